@@ -3649,6 +3649,70 @@ def library_pane():
         print("library_pane: %.1f s" % (time.time() - started))
 
 
+def folder_tree_task_drop():
+    """The user-folder tree: the SFC program Stepper, which no task runs, dragged onto the task "Fast" under
+    "Tasks" is run by it (the task's item shows it, the saved project lists it under the task) and stays where it
+    was in the folders; then Ctrl-clicks select two groups: F2 and Delete do nothing to them, Ctrl+Shift+S still
+    saves."""
+    import xml.etree.ElementTree as ET
+    started = time.time()
+    config = fresh("foldertask")
+    path = folder_project(config)
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    try:
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "task drop: the example with folders opens")
+        time.sleep(1)
+        # Rows: root, Definitions, Drives, BeltControl, Clamp, Lift, Ramp, Sorter, Starter, Stepper (9), Belt,
+        # Counters, Ungrouped_vars, Tasks (13); Right opens Tasks: Fast (14), Slow (15).
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(13), "click", "1")
+        time.sleep(0.4)
+        xdo("key", "Right")
+        time.sleep(0.6)
+        xdo("mousemove", "--window", ide.window, str(TREE_X - 30), tree_row(9))
+        xdo("mousedown", "1")
+        for step in range(1, 9):
+            y = int(tree_row(9)) + step * (int(tree_row(14)) - int(tree_row(9))) // 8
+            xdo("mousemove", "--window", ide.window, str(TREE_X - 30), str(y))
+            time.sleep(0.08)
+        xdo("mouseup", "1")
+        time.sleep(0.8)
+        ide.screenshot("folder-tree-task-drop.png")
+
+        def fast_programs():
+            try:
+                task = ET.parse(path).getroot().find("sources/main/tasks/task[@name='Fast']")
+            except ET.ParseError:
+                return []
+            return [] if task is None else [p.get("name") for p in task.findall("program")]
+
+        # Two groups selected with Ctrl: F2 and Delete act on neither (the file keeps both).
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(10), "click", "1")
+        time.sleep(0.3)
+        xdo("keydown", "ctrl")
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(11), "click", "1")
+        xdo("keyup", "ctrl")
+        time.sleep(0.4)
+        ide.screenshot("folder-tree-two-selected.png")
+        for key in ("F2", "Delete"):
+            xdo("key", key)
+            time.sleep(0.5)
+        ide.screenshot("folder-tree-two-keys.png")
+        ide.keys("shift+ctrl+s", pause=1.0)
+        saved = wait_for(lambda: "Stepper" in fast_programs(), 8)
+        check(saved is not None, "task drop: the saved project runs Stepper in Fast (%s)" % fast_programs())
+        root = ET.parse(path).getroot().find("sources/workspace/root")
+        names = [child.get("name") for child in root] if root is not None else []
+        check("Stepper" not in saved_folders(path).get("Drives", []) and "Stepper" in names,
+              "task drop: Stepper keeps its place under the root (%s)" % names)
+        groups = [g.get("name") for g in ET.parse(path).getroot().iter("group")]
+        check("Belt" in groups and "Counters" in groups, "task drop: both selected groups are still there (%s)" % groups)
+    finally:
+        ide.proc.kill()
+        ide.proc.wait()
+        print("folder_tree_task_drop: %.1f s" % (time.time() - started))
+
+
 def end_left_ides():
     """Ends the IDEs a check left running (a later check would find their windows first)."""
     for proc in Ide.started:

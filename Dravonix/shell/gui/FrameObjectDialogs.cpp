@@ -10,6 +10,7 @@
 #include "Dravonix/decl/gui/VarAddrOverlappedDialog.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/tree/core/CustWorkspaceObj.h"
 #include "Dravonix/tree/core/NewObjects.h"
 #include "Dravonix/tree/core/FolderDoc.h"
 #include "Dravonix/tree/gui/ExportLibDialogs.h"
@@ -100,7 +101,13 @@ void CMainFrame::BindObjectDialogCommands()
             if (event == 54 && changed && f->m_prj->GetAutoPropViewEnable())
                 f->ShowObjectProperties(changed->GetName(), nullptr, false, false);
         };
-        if (!EditObjectProperties(f, *f->m_prj, object, send, renamed, inheritance))
+        // The object's element in the folder document is the one of its tree item's id.
+        int elementId = -1;
+        if (CWorkspaceObj* tree = f->GetProjectTree())
+            if (CCustWorkspaceObj* folders = tree->FolderTree())
+                if (folders->GetSelectedObject() == &object)
+                    elementId = folders->GetSelectedItemId();
+        if (!EditObjectProperties(f, *f->m_prj, object, send, renamed, inheritance, elementId))
             return false;
         if (renamed) {
             f->m_prj->UpdateImages(before, object.GetObjectSID());

@@ -5,7 +5,11 @@
 #include "QeBase/ResourceString.h"
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcGlobalVars.h"
+#include "QeTranslator/PlcInterface.h"
+#include "QeTranslator/PlcMethodPrototype.h"
 #include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcVar.h"
@@ -128,8 +132,9 @@ void CCustWorkspaceObj::DecorateItems(TreeItem item)
         const TreeItemData* record = m_items.Record(child);
         if (record && record->object)
             SetDisplay(child, record->object);
-        else
-            UpdateFolderImage(child);
+        if (!record || !record->object || ItemType(child) == folders::kGroupItem)
+            UpdateFolderImage(child); // folders and the global variable groups
+        SyncPrototypes(child);
         DecorateItems(child);
     }
 }
@@ -140,8 +145,14 @@ void CCustWorkspaceObj::UpdateFolderImage(TreeItem item)
     if (!IsFolderLike(type) && type != folders::kGroupItem)
         return;
     const bool open = m_items.IsExpanded(item);
-    const int image = int(open ? TreeIcon::FolderOpen : TreeIcon::FolderClosed);
+    int image = int(open ? TreeIcon::FolderOpen : TreeIcon::FolderClosed);
     const folders::FolderRecord* record = m_model ? m_model->Record(item) : nullptr;
+    // A library's folder shows the library; a folder generated as a library its mark.
+    if (type == folders::kLibraryRootItem)
+        image = int(TreeIcon::LibraryRoot);
+    else if (type == folders::kFolderItem && record && m_document &&
+             folders::StringToBool(m_document->ElementById(record->id).attribute("libGeneration").value()))
+        image = int(TreeIcon::GenerationFolder);
     // The lock mark is not shown in the library tree.
     const bool locked = !m_libraryMode && record && record->locked;
     m_items.SetImages(item, image, image, int(locked ? tree::TreeOverlay::Locked : tree::TreeOverlay::None));
@@ -189,6 +200,7 @@ bool CCustWorkspaceObj::LoadModules(const std::vector<CPlcModule*>& modules)
         folder = m_document->AddLibraryRootFolder(nullptr, LibraryName(*library));
     m_model->LoadLibraries(libraries, tree::TreeString(kLibrariesRoot));
     m_fixed.root = m_model->Root();
+    m_items.SetImages(m_fixed.root, int(TreeIcon::LibraryRoot), int(TreeIcon::LibraryRoot), 0);
     m_items.BeginBulk();
     DecorateItems(m_fixed.root);
     m_items.EndBulk();
@@ -226,6 +238,9 @@ bool CCustWorkspaceObj::InsertObject(CPlcObject* object, bool select, int folder
         Modified();
     }
     SetDisplay(item, object);
+    if (ItemType(item) == folders::kGroupItem)
+        UpdateFolderImage(item);
+    SyncPrototypes(item);
     if (select)
         m_items.Select(item);
     return true;
@@ -242,6 +257,9 @@ void CCustWorkspaceObj::UpdateItem(TreeItem item)
     const bool renamed = m_items.Text(item) != object->GetName();
     m_model->ObjectRenamed(object);
     SetDisplay(item, object);
+    if (ItemType(item) == folders::kGroupItem)
+        UpdateFolderImage(item);
+    SyncPrototypes(item);
     if (renamed)
         Modified();
 }
@@ -289,6 +307,26 @@ int CCustWorkspaceObj::GetSelectedFolderId() const
 {
     const folders::FolderRecord* record = m_model ? m_model->Record(m_items.Selection()) : nullptr;
     return record && record->type == folders::kFolderItem ? record->id : -1;
+}
+
+std::wstring CCustWorkspaceObj::HelpTopic(TreeItem item) const
+{
+    const TreeItemData* record = m_libraryMode && item ? m_items.Record(item) : nullptr;
+    if (!record || !record->object || record->object->GetName().empty())
+        return {};
+    TreeItem library = m_items.Parent(item);
+    while (library && ItemType(library) != folders::kLibraryRootItem)
+        library = m_items.Parent(library);
+    if (!library)
+        return {};
+    const std::wstring& text = m_items.Text(library);
+    return text.empty() ? record->object->GetName() : L":" + text + L"." + record->object->GetName();
+}
+
+int CCustWorkspaceObj::GetSelectedItemId() const
+{
+    const folders::FolderRecord* record = m_model ? m_model->Record(m_items.Selection()) : nullptr;
+    return record ? record->id : -1;
 }
 
 bool CCustWorkspaceObj::IsRootSelected() const
@@ -371,7 +409,12 @@ bool CCustWorkspaceObj::CanDeleteFolder(TreeItem item) const
 bool CCustWorkspaceObj::CanDropInto(TreeItem target) const
 {
     const folders::FolderRecord* record = m_model ? m_model->Record(target) : nullptr;
-    return record && !record->locked && record->container;
+    if (!record || record->locked || !record->container)
+        return false;
+    // A group whose declaration text does not read takes no variable (its text could not show it).
+    if (record->type == folders::kGroupItem && record->object && record->object->GetObjType() == PLCOBJ_VARGROUP)
+        return !static_cast<const CPlcVarGroup*>(record->object)->GetIECDeclaration().GetIECDeclarationHasErrors();
+    return true;
 }
 
 bool CCustWorkspaceObj::CanDrop(TreeItem source, TreeItem target) const
@@ -457,6 +500,171 @@ bool CCustWorkspaceObj::Drop(TreeItem source, TreeItem target)
     return true;
 }
 
+// ---- the interfaces a function block implements
+
+namespace {
+constexpr TreeItemKind kImplementedMethodItem = TreeItemKind(39), kMissingMethodItem = TreeItemKind(40),
+                       kInterfacePrototypeItem = TreeItemKind(44), kImplementedInterfaceItem = TreeItemKind(45);
+
+// The signature as prototypes compare theirs: name, the inputs' names, types and dimensions in order, the
+// result's type.
+bool SameSignature(CPlcProgram& method, const CPlcMethodPrototype& prototype)
+{
+    const CPlcObjList& mine = method.GetInputVars();
+    const CPlcObjList& theirs = prototype.GetInputVars();
+    if (!CPlcObject::CompareName(method.GetName(), prototype.GetName()) || mine.GetCount() != theirs.GetCount())
+        return false;
+    for (std::size_t i = 0; i < mine.GetCount(); ++i) {
+        const auto* a = dynamic_cast<const CPlcVar*>(mine[i]);
+        const auto* b = dynamic_cast<const CPlcVar*>(theirs[i]);
+        if (!a || !b || !CPlcObject::CompareName(a->GetName(), b->GetName()) ||
+            a->GetTypeClass() != b->GetTypeClass() || !CPlcObject::CompareName(a->GetTypeName(), b->GetTypeName()) ||
+            a->GetDims() != b->GetDims())
+            return false;
+    }
+    const CPlcType ra = method.GetReturnType(), rb = prototype.GetReturnType();
+    return ra.GetTypeClass() == rb.GetTypeClass() && CPlcObject::CompareName(ra.GetTypeNameText(), rb.GetTypeNameText());
+}
+} // namespace
+
+std::vector<CCustWorkspaceObj::InterfacePrototype> CCustWorkspaceObj::PrototypesOf(CPlcObject* itf) const
+{
+    // The interface's own prototypes, then those of its bases not declared again (a loop of bases ends).
+    std::vector<InterfacePrototype> prototypes;
+    std::vector<const CPlcObject*> seen;
+    bool inherited = false;
+    for (CPlcObject* at = itf; at && std::find(seen.begin(), seen.end(), at) == seen.end(); inherited = true) {
+        seen.push_back(at);
+        for (CPlcObject* object : m_project->InterfacePrototypes(at)) {
+            auto* prototype = dynamic_cast<CPlcMethodPrototype*>(object);
+            if (!prototype || prototype->IsHidden())
+                continue;
+            const bool known = std::any_of(prototypes.begin(), prototypes.end(), [&](const InterfacePrototype& p) {
+                return CPlcObject::CompareName(p.prototype->GetName(), prototype->GetName());
+            });
+            if (!known)
+                prototypes.push_back({prototype, inherited});
+        }
+        const auto* interface = dynamic_cast<const CPlcInterface*>(at);
+        at = interface && !interface->GetBaseName().empty()
+                 ? m_project->FindObj(interface->GetBaseName(), PLCOBJ_INTERFACE)
+                 : nullptr;
+    }
+    return prototypes;
+}
+
+void CCustWorkspaceObj::RefreshFbChildren(CPlcObject* fb, bool onlyIfExpanded)
+{
+    auto* block = dynamic_cast<CPlcFunctionBlock*>(fb);
+    const TreeItem item = block && fb->GetObjType() == PLCOBJ_FUNCTIONBLOCK ? FindItem(fb, 0) : 0;
+    if (!item || (onlyIfExpanded && !m_items.IsExpanded(item)))
+        return;
+    const std::wstring text = tree::TreeString(tree::str::kInterfaces);
+    if (const TreeItem old = FindChildByText(item, text)) {
+        DeleteChildren(old);
+        m_items.Delete(old);
+    }
+    if (block->GetInterfaceNames().empty())
+        return;
+    m_items.SetRedraw(false);
+    const TreeItem group = m_items.Append(item, text, int(TreeIcon::InterfacesGroup), int(TreeIcon::InterfacesGroup));
+    const std::wstring inputs = tree::TreeString(tree::str::kInputVars);
+    for (const std::wstring& name : block->GetInterfaceNames()) {
+        CPlcObject* itf = m_project->FindObj(name, PLCOBJ_INTERFACE);
+        const std::vector<InterfacePrototype> prototypes = itf ? PrototypesOf(itf) : std::vector<InterfacePrototype>{};
+        if (prototypes.empty())
+            continue;
+        const TreeItem itfItem = m_items.Append(group, itf->GetName(), int(TreeIcon::Interface), int(TreeIcon::Interface),
+                                                NewItemData(kImplementedInterfaceItem, nullptr, itf->GetName()));
+        for (const auto& [prototype, inherited] : prototypes) {
+            CPlcProgram* method = nullptr;
+            for (CPlcObject* candidate : block->GetMethods())
+                if (candidate && CPlcObject::CompareName(candidate->GetName(), prototype->GetName()))
+                    method = dynamic_cast<CPlcProgram*>(candidate);
+            using tree::TreeOverlay;
+            const TreeOverlay overlay = !method ? (inherited ? TreeOverlay::InheritedNotImplemented : TreeOverlay::NotImplemented)
+                                        : SameSignature(*method, *prototype)
+                                            ? (inherited ? TreeOverlay::InheritedImplemented : TreeOverlay::None)
+                                            : (inherited ? TreeOverlay::InheritedDiffers : TreeOverlay::SignatureDiffers);
+            const TreeItem protoItem = m_items.Append(
+                itfItem, prototype->GetName(), int(TreeIcon::MethodPrototype), int(TreeIcon::MethodPrototype),
+                NewItemData(method ? kImplementedMethodItem : kMissingMethodItem, method, prototype->GetName()));
+            m_items.SetImages(protoItem, int(TreeIcon::MethodPrototype), int(TreeIcon::MethodPrototype), int(overlay));
+            const CPlcObjList& variables = method ? method->GetInputVars() : prototype->GetInputVars();
+            if (variables.IsEmpty())
+                continue;
+            const TreeItem folder = m_items.Append(protoItem, inputs, int(TreeIcon::FolderInput), int(TreeIcon::FolderInput),
+                                                   NewItemData(TreeItemKind::PouVarFolder, nullptr, inputs));
+            // Shown as the variables of a POU (never moved, a double click opens their owner), not as the group
+            // variables that drags and drops move between groups.
+            SyncChildren(folder, variables, TreeItemKind::PouVar);
+        }
+        m_items.SortChildren(itfItem);
+    }
+    if (m_items.Children(group).empty())
+        m_items.Delete(group);
+    else
+        m_items.SortChildren(group);
+    m_items.SetRedraw(true);
+}
+
+void CCustWorkspaceObj::SyncPrototypes(TreeItem item)
+{
+    const TreeItemData* data = m_items.Record(item);
+    auto* itf = data ? dynamic_cast<CPlcInterface*>(data->object) : nullptr;
+    if (!itf)
+        return;
+    SyncChildren(item, itf->GetPrototypes(), kInterfacePrototypeItem);
+    const std::wstring inputs = tree::TreeString(tree::str::kInputVars);
+    for (TreeItem child : std::vector<TreeItem>(m_items.Children(item))) {
+        const TreeItemData* record = m_items.Record(child);
+        auto* prototype = record ? dynamic_cast<CPlcMethodPrototype*>(record->object) : nullptr;
+        if (!prototype)
+            continue;
+        TreeItem folder = FindChildByText(child, inputs);
+        if (prototype->GetInputVars().IsEmpty()) {
+            if (folder) {
+                DeleteChildren(folder);
+                m_items.Delete(folder);
+            }
+            continue;
+        }
+        if (!folder)
+            folder = m_items.Append(child, inputs, int(TreeIcon::FolderInput), int(TreeIcon::FolderInput),
+                                    NewItemData(TreeItemKind::PouVarFolder, nullptr, inputs));
+        SyncChildren(folder, prototype->GetInputVars(), TreeItemKind::PouVar);
+    }
+}
+
+CPlcObject* CCustWorkspaceObj::GetSelectedImplementedInterface() const
+{
+    const TreeItem item = m_items.Selection();
+    const TreeItemData* record = m_items.Record(item);
+    return record && record->type == kImplementedInterfaceItem ? m_project->FindObj(m_items.Text(item), PLCOBJ_INTERFACE)
+                                                                : nullptr;
+}
+
+CPlcObject* CCustWorkspaceObj::GetSelectedMethodPrototype() const
+{
+    const TreeItem item = m_items.Selection();
+    const TreeItemData* record = m_items.Record(item);
+    const TreeItemData* parent = m_items.Record(m_items.Parent(item));
+    if (!record || !parent || parent->type != kImplementedInterfaceItem ||
+        (record->type != kImplementedMethodItem && record->type != kMissingMethodItem))
+        return nullptr;
+    CPlcObject* itf = m_project->FindObj(m_items.Text(m_items.Parent(item)), PLCOBJ_INTERFACE);
+    for (const InterfacePrototype& found : itf ? PrototypesOf(itf) : std::vector<InterfacePrototype>{})
+        if (CPlcObject::CompareName(found.prototype->GetName(), m_items.Text(item)))
+            return found.prototype;
+    return nullptr;
+}
+
+bool CCustWorkspaceObj::IsInterfaceMethodSelected() const
+{
+    const TreeItemData* record = m_items.Record(m_items.Selection());
+    return record && record->type == kImplementedMethodItem;
+}
+
 // ---- drops of dragged data
 
 namespace {
@@ -482,6 +690,39 @@ void CCustWorkspaceObj::EndDrag()
         qe::HandleTable::Process().Unregister(m_dragItemHandle);
     m_dragItemHandle = 0;
     m_dragItem = 0;
+    if (m_dragListHandle)
+        qe::HandleTable::Process().Unregister(m_dragListHandle);
+    m_dragListHandle = 0;
+    m_dragList.reset();
+}
+
+std::shared_ptr<qe::DataObject> CCustWorkspaceObj::OnBeginMultiDrag()
+{
+    EndDrag();
+    const std::vector<TreeItem> selected = m_items.Selections();
+    if (selected.size() < 2)
+        return nullptr;
+    auto list = std::make_unique<CPlcObjList>(true, L"Dragged objects");
+    std::wstring names;
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const TreeItemData* record = m_items.Record(*it);
+        CPlcObject* object = record ? record->object : nullptr;
+        if (!object)
+            continue;
+        const bool globalVar = object->GetObjType() == PLCOBJ_VAR && !object->GetOwner();
+        if (!globalVar && object->GetObjType() != PLCOBJ_VARGROUP)
+            continue;
+        list->AddTail(object);
+        names += (names.empty() ? L"" : L"\n") + object->GetName();
+    }
+    if (list->GetCount() == 0)
+        return nullptr;
+    m_dragList = std::move(list);
+    m_dragListHandle = qe::HandleTable::Process().Register(m_dragList.get(), kHandleModule, kPlcObjListKind);
+    auto data = std::make_shared<qe::DataObject>();
+    data->SetHandle(PlcObjListFormat(), m_dragListHandle);
+    data->SetText(qe::CF_UNICODETEXT, names);
+    return data;
 }
 
 std::vector<TreeItem> CCustWorkspaceObj::DraggedItems(const qe::DataObject& data) const
@@ -519,7 +760,7 @@ std::vector<TreeItem> CCustWorkspaceObj::DraggedItems(const qe::DataObject& data
 
 bool CCustWorkspaceObj::CanDropData(const qe::DataObject& data, TreeItem target, bool documentsModified) const
 {
-    if (!m_model || !target)
+    if (!m_model || !target || IsMultipleSelection())
         return false;
     const std::vector<TreeItem> items = DraggedItems(data);
     if (items.empty())
@@ -616,7 +857,7 @@ bool CCustWorkspaceObj::DeleteSelectedFolder()
 
 int CCustWorkspaceObj::HandleKey(TreeKey key)
 {
-    if (IsLocked())
+    if (IsLocked() || IsMultipleSelection())
         return 0;
     const TreeItem selected = m_items.Selection();
     if (key == TreeKey::Delete && ItemType(selected) == folders::kFolderItem) {
@@ -646,13 +887,20 @@ int CCustWorkspaceObj::OnDoubleClick(TreeItem item)
             m_frame.PostCommand(tree::cmd::kViewProperties);
         return 0;
     }
+    // An implemented method and an interface's prototype open their editors.
+    if (type == int(kImplementedMethodItem) || type == int(kInterfacePrototypeItem)) {
+        const TreeItemData* record = m_items.Record(item);
+        if (record && record->object)
+            m_frame.OpenObjectDocument(record->object);
+        return record && record->object && type == int(kImplementedMethodItem) ? 1 : 0;
+    }
     return CStdWorkspaceObj::OnDoubleClick(item);
 }
 
 int CCustWorkspaceObj::OnContextMenu(TreeItem item)
 {
     m_contextGroupName.clear();
-    if (!item)
+    if (!item || IsMultipleSelection())
         return -1;
     m_items.Select(item);
     const int type = ItemType(item);
@@ -675,6 +923,10 @@ int CCustWorkspaceObj::OnContextMenu(TreeItem item)
         const TreeItemData* record = m_items.Record(item);
         return record && record->object && record->object->GetOwner() ? 21 : 8;
     }
+    case int(kImplementedMethodItem):
+    case int(kMissingMethodItem): return 35;
+    case int(kInterfacePrototypeItem): return 34;
+    case int(kImplementedInterfaceItem): return 41;
     default: return PopupFor(item);
     }
 }

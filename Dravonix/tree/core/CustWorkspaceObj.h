@@ -19,6 +19,9 @@
 #include "Dravonix/tree/core/FolderTree.h"
 #include "Dravonix/tree/core/WorkspaceObj.h"
 
+class CPlcMethodPrototype;
+class CPlcObjList;
+
 namespace folders {
 
 // The hover record of a drag: a collapsed folder under the mouse for more than 500 ms opens.
@@ -84,6 +87,9 @@ public:
     void RemoveObject(const CPlcObject* object) override;
     void GetSelectedFolder(SelectedFolder& out) const override;
     int GetSelectedFolderId() const override;
+    // The id of the selected item's record, whatever it stands for (a folder, an object's element, a group
+    // variable); -1 without selection or record. The element of that id is the object's in the folder document.
+    int GetSelectedItemId() const;
     int GetSelectedItemType() const override { return ItemType(m_items.Selection()); }
     bool IsRootSelected() const override;
     bool IsSelectionReadOnly() const override;
@@ -98,11 +104,30 @@ public:
     int OnDoubleClick(TreeItem item) override;
     int OnContextMenu(TreeItem item) override;
     void OnItemExpanded(TreeItem item, bool expanded) override;
+    // The "Interfaces" item of a function block (when it implements any): an item per implemented interface
+    // with prototypes (45), under it an item per prototype, its own and its base interfaces' (39 with the
+    // method that implements it, 40 without one; overlays 6-10 for a missing method, another signature and
+    // an inherited prototype), each with the input variables of the method or the prototype.
+    void RefreshFbChildren(CPlcObject* fb, bool onlyIfExpanded) override;
+    // A selected prototype item (39, 40) under its implemented interface: the prototype; none otherwise. The
+    // implemented interface of a selected item 45.
+    CPlcObject* GetSelectedMethodPrototype() const override;
+    CPlcObject* GetSelectedImplementedInterface() const override;
+    bool IsInterfaceMethodSelected() const override;
     // The drag of one item: "ClpHtreeItem" (a handle that only this tree resolves, valid until EndDrag) and, for
     // an item with an object, what the standard tree offers to the editors ("ClpPlcObj", the name as text, a
     // global variable's XML). Null for the root, items without record and records that do not move.
     std::shared_ptr<qe::DataObject> OnBeginDrag(TreeItem item) override;
+    // The drag of two or more selected items: the global variables (without owner) and global variable groups
+    // among them, last selected first, as "ClpPlcObjList" (a list of the objects themselves, registered until
+    // EndDrag) and their names as text, a line each. Null when none of them is such an object.
+    std::shared_ptr<qe::DataObject> OnBeginMultiDrag();
     void EndDrag();
+    // F1 in the library tree: ":" + library + "." + the item's object's name (the name alone under a library
+    // root folder without text); empty outside library mode, for an item without object or outside a library.
+    std::wstring HelpTopic(TreeItem item) const;
+    // Two or more items selected: no key acts, no context menu opens, nothing is dropped on the tree.
+    bool IsMultipleSelection() const { return m_items.SelectionCount() > 1; }
 
     // ---- the window's rules
     // F2 and label editing: an editable tree, not in library mode, not locked, not debugging; a folder, or
@@ -140,6 +165,13 @@ public:
     bool DeleteSelectedFolder();
 
 private:
+    struct InterfacePrototype {
+        CPlcMethodPrototype* prototype;
+        bool inherited; // declared by a base interface
+    };
+    std::vector<InterfacePrototype> PrototypesOf(CPlcObject* itf) const;
+    // The method prototype items (44) of an interface's item, each with its input variables.
+    void SyncPrototypes(TreeItem item);
     void DecorateItems(TreeItem item);
     void UpdateFolderImage(TreeItem item);
     void Modified();
@@ -157,5 +189,7 @@ private:
     std::function<void(const std::vector<CPlcObject*>&)> m_deleteObjects;
     std::function<void()> m_modified;
     TreeItem m_dragItem = 0;           // the item a drag of this tree carries
+    std::unique_ptr<CPlcObjList> m_dragList; // the objects of a drag of several items (not owned)
+    qe::Handle32 m_dragListHandle = 0;       // its "ClpPlcObjList" handle
     qe::Handle32 m_dragItemHandle = 0; // its "ClpHtreeItem" handle
 };

@@ -163,6 +163,7 @@ void CTreeItems::DeleteAll()
     m_live = 0;
     m_root = 0;
     m_selection = 0;
+    m_selections.clear();
     if (m_observer && !InBulk())
         m_observer->OnReset();
 }
@@ -296,8 +297,30 @@ void CTreeItems::NoteExpanded(TreeItem item, bool expanded)
         node->expanded = expanded;
 }
 
+void CTreeItems::NoteSelections(const std::vector<TreeItem>& items)
+{
+    if (items.size() < 2) {
+        NoteSelection(items.empty() ? 0 : items.front());
+        return;
+    }
+    m_selection = 0;
+    m_selections = items;
+}
+
+std::vector<TreeItem> CTreeItems::Selections() const
+{
+    if (m_selections.empty())
+        return Selection() ? std::vector<TreeItem>{Selection()} : std::vector<TreeItem>{};
+    std::vector<TreeItem> live;
+    for (TreeItem item : m_selections)
+        if (IsLive(item))
+            live.push_back(item);
+    return live;
+}
+
 void CTreeItems::Select(TreeItem item)
 {
+    m_selections.clear();
     m_selection = IsLive(item) ? item : 0;
     if (m_observer && !InBulk())
         m_observer->OnSelected(m_selection);

@@ -120,7 +120,17 @@ public:
     TreeItem Selection() const { return IsLive(m_selection) ? m_selection : 0; }
     void Select(TreeItem item);
     // Keeps the selection the window reports without telling the window again.
-    void NoteSelection(TreeItem item) { m_selection = item; }
+    void NoteSelection(TreeItem item)
+    {
+        m_selection = item;
+        m_selections.clear();
+    }
+    // Several items selected (a window with multiple selection), in the window's order: Selection() is then
+    // none, so what works on one item does nothing; one item or none is NoteSelection.
+    void NoteSelections(const std::vector<TreeItem>& items);
+    // The selected items that live (the one of Selection(), or those of NoteSelections).
+    std::vector<TreeItem> Selections() const;
+    std::size_t SelectionCount() const { return Selections().size(); }
     void NoteExpanded(TreeItem item, bool expanded);
 
     // Pre-order, depth first from the start item and its following siblings (the order of the trees'
@@ -156,6 +166,7 @@ private:
     std::size_t m_live = 0;
     TreeItem m_root = 0;
     TreeItem m_selection = 0;
+    std::vector<TreeItem> m_selections; // two or more selected items, else empty
     int m_bulk = 0;
     ITreeItemsObserver* m_observer = nullptr;
 };

@@ -36,6 +36,7 @@ const qe::ResourceStringEntry kTreeStrings[] = {
     {str::kOutputVars, L"Output variables"},
     {str::kInOutVars, L"Input/output variables"},
     {str::kExternalVars, L"External variables"},
+    {str::kInterfaces, L"Interfaces"},
 };
 
 // Filed under the program (null module), as the shell files its own strings.
@@ -55,7 +56,8 @@ constexpr TreeIcon kIcons[] = {
     TreeIcon::VarOtherUserType, TreeIcon::FolderInOut, TreeIcon::FolderInput,    TreeIcon::FolderOutput,
     TreeIcon::FolderLocal,  TreeIcon::FolderExternal, TreeIcon::TaskProgram,     TreeIcon::Task,
     TreeIcon::LibraryFB,    TreeIcon::LibraryFunction, TreeIcon::MacroOther,     TreeIcon::MacroIL,
-    TreeIcon::MacroST,      TreeIcon::MethodsFolder,
+    TreeIcon::MacroST,      TreeIcon::MethodsFolder,  TreeIcon::Interface,       TreeIcon::MethodPrototype,
+    TreeIcon::InterfacesGroup, TreeIcon::LibraryRoot, TreeIcon::GenerationFolder,
 };
 
 // Menu 967, popup by popup.
@@ -265,6 +267,11 @@ const std::map<int, Rows>& Popups()
          }()},
         {30, {{cmd::kEditCopy, L"&Copy (name)\tCtrl+C"}, {33060, L"Object Properties\tAlt+Enter"}}},
         {31, {{33060, L"View Library properties\tAlt+Enter"}}},
+        // The prototypes of an interface that a function block implements, and that interface.
+        {34, {{33060, L"View properties"}, {32845, L"Edit properties"}, {cmd::kEditCopy, L"&Copy (name)\tCtrl+C"},
+              {cmd::kDelete, L"Delete"}, {32955, L"&Duplicate"}, {33119, L"Refactoring"}}},
+        {35, {{33357, L"Implement Method"}, {33358, L"Delete method implementation"}, {33119, L"Refactoring"}}},
+        {41, {{33375, L"View properties"}, {cmd::kEditCopy, L"&Copy (name)\tCtrl+C"}}},
         {36, {{33352, L"New typedef"}}},
         {37, {{33353, L"New structure"}}},
         {38, {{33350, L"New enumeration"}}},

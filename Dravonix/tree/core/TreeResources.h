@@ -53,10 +53,44 @@ enum class TreeIcon : int {
     MacroIL = 236,
     MacroST = 238,
     MethodsFolder = 1412,
+    // Icons of the user-folder trees and the object-oriented items.
+    Interface = 2101,        // interfaces, as definitions and as implemented ones
+    MethodPrototype = 2102,  // method prototypes, implemented or not
+    InterfacesGroup = 2103,  // the "Interfaces" item of a function block
+    LibraryRoot = 2104,      // "Project libraries" and the folder of each library
+    GenerationFolder = 2105, // a folder that is generated as a library
 };
 
+// The kind of a POU beside its language: its icon is the language's with the kind's mark in the upper left
+// corner (programs have none).
+enum class PouMark : int { Program = 0, FunctionBlock = 1, Function = 2, Method = 3, Action = 4, Transition = 5 };
+inline constexpr int kPouMarkStep = 10000;
+// The icon of a POU of the language icon (PouIL ... PouOther) and kind; the encrypted icon stays as it is.
+inline TreeIcon PouIcon(TreeIcon language, PouMark mark)
+{
+    if (language == TreeIcon::PouEncrypted || language == TreeIcon::None)
+        return language;
+    return static_cast<TreeIcon>(static_cast<int>(language) + kPouMarkStep * static_cast<int>(mark));
+}
+inline PouMark MarkOf(TreeIcon icon)
+{
+    const int value = static_cast<int>(icon);
+    return value >= kPouMarkStep && value < 6 * kPouMarkStep ? static_cast<PouMark>(value / kPouMarkStep)
+                                                             : PouMark::Program;
+}
+inline TreeIcon LanguageOf(TreeIcon icon)
+{
+    const int value = static_cast<int>(icon);
+    return value >= kPouMarkStep && value < 6 * kPouMarkStep ? static_cast<TreeIcon>(value % kPouMarkStep) : icon;
+}
+
 // Overlays (0: none): 1 pointer, 2 program that no task runs, 3 public, 4 private, 5 protected method.
+// 6 to 10 mark the prototypes of an implemented interface: 6 not implemented, 7 implemented with another
+// signature; 8, 9 and 10 the same for a prototype inherited from a base interface (8 another signature, 9
+// implemented, 10 not implemented).
 enum class TreeOverlay : int { None = 0, Pointer = 1, NotInTask = 2, Public = 3, Private = 4, Protected = 5,
+                              NotImplemented = 6, SignatureDiffers = 7, InheritedDiffers = 8,
+                              InheritedImplemented = 9, InheritedNotImplemented = 10,
                               Locked = 11 }; // 11: a read-only (locked) object or folder
 
 // Every icon of the list, in the list's order.
@@ -70,7 +104,7 @@ inline constexpr unsigned kBlocks = 133, kMethods = 274, kRootFormat = 1560, kPr
                           kCopyError = 1683, kTransitions = 1757, kActions = 1758, kCloseChildDocs = 1766,
                           kMacros = 1804, kStructures = 1864, kEnumerations = 1865, kSubRanges = 1866,
                           kTypeDefs = 1867, kLocalVars = 40630, kInputVars = 40631, kOutputVars = 40632,
-                          kInOutVars = 40633, kExternalVars = 40634;
+                          kInOutVars = 40633, kExternalVars = 40634, kInterfaces = 1303;
 } // namespace str
 // The string resource, translated by the dictionary when it has a translation.
 std::wstring TreeString(unsigned id);

@@ -379,8 +379,13 @@ CWorkspaceObjIntf::Display CStdWorkspaceObj::GetItemDisplay(const CPlcObject* ob
     case PLCOBJ_FUNCTION:
     case PLCOBJ_METHOD: {
         const auto* pou = dynamic_cast<const CPlcProgram*>(object);
-        display.image = object->isEncoded() ? TreeIcon::PouEncrypted
-                                            : LanguageIcon(pou ? pou->GetLanguage() : TYSRC_EXTERNAL);
+        const tree::PouMark mark = object->GetObjType() == PLCOBJ_FUNCTIONBLOCK ? tree::PouMark::FunctionBlock
+                                   : object->GetObjType() == PLCOBJ_FUNCTION    ? tree::PouMark::Function
+                                   : object->GetObjType() == PLCOBJ_METHOD      ? tree::PouMark::Method
+                                                                                : tree::PouMark::Program;
+        display.image = object->isEncoded()
+                            ? TreeIcon::PouEncrypted
+                            : tree::PouIcon(LanguageIcon(pou ? pou->GetLanguage() : TYSRC_EXTERNAL), mark);
         if (object->GetObjType() == PLCOBJ_PROGRAM && !object->GetOwner() &&
             !m_project->IsProgramAssociated(object->GetName()))
             display.overlay = TreeOverlay::NotInTask;
@@ -410,6 +415,8 @@ CWorkspaceObjIntf::Display CStdWorkspaceObj::GetItemDisplay(const CPlcObject* ob
     case PLCOBJ_ENUM: display.image = TreeIcon::Enumeration; break;
     case PLCOBJ_SUBRANGE: display.image = TreeIcon::Subrange; break;
     case PLCOBJ_TYPEDEF: display.image = TreeIcon::Typedef; break;
+    case PLCOBJ_INTERFACE: display.image = TreeIcon::Interface; break;
+    case PLCOBJ_METHODPROTO: display.image = TreeIcon::MethodPrototype; break;
     case PLCOBJ_MACRO: {
         const auto* macro = dynamic_cast<const CPlcMacro*>(object);
         const int language = macro ? macro->GetLanguage() : -1;
@@ -713,9 +720,11 @@ void CStdWorkspaceObj::AppendCodeItem(TreeItem folder, CPlcObject* code, bool tr
     const TreeItemKind type = transition                                         ? TreeItemKind::SfcTransition
                               : program && program->GetLanguage() == TYSRC_SFC ? TreeItemKind::SfcActionSfc
                                                                                  : TreeItemKind::SfcAction;
+    // The code's language with the action's or the transition's mark.
     const Display display = GetItemDisplay(code);
-    m_items.Append(folder, code->GetName(), Icon(display.image), Icon(display.selectedImage),
-                   NewItemData(type, code, {}));
+    const tree::PouMark mark = transition ? tree::PouMark::Transition : tree::PouMark::Action;
+    const TreeIcon image = tree::PouIcon(tree::LanguageOf(display.image), mark);
+    m_items.Append(folder, code->GetName(), Icon(image), Icon(image), NewItemData(type, code, {}));
 }
 
 void CStdWorkspaceObj::FillItems(TreeItem pouItem, int kind, const std::vector<CPlcObject*>& list, bool expand)

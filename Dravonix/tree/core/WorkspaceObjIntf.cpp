@@ -333,7 +333,14 @@ void CWorkspaceObjIntf::RedrawTree()
 
 void CWorkspaceObjIntf::SetDisplay(TreeItem item, const CPlcObject* object)
 {
-    const Display display = GetItemDisplay(object);
+    Display display = GetItemDisplay(object);
+    // SFC code: the language with the action's or the transition's mark.
+    if (const TreeItemData* record = m_items.Record(item)) {
+        const bool transition = record->type == TreeItemKind::SfcTransition;
+        if (transition || record->type == TreeItemKind::SfcAction || record->type == TreeItemKind::SfcActionSfc)
+            display.image = display.selectedImage = tree::PouIcon(
+                tree::LanguageOf(display.image), transition ? tree::PouMark::Transition : tree::PouMark::Action);
+    }
     m_items.SetImages(item, static_cast<int>(display.image), static_cast<int>(display.selectedImage),
                       static_cast<int>(display.overlay));
 }

@@ -1,6 +1,7 @@
 #include "Dravonix/tree/gui/ObjPropertyDialogs.h"
 
 #include <filesystem>
+#include <string_view>
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -528,7 +529,7 @@ int CDlgMethodProperty::DoModal()
 
 bool EditObjectProperties(wxWindow* parent, CPrjManager& manager, CPlcObject& object,
                           const std::function<void(int, CPlcObject*)>& sendEvent, bool& renamed,
-                          bool& inheritanceChanged)
+                          bool& inheritanceChanged, int elementId)
 {
     renamed = inheritanceChanged = false;
     const std::wstring before = object.GetName();
@@ -542,20 +543,17 @@ bool EditObjectProperties(wxWindow* parent, CPrjManager& manager, CPlcObject& ob
         renamed = ok && object.GetName() != before;
         return ok;
     }
-    // The object's element of the user-folder XML, when the project keeps one.
+    // The object's element of the user-folder XML, when the project keeps one: the element of the tree item's
+    // id (an object's name may stand in several elements, a stale one or one of another kind).
     pugi::xml_node element;
-    if (manager.GetWorkspace().IsUsingCustomWorkspace())
+    if (elementId >= 1 && manager.GetWorkspace().IsUsingCustomWorkspace())
         if (auto dom = manager.GetWorkspace().GetWksDOM()) {
-            const char* tag = object.IsPOU()                             ? "Pou"
-                              : object.IsDefinition()                    ? "Definition"
-                              : object.GetObjType() == PLCOBJ_VARGROUP   ? "GlobalVars"
-                                                                         : nullptr;
-            if (tag) {
-                pugi::xpath_variable_set vars;
-                vars.add("name", pugi::xpath_type_string);
-                vars.set("name", WideToUtf8String(object.GetName()).c_str());
-                element = dom->select_node((std::string("//") + tag + "[@name=$name]").c_str(), &vars).node();
-            }
+            pugi::xpath_variable_set vars;
+            vars.add("id", pugi::xpath_type_number);
+            vars.set("id", double(elementId));
+            element = dom->select_node("//*[@id = $id]", &vars).node();
+            if (element && std::string_view(element.name()) == "folder")
+                element = {};
         }
     std::unique_ptr<CDlgObjProperty> dialog;
     if (object.GetObjType() == PLCOBJ_FUNCTIONBLOCK)

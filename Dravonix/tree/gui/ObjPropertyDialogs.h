@@ -109,8 +109,9 @@ private:
 };
 
 // The main frame's properties command: the dialog of the object's kind (1418 function block, 1436 interface,
-// 1398 method, 351 others) over the object's element of the user-folder XML (when the project keeps one).
+// 1398 method, 351 others) over the object's element of the user-folder XML (when the project keeps one): the
+// element whose id is elementId, the id of the object's item in the user-folder tree (-1: no element).
 // True after IDOK; renamed tells whether the name changed.
 bool EditObjectProperties(wxWindow* parent, CPrjManager& manager, CPlcObject& object,
                           const std::function<void(int, CPlcObject*)>& sendEvent, bool& renamed,
-                          bool& inheritanceChanged);
+                          bool& inheritanceChanged, int elementId = -1);

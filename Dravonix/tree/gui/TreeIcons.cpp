@@ -119,10 +119,45 @@ std::string Body(TreeIcon icon)
         return Page(R"(<path d="M5 12V7l3 3 3-3v5" stroke="#23865a" stroke-width="1.3" fill="none"/>)");
     case TreeIcon::MacroOther:
         return Page(R"(<path d="M5 12V7l3 3 3-3v5" stroke="INK" stroke-width="1.3" fill="none"/>)");
+    case TreeIcon::Interface:
+        return R"(<circle cx="11" cy="8" r="3.5" fill="PAPER" stroke="#1c7a8a" stroke-width="1.3"/><path d="M1.5 8h6" stroke="#1c7a8a" stroke-width="1.3" fill="none"/>)";
+    case TreeIcon::MethodPrototype:
+        return R"(<rect x="3.5" y="4.5" width="9" height="7" fill="PAPER" stroke="#7a3fb0" stroke-dasharray="2 1"/><path d="M1.5 8h2M12.5 8h2" stroke="#7a3fb0" fill="none"/>)";
+    case TreeIcon::InterfacesGroup:
+        return kFolder + R"(<circle cx="10.5" cy="10" r="2.2" fill="#fff" stroke="#1c7a8a"/><path d="M4.5 10h3.8" stroke="#1c7a8a" fill="none"/>)";
+    case TreeIcon::LibraryRoot:
+        return R"(<path d="M2.5 3.5h3v10h-3zM6.5 3.5h3v10h-3z" fill="#cfe3f7" stroke="#2a6fb0"/><path d="M10.2 4.2l2.8-.8 2 9.6-2.8.8z" fill="#efe6f8" stroke="#7a3fb0"/><path d="M2.5 6h3M6.5 6h3" stroke="#2a6fb0" fill="none"/>)";
+    case TreeIcon::GenerationFolder:
+        return kFolder + R"(<path d="M8 7.2l.9 1.9 2 .3-1.5 1.4.4 2-1.8-1-1.8 1 .4-2-1.5-1.4 2-.3z" fill="#c0561b" stroke="#fff" stroke-width="0.5"/>)";
     default:
-        return {};
+        break;
     }
+    // A POU of a kind: its language's page with the kind's mark in the upper left corner.
+    if (tree::MarkOf(icon) != tree::PouMark::Program) {
+        const std::string page = Body(tree::LanguageOf(icon));
+        if (page.empty())
+            return {};
+        switch (tree::MarkOf(icon)) {
+        case tree::PouMark::FunctionBlock:
+            return page + R"(<rect x="0.5" y="0.5" width="5" height="6" fill="#efe6f8" stroke="#7a3fb0"/><path d="M0 2.5h.5M0 4.5h.5" stroke="#7a3fb0" fill="none"/>)";
+        case tree::PouMark::Function:
+            return page + R"(<rect x="0.5" y="0.5" width="5.5" height="6" rx="2.5" fill="#e3f1e8" stroke="#23865a"/><path d="M3.8 2H3.1c-.5 0-.7.3-.7.8V5.5M1.6 3.4h2" stroke="#23865a" fill="none"/>)";
+        case tree::PouMark::Method:
+            return page + R"(<path d="M3 0.5l2.5 3-2.5 3-2.5-3z" fill="#f3e8d0" stroke="#9a5a00"/>)";
+        case tree::PouMark::Action:
+            return page + R"(<rect x="0.5" y="0.5" width="6" height="5" fill="#d6f0f2" stroke="#12808a"/><path d="M2 4.2l1.5-3 1.5 3M2.5 3.2h2" stroke="#12808a" stroke-width="0.8" fill="none"/>)";
+        case tree::PouMark::Transition:
+            return page + R"(<path d="M3.5 0v7" stroke="#12808a" fill="none"/><path d="M0.5 3.5h6" stroke="#12808a" stroke-width="2" fill="none"/>)";
+        default:
+            break;
+        }
+    }
+    return {};
 }
+
+// A prototype inherited from a base interface: an upward arrow in the lower left corner.
+const char* const kInherited =
+    R"(<circle cx="3.5" cy="12.5" r="3" fill="#fff" stroke="#1c7a8a"/><path d="M3.5 14.5v-4M2 12l1.5-1.5L5 12" stroke="#1c7a8a" fill="none"/>)";
 
 std::string OverlayBody(TreeOverlay overlay)
 {
@@ -139,6 +174,16 @@ std::string OverlayBody(TreeOverlay overlay)
         return R"(<rect x="9.5" y="10.5" width="6" height="5" rx="0.8" fill="#e8a317" stroke="#5a3d00"/><path d="M10.8 10.5V9a1.7 1.7 0 0 1 3.4 0v1.5" stroke="#5a3d00" fill="none"/>)";
     case TreeOverlay::Protected:
         return R"(<circle cx="12.5" cy="12.5" r="2.8" fill="#e8a317" stroke="#fff"/><path d="M12.5 11v3" stroke="#fff" fill="none"/>)";
+    case TreeOverlay::NotImplemented: // a red cross: the method is missing
+    case TreeOverlay::InheritedNotImplemented:
+        return std::string(R"(<circle cx="12.5" cy="12.5" r="3" fill="#c92a2a" stroke="#fff"/><path d="M11.2 11.2l2.6 2.6M13.8 11.2l-2.6 2.6" stroke="#fff" fill="none"/>)") +
+               (overlay == TreeOverlay::InheritedNotImplemented ? kInherited : "");
+    case TreeOverlay::SignatureDiffers: // an orange exclamation: the method's signature is not the prototype's
+    case TreeOverlay::InheritedDiffers:
+        return std::string(R"(<circle cx="12.5" cy="12.5" r="3" fill="#e8590c" stroke="#fff"/><path d="M12.5 10.8v2.2M12.5 14v.4" stroke="#fff" fill="none"/>)") +
+               (overlay == TreeOverlay::InheritedDiffers ? kInherited : "");
+    case TreeOverlay::InheritedImplemented:
+        return kInherited;
     default:
         return {};
     }

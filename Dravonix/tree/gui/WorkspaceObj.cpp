@@ -8,6 +8,7 @@
 #include "Dravonix/tree/gui/FolderDialogs.h"
 #include "Dravonix/tree/gui/TreeIcons.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeShell/gui/MainFrame.h"
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObject.h"
@@ -169,6 +170,9 @@ void CWorkspaceObj::UseTree(bool folders)
         m_tree = std::make_unique<CStdWorkspaceObj>(*this, *m_queries);
     }
     m_tree->Items().SetObserver(this);
+    // The user-folder tree selects several items (Ctrl and Shift clicks), the standard tree one.
+    UnselectAll();
+    SetWindowStyleFlag((GetWindowStyleFlag() & ~(wxTR_SINGLE | wxTR_MULTIPLE)) | (folders ? wxTR_MULTIPLE : wxTR_SINGLE));
     OnReset();
 }
 
@@ -310,7 +314,7 @@ void CWorkspaceObj::OnReset()
             for (TreeItem child : items.Children(item))
                 pending.push_back(child);
         }
-        if (const TreeItem selected = items.Selection())
+        for (const TreeItem selected : items.Selections())
             SelectItem(m_ids[selected]);
     }
     Thaw();
@@ -400,10 +404,11 @@ void CWorkspaceObj::OnExpanded(TreeItem item, bool expanded)
 void CWorkspaceObj::OnSelected(TreeItem item)
 {
     m_mirroring = true;
+    // With multiple selection a selected item joins the others: the tree's selection is this item alone.
+    if (HasFlag(wxTR_MULTIPLE) || !WindowItem(item).IsOk())
+        UnselectAll();
     if (const wxTreeItemId id = WindowItem(item); id.IsOk())
         SelectItem(id);
-    else
-        UnselectAll();
     m_mirroring = false;
 }
 
@@ -508,10 +513,34 @@ void CWorkspaceObj::OnCollapsedEvent(wxTreeEvent& event)
     event.Skip();
 }
 
+void CWorkspaceObj::NoteWindowSelection(const wxTreeItemId& current)
+{
+    if (!HasFlag(wxTR_MULTIPLE)) {
+        m_tree->Items().NoteSelection(TreeItemOf(current));
+        return;
+    }
+    // Every selected item, the one the user acted on last (when still selected) last.
+    wxArrayTreeItemIds ids;
+    GetSelections(ids);
+    std::vector<TreeItem> items;
+    for (const wxTreeItemId id : ids)
+        if (const TreeItem item = TreeItemOf(id); item && !(current.IsOk() && id == current))
+            items.push_back(item);
+    if (current.IsOk() && IsSelected(current))
+        if (const TreeItem item = TreeItemOf(current))
+            items.push_back(item);
+    m_tree->Items().NoteSelections(items);
+}
+
+std::vector<TreeItem> CWorkspaceObj::SelectedItems() const
+{
+    return m_tree->Items().Selections();
+}
+
 void CWorkspaceObj::OnSelChanged(wxTreeEvent& event)
 {
     if (!m_mirroring) {
-        m_tree->Items().NoteSelection(TreeItemOf(event.GetItem()));
+        NoteWindowSelection(event.GetItem());
         if (event.GetItem().IsOk())
             EnsureVisible(event.GetItem());
     }
@@ -555,7 +584,13 @@ void CWorkspaceObj::OnItemMenu(wxTreeEvent& event)
     const wxTreeItemId id = event.GetItem();
     if (!id.IsOk())
         return;
+    // No menu for several selected items; otherwise the item under the mouse is the selection.
+    if (m_tree->Items().SelectionCount() > 1 && IsSelected(id))
+        return;
+    if (HasFlag(wxTR_MULTIPLE))
+        UnselectAll();
     SelectItem(id);
+    NoteWindowSelection(id);
     std::unique_ptr<wxMenu> menu = MakeContextMenu(id);
     if (menu)
         PopupMenu(menu.get(), event.GetPoint());
@@ -572,8 +607,13 @@ void CWorkspaceObj::OnBeginDrag(wxTreeEvent& event)
 {
     const TreeItem item = TreeItemOf(event.GetItem());
     if (CCustWorkspaceObj* folders = FolderTree()) {
-        // The item goes to this tree (a move) or to an editor (its name, the object, a variable's XML).
-        std::shared_ptr<qe::DataObject> data = item ? folders->OnBeginDrag(item) : nullptr;
+        // Several selected items go to the editors as a list of their global variables and groups; one item
+        // goes to this tree (a move) or to an editor (its name, the object, a variable's XML).
+        NoteWindowSelection(event.GetItem());
+        const bool several = folders->IsMultipleSelection();
+        std::shared_ptr<qe::DataObject> data = several ? folders->OnBeginMultiDrag()
+                                               : item  ? folders->OnBeginDrag(item)
+                                                       : nullptr;
         if (!data)
             return;
         m_hover.Reset();
@@ -605,14 +645,30 @@ void CWorkspaceObj::OnKeyDown(wxTreeEvent& event)
         m_tree->OnTreeCommand(tree::cmd::kCrossReferences);
         return;
     }
+    if (CCustWorkspaceObj* folders = FolderTree(); folders && folders->IsLibraryMode() && code == WXK_F1 &&
+                                                    key.GetModifiers() == 0) {
+        // The library object's help topic (the library's help file names its objects ":Library.Name").
+        const std::wstring topic = folders->HelpTopic(folders->Items().Selection());
+        if (!topic.empty()) {
+            if (s_helpHook)
+                s_helpHook(topic);
+            else if (auto* frame = dynamic_cast<qe::shell::CFWMainFrame_MDI*>(wxGetTopLevelParent(this)))
+                frame->WinHelp(reinterpret_cast<std::uintptr_t>(topic.c_str()), 256);
+        }
+        return;
+    }
     if (CCustWorkspaceObj* folders = FolderTree()) {
-        if (folders->IsLocked() && code != WXK_UP && code != WXK_DOWN && code != WXK_LEFT && code != WXK_RIGHT)
-            return; // read-only or debugging: no key acts on the tree
-        if (code == WXK_F2 && key.GetModifiers() == 0) {
+        // Read-only, debugging or several items selected: no key acts on the tree's items (F2, Delete, Enter do
+        // nothing); the arrows still move the selection and the frame's shortcuts (Ctrl+S, F5, ...) still run.
+        const bool itemKey = code == WXK_F2 || KeyOf(code) == TreeKey::Delete || KeyOf(code) == TreeKey::Enter;
+        const bool inert = folders->IsLocked() || folders->IsMultipleSelection();
+        if (inert && itemKey)
+            return;
+        if (!inert && code == WXK_F2 && key.GetModifiers() == 0) {
             OnFolderCommand(33066);
             return;
         }
-        if (KeyOf(code) == TreeKey::Delete) {
+        if (!inert && KeyOf(code) == TreeKey::Delete) {
             Freeze();
             folders->HandleKey(TreeKey::Delete);
             Thaw();

@@ -65,6 +65,8 @@ public:
     // dialog's run (kDlgOk or kDlgCancel ends it).
     std::function<folders::CFolderTreeModel::DeleteAnswer(const std::wstring&)> m_deleteFolderHook;
     std::function<int(wxDialog&)> m_folderPropertiesHook;
+    // Tests: receives the help topic of F1 in the library tree instead of the frame's help.
+    static inline std::function<void(const std::wstring& topic)> s_helpHook;
     // The window's item of a tree item and back (invalid / 0 for none).
     wxTreeItemId WindowItem(TreeItem item) const;
     TreeItem TreeItemOf(const wxTreeItemId& id) const;
@@ -79,6 +81,8 @@ public:
     bool OpenItem(const wxTreeItemId& id);
     // Builds the context menu of the item (selects it); null when it has none.
     std::unique_ptr<wxMenu> MakeContextMenu(const wxTreeItemId& id);
+    // The selected items (the user-folder tree selects several).
+    std::vector<TreeItem> SelectedItems() const;
 
 private:
     // ITreeItemsObserver
@@ -112,6 +116,8 @@ private:
     void OnExpandedEvent(wxTreeEvent& event);
     void OnCollapsedEvent(wxTreeEvent& event);
     void OnSelChanged(wxTreeEvent& event);
+    // Tells the tree the window's selection; current: the item the user acted on.
+    void NoteWindowSelection(const wxTreeItemId& current);
     void OnItemMenu(wxTreeEvent& event);
     void OnBeginDrag(wxTreeEvent& event);
     void OnKeyDown(wxTreeEvent& event);

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "Dravonix/tree/core/TreeEvents.h"
 #include "Dravonix/tree/core/tests/TreeFixture.h"
 #include "QeTranslator/PlcCodes.h"
+#include "QeTranslator/PlcMethodPrototype.h"
 #include "QeTranslator/PlcTask.h"
 #include "os/HandleTable.h"
 
@@ -353,6 +355,181 @@ TEST(CustWorkspaceObj, DropsOfDraggedDataTakeOwnItemsAndEditorsVariablesOnly)
     table.Unregister(listHandle);
 }
 
+// Two or more selected items: nothing works on "the" selection, no key acts, no menu opens, nothing drops on
+// the tree; a drag of them offers their global variables and groups, last selected first, as a list.
+TEST(CustWorkspaceObj, SeveralSelectedItemsDragTheirVariablesAndGroupsAndSwallowKeys)
+{
+    DropFixture f;
+    const TreeItem speed = f.Item(L"speed"), lamp = f.Item(L"lamp"), outputs = f.Group(L"Outputs");
+    const TreeItem cells = f.Folder(4), main = f.Item(L"Main");
+    // The id of an object's item is its element's (the properties dialog edits that element).
+    f.Items().Select(main);
+    EXPECT_EQ(f.tree->GetSelectedItemId(), 6);
+    EXPECT_EQ(f.tree->GetSelectedFolderId(), -1);
+    f.Items().NoteSelections({cells});
+    EXPECT_EQ(f.Items().Selection(), cells); // one item is the plain selection
+    EXPECT_FALSE(f.tree->IsMultipleSelection());
+
+    f.Items().NoteSelections({speed, cells, outputs, main});
+    EXPECT_TRUE(f.tree->IsMultipleSelection());
+    EXPECT_EQ(f.Items().Selection(), 0u);
+    EXPECT_EQ(f.Items().Selections().size(), 4u);
+    EXPECT_EQ(f.tree->GetSelectedFolderId(), -1);
+    EXPECT_EQ(f.tree->GetSelectedObject(), nullptr);
+    f.answer = CFolderTreeModel::DeleteAnswer::Yes;
+    const std::size_t calls = f.frame.calls.size();
+    f.tree->HandleKey(TreeKey::Delete);
+    EXPECT_TRUE(f.asked.empty());
+    EXPECT_EQ(f.tree->OnContextMenu(cells), -1);
+    EXPECT_EQ(f.frame.calls.size(), calls);
+
+    std::shared_ptr<qe::DataObject> data = f.tree->OnBeginMultiDrag();
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(data->GetHandle(CCustWorkspaceObj::TreeItemFormat()).has_value());
+    EXPECT_EQ(data->GetText(qe::CF_UNICODETEXT).value_or(L""), L"Outputs\nspeed");
+    const std::optional<qe::Handle32> handle = data->GetHandle(CCustWorkspaceObj::PlcObjListFormat());
+    ASSERT_TRUE(handle.has_value());
+    const auto* list = qe::HandleTable::Process().ResolveAs<const CPlcObjList>(*handle, L"Dravonix", L"ClpPlcObjList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2u);
+    EXPECT_EQ((*list)[0]->GetObjType(), PLCOBJ_VARGROUP);
+    EXPECT_EQ((*list)[1], f.module.GetGlobalVars().FindEl(L"speed")); // the object itself, not a copy
+    // The tree takes no drop while several items are selected, not even its own list.
+    EXPECT_FALSE(f.tree->CanDropData(*data, f.Group(L"Motor"), false));
+    f.tree->EndDrag();
+    EXPECT_EQ(qe::HandleTable::Process().ResolveAs<const CPlcObjList>(*handle, L"Dravonix", L"ClpPlcObjList"), nullptr);
+
+    // Without a variable or group among them there is nothing to drag.
+    f.Items().NoteSelections({cells, main});
+    EXPECT_EQ(f.tree->OnBeginMultiDrag(), nullptr);
+    // One selected item again: its key and menu work.
+    f.Items().NoteSelections({lamp});
+    EXPECT_EQ(f.Items().Selection(), lamp);
+    EXPECT_NE(f.tree->OnContextMenu(lamp), -1);
+}
+
+// A global variable group whose declaration text has errors takes no variable.
+TEST(CustWorkspaceObj, AGroupWithADeclarationInErrorTakesNoVariable)
+{
+    DropFixture f;
+    const TreeItem speed = f.Item(L"speed"), outputs = f.Group(L"Outputs");
+    EXPECT_TRUE(f.tree->CanDropInto(outputs));
+    EXPECT_TRUE(f.tree->CanDrop(speed, outputs));
+    auto* group = static_cast<CPlcVarGroup*>(f.Items().Record(outputs)->object);
+    ASSERT_NE(group, nullptr);
+    group->GetIECDeclaration().SetIECDeclarationValid(false);
+    EXPECT_FALSE(f.tree->CanDropInto(outputs));
+    EXPECT_FALSE(f.tree->CanDrop(speed, outputs));
+    EXPECT_FALSE(f.tree->Drop(speed, outputs));
+    EXPECT_TRUE(f.tree->CanDropInto(f.Folder(4))); // folders are not concerned
+}
+
+// A function block's implemented interfaces: "Interfaces", an item per interface, its own and inherited
+// prototypes with the implementing method (or none) and the overlays of a missing method and of another
+// signature; an interface's own item shows its prototypes with their inputs. POU icons carry their kind.
+TEST(CustWorkspaceObj, ImplementedInterfacesAndPrototypeItems)
+{
+    CPlcModule module{L"oo"};
+    pugi::xml_document document;
+    auto* base = new CPlcInterface(L"IBase");
+    base->AddPrototype(new CPlcMethodPrototype(L"Stop"));
+    auto* move = new CPlcInterface(L"IMove");
+    move->SetBaseName(L"IBase");
+    auto* start = new CPlcMethodPrototype(L"Start");
+    start->AddInput(treetest::Var(L"speed", L"INT"));
+    auto* jog = new CPlcMethodPrototype(L"Jog");
+    jog->AddInput(treetest::Var(L"dir", L"BOOL"));
+    move->AddPrototype(start);
+    move->AddPrototype(jog);
+    auto* drive = new CPlcFunctionBlock(L"Drive", TYSRC_ST);
+    drive->AddInterfaceName(L"IMove");
+    for (auto [name, input, type] : {std::tuple{L"Start", L"speed", L"INT"}, std::tuple{L"Jog", L"dir", L"INT"},
+                                     std::tuple{L"Helper", L"x", L"INT"}}) {
+        auto* method = new CPlcMethod(name, TYSRC_IL);
+        method->GetInputVars().AddTail(treetest::Var(input, type));
+        ASSERT_TRUE(drive->AddMethod(method));
+    }
+    module.AddObject(base);
+    module.AddObject(move);
+    module.AddObject(drive);
+    module.AddObject(new CPlcFunction(L"Scale", TYSRC_FBD));
+    treetest::RecordingFrame frame;
+    CModuleQueries queries({&module});
+    CCustWorkspaceObj tree(frame, queries);
+    tree.SetFolderDocument(&document);
+    tree::TreeEventContext context;
+    context.module = &module;
+    context.projectName = L"oo";
+    tree::RebuildTree(tree, context);
+    CTreeItems& items = tree.Items();
+    auto dump = [&](auto&& self, TreeItem item) -> std::wstring {
+        std::wstring out = items.Text(item);
+        const auto& children = items.Children(item);
+        if (!children.empty()) {
+            out += L"(";
+            for (std::size_t i = 0; i < children.size(); ++i)
+                out += (i ? L" " : L"") + self(self, children[i]);
+            out += L")";
+        }
+        return out;
+    };
+    // The interfaces as definitions, their prototypes (44) with their inputs.
+    const TreeItem imove = tree.FindItem(move);
+    ASSERT_TRUE(imove);
+    EXPECT_EQ(dump(dump, imove), L"IMove(Jog(Input variables(dir)) Start(Input variables(speed)))");
+    EXPECT_EQ(items.Image(imove), int(tree::TreeIcon::Interface));
+    EXPECT_EQ(tree.ItemType(items.Children(imove).front()), 44);
+    EXPECT_EQ(tree.OnContextMenu(items.Children(imove).front()), 34);
+
+    const TreeItem driveItem = tree.FindItem(drive);
+    tree.ShowPou(drive, false);
+    const TreeItem group = tree.FindChildByText(driveItem, L"Interfaces");
+    ASSERT_TRUE(group);
+    EXPECT_EQ(dump(dump, group), L"Interfaces(IMove(Jog(Input variables(dir)) Start(Input variables(speed)) Stop))");
+    EXPECT_EQ(dump(dump, tree.FindChildByText(driveItem, L"Methods")), L"Methods(Helper)");
+    const TreeItem itfItem = items.Children(group).front();
+    const auto& protos = items.Children(itfItem);
+    struct Case {
+        int type, overlay;
+        const wchar_t* method;
+    };
+    const Case cases[] = {{39, 7, L"Jog"}, {39, 0, L"Start"}, {40, 10, nullptr}};
+    ASSERT_EQ(protos.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(tree.ItemType(protos[i]), cases[i].type) << i;
+        EXPECT_EQ(items.Overlay(protos[i]), cases[i].overlay) << i;
+        const CPlcObject* object = items.Record(protos[i])->object;
+        EXPECT_EQ(object ? object->GetName() : L"", cases[i].method ? cases[i].method : L"") << i;
+    }
+    // Selections: the prototype and its block for "Implement Method", the interface of item 45.
+    EXPECT_EQ(tree.OnContextMenu(protos[2]), 35);
+    EXPECT_EQ(tree.GetSelectedMethodPrototype(), base->GetPrototypes()[0]);
+    EXPECT_EQ(tree.GetSelectedFunctionBlock(), drive);
+    EXPECT_FALSE(tree.IsInterfaceMethodSelected());
+    items.Select(protos[1]);
+    EXPECT_TRUE(tree.IsInterfaceMethodSelected());
+    EXPECT_EQ(tree.GetSelectedMethodPrototype(), start);
+    EXPECT_EQ(tree.OnContextMenu(itfItem), 41);
+    EXPECT_EQ(tree.GetSelectedImplementedInterface(), move);
+    // A double click on an implemented method opens it.
+    tree.OnDoubleClick(protos[1]);
+    EXPECT_EQ(frame.calls.back(), L"open Start");
+
+    // Kinds beside languages: a block, a function, a method.
+    using tree::PouIcon, tree::PouMark, tree::TreeIcon;
+    EXPECT_EQ(items.Image(driveItem), int(PouIcon(TreeIcon::PouST, PouMark::FunctionBlock)));
+    EXPECT_EQ(items.Image(tree.FindItem(module.FindObject(L"Scale"))), int(PouIcon(TreeIcon::PouFBD, PouMark::Function)));
+    EXPECT_EQ(items.Image(tree.FindItem(drive->GetMethods()[2])), int(PouIcon(TreeIcon::PouIL, PouMark::Method)));
+    EXPECT_EQ(tree::LanguageOf(PouIcon(TreeIcon::PouLD, PouMark::Transition)), TreeIcon::PouLD);
+    EXPECT_EQ(tree::MarkOf(PouIcon(TreeIcon::PouLD, PouMark::Transition)), PouMark::Transition);
+    EXPECT_EQ(PouIcon(TreeIcon::PouEncrypted, PouMark::Function), TreeIcon::PouEncrypted);
+
+    // Without interfaces the block has no "Interfaces" item.
+    drive->SetInterfaceNames({});
+    tree.RefreshFbChildren(drive, false);
+    EXPECT_FALSE(tree.FindChildByText(driveItem, L"Interfaces"));
+}
+
 TEST(CustWorkspaceObj, NewFolderAndDeleteWithTheQuestion)
 {
     CustFixture f;
@@ -439,6 +616,12 @@ TEST(CustWorkspaceObj, LibraryModeNumbersThreeLibrariesAndReusesARootFolder)
     EXPECT_EQ(tree.OnContextMenu(tree.FindItemByText(L"MotionLib")), 31);
     EXPECT_EQ(tree.OnContextMenu(axis), 30);
     EXPECT_EQ(tree.NewFolder(L"x"), -1);
+    // F1: ":" + library + "." + name, for objects only.
+    EXPECT_EQ(tree.HelpTopic(axis), L":MotionLib.Axis");
+    EXPECT_EQ(tree.HelpTopic(tree.FindItemByText(L"Open")), L":Valves.Open");
+    EXPECT_EQ(tree.HelpTopic(motion), L"");
+    EXPECT_EQ(tree.HelpTopic(tree.FindItemByText(L"MotionLib")), L"");
+    EXPECT_EQ(tree.HelpTopic(tree.Items().Root()), L"");
 
     // The document: ids 1..n in document order, nextID one above, checked by xmllint.
     const std::string path = ::testing::TempDir() + "libtree.xml";

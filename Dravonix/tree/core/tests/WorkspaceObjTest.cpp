@@ -30,12 +30,12 @@ const wchar_t* const kExpectedDump = LR"(conveyor Project | - | 126 | 0
     Chart | 3 | 233 | 2
     Main | 2 | 212 | 0
   Function blocks | - | 132 | 0
-    Door | 4 | 663 | 0
-    Motor | 4 | 230 | 0
-    Valve | 5 | 233 | 0
+    Door | 4 | 10663 | 0
+    Motor | 4 | 10230 | 0
+    Valve | 5 | 10233 | 0
   Functions | - | 132 | 0
     Checksum | 6 | 942 | 0
-    Clamp | 6 | 211 | 0
+    Clamp | 6 | 20211 | 0
   Global variables | - | 132 | 0
     Automatic variables | - | 132 | 0
       speed | 7 | 194 | 0

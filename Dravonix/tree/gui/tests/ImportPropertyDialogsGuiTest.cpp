@@ -14,6 +14,7 @@
 #include <functional>
 #include <fstream>
 
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -184,6 +185,38 @@ TEST_F(ImportPropertyDialogs, PropertiesKeepARefusedVersionAndTabTypesATab)
     EXPECT_EQ(motor->GetName(), L"Pump");
     EXPECT_EQ(motor->GetVersion(), L"1.2.3");
     EXPECT_EQ(motor->GetDescription(), L"a\tb");
+}
+
+// The properties command takes the object's element of the folder document by its tree item's id: a stale
+// element of the same name earlier in the document is not the one the dialog edits.
+TEST_F(ImportPropertyDialogs, PropertiesEditTheElementOfTheTreeItemsId)
+{
+    pugi::xml_document folders;
+    ASSERT_TRUE(folders.load_string("<libWorkspace><root nextID='9'>"
+                                    "<folder name='Old' id='2'><Pou name='Lift' id='3'/></folder>"
+                                    "<folder name='Cells' id='6'><Pou name='Lift' id='7' ROPassword='QUJD'/></folder>"
+                                    "</root></libWorkspace>"));
+    manager.GetWorkspace().SetIsUsingCustomWorkspace(true);
+    manager.GetWorkspace().SetWksDOM(folders.document_element());
+    CPlcObject* lift = manager.GetMainModule()->FindObject(L"Lift");
+    struct Case {
+        int id;
+        bool readOnlyEnabled, readOnly;
+    };
+    for (const Case c : {Case{7, true, true}, Case{3, true, false}, Case{-1, false, false}, Case{6, false, false}}) {
+        bool seen = false;
+        CDlgObjProperty::s_modalHook = [&](CDlgObjProperty& d) {
+            seen = true;
+            EXPECT_EQ(d.ReadOnlyBox->IsEnabled(), c.readOnlyEnabled) << c.id;
+            EXPECT_EQ(d.ReadOnlyBox->GetValue(), c.readOnly) << c.id;
+            return wxID_CANCEL;
+        };
+        bool renamed = true, inheritance = true;
+        EXPECT_FALSE(EditObjectProperties(frame, manager, *lift, {}, renamed, inheritance, c.id));
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(renamed);
+    }
+    manager.GetWorkspace().SetIsUsingCustomWorkspace(false);
 }
 
 TEST_F(ImportPropertyDialogs, MethodAndElementLists)

@@ -16,6 +16,8 @@
 
 #include "../../core/tests/TreeFixture.h"
 #include "QeTest/GuiTest.h"
+#include "QeTranslator/PlcInterface.h"
+#include "QeTranslator/PlcMethodPrototype.h"
 #include "os/ClipboardTransfer.h"
 #include "os/gui/ClipboardBridge.h"
 
@@ -291,4 +293,104 @@ TEST_F(TreeWindowTest, LightAndDarkLooksDrawOurIcons)
     EXPECT_GT(brightness(light), 160.0);
     EXPECT_LT(brightness(dark), 100.0);
     EXPECT_EQ(WindowCount(), window->Tree().Items().Count());
+}
+
+// The user-folder tree selects several items with Ctrl: keys then act on none of them (F2 edits no label,
+// Delete deletes nothing); a plain click selects one again. The standard tree selects one.
+TEST_F(TreeWindowTest, TheFolderTreeSelectsSeveralItemsAndThenSwallowsKeys)
+{
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(
+        "<libWorkspace><root nextID='3'><folder name='Cells' id='1'/><folder name='Lines' id='2'/></root></libWorkspace>"));
+    window->FillWith(&f.module, L"conveyor", &document);
+    qetest::Pump();
+    ASSERT_NE(window->FolderTree(), nullptr);
+    EXPECT_TRUE(window->HasFlag(wxTR_MULTIPLE));
+    const wxTreeItemId cells = window->FindItem(L"Cells"), lines = window->FindItem(L"Lines");
+    ASSERT_TRUE(cells.IsOk() && lines.IsOk());
+    Click(cells);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return window->FolderTree()->GetSelectedFolderId() == 1; }));
+    Xdo("keydown ctrl");
+    Click(lines);
+    Xdo("keyup ctrl");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return window->SelectedItems().size() == 2; }));
+    EXPECT_TRUE(window->FolderTree()->IsMultipleSelection());
+    EXPECT_EQ(window->FolderTree()->GetSelectedFolderId(), -1);
+    if (const char* folder = std::getenv("QE_SAVE_SHOTS"))
+        qetest::WriteImage(qetest::Screenshot(window), std::string(folder) + "/folder-tree-two-selected.png");
+    Xdo("key F2");
+    qetest::PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(window->GetEditControl(), nullptr);
+    Xdo("key Delete");
+    qetest::PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(window->FindItem(L"Cells").IsOk());
+    EXPECT_TRUE(window->FindItem(L"Lines").IsOk());
+    EXPECT_NE(std::string(document.select_node("//folder[@name='Lines']").node().name()), "");
+    // A plain click: one item again.
+    Click(window->FindItem(L"Lines"));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return window->SelectedItems().size() == 1; }));
+    EXPECT_EQ(window->FolderTree()->GetSelectedFolderId(), 2);
+    // The standard tree selects one item.
+    window->FillWith(&f.module, L"conveyor", nullptr);
+    EXPECT_FALSE(window->HasFlag(wxTR_MULTIPLE));
+}
+
+// A function block implementing an interface shows "Interfaces" with the prototypes, the implemented one with
+// its method's inputs, the missing one marked (a screenshot is kept).
+TEST_F(TreeWindowTest, TheFolderTreeShowsImplementedInterfaces)
+{
+    auto* itf = new CPlcInterface(L"IDrive");
+    auto* run = new CPlcMethodPrototype(L"Run");
+    run->AddInput(Var(L"speed", L"INT"));
+    itf->AddPrototype(run);
+    itf->AddPrototype(new CPlcMethodPrototype(L"Halt"));
+    f.module.AddObject(itf);
+    f.motor->AddInterfaceName(L"IDrive");
+    auto* method = new CPlcMethod(L"Run", TYSRC_ST);
+    method->GetInputVars().AddTail(Var(L"speed", L"INT"));
+    ASSERT_TRUE(f.motor->AddMethod(method));
+    pugi::xml_document document;
+    window->FillWith(&f.module, L"conveyor", &document);
+    window->Tree().ShowPou(f.motor, false);
+    CTreeItems& items = window->Tree().Items();
+    const TreeItem motor = window->Tree().FindItem(f.motor, 0);
+    const TreeItem group = window->Tree().FindChildByText(motor, L"Interfaces");
+    ASSERT_TRUE(group);
+    std::vector<TreeItem> open{motor, group, items.Children(group).front()};
+    for (TreeItem at : items.Children(items.Children(group).front()))
+        open.push_back(at);
+    open.push_back(window->Tree().FindItem(itf, 0));
+    for (TreeItem at : open)
+        items.SetExpanded(at, true);
+    qetest::PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(window->FindItem(L"Halt").IsOk());
+    const qe::PixelImage shot = qetest::Screenshot(window);
+    Keep(shot, "folder-tree-interfaces");
+    EXPECT_GT(Colours(shot), 40u);
+}
+
+// F1 on an object of the library tree hands ":" + library + "." + name to the help.
+TEST_F(TreeWindowTest, F1InTheLibraryTreeGivesTheObjectsTopic)
+{
+    CPlcModule library{L"MotionLib"};
+    library.AddObject(new CPlcFunctionBlock(L"Axis", TYSRC_ST));
+    library.GetFolderTree().load_string(
+        "<libWorkspace><folder name='top' id='1'><Pou name='Axis' id='2'/></folder></libWorkspace>");
+    window->SetLibraryMode();
+    window->LoadLibraries({&library});
+    window->Tree().Items().SetExpanded(window->Tree().FindItemByText(L"MotionLib"), true);
+    qetest::Pump();
+    std::vector<std::wstring> topics;
+    CWorkspaceObj::s_helpHook = [&](const std::wstring& topic) { topics.push_back(topic); };
+    const wxTreeItemId axis = window->FindItem(L"Axis");
+    ASSERT_TRUE(axis.IsOk());
+    Click(axis);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return window->Tree().GetSelectedObject() != nullptr; }));
+    Xdo("key F1");
+    qetest::PumpUntil([&] { return !topics.empty(); }, 2000);
+    Click(window->FindItem(L"MotionLib"));
+    Xdo("key F1"); // a library's folder has no topic
+    qetest::PumpUntil([] { return false; }, 300);
+    CWorkspaceObj::s_helpHook = nullptr;
+    EXPECT_EQ(topics, std::vector<std::wstring>{L":MotionLib.Axis"});
 }
