@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "QeBase/AsciiText.h"
 #include "QeBase/Base64.h"
 #include "QeBase/FileManager.h"
 #include "QeBase/Utf8.h"
@@ -415,14 +416,7 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     pugi::xml_document doc;
     // A project's text is ASCII as a rule: narrowed in one plain pass, checked after; else the UTF-8 encoder.
     std::string utf8(text.size(), '\0');
-    std::uint32_t any = 0;
-    const wchar_t* from = text.data();
-    char* to = utf8.data();
-    for (std::size_t i = 0, n = text.size(); i < n; ++i) {
-        any |= std::uint32_t(from[i]);
-        to[i] = static_cast<char>(from[i]);
-    }
-    if (any >= 0x80)
+    if (!qe::NarrowAscii(text.data(), text.size(), utf8.data()))
         utf8 = WideToUtf8String(text);
     pugi::xml_parse_result result = doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
