@@ -1,11 +1,13 @@
 #include "QeProjectCore/store/PrjXmlFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -159,10 +161,14 @@ std::wstring Widen(const std::string& utf8, bool& ascii)
     return ascii ? wide : xml::ToWide(utf8.c_str());
 }
 
+// The element places a written section records: where each element's name stands in the text, and where the
+// element stood in the file it was parsed from (offset_debug; negative for one made after the parse).
+using CWrittenPlaces = std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>;
+
 // A node written as pugixml writes it raw (format_raw | format_no_empty_element_tags, UTF-8: what
-// xml::FormatNode gives for it), without its writer's buffering and character tables. False, with out
-// unfinished, for what this leaves to pugixml: nodes other than elements, text and CDATA, elements with a value
-// or without a name, attributes without a name, and carriage returns (FormatNode changes their line ends).
+// xml::FormatNode gives for it), without its writer's character tables. False, with out unfinished, for what
+// this leaves to pugixml: nodes other than elements, text and CDATA, elements with a value or without a name,
+// attributes without a name, and carriage returns (FormatNode changes their line ends).
 class CRawWriter {
 public:
     CRawWriter()
@@ -179,35 +185,40 @@ public:
         m_special[1][int('"')] = true;
     }
 
-    bool Write(pugi::xml_node top, std::string& out) const
+    bool Write(pugi::xml_node top, std::string& text, CWrittenPlaces& places) const
     {
+        Buffer out(text);
         pugi::xml_node node = top;
         for (;;) {
             switch (node.type()) {
             case pugi::node_element: {
                 const char* name = node.name();
-                if (!*name || *node.value())
+                const std::size_t length = std::strlen(name);
+                if (!length || *node.value())
                     return false;
-                out += '<';
-                out += name;
+                out.Put('<');
+                places.emplace_back(std::ptrdiff_t(out.Size()), node.offset_debug());
+                out.Put(name, length);
                 for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-                    if (!*a.name())
+                    const char* attribute = a.name();
+                    const std::size_t size = std::strlen(attribute);
+                    if (!size)
                         return false;
-                    out += ' ';
-                    out += a.name();
-                    out += "=\"";
+                    out.Put(' ');
+                    out.Put(attribute, size);
+                    out.Put("=\"", 2);
                     if (!Escaped(a.value(), 1, out))
                         return false;
-                    out += '"';
+                    out.Put('"');
                 }
                 if (pugi::xml_node first = node.first_child()) {
-                    out += '>';
+                    out.Put('>');
                     node = first;
                     continue;
                 }
-                out += "></";
-                out += name;
-                out += '>';
+                out.Put("></", 3);
+                out.Put(name, length);
+                out.Put('>');
                 break;
             }
             case pugi::node_pcdata:
@@ -224,50 +235,93 @@ public:
             // On to the next node: the ends of the elements left on the way up.
             while (node != top && !node.next_sibling()) {
                 node = node.parent();
-                out += "</";
-                out += node.name();
-                out += '>';
+                out.Put("</", 2);
+                out.Put(node.name(), std::strlen(node.name()));
+                out.Put('>');
             }
-            if (node == top)
+            if (node == top) {
+                out.Finish();
                 return true;
+            }
             node = node.next_sibling();
         }
     }
 
 private:
-    bool Escaped(const char* text, int context, std::string& out) const
+    // Appends into memory of its own, grown by realloc (which moves large blocks without copying them) and
+    // never filled beforehand; Finish hands the text over.
+    class Buffer {
+    public:
+        explicit Buffer(std::string& text) : m_text(text) { Grow(std::size_t(1) << 16); }
+        ~Buffer() { std::free(m_start); }
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+        void Put(char c)
+        {
+            if (m_at == m_end)
+                Grow(1);
+            *m_at++ = c;
+        }
+        void Put(const char* from, std::size_t count)
+        {
+            if (std::size_t(m_end - m_at) < count)
+                Grow(count);
+            std::memcpy(m_at, from, count);
+            m_at += count;
+        }
+        std::size_t Size() const { return std::size_t(m_at - m_start); }
+        void Finish() { m_text.assign(m_start, Size()); }
+
+    private:
+        void Grow(std::size_t more)
+        {
+            const std::size_t used = Size();
+            const std::size_t size = std::max(used + more, std::size_t(m_end - m_start) * 2);
+            char* grown = static_cast<char*>(std::realloc(m_start, size));
+            if (!grown)
+                throw std::bad_alloc();
+            m_start = grown;
+            m_at = grown + used;
+            m_end = grown + size;
+        }
+        std::string& m_text;
+        char* m_start = nullptr;
+        char* m_at = nullptr;
+        char* m_end = nullptr;
+    };
+
+    bool Escaped(const char* text, int context, Buffer& out) const
     {
         const bool* special = m_special[context];
         for (const char* at = text;;) {
             const char* run = at;
             while (!special[static_cast<unsigned char>(*at)])
                 ++at;
-            out.append(run, std::size_t(at - run));
+            out.Put(run, std::size_t(at - run));
             const auto c = static_cast<unsigned char>(*at++);
             switch (c) {
             case 0: return true;
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
+            case '&': out.Put("&amp;", 5); break;
+            case '<': out.Put("&lt;", 4); break;
+            case '>': out.Put("&gt;", 4); break;
+            case '"': out.Put("&quot;", 6); break;
             case '\r':
                 if (context == 0)
                     return false;
                 [[fallthrough]];
-            default:
-                out += "&#";
-                out += char('0' + c / 10);
-                out += char('0' + c % 10);
-                out += ';';
+            default: {
+                const char entity[] = {'&', '#', char('0' + c / 10), char('0' + c % 10), ';'};
+                out.Put(entity, sizeof entity);
                 break;
+            }
             }
         }
     }
     // A section each time the text holds "]]>", the ">" going to the next one.
-    static bool Cdata(const char* text, std::string& out)
+    static bool Cdata(const char* text, Buffer& out)
     {
         do {
-            out += "<![CDATA[";
+            out.Put("<![CDATA[", 9);
             const char* start = text;
             while (*text && !(text[0] == ']' && text[1] == ']' && text[2] == '>')) {
                 if (*text == '\r')
@@ -276,8 +330,8 @@ private:
             }
             if (*text)
                 text += 2;
-            out.append(start, std::size_t(text - start));
-            out += "]]>";
+            out.Put(start, std::size_t(text - start));
+            out.Put("]]>", 3);
         } while (*text);
         return true;
     }
@@ -285,13 +339,15 @@ private:
     bool m_special[2][256] = {};
 };
 
-// The section's text as xml::FormatNode writes it (raw, no declaration).
-std::string WrittenSection(pugi::xml_node section)
+// The section's text as xml::FormatNode writes it (raw, no declaration); places as the writer records them, or
+// empty when pugixml wrote it.
+std::string WrittenSection(pugi::xml_node section, CWrittenPlaces& places)
 {
     static const CRawWriter writer;
     std::string out;
-    if (writer.Write(section, out))
+    if (writer.Write(section, out, places))
         return out;
+    places.clear();
     return xml::FormatNode(section, false, true);
 }
 
@@ -440,11 +496,13 @@ bool LinesByScanning(pugi::xml_node section, Counter& inFile, const std::string&
     return !a;
 }
 
-// Where each element of a section written out again (written: its UTF-8 text as pugixml wrote it; wide: the
-// same widened, the text kept as the section; writtenAscii: every byte of it ASCII) stands in the file (fileText, the file as read; fileAscii: every
+// Where each element of a section written out again (written: its UTF-8 text as pugixml writes it; places:
+// what the writer recorded; wide: the text widened, as the section keeps it; writtenAscii: every byte of it
+// ASCII) stands in the file (fileText, the file as read; fileAscii: every
 // character of it below 0x80). The places are those of the written text as the model's reader parses it.
 CFileLineMap SectionFileLines(pugi::xml_node section, const std::wstring& fileText, bool fileAscii,
-                              const std::string& written, const std::wstring& wide, bool writtenAscii)
+                              const std::string& written, const CWrittenPlaces& places, const std::wstring& wide,
+                              bool writtenAscii)
 {
     // The bytes the reader parses: the widened text narrowed again, which gives the written bytes back when
     // they are ASCII.
@@ -452,6 +510,15 @@ CFileLineMap SectionFileLines(pugi::xml_node section, const std::wstring& fileTe
     const std::string& bytes = writtenAscii ? written : converted;
     auto lines = [&](auto& inFile) {
         CFileLineMap found;
+        if (writtenAscii && !places.empty()) {
+            // The places the writer recorded are those of the reader's bytes.
+            for (const auto& [at, inFileAt] : places) {
+                const int fileLine = inFile.LineAt(inFileAt);
+                if (fileLine > 0 && (found.empty() || at > found.back().first))
+                    found.emplace_back(at, fileLine);
+            }
+            return found;
+        }
         if (LinesByScanning(section, inFile, bytes, found))
             return found;
         return LinesByParsing(section, inFile, bytes);
@@ -617,10 +684,11 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
     if (const pugi::xml_node main = sources.child("main")) {
         // The section is kept as its text (what xml::OuterXml gives); messages about its entries print the lines
         // of this file.
-        const std::string written = WrittenSection(main);
+        CWrittenPlaces places;
+        const std::string written = WrittenSection(main, places);
         bool writtenAscii = false;
         std::wstring wide = Widen(written, writtenAscii);
-        CFileLineMap lines = SectionFileLines(main, text, ascii, written, wide, writtenAscii);
+        CFileLineMap lines = SectionFileLines(main, text, ascii, written, places, wide, writtenAscii);
         m_pWks->SetSourceContent(std::move(wide));
         m_pWks->SetSourceFileLines(std::move(lines));
     }
