@@ -128,15 +128,10 @@ struct VarAttributes {
         const char* value = a.value();
         if (!escaped) {
             // ASCII widens byte for byte (the usual case), in the room the buffer has.
-            std::size_t length = 0;
-            while (value[length] != 0 && static_cast<unsigned char>(value[length]) < 0x80)
-                ++length;
-            if (value[length] == 0) {
-                buffer.resize(length);
-                for (std::size_t i = 0; i < length; ++i)
-                    buffer[i] = wchar_t(value[i]);
+            const std::size_t length = std::strlen(value);
+            buffer.resize(length);
+            if (qe::WidenAscii(value, length, buffer.data()))
                 return buffer;
-            }
         }
         buffer = Text(a);
         return buffer;
