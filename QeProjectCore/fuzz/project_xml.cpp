@@ -10,9 +10,11 @@
 
 #include <unistd.h>
 
+#include "QeBase/NumericVersion.h"
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
 #include "QeBase/XmlDocument.h"
+#include "QeBase/XmlNode.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/PrjXmlFile.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
@@ -26,6 +28,19 @@ bool Prepare()
     if (::mkdtemp(folder.data()))
         std::filesystem::current_path(folder);
     return true;
+}
+// A main section of the current form is kept as pugixml writes it (the reader has a writer of its own).
+void CheckMainSection(const std::wstring& text, const std::wstring& kept)
+{
+    CXmlDocument document;
+    if (!document.LoadText(text))
+        return;
+    const pugi::xml_node root = document.DocumentElement();
+    CNumericVersion version(2);
+    version.SetVersion(qe::xml::GetAttribute(root, L"version"));
+    const pugi::xml_node main = root.child("sources").child("main");
+    if (main && !(version < CNumericVersion(L"2.3", 2)) && kept != qe::xml::OuterXml(main))
+        __builtin_trap();
 }
 } // namespace
 
@@ -44,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                       : file.ReadOldProject(text, &errors, false);
         if (!read)
             continue;
+        if (workspace.IsPlcPrjFilePrj())
+            CheckMainSection(text, workspace.GetSourceContent());
         std::unique_ptr<CXmlDocument> document;
         file.WriteProject(document, true);
         std::wstring old, notes;

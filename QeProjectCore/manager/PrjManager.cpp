@@ -19,6 +19,7 @@
 #include "QeProjectCore/manager/FwHeaderGenerator.h"
 #include "QeProjectCore/manager/MessageTable.h"
 #include "QeProjectCore/manager/ProcExtLoader.h"
+#include "QeProjectCore/manager/RemovedGlobals.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeProjectCore/symbols/CrossReferenceQuery.h"
@@ -85,6 +86,7 @@ CPrjManager::~CPrjManager()
     m_executeTask.reset();
     m_buildTask.reset();
     m_mainModule.reset();
+    prj::FreeRemovedGlobals(*this);
     m_resource.reset();
     m_resource2.reset();
     m_targetModule.reset();
@@ -118,6 +120,7 @@ void CPrjManager::Reset()
     m_runtimeStatus.reset();
     m_debugManager.Reset();
     m_mainModule.reset();
+    prj::FreeRemovedGlobals(*this);
     m_targetModule.reset();
     m_auxModules.clear();
     m_libModules.clear();
@@ -169,6 +172,7 @@ void CPrjManager::LoadLibPath(std::vector<std::wstring>& folders, qe::Profile& p
 void CPrjManager::SetMainModule(std::unique_ptr<CPlcModule> module)
 {
     m_mainModule = std::move(module);
+    prj::FreeRemovedGlobals(*this);
 }
 
 void CPrjManager::SetTargetModule(std::unique_ptr<CPlcModule> module)

@@ -19,6 +19,7 @@
 #include "QeProjectCore/manager/BackGndTasks.h"
 #include "QeProjectCore/manager/CatalogQueryIntf.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/manager/RemovedGlobals.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeProjectCore/symbols/CrossReferenceQuery.h"
 #include "QeProjectCore/symbols/PrjSymbols.h"
@@ -389,6 +390,7 @@ bool CPrjManager::LoadPreProcessing()
     m_targetSymbolTable = nullptr;
 
     m_mainModule = std::make_unique<CPlcModule>(L"MAIN");
+    prj::FreeRemovedGlobals(*this);
     m_mainModule->SetSourceContent(m_workspace.GetSourceContent());
     m_mainModule->SetSourceFileLines(m_workspace.GetSourceFileLines());
     if (std::shared_ptr<CXmlDocument> tree = m_workspace.GetWksDOM())

@@ -1,6 +1,9 @@
 // Object operations of the open project: insertion, removal, copies, creation, searches, unique names, the
 // standard operator and embedded lists.
+#include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <fmt/xchar.h>
 
@@ -10,6 +13,7 @@
 #include "QeEmitter/CodeGenerator.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/manager/RemovedGlobals.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeProjectCore/symbols/PrjSymbols.h"
 #include "QeTranslator/IECTextVarManager.h"
@@ -17,6 +21,39 @@
 #include "QeTranslator/PlcModuleSymbols.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
+
+namespace {
+std::mutex g_removedLock;
+std::map<const CPrjManager*, std::vector<std::unique_ptr<CPlcVar>>> g_removed;
+} // namespace
+
+void prj::KeepRemovedGlobal(const CPrjManager& manager, CPlcVar* var)
+{
+    if (!var)
+        return;
+    std::lock_guard lock(g_removedLock);
+    g_removed[&manager].emplace_back(var);
+}
+
+void prj::FreeRemovedGlobals(const CPrjManager& manager)
+{
+    std::vector<std::unique_ptr<CPlcVar>> kept;
+    {
+        std::lock_guard lock(g_removedLock);
+        auto found = g_removed.find(&manager);
+        if (found == g_removed.end())
+            return;
+        kept = std::move(found->second);
+        g_removed.erase(found);
+    }
+}
+
+std::size_t prj::RemovedGlobalCount(const CPrjManager& manager)
+{
+    std::lock_guard lock(g_removedLock);
+    auto found = g_removed.find(&manager);
+    return found == g_removed.end() ? 0 : found->second.size();
+}
 
 namespace {
 constexpr unsigned kMsgDefaultGroupName = 20237;
@@ -165,6 +202,7 @@ bool CPrjManager::DelObject(CPlcObject* object, bool notify, bool removeFromTask
         }
         if (!group->RemoveVar(var, false))
             return false;
+        prj::KeepRemovedGlobal(*this, var);
         if (declaration.GetIECDeclarationActive())
             declaration.SetIECDeclarationString(text);
         if (notify)

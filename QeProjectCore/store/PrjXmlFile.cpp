@@ -1,22 +1,29 @@
 #include "QeProjectCore/store/PrjXmlFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
+#include <string.h> // memmem
+
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "QeBase/AsciiText.h"
 #include "QeBase/EncDecode.h"
 #include "QeBase/FileManager.h"
 #include "QeBase/NumericVersion.h"
 #include "QeBase/Path.h"
 #include "QeBase/ProgramError.h"
+#include "QeBase/XmlDocument.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeBase/XmlNode.h"
 #include "QeLogging/AltTrace.h"
@@ -143,40 +150,231 @@ bool StrictBool(pugi::xml_node node, const wchar_t* name)
     throw CXmlException(fmt::sprintf(L"%ls=\"%ls\" is no boolean", name, text));
 }
 
-// The UTF-8 form of a text for the parser (a leading byte-order mark left out). Plain ASCII, the usual
-// project, is narrowed in one pass: a project's main section runs to megabytes.
-// Narrows count characters into out; the OR of all of them (below 0x80: they were all ASCII).
-uint32_t Narrow(const wchar_t* from, size_t count, char* out)
+// The wide form of pugixml's UTF-8 text, as xml::ToWide gives it; ascii tells whether every byte was ASCII.
+std::wstring Widen(const std::string& utf8, bool& ascii)
 {
-    uint32_t any = 0;
-    for (size_t i = 0; i < count; ++i) {
-        any |= uint32_t(from[i]);
-        out[i] = static_cast<char>(from[i]);
-    }
-    return any;
+    ascii = false;
+    if (std::memchr(utf8.data(), 0, utf8.size()))
+        return xml::ToWide(utf8.c_str());
+    std::wstring wide(utf8.size(), L'\0');
+    ascii = qe::WidenAscii(utf8.data(), utf8.size(), wide.data());
+    return ascii ? wide : xml::ToWide(utf8.c_str());
 }
 
+// The element places a written section records: where each element's name stands in the text, and where the
+// element stood in the file it was parsed from (offset_debug; negative for one made after the parse).
+using CWrittenPlaces = std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>;
+
+// A node written as pugixml writes it raw (format_raw | format_no_empty_element_tags, UTF-8: what
+// xml::FormatNode gives for it), without its writer's character tables. False, with out unfinished, for what
+// this leaves to pugixml: nodes other than elements, text and CDATA, elements with a value or without a name,
+// attributes without a name, and carriage returns (FormatNode changes their line ends).
+class CRawWriter {
+public:
+    CRawWriter()
+    {
+        // Characters written as entities: control characters, '&' and '<' everywhere; '>' in text, '"' in
+        // attribute values. Tab and line feed stay as they are in text; a carriage return there stops the
+        // writer.
+        for (int c = 0; c < 32; ++c)
+            m_special[0][c] = m_special[1][c] = true;
+        m_special[0][int('\t')] = m_special[0][int('\n')] = false;
+        for (int context : {0, 1})
+            m_special[context][int('&')] = m_special[context][int('<')] = true;
+        m_special[0][int('>')] = true;
+        m_special[1][int('"')] = true;
+    }
+
+    bool Write(pugi::xml_node top, std::string& text, CWrittenPlaces& places) const
+    {
+        Buffer out(text);
+        pugi::xml_node node = top;
+        for (;;) {
+            switch (node.type()) {
+            case pugi::node_element: {
+                const char* name = node.name();
+                const std::size_t length = std::strlen(name);
+                if (!length || *node.value())
+                    return false;
+                out.Put('<');
+                places.emplace_back(std::ptrdiff_t(out.Size()), node.offset_debug());
+                out.Put(name, length);
+                for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+                    const char* attribute = a.name();
+                    const std::size_t size = std::strlen(attribute);
+                    if (!size)
+                        return false;
+                    out.Put(' ');
+                    out.Put(attribute, size);
+                    out.Put("=\"", 2);
+                    if (!Escaped(a.value(), 1, out))
+                        return false;
+                    out.Put('"');
+                }
+                if (pugi::xml_node first = node.first_child()) {
+                    out.Put('>');
+                    node = first;
+                    continue;
+                }
+                out.Put("></", 3);
+                out.Put(name, length);
+                out.Put('>');
+                break;
+            }
+            case pugi::node_pcdata:
+                if (!Escaped(node.value(), 0, out))
+                    return false;
+                break;
+            case pugi::node_cdata:
+                if (!Cdata(node.value(), out))
+                    return false;
+                break;
+            default:
+                return false;
+            }
+            // On to the next node: the ends of the elements left on the way up.
+            while (node != top && !node.next_sibling()) {
+                node = node.parent();
+                out.Put("</", 2);
+                out.Put(node.name(), std::strlen(node.name()));
+                out.Put('>');
+            }
+            if (node == top) {
+                out.Finish();
+                return true;
+            }
+            node = node.next_sibling();
+        }
+    }
+
+private:
+    // Appends into memory of its own, grown by realloc (which moves large blocks without copying them) and
+    // never filled beforehand; Finish hands the text over.
+    class Buffer {
+    public:
+        explicit Buffer(std::string& text) : m_text(text) { Grow(std::size_t(1) << 16); }
+        ~Buffer() { std::free(m_start); }
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+        void Put(char c)
+        {
+            if (m_at == m_end)
+                Grow(1);
+            *m_at++ = c;
+        }
+        void Put(const char* from, std::size_t count)
+        {
+            if (std::size_t(m_end - m_at) < count)
+                Grow(count);
+            std::memcpy(m_at, from, count);
+            m_at += count;
+        }
+        std::size_t Size() const { return std::size_t(m_at - m_start); }
+        void Finish() { m_text.assign(m_start, Size()); }
+
+    private:
+        void Grow(std::size_t more)
+        {
+            const std::size_t used = Size();
+            const std::size_t size = std::max(used + more, std::size_t(m_end - m_start) * 2);
+            char* grown = static_cast<char*>(std::realloc(m_start, size));
+            if (!grown)
+                throw std::bad_alloc();
+            m_start = grown;
+            m_at = grown + used;
+            m_end = grown + size;
+        }
+        std::string& m_text;
+        char* m_start = nullptr;
+        char* m_at = nullptr;
+        char* m_end = nullptr;
+    };
+
+    bool Escaped(const char* text, int context, Buffer& out) const
+    {
+        const bool* special = m_special[context];
+        for (const char* at = text;;) {
+            const char* run = at;
+            while (!special[static_cast<unsigned char>(*at)])
+                ++at;
+            out.Put(run, std::size_t(at - run));
+            const auto c = static_cast<unsigned char>(*at++);
+            switch (c) {
+            case 0: return true;
+            case '&': out.Put("&amp;", 5); break;
+            case '<': out.Put("&lt;", 4); break;
+            case '>': out.Put("&gt;", 4); break;
+            case '"': out.Put("&quot;", 6); break;
+            case '\r':
+                if (context == 0)
+                    return false;
+                [[fallthrough]];
+            default: {
+                const char entity[] = {'&', '#', char('0' + c / 10), char('0' + c % 10), ';'};
+                out.Put(entity, sizeof entity);
+                break;
+            }
+            }
+        }
+    }
+    // A section each time the text holds "]]>", the ">" going to the next one.
+    static bool Cdata(const char* text, Buffer& out)
+    {
+        do {
+            out.Put("<![CDATA[", 9);
+            const char* start = text;
+            while (*text && !(text[0] == ']' && text[1] == ']' && text[2] == '>')) {
+                if (*text == '\r')
+                    return false;
+                ++text;
+            }
+            if (*text)
+                text += 2;
+            out.Put(start, std::size_t(text - start));
+            out.Put("]]>", 3);
+        } while (*text);
+        return true;
+    }
+
+    bool m_special[2][256] = {};
+};
+
+// The section's text as xml::FormatNode writes it (raw, no declaration); places as the writer records them, or
+// empty when pugixml wrote it.
+std::string WrittenSection(pugi::xml_node section, CWrittenPlaces& places)
+{
+    static const CRawWriter writer;
+    std::string out;
+    if (writer.Write(section, out, places))
+        return out;
+    places.clear();
+    return xml::FormatNode(section, false, true);
+}
+
+// The UTF-8 form of a text for the parser (a leading byte-order mark left out). Plain ASCII, the usual
+// project, is narrowed in one pass: a project's main section runs to megabytes.
 std::string ParserBytes(const std::wstring& text)
 {
     const size_t skip = !text.empty() && text[0] == 0xFEFF ? 1 : 0;
     std::string bytes(text.size() - skip, '\0');
-    const uint32_t any = Narrow(text.data() + skip, text.size() - skip, bytes.data());
-    return any < 0x80 ? bytes : xml::ToUtf8(text.substr(skip));
+    return qe::NarrowAscii(text.data() + skip, text.size() - skip, bytes.data()) ? bytes
+                                                                                 : xml::ToUtf8(text.substr(skip));
 }
 
-// Counts the lines (from 1) up to places of one text met in increasing order.
-class CLineCounter {
+// Counts the lines (from 1) up to places of one text met in increasing order. The text is the parser's
+// bytes, or the file's wide text when every character of it is ASCII (one byte each: the places agree).
+template <class Char> class CLineCounter {
 public:
-    explicit CLineCounter(const std::string& bytes) : m_bytes(bytes) {}
+    CLineCounter(const Char* text, std::size_t size) : m_text(text), m_size(size) {}
     int LineAt(std::ptrdiff_t offset)
     {
-        if (offset < 0 || std::size_t(offset) > m_bytes.size())
+        if (offset < 0 || std::size_t(offset) > m_size)
             return 0;
         if (offset < m_at)
             m_at = 0, m_line = 1;
         // memchr finds each line break at once, where a byte-wise count walks every byte of the file.
-        for (const char *at = m_bytes.data() + m_at, *end = m_bytes.data() + offset; at < end; ++m_line) {
-            at = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+        for (const Char *at = m_text + m_at, *end = m_text + offset; at < end; ++m_line) {
+            at = Find(at, std::size_t(end - at));
             if (!at)
                 break;
             ++at;
@@ -186,33 +384,40 @@ public:
     }
 
 private:
-    const std::string& m_bytes;
+    static const char* Find(const char* at, std::size_t count)
+    {
+        return static_cast<const char*>(std::memchr(at, '\n', count));
+    }
+    static const wchar_t* Find(const wchar_t* at, std::size_t count) { return std::wmemchr(at, L'\n', count); }
+
+    const Char* m_text;
+    std::size_t m_size;
     std::ptrdiff_t m_at = 0;
     int m_line = 1;
 };
 
-// Where each element of a section written out again stands in the file: the written text is read again
-// and its elements are paired, in document order, with the section's elements in the file. Empty when the
-// two do not pair.
-CFileLineMap SectionFileLines(pugi::xml_node section, const std::string& fileBytes, const std::wstring& written)
+// Next element in document order below root, or none.
+pugi::xml_node NextElement(pugi::xml_node node, pugi::xml_node root)
 {
-    const std::string bytes = ParserBytes(written);
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            return child;
+    for (; node && node != root; node = node.parent())
+        for (pugi::xml_node sibling = node.next_sibling(); sibling; sibling = sibling.next_sibling())
+            if (sibling.type() == pugi::node_element)
+                return sibling;
+    return pugi::xml_node();
+}
+
+// The written text read again: its elements paired, in document order, with the section's. Empty when the two
+// do not pair.
+template <class Counter>
+CFileLineMap LinesByParsing(pugi::xml_node section, Counter& inFile, const std::string& bytes)
+{
     pugi::xml_document again;
     if (!again.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8))
         return {};
-    // Next element in document order below root, or none.
-    auto next = [](pugi::xml_node node, pugi::xml_node root) {
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-            if (child.type() == pugi::node_element)
-                return child;
-        for (; node && node != root; node = node.parent())
-            for (pugi::xml_node sibling = node.next_sibling(); sibling; sibling = sibling.next_sibling())
-                if (sibling.type() == pugi::node_element)
-                    return sibling;
-        return pugi::xml_node();
-    };
     CFileLineMap lines;
-    CLineCounter inFile(fileBytes);
     const pugi::xml_node rootA = section, rootB = again.document_element();
     pugi::xml_node a = rootA, b = rootB;
     while (a && b) {
@@ -222,24 +427,125 @@ CFileLineMap SectionFileLines(pugi::xml_node section, const std::string& fileByt
         const std::ptrdiff_t at = b.offset_debug();
         if (fileLine > 0 && at >= 0 && (lines.empty() || at > lines.back().first))
             lines.emplace_back(at, fileLine);
-        a = next(a, rootA);
-        b = next(b, rootB);
+        a = NextElement(a, rootA);
+        b = NextElement(b, rootB);
     }
     if (a || b)
         return {};
     return lines;
 }
 
+// The same without a second parse: the section was written by pugixml from the tree in hand, so every '<' of the
+// written text outside comments, CDATA and processing instructions opens or closes an element (text and
+// attribute values carry it escaped), and the start tags come in the tree's document order. An element's place
+// is that of its name, as the parser gives it. False, with lines left to the parse, when the text holds
+// anything else or a start tag does not name the element expected.
+template <class Counter>
+bool LinesByScanning(pugi::xml_node section, Counter& inFile, const std::string& bytes, CFileLineMap& lines)
+{
+    const char* const text = bytes.data();
+    const std::size_t size = bytes.size();
+    auto skipPast = [&](std::size_t from, const char* end) {
+        const char* hit = static_cast<const char*>(memmem(text + from, size - std::min(from, size), end, std::strlen(end)));
+        return hit ? std::size_t(hit - text) + std::strlen(end) : std::string::npos;
+    };
+    auto startsWith = [&](std::size_t at, const char* what) {
+        const std::size_t n = std::strlen(what);
+        return size - at >= n && std::memcmp(text + at, what, n) == 0;
+    };
+    pugi::xml_node a = section;
+    std::size_t i = 0;
+    while (i < size) {
+        const char* lt = static_cast<const char*>(std::memchr(text + i, '<', size - i));
+        if (!lt)
+            break;
+        const std::size_t at = std::size_t(lt - text);
+        if (at + 1 >= size)
+            return false;
+        const char next = text[at + 1];
+        if (next == '/') {
+            i = at + 2;
+            continue;
+        }
+        if (next == '!' || next == '?') {
+            if (next == '?')
+                i = skipPast(at + 2, "?>");
+            else if (startsWith(at, "<!--"))
+                i = skipPast(at + 4, "-->");
+            else if (startsWith(at, "<![CDATA["))
+                i = skipPast(at + 9, "]]>");
+            else
+                return false;
+            if (i == std::string::npos)
+                return false;
+            continue;
+        }
+        const char* name = a ? a.name() : "";
+        const std::size_t length = std::strlen(name);
+        const char after = at + 1 + length < size ? text[at + 1 + length] : '\0';
+        if (length == 0 || std::memcmp(text + at + 1, name, std::min(length, size - at - 1)) != 0 ||
+            (after != ' ' && after != '>' && after != '/'))
+            return false;
+        const int fileLine = inFile.LineAt(a.offset_debug());
+        const std::ptrdiff_t place = std::ptrdiff_t(at + 1);
+        if (fileLine > 0 && (lines.empty() || place > lines.back().first))
+            lines.emplace_back(place, fileLine);
+        a = NextElement(a, section);
+        i = at + 1 + length;
+    }
+    return !a;
+}
+
+// Where each element of a section written out again (written: its UTF-8 text as pugixml writes it; places:
+// what the writer recorded; wide: the text widened, as the section keeps it; writtenAscii: every byte of it
+// ASCII) stands in the file (fileText, the file as read; fileAscii: every
+// character of it below 0x80). The places are those of the written text as the model's reader parses it.
+CFileLineMap SectionFileLines(pugi::xml_node section, const std::wstring& fileText, bool fileAscii,
+                              const std::string& written, const CWrittenPlaces& places, const std::wstring& wide,
+                              bool writtenAscii)
+{
+    // The bytes the reader parses: the widened text narrowed again, which gives the written bytes back when
+    // they are ASCII.
+    const std::string converted = writtenAscii ? std::string() : ParserBytes(wide);
+    const std::string& bytes = writtenAscii ? written : converted;
+    auto lines = [&](auto& inFile) {
+        CFileLineMap found;
+        if (writtenAscii && !places.empty()) {
+            // The places the writer recorded are those of the reader's bytes.
+            for (const auto& [at, inFileAt] : places) {
+                const int fileLine = inFile.LineAt(inFileAt);
+                if (fileLine > 0 && (found.empty() || at > found.back().first))
+                    found.emplace_back(at, fileLine);
+            }
+            return found;
+        }
+        if (LinesByScanning(section, inFile, bytes, found))
+            return found;
+        return LinesByParsing(section, inFile, bytes);
+    };
+    if (fileAscii) {
+        const std::size_t skip = !fileText.empty() && fileText[0] == 0xFEFF ? 1 : 0;
+        CLineCounter<wchar_t> inFile(fileText.data() + skip, fileText.size() - skip);
+        return lines(inFile);
+    }
+    const std::string fileBytes = ParserBytes(fileText);
+    CLineCounter<char> inFile(fileBytes.data(), fileBytes.size());
+    return lines(inFile);
+}
+
 // Parses a whole file's text; a declared encoding names bytes that are no longer there. Plain ASCII is
 // narrowed straight into a buffer the document takes over.
-bool ParseText(CXmlDocument& document, const std::wstring& text)
+bool ParseText(CXmlDocument& document, const std::wstring& text, bool* ascii = nullptr)
 {
     const size_t skip = !text.empty() && text[0] == 0xFEFF ? 1 : 0;
     const size_t size = text.size() - skip;
     auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
     if (!buffer)
         return false;
-    if (Narrow(text.data() + skip, size, buffer) < 0x80)
+    const bool narrow = qe::NarrowAscii(text.data() + skip, size, buffer);
+    if (ascii)
+        *ascii = narrow;
+    if (narrow)
         return bool(document.load_buffer_inplace_own(buffer, size, qe::xml::ParseOptions(), pugi::encoding_utf8));
     pugi::get_memory_deallocation_function()(buffer);
     const std::string bytes = xml::ToUtf8(text.substr(skip));
@@ -351,7 +657,8 @@ void CPrjXmlFile::ReadRootSettings(pugi::xml_node root, bool strictChecksDefault
 bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault)
 {
     CXmlDocument document;
-    if (!ParseText(document, text))
+    bool ascii = false;
+    if (!ParseText(document, text, &ascii))
         return false;
     pugi::xml_node root = document.DocumentElement();
     if (xml::Name(root) != L"plcProject")
@@ -375,9 +682,15 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
 
     const pugi::xml_node sources = root.child("sources");
     if (const pugi::xml_node main = sources.child("main")) {
-        m_pWks->SetSourceContent(xml::OuterXml(main));
-        // Messages about the section's entries print the lines of this file.
-        m_pWks->SetSourceFileLines(SectionFileLines(main, ParserBytes(text), m_pWks->GetSourceContent()));
+        // The section is kept as its text (what xml::OuterXml gives); messages about its entries print the lines
+        // of this file.
+        CWrittenPlaces places;
+        const std::string written = WrittenSection(main, places);
+        bool writtenAscii = false;
+        std::wstring wide = Widen(written, writtenAscii);
+        CFileLineMap lines = SectionFileLines(main, text, ascii, written, places, wide, writtenAscii);
+        m_pWks->SetSourceContent(std::move(wide));
+        m_pWks->SetSourceFileLines(std::move(lines));
     }
     if (const pugi::xml_node target = sources.child("target")) {
         m_pWks->SetTargetContent(EmbeddedText(target).c_str());

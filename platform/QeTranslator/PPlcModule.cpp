@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "QeBase/AsciiText.h"
 #include "QeBase/Base64.h"
 #include "QeBase/FileManager.h"
 #include "QeBase/Utf8.h"
@@ -127,15 +128,10 @@ struct VarAttributes {
         const char* value = a.value();
         if (!escaped) {
             // ASCII widens byte for byte (the usual case), in the room the buffer has.
-            std::size_t length = 0;
-            while (value[length] != 0 && static_cast<unsigned char>(value[length]) < 0x80)
-                ++length;
-            if (value[length] == 0) {
-                buffer.resize(length);
-                for (std::size_t i = 0; i < length; ++i)
-                    buffer[i] = wchar_t(value[i]);
+            const std::size_t length = std::strlen(value);
+            buffer.resize(length);
+            if (qe::WidenAscii(value, length, buffer.data()))
                 return buffer;
-            }
         }
         buffer = Text(a);
         return buffer;
@@ -415,14 +411,7 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     pugi::xml_document doc;
     // A project's text is ASCII as a rule: narrowed in one plain pass, checked after; else the UTF-8 encoder.
     std::string utf8(text.size(), '\0');
-    std::uint32_t any = 0;
-    const wchar_t* from = text.data();
-    char* to = utf8.data();
-    for (std::size_t i = 0, n = text.size(); i < n; ++i) {
-        any |= std::uint32_t(from[i]);
-        to[i] = static_cast<char>(from[i]);
-    }
-    if (any >= 0x80)
+    if (!qe::NarrowAscii(text.data(), text.size(), utf8.data()))
         utf8 = WideToUtf8String(text);
     pugi::xml_parse_result result = doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {

@@ -3,6 +3,7 @@
 
 #include "IdeTestSupport.h"
 #include "QeEmitter/ImgFile.h"
+#include "QeProjectCore/manager/RemovedGlobals.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
@@ -69,8 +70,11 @@ TEST_F(PrjObjects, InsertionsAndRemovalsAnnounceThemselves)
             EXPECT_TRUE(M().IsModified());
         }
     }
-    // The removed variable is the caller's now.
-    delete silent;
+    // The removed variable is out of the project; the manager keeps it (a view may still show it) until the
+    // model goes.
+    EXPECT_EQ(M().GetMainModule()->GetGlobalVars().FindVar(L"quiet"), nullptr);
+    EXPECT_EQ(prj::RemovedGlobalCount(M()), 1u);
+    EXPECT_EQ(silent->GetName(), L"quiet");
     ide.ClearEvents();
     ide.Ui([&] { EXPECT_TRUE(M().AddObject(new CPlcVar(L"more", L"INT"), nullptr, 1, 9)); });
     const std::vector<Event> events = ide.Events();
@@ -277,4 +281,19 @@ TEST_F(PrjObjects, EmbeddedListsRefreshThroughTheProcessorPlugIn)
     });
     EXPECT_TRUE(bare.Codes().empty());
 }
+// A global variable read from the project file and deleted lives on with the manager until the project closes,
+// and is freed then (it leaked before: nobody took it over).
+TEST_F(PrjObjects, ADeletedGlobalVariableIsFreedWhenTheProjectCloses)
+{
+    ide.Ui([&] {
+        CPlcObject* var = M().GetMainModule()->GetGlobalVars().FindVar(L"speed");
+        ASSERT_NE(var, nullptr);
+        ASSERT_TRUE(M().DelObject(var, true, true));
+        EXPECT_EQ(prj::RemovedGlobalCount(M()), 1u);
+        EXPECT_EQ(var->GetName(), L"speed");
+        M().Reset();
+        EXPECT_EQ(prj::RemovedGlobalCount(M()), 0u);
+    });
+}
+
 } // namespace

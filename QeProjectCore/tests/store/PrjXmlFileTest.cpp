@@ -2,9 +2,11 @@
 // value rules of the sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "QeBase/FileManager.h"
 #include "QeBase/XmlHelpers.h"
@@ -583,4 +585,127 @@ TEST_F(PrjXmlFileTest, LimitsOfTheReader)
     EXPECT_EQ(x::SelectNodes(globals, L"group[var]").size(), 5000u);
     EXPECT_TRUE(x::SelectSingleNode(globals, L"group[@name='Same_4999']/var[@name='v4999']"));
 }
+// Where the main section's elements stand in the file: every element of the kept section, as the model's reader
+// parses it, carries the file line its start tag is on (each element below states its own line), whatever else
+// the section holds (comments, CDATA, processing instructions, escaped '<') and whatever the file's characters.
+TEST_F(PrjXmlFileTest, TheMainSectionKeepsTheFileLinesOfItsElements)
+{
+    const std::vector<std::wstring> lines = {
+        L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+        L"<plcProject version=\"2.3\"><!-- BEFORE -->",
+        L"<sources>",
+        L"<main line=\"@\">",
+        L"<!-- a comment <with a=\"tag\"> -->",
+        L"<globalVars line=\"@\"><group name=\"G\" line=\"@\">",
+        L"<?note <var name=\"no\"/>?>",
+        L"<var name=\"a\" type=\"INT\" descr=\"a &lt; b &gt; c INSIDE\" line=\"@\"/>",
+        L"<var name=\"b\" line=\"@\"",
+        L" type=\"BOOL\"/></group></globalVars>",
+        L"<programs line=\"@\">",
+        L"<program name=\"P\" language=\"ST\" line=\"@\"><body line=\"@\"><![CDATA[x := 1;",
+        L"IF y < 3 THEN <z> ]]]]><![CDATA[> END_IF;",
+        L"]]></body>",
+        L"<vars line=\"@\"/><descr line=\"@\">text &lt;b&gt; over",
+        L"two lines</descr></program>",
+        L"</programs>",
+        L"</main>",
+        L"</sources>",
+        L"</plcProject>",
+    };
+    struct Case {
+        const char* what;
+        const wchar_t* before; // stands for BEFORE
+        const wchar_t* inside; // stands for INSIDE
+        const wchar_t* bom;
+        const wchar_t* lineEnd;
+    } cases[] = {
+        {"ASCII", L"plain", L"plain", L"", L"\n"},
+        {"wide characters before the section", L"Gr\u00fc\u00dfe \u20ac", L"plain", L"", L"\n"},
+        {"wide characters in the section", L"plain", L"Gr\u00fc\u00dfe \U0001D11E", L"", L"\n"},
+        {"byte-order mark, CR LF", L"plain", L"plain", L"\uFEFF", L"\r\n"},
+    };
+    auto replace = [](std::wstring text, const std::wstring& from, const std::wstring& to) {
+        for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring text = c.bom;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::wstring line = replace(lines[i], L"@", std::to_wstring(i + 1));
+            line = replace(replace(line, L"BEFORE", c.before), L"INSIDE", c.inside);
+            text += line + c.lineEnd;
+        }
+        CWorkspaceFileSystem wks;
+        wks.Init(m_dir("lines.plcprj"));
+        ASSERT_TRUE(CPrjXmlFile(&wks).ReadProject(text, nullptr, false));
+        const CFileLineMap& map = wks.GetSourceFileLines();
+        // The section as the model's reader parses it.
+        const std::string bytes = qe::xml::ToUtf8(wks.GetSourceContent());
+        pugi::xml_document section;
+        ASSERT_TRUE(section.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8));
+        std::size_t elements = 0;
+        for (pugi::xml_node n = section.document_element(); n;) {
+            ++elements;
+            auto found = std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == n.offset_debug(); });
+            ASSERT_NE(found, map.end()) << n.name();
+            EXPECT_EQ(found->second, n.attribute("line").as_int()) << n.name();
+            // The next element in document order.
+            pugi::xml_node next = n.find_child([](pugi::xml_node k) { return k.type() == pugi::node_element; });
+            for (pugi::xml_node up = n; !next && up && up != section.document_element(); up = up.parent())
+                for (pugi::xml_node s = up.next_sibling(); s && !next; s = s.next_sibling())
+                    if (s.type() == pugi::node_element)
+                        next = s;
+            n = next;
+        }
+        EXPECT_EQ(elements, 10u);
+        EXPECT_EQ(map.size(), elements);
+    }
+}
+
+// The main section is kept as the text pugixml writes for it: every character in attribute values and in text,
+// CDATA holding its end mark, empty elements, nesting, and a carriage return in text (which the writer's line
+// ends change).
+TEST_F(PrjXmlFileTest, TheMainSectionIsKeptAsPugixmlWritesIt)
+{
+    std::wstring every;
+    for (int c = 1; c < 128; ++c) {
+        if (c == L'\r')
+            continue;
+        if (c < 32 || c == L'<' || c == L'&' || c == L'"' || c == L'>')
+            every += L"&#" + std::to_wstring(c) + L";";
+        else
+            every += wchar_t(c);
+    }
+    every += L"Gr\u00fc\u00dfe \u20ac\U0001D11E";
+    struct Case {
+        const char* what;
+        std::wstring main;
+    } cases[] = {
+        {"every character",
+         L"<main><globalVars a=\"" + every + L"\" b=\"\"><group name=\"G\">" + every +
+             L"<var name=\"x\" type=\"INT\"/>\n  <empty></empty><single> </single></group></globalVars>"
+             L"<programs><program name=\"P\"><body><![CDATA[a ]]]]><![CDATA[> b ]]]]]><![CDATA[>]]></body>"
+             L"<body><![CDATA[]]></body><body>x<![CDATA[<y>]]>z</body></program></programs></main>"},
+        {"carriage return in text", L"<main><programs><program name=\"P\"><body>a&#13;b\r\nc</body></program>"
+                                    L"</programs></main>"},
+        {"carriage return in an attribute", L"<main a=\"x&#13;y\"><programs/></main>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring text = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plcProject version=\"2.3\">\n"
+                                  L"<sources>\n" +
+                                  c.main + L"\n</sources>\n</plcProject>\n";
+        CWorkspaceFileSystem wks;
+        wks.Init(m_dir("written.plcprj"));
+        ASSERT_TRUE(CPrjXmlFile(&wks).ReadProject(text, nullptr, false));
+        CXmlDocument file;
+        ASSERT_TRUE(file.LoadText(text));
+        const pugi::xml_node main = file.DocumentElement().child("sources").child("main");
+        ASSERT_TRUE(main);
+        EXPECT_EQ(wks.GetSourceContent(), qe::xml::OuterXml(main));
+    }
+}
+
 } // namespace
