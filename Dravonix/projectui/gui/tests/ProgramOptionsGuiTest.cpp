@@ -235,3 +235,36 @@ TEST(ProgramOptionsGui, ImportDialogWithoutRowsOffersNoStep)
     EXPECT_EQ(import.DoModal(), kDlgCancel);
     EXPECT_TRUE(checked);
 }
+
+TEST(ProgramOptionsGui, SourceModuleProtectionCancelledUnchecksTheBox)
+{
+    // Checking "Protect with password" asks twice; Cancel there unchecks the box and the module has no password,
+    // OK keeps the typed one.
+    for (const bool confirm : {false, true}) {
+        CDlgRsm rsm;
+        rsm.m_moduleName = L"Plant_09032026140507.rsm";
+        int asked = 0;
+        bool checkedAfter = !confirm;
+        rsm.m_passwordRun = [&](wxDialog& dialog) {
+            ++asked;
+            if (!confirm)
+                return kDlgCancel;
+            for (const char* name : {"password", "passwordAgain"})
+                if (auto* edit = Named<wxTextCtrl>(&dialog, name))
+                    edit->SetValue("abcd");
+            return kDlgOk;
+        };
+        rsm.m_run = [&](wxDialog& dialog) {
+            EXPECT_EQ(Named<wxTextCtrl>(&dialog, "moduleName")->GetValue(), "Plant_09032026140507.rsm");
+            auto* protect = Named<wxCheckBox>(&dialog, "protect");
+            protect->SetValue(true);
+            Click(protect, wxEVT_CHECKBOX);
+            checkedAfter = protect->GetValue();
+            return kDlgOk;
+        };
+        EXPECT_EQ(rsm.DoModal(), kDlgOk);
+        EXPECT_EQ(asked, 1) << confirm;
+        EXPECT_EQ(checkedAfter, confirm);
+        EXPECT_EQ(rsm.m_password, confirm ? L"abcd" : L"") << confirm;
+    }
+}
