@@ -3,8 +3,10 @@
 // dictionary (the import dialog not), and the import dialog's buttons.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -15,10 +17,12 @@
 #include <wx/textctrl.h>
 
 #include "Dravonix/graph/GraphicSettings.h"
+#include "Dravonix/projectui/core/AutomationMng.h"
 #include "Dravonix/projectui/gui/ProgramOptionsPages.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "QeLexicon/DictionaryMng.h"
 #include "QeLexicon/gui/TranslateWindows.h"
+#include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/gui/MainFrame.h"
 #include "QeTargets/DeviceMng.h"
 #include "QeTest/GuiTest.h"
@@ -267,4 +271,40 @@ TEST(ProgramOptionsGui, SourceModuleProtectionCancelledUnchecksTheBox)
         EXPECT_EQ(checkedAfter, confirm);
         EXPECT_EQ(rsm.m_password, confirm ? L"abcd" : L"") << confirm;
     }
+}
+
+// The tasks dialog on the example: OK asks the extensions with the periods in microseconds; a veto keeps the
+// dialog open and the project unmodified.
+TEST(ProgramOptionsGui, TasksDialogStaysOpenWhenAnExtensionVetoes)
+{
+    TempFolder temp;
+    CAutomationMng::SetProgramFolder(qe::WideFromUtf8(QE_BIN_DIR));
+    fs::copy(fs::path(QE_SOURCE_ROOT) / "examples" / "conveyor", temp.path() / "prj", fs::copy_options::recursive);
+    auto mng = std::make_shared<CAutomationMng>();
+    ASSERT_TRUE(mng->CreateOwnPrjManager());
+    ASSERT_TRUE(mng->Open(qe::WideFromUtf8((temp.path() / "prj" / "conveyor.plcprj").string()), true));
+    CPrjManager* project = mng->GetPrjManager();
+    for (int i = 0; i < 3000 && project->IsCompiling(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool modifiedBefore = project->IsModified();
+    CDlgTasksConf tasks(nullptr, project);
+    std::vector<std::int32_t> asked;
+    tasks.m_fireValidateTasks = [&](std::span<const std::int32_t> periods) {
+        asked.assign(periods.begin(), periods.end());
+        return -1;
+    };
+    bool shownAfterOk = false;
+    tasks.m_run = [&](wxDialog& dialog) {
+        wxWindow* ok = dialog.FindWindow(wxID_OK);
+        EXPECT_NE(ok, nullptr);
+        if (ok)
+            Click(ok);
+        shownAfterOk = dialog.IsShown();
+        return kDlgCancel;
+    };
+    EXPECT_EQ(tasks.DoModal(), kDlgCancel);
+    EXPECT_TRUE(shownAfterOk);
+    // The example's target runs a 10 ms and a 100 ms task.
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{10000, 100000}));
+    EXPECT_EQ(project->IsModified(), modifiedBefore);
 }
