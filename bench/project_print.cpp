@@ -1,14 +1,19 @@
 // Printing a project of 500 POUs (the example's project with 500 generated IL and ST programs) as one job on a
 // PostScript context: CPrjPrintManager lays the job out and prints every page (title block, header, numbered
-// listing, the globals) through qe::CWxPrintDC. Beside it, in the same run, a bare wxPostScriptDC loop writes
-// the same number of pages holding the same declaration and body lines with a frame on each page. Goal: the
-// project job within 2x of the bare loop. Run under a display: xvfb-run -a build/test/bin/bench_project_print.
+// listing, the globals) through qe::CWxPrintDC. Beside it, in the same run, a bare wxPostScriptDC loop draws
+// exactly what the job draws: the job is printed once before the timing on a context that writes down every
+// primitive it sends to the wxDC (each text with its font, colour and place, each line, rectangle and fill with
+// its pen and brush, page by page), and the bare loop replays that list as plain wx calls - fonts, pens and
+// brushes set when they change, no clipping, no mapping, no print manager. Goal: the project job within 2x of
+// the bare loop. Run under a display: xvfb-run -a build/test/bin/bench_project_print.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,33 +22,149 @@
 
 #include <wx/dcps.h>
 #include <wx/cmndata.h>
+#include <wx/display.h>
 
 #include "GeneratedProject.h"
 #include "WxBenchMain.h"
 #include "Dravonix/projectui/core/AutomationMng.h"
 #include "Dravonix/projectui/gui/ProjectPrint.h"
 #include "QeProjectCore/manager/PrjManager.h"
-#include "QeProjectCore/symbols/VarsString.h"
-#include "QeTranslator/PlcProgram.h"
 #include "os/gui/WxPrintDC.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+using namespace qe;
+
 constexpr int kPous = 500;
 
 struct Project {
     fs::path folder;
     std::shared_ptr<CAutomationMng> automation;
     CPrjManager* manager = nullptr;
-    std::vector<std::wstring> lines; // every POU's declarations and body, line by line
-    int pages = 0;                   // the job's page count
+    int pages = 0; // the job's page count
+};
+
+// One primitive the job sent to the wxDC, in device units.
+struct Primitive {
+    enum Kind { Lines, Polygon, Rectangle, Ellipse, Fill, Pixel, Text } kind = Text;
+    std::vector<wxPoint> points;
+    wxRect rect;
+    qe::DevPen pen;
+    qe::DevBrush brush;
+    qe::DevFont font;
+    COLORREF color = 0;
+    std::optional<COLORREF> background;
+    wxString text;
+};
+
+// What the job drew, page by page, and what the recorder could not replay (pictures).
+struct Recording {
+    std::vector<std::vector<Primitive>> pages;
+    int pictures = 0;
+};
+
+Recording& TheRecording()
+{
+    static Recording recording;
+    return recording;
+}
+
+// The print context that writes down every primitive before it draws it.
+class RecordingPrintDC : public qe::CWxPrintDC {
+public:
+    RecordingPrintDC(wxDC& dc, Recording& into) : CWxPrintDC(dc), m_into(into) {}
+    void StartPage() { m_into.pages.emplace_back(); }
+
+protected:
+    void DevPolyline(const std::vector<CPoint>& points, const qe::DevPen& pen, int rop2) override
+    {
+        Add(Primitive::Lines, points, {}, pen, {qe::BrushKind::Null});
+        CWxPrintDC::DevPolyline(points, pen, rop2);
+    }
+    void DevPolygon(const std::vector<CPoint>& points, const qe::DevPen& pen, const qe::DevBrush& brush,
+                    int rop2) override
+    {
+        Add(Primitive::Polygon, points, {}, pen, brush);
+        CWxPrintDC::DevPolygon(points, pen, brush, rop2);
+    }
+    void DevRectangle(const CRect& rect, const qe::DevPen& pen, const qe::DevBrush& brush, int rop2) override
+    {
+        Add(Primitive::Rectangle, {}, rect, pen, brush);
+        CWxPrintDC::DevRectangle(rect, pen, brush, rop2);
+    }
+    void DevEllipse(const CRect& rect, const qe::DevPen& pen, const qe::DevBrush& brush, int rop2) override
+    {
+        Add(Primitive::Ellipse, {}, rect, pen, brush);
+        CWxPrintDC::DevEllipse(rect, pen, brush, rop2);
+    }
+    void DevFillSolid(const CRect& rect, COLORREF color) override
+    {
+        Add(Primitive::Fill, {}, rect, {PS_NULL}, {qe::BrushKind::Solid, color});
+        CWxPrintDC::DevFillSolid(rect, color);
+    }
+    void DevSetPixel(CPoint p, COLORREF color) override
+    {
+        Add(Primitive::Pixel, {p}, {}, {PS_SOLID, 1, color}, {qe::BrushKind::Null});
+        CWxPrintDC::DevSetPixel(p, color);
+    }
+    void DevText(CPoint origin, std::wstring_view text, const qe::DevFont& font, COLORREF color,
+                 std::optional<COLORREF> background) override
+    {
+        Primitive& t = Add(Primitive::Text, {origin}, {}, {PS_NULL}, {qe::BrushKind::Null});
+        t.font = font;
+        t.color = color;
+        t.background = background;
+        t.text = wxString(text.data(), text.size());
+        CWxPrintDC::DevText(origin, text, font, color, background);
+    }
+    bool DevBitBlt(const CRect& dest, CDC& source, CPoint sourceOrigin, DWORD rop) override
+    {
+        ++m_into.pictures;
+        return CWxPrintDC::DevBitBlt(dest, source, sourceOrigin, rop);
+    }
+    bool DevStretchBlt(const CRect& dest, CDC& source, const CRect& sourceRect, DWORD rop) override
+    {
+        ++m_into.pictures;
+        return CWxPrintDC::DevStretchBlt(dest, source, sourceRect, rop);
+    }
+    bool DevTransparentBlt(const CRect& dest, CDC& source, const CRect& sourceRect, COLORREF transparent) override
+    {
+        ++m_into.pictures;
+        return CWxPrintDC::DevTransparentBlt(dest, source, sourceRect, transparent);
+    }
+
+private:
+    Primitive& Add(Primitive::Kind kind, const std::vector<CPoint>& points, const CRect& rect, const qe::DevPen& pen,
+                   const qe::DevBrush& brush)
+    {
+        if (m_into.pages.empty())
+            m_into.pages.emplace_back();
+        Primitive& p = m_into.pages.back().emplace_back();
+        p.kind = kind;
+        for (const CPoint& point : points)
+            p.points.emplace_back(point.x, point.y);
+        p.rect = wxRect(rect.left, rect.top, rect.Width(), rect.Height());
+        p.pen = pen;
+        p.brush = brush;
+        return p;
+    }
+    Recording& m_into;
 };
 
 Project& TheProject()
 {
     static Project project;
     return project;
+}
+
+wxPrintData PostScriptData(const fs::path& file)
+{
+    wxPrintData data;
+    data.SetFilename(file.string());
+    data.SetPrintMode(wxPRINT_MODE_FILE);
+    data.SetPaperId(wxPAPER_A4);
+    return data;
 }
 
 bool OpenProject()
@@ -63,32 +184,22 @@ bool OpenProject()
     p.manager = p.automation->GetPrjManager();
     for (int i = 0; i < 6000 && (p.manager->IsCompiling() || !p.manager->IsPreProcessed()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The job once on a recording context (not timed): the bare loop's list of primitives.
+    const fs::path scratch = p.folder / "record.ps";
+    wxPostScriptDC dc(PostScriptData(scratch));
+    dc.StartDoc("record");
+    RecordingPrintDC context(dc, TheRecording());
     CPrjPrintManager job;
     job.SetProject(p.manager);
-    for (CPlcProgram* pou : job.ProjectPOUs()) {
-        CVarsString declarations;
-        declarations.SetPlcProgram(pou, true);
-        for (const std::wstring& text : {declarations.GetText(), pou->GetSourceText()}) {
-            std::size_t start = 0;
-            while (start <= text.size()) {
-                const std::size_t end = text.find(L'\n', start);
-                p.lines.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-                if (end == std::wstring::npos)
-                    break;
-                start = end + 1;
-            }
-        }
+    const int pages = job.Prepare(context);
+    for (int page = 0; page < pages; ++page) {
+        dc.StartPage();
+        context.StartPage();
+        job.PrintJobPage(context, page);
+        dc.EndPage();
     }
-    return true;
-}
-
-wxPrintData PostScriptData(const fs::path& file)
-{
-    wxPrintData data;
-    data.SetFilename(file.string());
-    data.SetPrintMode(wxPRINT_MODE_FILE);
-    data.SetPaperId(wxPAPER_A4);
-    return data;
+    dc.EndDoc();
+    return pages > 0;
 }
 
 void BM_ProjectJob(benchmark::State& state)
@@ -126,38 +237,133 @@ void BM_ProjectJob(benchmark::State& state)
     state.counters["layout_ms"] = prepare / double(state.iterations());
 }
 
-// The same lines and pages written by wx alone: a frame, a header line, the lines at a fixed pitch.
+wxPenStyle PenStyle(int style)
+{
+    switch (style) {
+    case PS_DASH:
+        return wxPENSTYLE_SHORT_DASH;
+    case PS_DOT:
+        return wxPENSTYLE_DOT;
+    case PS_DASHDOT:
+        return wxPENSTYLE_DOT_DASH;
+    default:
+        return wxPENSTYLE_SOLID;
+    }
+}
+
+// What the job drew, replayed by wx alone: the same texts in the same fonts and colours at the same places, the
+// same lines, rectangles and fills, the same pages. A font, pen or brush is set when it changes.
 void BM_BarePostScript(benchmark::State& state)
 {
-    if (!OpenProject() || TheProject().pages <= 0) {
-        state.SkipWithError("run the project job first");
+    if (!OpenProject() || TheRecording().pages.empty()) {
+        state.SkipWithError("the job was not recorded");
         return;
     }
-    Project& p = TheProject();
-    const fs::path out = p.folder / "bare.ps";
-    const std::size_t perPage = (p.lines.size() + std::size_t(p.pages) - 1) / std::size_t(p.pages);
+    const Recording& recording = TheRecording();
+    const fs::path out = TheProject().folder / "bare.ps";
+    const double screen = wxDisplay::GetStdPPIValue() > 0 ? wxDisplay::GetStdPPIValue() : 96;
+    std::size_t texts = 0, shapes = 0;
     for (auto _ : state) {
+        texts = shapes = 0;
         wxPostScriptDC dc(PostScriptData(out));
         dc.StartDoc("bare");
-        wxFont font(wxFontInfo(6).Family(wxFONTFAMILY_TELETYPE));
-        dc.SetFont(font);
-        const wxSize size = dc.GetSize();
-        const int pitch = dc.GetCharHeight();
-        std::size_t line = 0;
-        for (int page = 0; page < p.pages; ++page) {
+        // The job's fonts, made once a job (PostScript sizes them as pixels of a standard screen).
+        std::vector<std::pair<qe::DevFont, wxFont>> fonts;
+        const qe::DevFont* font = nullptr;
+        std::optional<wxPen> pen;
+        std::optional<wxBrush> brush;
+        auto setPenBrush = [&](const Primitive& p) {
+            const wxPen wantPen = p.pen.IsNull() ? *wxTRANSPARENT_PEN
+                                                 : wxPen(wxColour(GetRValue(p.pen.color), GetGValue(p.pen.color),
+                                                                  GetBValue(p.pen.color)),
+                                                         p.pen.width, PenStyle(p.pen.style));
+            const wxBrush wantBrush =
+                p.brush.IsNull() ? *wxTRANSPARENT_BRUSH
+                                 : wxBrush(wxColour(GetRValue(p.brush.color), GetGValue(p.brush.color),
+                                                    GetBValue(p.brush.color)));
+            if (pen != wantPen) {
+                dc.SetPen(wantPen);
+                pen = wantPen;
+            }
+            if (brush != wantBrush) {
+                dc.SetBrush(wantBrush);
+                brush = wantBrush;
+            }
+        };
+        for (const std::vector<Primitive>& page : recording.pages) {
             dc.StartPage();
-            dc.DrawRectangle(20, 20, size.x - 40, size.y - 40);
-            dc.DrawText(wxString::Format("Page:%d of %d", page + 1, p.pages), 30, 25);
-            int y = 30 + pitch;
-            for (std::size_t n = 0; n < perPage && line < p.lines.size(); ++n, ++line, y += pitch)
-                dc.DrawText(p.lines[line], 30, y);
+            for (const Primitive& p : page) {
+                switch (p.kind) {
+                case Primitive::Text: {
+                    if (!font || !(*font == p.font)) {
+                        auto made = std::find_if(fonts.begin(), fonts.end(),
+                                                 [&](const auto& f) { return f.first == p.font; });
+                        if (made == fonts.end()) {
+                            wxFontInfo info(float(p.font.charHeight * 72.0 / screen));
+                            info.FaceName(wxString(p.font.face))
+                                .Italic(p.font.italic)
+                                .Underlined(p.font.underline)
+                                .Weight(p.font.weight);
+                            fonts.emplace_back(p.font, wxFont(info));
+                            made = fonts.end() - 1;
+                        }
+                        dc.SetFont(made->second);
+                        font = &made->first;
+                    }
+                    dc.SetTextForeground(wxColour(GetRValue(p.color), GetGValue(p.color), GetBValue(p.color)));
+                    if (p.background) {
+                        dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+                        dc.SetTextBackground(wxColour(GetRValue(*p.background), GetGValue(*p.background),
+                                                      GetBValue(*p.background)));
+                    } else {
+                        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+                    }
+                    dc.DrawText(p.text, p.points[0]);
+                    ++texts;
+                    break;
+                }
+                case Primitive::Lines:
+                    setPenBrush(p);
+                    dc.DrawLines(int(p.points.size()), p.points.data());
+                    ++shapes;
+                    break;
+                case Primitive::Polygon:
+                    setPenBrush(p);
+                    dc.DrawPolygon(int(p.points.size()), p.points.data(), 0, 0, wxODDEVEN_RULE);
+                    ++shapes;
+                    break;
+                case Primitive::Rectangle:
+                case Primitive::Fill:
+                    setPenBrush(p);
+                    dc.DrawRectangle(p.rect);
+                    ++shapes;
+                    break;
+                case Primitive::Ellipse:
+                    setPenBrush(p);
+                    dc.DrawEllipse(p.rect);
+                    ++shapes;
+                    break;
+                case Primitive::Pixel:
+                    setPenBrush(p);
+                    dc.DrawPoint(p.points[0]);
+                    ++shapes;
+                    break;
+                }
+            }
             dc.EndPage();
         }
         dc.EndDoc();
     }
-    state.counters["pages"] = p.pages;
-    state.counters["lines"] = double(p.lines.size());
+    state.counters["pages"] = double(recording.pages.size());
+    state.counters["texts"] = double(texts);
+    state.counters["shapes"] = double(shapes);
+    state.counters["pictures_left_out"] = recording.pictures;
     state.counters["bytes"] = double(fs::file_size(out));
+    // With QE_BENCH_KEEP_PS=<file>, the loop's PostScript is kept beside it as <file>.bare.ps.
+    if (const char* keep = std::getenv("QE_BENCH_KEEP_PS")) {
+        std::error_code ec;
+        fs::copy_file(out, std::string(keep) + ".bare.ps", fs::copy_options::overwrite_existing, ec);
+    }
 }
 
 BENCHMARK(BM_ProjectJob)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -537,7 +537,8 @@ bool CPrsDefFile::IsVisible(int device) const
     if (!element)
         return false;
     const pugi::xml_attribute visible = element.child(qe::Utf8FromWide(m_defElement).c_str()).attribute("visible");
-    return !visible || TextIsTrue(qe::WideFromUtf8(visible.value()));
+    // An empty value lists the device, as a missing attribute does.
+    return !visible || !*visible.value() || TextIsTrue(qe::WideFromUtf8(visible.value()));
 }
 
 int CPrsDefFile::GetOrderInNewPrj(int device) const

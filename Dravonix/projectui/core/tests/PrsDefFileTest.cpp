@@ -205,3 +205,27 @@ TEST(PrsDefFile, TwoRecordsShareOneTargetFile)
         EXPECT_TRUE(EndsWith(catalogue.GetTargetFile(device), L"/ConvertedTargetDefs/Targets/shared.tgt"));
     }
 }
+
+// An empty "visible" attribute lists the device like a missing one; "No" and "0" hide it.
+TEST(PrsDefFile, AnEmptyVisibleAttributeListsTheDevice)
+{
+    TempFolder temp;
+    const struct {
+        const char *id, *visible;
+        bool listed;
+    } cases[] = {{"EMPTY", "visible=\"\"", true}, {"NONE", "", true},        {"NO", "visible=\"No\"", false},
+                 {"ZERO", "visible=\"0\"", false}, {"YES", "visible=\"true\"", true}};
+    for (const auto& c : cases)
+        temp.Write(std::string("catalog/Plc/") + c.id + ".pct",
+                   std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<devicetemplate><deviceinfo deviceid=\"") +
+                       c.id + "\" name=\"" + c.id + "\" version=\"1.0\" caption=\"" + c.id + "\"><targetdef " +
+                       c.visible + "><target>Targets\\t.tgt</target></targetdef></deviceinfo></devicetemplate>\n");
+    CPrsDefFile catalogue;
+    ASSERT_TRUE(catalogue.Init(temp("catalog")));
+    ASSERT_EQ(catalogue.Load(), CPrsDefFile::LoadOk);
+    for (const auto& c : cases) {
+        const int device = catalogue.FindDevice(qe::WideFromUtf8(c.id));
+        ASSERT_GE(device, 0) << c.id;
+        EXPECT_EQ(catalogue.IsVisible(device), c.listed) << c.id;
+    }
+}

@@ -3,8 +3,10 @@
 // dictionary (the import dialog not), and the import dialog's buttons.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -15,10 +17,12 @@
 #include <wx/textctrl.h>
 
 #include "Dravonix/graph/GraphicSettings.h"
+#include "Dravonix/projectui/core/AutomationMng.h"
 #include "Dravonix/projectui/gui/ProgramOptionsPages.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "QeLexicon/DictionaryMng.h"
 #include "QeLexicon/gui/TranslateWindows.h"
+#include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/gui/MainFrame.h"
 #include "QeTargets/DeviceMng.h"
 #include "QeTest/GuiTest.h"
@@ -234,4 +238,73 @@ TEST(ProgramOptionsGui, ImportDialogWithoutRowsOffersNoStep)
     };
     EXPECT_EQ(import.DoModal(), kDlgCancel);
     EXPECT_TRUE(checked);
+}
+
+TEST(ProgramOptionsGui, SourceModuleProtectionCancelledUnchecksTheBox)
+{
+    // Checking "Protect with password" asks twice; Cancel there unchecks the box and the module has no password,
+    // OK keeps the typed one.
+    for (const bool confirm : {false, true}) {
+        CDlgRsm rsm;
+        rsm.m_moduleName = L"Plant_09032026140507.rsm";
+        int asked = 0;
+        bool checkedAfter = !confirm;
+        rsm.m_passwordRun = [&](wxDialog& dialog) {
+            ++asked;
+            if (!confirm)
+                return kDlgCancel;
+            for (const char* name : {"password", "passwordAgain"})
+                if (auto* edit = Named<wxTextCtrl>(&dialog, name))
+                    edit->SetValue("abcd");
+            return kDlgOk;
+        };
+        rsm.m_run = [&](wxDialog& dialog) {
+            EXPECT_EQ(Named<wxTextCtrl>(&dialog, "moduleName")->GetValue(), "Plant_09032026140507.rsm");
+            auto* protect = Named<wxCheckBox>(&dialog, "protect");
+            protect->SetValue(true);
+            Click(protect, wxEVT_CHECKBOX);
+            checkedAfter = protect->GetValue();
+            return kDlgOk;
+        };
+        EXPECT_EQ(rsm.DoModal(), kDlgOk);
+        EXPECT_EQ(asked, 1) << confirm;
+        EXPECT_EQ(checkedAfter, confirm);
+        EXPECT_EQ(rsm.m_password, confirm ? L"abcd" : L"") << confirm;
+    }
+}
+
+// The tasks dialog on the example: OK asks the extensions with the periods in microseconds; a veto keeps the
+// dialog open and the project unmodified.
+TEST(ProgramOptionsGui, TasksDialogStaysOpenWhenAnExtensionVetoes)
+{
+    TempFolder temp;
+    CAutomationMng::SetProgramFolder(qe::WideFromUtf8(QE_BIN_DIR));
+    fs::copy(fs::path(QE_SOURCE_ROOT) / "examples" / "conveyor", temp.path() / "prj", fs::copy_options::recursive);
+    auto mng = std::make_shared<CAutomationMng>();
+    ASSERT_TRUE(mng->CreateOwnPrjManager());
+    ASSERT_TRUE(mng->Open(qe::WideFromUtf8((temp.path() / "prj" / "conveyor.plcprj").string()), true));
+    CPrjManager* project = mng->GetPrjManager();
+    for (int i = 0; i < 3000 && project->IsCompiling(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool modifiedBefore = project->IsModified();
+    CDlgTasksConf tasks(nullptr, project);
+    std::vector<std::int32_t> asked;
+    tasks.m_fireValidateTasks = [&](std::span<const std::int32_t> periods) {
+        asked.assign(periods.begin(), periods.end());
+        return -1;
+    };
+    bool shownAfterOk = false;
+    tasks.m_run = [&](wxDialog& dialog) {
+        wxWindow* ok = dialog.FindWindow(wxID_OK);
+        EXPECT_NE(ok, nullptr);
+        if (ok)
+            Click(ok);
+        shownAfterOk = dialog.IsShown();
+        return kDlgCancel;
+    };
+    EXPECT_EQ(tasks.DoModal(), kDlgCancel);
+    EXPECT_TRUE(shownAfterOk);
+    // The example's target runs a 10 ms and a 100 ms task.
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{10000, 100000}));
+    EXPECT_EQ(project->IsModified(), modifiedBefore);
 }

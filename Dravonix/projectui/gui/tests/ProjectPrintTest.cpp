@@ -357,3 +357,73 @@ TEST(ProjectPrint, TheExampleProjectPrintsAsOneJob)
     if (const char* keep = std::getenv("QE_KEEP_PRINT"))
         fs::copy_file(pdf, fs::path(keep) / "project.pdf", fs::copy_options::overwrite_existing);
 }
+
+// The example without global variables, Clamp encrypted and Ramp's body the target's own (embedded): the job has
+// no variables page and no page of Ramp, and Clamp's pages say "ENCRYPTED CODE" without its body. The project,
+// named conveyor_plant without a release, prints "Release : conveyor_p".
+TEST(ProjectPrint, EncryptedAndEmbeddedPousAndNoGlobals)
+{
+    TempFolder temp;
+    CAutomationMng::SetProgramFolder(qe::WideFromUtf8(QE_BIN_DIR));
+    fs::copy(fs::path(QE_SOURCE_ROOT) / "examples" / "conveyor", temp.path() / "prj", fs::copy_options::recursive);
+    // A project name longer than 10 characters and no release.
+    const fs::path file = temp.path() / "prj" / "conveyor_plant.plcprj";
+    fs::rename(temp.path() / "prj" / "conveyor.plcprj", file);
+    {
+        std::ifstream in(file);
+        std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* section : {"globalVars", "retainVars", "constantVars"}) {
+            const std::size_t from = xml.find(std::string("<") + section + ">");
+            const std::string close = std::string("</") + section + ">";
+            const std::size_t to = xml.find(close);
+            ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << section;
+            xml.erase(from, to + close.size() - from);
+        }
+        std::ofstream(file, std::ios::trunc) << xml;
+    }
+    auto mng = std::make_shared<CAutomationMng>();
+    ASSERT_TRUE(mng->CreateOwnPrjManager());
+    ASSERT_TRUE(mng->Open(qe::WideFromUtf8(file.string()), true));
+    CPrjManager* project = mng->GetPrjManager();
+    for (int i = 0; i < 3000 && project->IsCompiling(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(project->GetGlobalVarsString(), L"");
+
+    CPrjPrintManager manager;
+    manager.SetProject(project);
+    CPlcProgram *clamp = nullptr, *ramp = nullptr;
+    for (CPlcProgram* pou : manager.ProjectPOUs()) {
+        if (pou->GetName() == L"Clamp")
+            clamp = pou;
+        if (pou->GetName() == L"Ramp")
+            ramp = pou;
+    }
+    ASSERT_TRUE(clamp && ramp);
+    clamp->setEncoded(true);
+    ramp->SetLanguage(TYSRC_EMBEDDED);
+    qe::CRecordingDC dc = PrinterDC();
+    const int pages = manager.Prepare(dc);
+    ASSERT_GT(pages, 0);
+    EXPECT_EQ(manager.ReleaseLine(), L"Release : conveyor_p");
+    bool clampPrinted = false;
+    for (const CPrjPrintManager::PageEntry& entry : manager.JobPages()) {
+        EXPECT_NE(entry.kind, 100) << "a variables page without globals";
+        EXPECT_NE(entry.pou, ramp);
+        clampPrinted = clampPrinted || entry.pou == clamp;
+    }
+    EXPECT_TRUE(clampPrinted);
+    for (int page = 0; page < pages; ++page) {
+        if (manager.JobPages()[std::size_t(page)].pou != clamp)
+            continue;
+        dc.Clear();
+        manager.PrintJobPage(dc, page);
+        EXPECT_TRUE(Recorded(dc, "ENCRYPTED CODE"));
+        EXPECT_TRUE(Recorded(dc, "FUNCTION Clamp"));
+        EXPECT_FALSE(Recorded(dc, "ELSIF x > high THEN"));
+        // The title block counts the POU's own pages; the release line is the project name's first 10
+        // characters when the project has no release.
+        const CPrjPrintManager::PageEntry& entry = manager.JobPages()[std::size_t(page)];
+        EXPECT_TRUE(Recorded(dc, "\"Page:" + std::to_string(entry.page + 1) + " of " + std::to_string(entry.pages) + "\""));
+        EXPECT_TRUE(Recorded(dc, "\"Release : conveyor_p\""));
+    }
+}

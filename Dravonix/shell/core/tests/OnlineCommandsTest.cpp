@@ -329,5 +329,7 @@ TEST(SourceModule, NameFollowsTheDateAndTime)
     std::tm t{};
     t.tm_mday = 3, t.tm_mon = 0, t.tm_year = 126, t.tm_hour = 9, t.tm_min = 5, t.tm_sec = 7;
     EXPECT_EQ(SourceModuleName(L"conveyor", t, L".rsm"), L"conveyor_03012026090507.rsm");
+    t.tm_mday = 9, t.tm_mon = 2, t.tm_hour = 14;
+    EXPECT_EQ(SourceModuleName(L"Plant", t, L".rsm"), L"Plant_09032026140507.rsm");
 }
 } // namespace

@@ -1224,10 +1224,20 @@ TEST_F(MainFrameTest, SourceModuleIsWrittenOrItsPathNamedInTheError)
         return 1;
     });
     ASSERT_TRUE(Enabled(ids::kGenRsm));
+    // The proposed name carries the clock as `date` prints it (read before and after, for a second boundary).
+    const auto clock = [] {
+        std::string text = RunCommand("date +%d%m%Y%H%M%S");
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return "conveyor_" + text + ".rsm";
+    };
+    const std::string before = clock();
     wxCommandEvent generate(wxEVT_MENU, ids::kGenRsm);
     frame->ProcessWindowEvent(generate);
-    EXPECT_TRUE(std::regex_match(std::string(proposed.begin(), proposed.end()), std::regex(R"(conveyor_\d{8}\d{6}\.rsm)")))
-        << std::string(proposed.begin(), proposed.end());
+    const std::string after = clock();
+    const std::string name(proposed.begin(), proposed.end());
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(conveyor_\d{8}\d{6}\.rsm)"))) << name;
+    EXPECT_TRUE(name == before || name == after) << name << " " << before << " " << after;
     const std::filesystem::path written = project.parent_path() / proposed;
     ASSERT_TRUE(std::filesystem::exists(written));
     EXPECT_TRUE(boxes.empty());
