@@ -26,6 +26,7 @@
 #include "Dravonix/languages/gui/FBDView.h"
 #include "Dravonix/languages/gui/LD2Doc.h"
 #include "Dravonix/languages/gui/LDDialogs.h"
+#include "Dravonix/shell/core/FrameServices.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -625,7 +626,15 @@ void CLD2View::BindCommands()
             wxWindow* frame = FrameWindow();
             wxUpdateUIEvent asked(FrameCommandOf(id));
             asked.SetEventObject(frame);
-            const bool answered = frame && frame->GetEventHandler()->ProcessEvent(asked) && asked.GetSetEnabled();
+            bool answered = frame && frame->GetEventHandler()->ProcessEvent(asked) && asked.GetSetEnabled();
+            // Refactoring and go to symbol look the symbol up in the focused window; where no window up from the
+            // focus names one, the frame would take the project tree's object instead: off here.
+            if (answered && (id == kCmdRefactoring || id == kCmdGoToSymbol)) {
+                bool named = false;
+                for (wxWindow* window = wxWindow::FindFocus(); window && !named; window = window->GetParent())
+                    named = dynamic_cast<ISymbolAtFocus*>(window) != nullptr;
+                answered = named;
+            }
             event.Enable(answered && asked.GetEnabled());
         }, id);
     }

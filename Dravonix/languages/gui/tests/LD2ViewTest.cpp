@@ -830,6 +830,10 @@ TEST(LD2View, BlockAndVariableMenusHandTheirSymbolCommandsToTheFrame)
     ASSERT_EQ(shown.size(), 6u);
     EXPECT_FALSE(shown[0].enabled);
     EXPECT_FALSE(shown[1].enabled);
+    // Refactoring enabled by the frame stays off while no window up from the focus names the symbol: the frame
+    // would take the project tree's object instead.
+    f.frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, 33119);
+    EXPECT_FALSE(f.Enabled(33119));
     // Open source is for calls only.
     EXPECT_FALSE(f.Enabled(32820));
     EXPECT_TRUE(f.Enabled(33060));
