@@ -73,6 +73,9 @@ int FrameCommandOf(int id)
         return 0;
     }
 }
+// Set while a command or its update is handed to the frame: the frame routes the ids it shares with the view
+// (refactoring, go to symbol) back to the active view, which then lets them pass to the frame's own handlers.
+bool g_handingToFrame = false;
 wxWindow* FrameWindow()
 {
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
@@ -615,18 +618,30 @@ void CLD2View::BindCommands()
     }, int(graphmsg::kCmdObjectProperties));
     // Watch, debug window, refactoring and go to symbol: the frame's commands, enabled as the frame says.
     for (int id : {kCmdAddToWatch, kCmdAddToDebug, kCmdRefactoring, kCmdGoToSymbol}) {
-        Bind(wxEVT_MENU, [id](wxCommandEvent&) {
-            if (wxWindow* frame = FrameWindow()) {
-                wxCommandEvent command(wxEVT_MENU, FrameCommandOf(id));
-                command.SetEventObject(frame);
-                frame->GetEventHandler()->ProcessEvent(command);
-            }
-        }, id);
-        Bind(wxEVT_UPDATE_UI, [id](wxUpdateUIEvent& event) {
+        Bind(wxEVT_MENU, [this, id](wxCommandEvent& event) {
             wxWindow* frame = FrameWindow();
+            if (g_handingToFrame || !frame || !FocusInCanvas()) {
+                event.Skip();
+                return;
+            }
+            wxCommandEvent command(wxEVT_MENU, FrameCommandOf(id));
+            command.SetEventObject(frame);
+            g_handingToFrame = true;
+            frame->GetEventHandler()->ProcessEvent(command);
+            g_handingToFrame = false;
+        }, id);
+        Bind(wxEVT_UPDATE_UI, [this, id](wxUpdateUIEvent& event) {
+            wxWindow* frame = FrameWindow();
+            // The frame's own menu while another window has the focus: the frame's handlers alone.
+            if (g_handingToFrame || !FocusInCanvas()) {
+                event.Skip();
+                return;
+            }
             wxUpdateUIEvent asked(FrameCommandOf(id));
             asked.SetEventObject(frame);
+            g_handingToFrame = true;
             bool answered = frame && frame->GetEventHandler()->ProcessEvent(asked) && asked.GetSetEnabled();
+            g_handingToFrame = false;
             // Refactoring and go to symbol look the symbol up in the focused window; where no window up from the
             // focus names one, the frame would take the project tree's object instead: off here.
             if (answered && (id == kCmdRefactoring || id == kCmdGoToSymbol)) {
@@ -653,6 +668,17 @@ void CLD2View::BindCommands()
         CGraphObj* first = engine && engine->GetSelectionCount() > 0 ? engine->GetSelected(0) : nullptr;
         event.Enable(first && !first->GetText().empty());
     }, kCmdPlcObjectProperties);
+}
+
+bool CLD2View::FocusInCanvas() const
+{
+    // The popups' tests run without the focus; a popup is shown only over the view.
+    if (s_popupHook)
+        return true;
+    for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
+        if (window == GetCanvas())
+            return true;
+    return false;
 }
 
 std::intptr_t CLD2View::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)

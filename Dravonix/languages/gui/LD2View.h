@@ -159,6 +159,8 @@ private:
     bool SelectLD2(CGraphObj* object, bool add);
     void GoToNeighbour(int direction);
     bool RunPopupMenu(wxMenu& menu, wxWindow* window, qe::CPoint client);
+    // Whether the keyboard focus is in this view's canvas (the frame's symbol commands then come from here).
+    bool FocusInCanvas() const;
     CGraphPin* SelectedBlockPin() const;
     void ShowMessage(unsigned number);
     // The comment of the owner (a model object or the network's model) through the comment dialog.
