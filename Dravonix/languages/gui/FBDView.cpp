@@ -449,8 +449,13 @@ void CFBDView::ToggleGrid()
 
 bool CFBDView::OpenObjectSource()
 {
-    CGraphObj* object = GetSingleSelection();
-    CGraphDoc* doc = GetGraphDoc();
+    return OpenObjectSourceOf(*this);
+}
+
+bool CFBDView::OpenObjectSourceOf(CGraphView& view)
+{
+    CGraphObj* object = view.GetSingleSelection();
+    CGraphDoc* doc = view.GetGraphDoc();
     CMainFrame* frame = Frame();
     CPrjManager* manager = Manager();
     if (!object || !doc || !frame || !manager || object->GetText().empty())
@@ -489,8 +494,13 @@ bool CFBDView::OpenObjectSource()
 
 bool CFBDView::ShowPlcObjectProperties()
 {
-    CGraphManager* engine = GetEngine();
-    CGraphDoc* doc = GetGraphDoc();
+    return ShowPlcObjectPropertiesOf(*this);
+}
+
+bool CFBDView::ShowPlcObjectPropertiesOf(CGraphView& view)
+{
+    CGraphManager* engine = view.GetEngine();
+    CGraphDoc* doc = view.GetGraphDoc();
     CMainFrame* frame = Frame();
     if (!engine || !doc || !frame || engine->GetSelectionCount() == 0)
         return false;

@@ -44,6 +44,9 @@ public:
     bool OpenObjectSource();
     // The PLC object of the selected object's name in the properties dialog (message 1045 to the frame).
     bool ShowPlcObjectProperties();
+    // The two above for any graphic view's selection (the LD2 view's block and variable menus use them).
+    static bool OpenObjectSourceOf(CGraphView& view);
+    static bool ShowPlcObjectPropertiesOf(CGraphView& view);
     // The cross-reference pane asked for the selected object's name in this POU.
     bool ShowCrossReferences();
     // The help of the selected object's name; false when nothing was asked.

@@ -23,8 +23,10 @@
 #include "Dravonix/graph/gui/GraphObjectDialogs.h"
 #include "Dravonix/languages/LD2GraphObjects.h"
 #include "Dravonix/languages/LD2Manager.h"
+#include "Dravonix/languages/gui/FBDView.h"
 #include "Dravonix/languages/gui/LD2Doc.h"
 #include "Dravonix/languages/gui/LDDialogs.h"
+#include "Dravonix/shell/core/FrameServices.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -49,6 +51,35 @@ std::function<void(const std::wstring&, const std::wstring&, int)> CLD2View::s_f
 std::function<void(const std::wstring&)> CLD2View::s_pinPathHook;
 
 namespace {
+// The block and variable menus' commands that the frame or the graphic views' shared handlers carry out: add to
+// watch and to a debug window (the frame's F8 and F10, 32959 and 32975), refactoring, go to symbol and the PLC
+// object's properties of the frame, the called block's source as the FBD view opens it.
+constexpr int kCmdAddToWatch = 33384, kCmdAddToDebug = 33379, kCmdRefactoring = 33119, kCmdGoToSymbol = 33374,
+              kCmdOpenSource = 32820, kCmdPlcObjectProperties = 33060;
+constexpr int kFrameAddWatch = 32959, kFrameAddToDebug = 32975;
+constexpr unsigned kMsgGetSelWord = 0x8005;
+// The frame command a menu command is handed to (0: none).
+int FrameCommandOf(int id)
+{
+    switch (id) {
+    case kCmdAddToWatch:
+        return kFrameAddWatch;
+    case kCmdAddToDebug:
+        return kFrameAddToDebug;
+    case kCmdRefactoring:
+    case kCmdGoToSymbol:
+        return id;
+    default:
+        return 0;
+    }
+}
+// Set while a command or its update is handed to the frame: the frame routes the ids it shares with the view
+// (refactoring, go to symbol) back to the active view, which then lets them pass to the frame's own handlers.
+bool g_handingToFrame = false;
+wxWindow* FrameWindow()
+{
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
 constexpr const char* kSource = "LD2View";
 constexpr const char* kSchemeTitle = "&Scheme";
 constexpr int kBarLd2 = 1310;
@@ -585,6 +616,89 @@ void CLD2View::BindCommands()
         if (auto* block = dynamic_cast<CGraphBlock*>(GetSingleSelection()))
             EditObject(block, {0, 0});
     }, int(graphmsg::kCmdObjectProperties));
+    // Watch, debug window, refactoring and go to symbol: the frame's commands, enabled as the frame says.
+    for (int id : {kCmdAddToWatch, kCmdAddToDebug, kCmdRefactoring, kCmdGoToSymbol}) {
+        Bind(wxEVT_MENU, [this, id](wxCommandEvent& event) {
+            wxWindow* frame = FrameWindow();
+            if (g_handingToFrame || !frame || !FocusInCanvas()) {
+                event.Skip();
+                return;
+            }
+            wxCommandEvent command(wxEVT_MENU, FrameCommandOf(id));
+            command.SetEventObject(frame);
+            g_handingToFrame = true;
+            frame->GetEventHandler()->ProcessEvent(command);
+            g_handingToFrame = false;
+        }, id);
+        Bind(wxEVT_UPDATE_UI, [this, id](wxUpdateUIEvent& event) {
+            wxWindow* frame = FrameWindow();
+            // The frame's own menu while another window has the focus: the frame's handlers alone.
+            if (g_handingToFrame || !FocusInCanvas()) {
+                event.Skip();
+                return;
+            }
+            wxUpdateUIEvent asked(FrameCommandOf(id));
+            asked.SetEventObject(frame);
+            g_handingToFrame = true;
+            bool answered = frame && frame->GetEventHandler()->ProcessEvent(asked) && asked.GetSetEnabled();
+            g_handingToFrame = false;
+            // Refactoring and go to symbol look the symbol up in the focused window; where no window up from the
+            // focus names one, the frame would take the project tree's object instead: off here.
+            if (answered && (id == kCmdRefactoring || id == kCmdGoToSymbol)) {
+                bool named = false;
+                for (wxWindow* window = wxWindow::FindFocus(); window && !named; window = window->GetParent())
+                    named = dynamic_cast<ISymbolAtFocus*>(window) != nullptr;
+                answered = named;
+            }
+            event.Enable(answered && asked.GetEnabled());
+        }, id);
+    }
+    // The called block's source and the PLC object's properties as the FBD view opens them.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { CFBDView::OpenObjectSourceOf(*this); }, kCmdOpenSource);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { CFBDView::ShowPlcObjectPropertiesOf(*this); },
+         kCmdPlcObjectProperties);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        CGraphObj* single = GetSingleSelection();
+        const int type = single ? single->GetType() : 0;
+        event.Enable(single && !single->GetText().empty() &&
+                     (type == FBDOBJ_FUNCTIONBLOCK || type == FBDOBJ_FUNCTION || type == FBDOBJ_METHOD));
+    }, kCmdOpenSource);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        CGraphManager* engine = GetEngine();
+        CGraphObj* first = engine && engine->GetSelectionCount() > 0 ? engine->GetSelected(0) : nullptr;
+        event.Enable(first && !first->GetText().empty());
+    }, kCmdPlcObjectProperties);
+}
+
+bool CLD2View::FocusInCanvas() const
+{
+    // The popups' tests run without the focus; a popup is shown only over the view.
+    if (s_popupHook)
+        return true;
+    for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
+        if (window == GetCanvas())
+            return true;
+    return false;
+}
+
+std::intptr_t CLD2View::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (message != kMsgGetSelWord && message != graphmsg::WM_APP_GETSELCONTEXT)
+        return CGraphView::OnFrameMessage(message, wParam, lParam);
+    auto* text = reinterpret_cast<std::wstring*>(lParam);
+    CGraphObj* single = GetSingleSelection();
+    if (!text || !single)
+        return 0;
+    if (message == kMsgGetSelWord) {
+        // A function block call is watched by its instance; a variable, function or method by its name.
+        auto* block = dynamic_cast<CGraphBlock*>(single);
+        *text = block && single->GetType() == FBDOBJ_FUNCTIONBLOCK ? block->GetDisplayText() : single->GetText();
+    } else {
+        CGraphDoc* doc = GetGraphDoc();
+        CPlcObject* pou = doc ? doc->GetPLCObject() : nullptr;
+        *text = pou ? pou->GetName() : std::wstring();
+    }
+    return text->empty() ? 0 : 1;
 }
 
 // ---- commands
@@ -1701,6 +1815,15 @@ void CLD2View::OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen)
         add(kSeriesAfter, "New Contact after");
         add(kSetOutputLine, "Set output line");
         menu.AppendSeparator();
+        add(kCmdAddToWatch, "Add to watch\tF8");
+        add(kCmdAddToDebug, "Add to debug window\tF10");
+        menu.AppendSeparator();
+        add(kCmdRefactoring, "Refactoring");
+        menu.AppendSeparator();
+        add(kCmdGoToSymbol, "Go to symbol\tShift+F12");
+        menu.AppendSeparator();
+        add(kCmdOpenSource, "&Open object source");
+        add(kCmdPlcObjectProperties, "View PLC Object &properties");
         add(graphmsg::kCmdObjectProperties, "&Properties");
     } else if (type == FBDOBJ_JUMP || type == FBDOBJ_RETURN) {
         add(kNegateJumpInput, "&Negate input pin");
@@ -1730,8 +1853,15 @@ void CLD2View::OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen)
         add(kCoil, "C&oil");
         menu.AppendSeparator();
         add(kProperties, "&Properties");
+    } else if (type == FBDOBJ_VARIABLE) {
+        add(kCmdAddToWatch, "Add to watch\tF8");
+        add(kCmdAddToDebug, "Add to debug window\tF10");
+        menu.AppendSeparator();
+        add(kCmdRefactoring, "Refactoring");
+        menu.AppendSeparator();
+        add(kCmdGoToSymbol, "Go to symbol\tShift+F12");
     } else {
-        return; // constants, expressions, variables, comments, labels: no menu here
+        return; // constants, expressions, comments, labels: no menu here
     }
     const wxPoint client = GetCanvas()->ScreenToClient(wxPoint(screen.x, screen.y));
     RunPopupMenu(menu, GetCanvas(), {client.x, client.y});

@@ -112,6 +112,9 @@ public:
     int SetObjectCursor(CGraphBlock* block, CGraphPin* pin) override;
     void OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint screen) override;
     void ShowGridMenu(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    // The frame's questions for the selection: its name (WM_APP_GETSELWORD, the frame's "Add symbol to watch" and
+    // "Add symbol to a debug window") and the POU it is in (WM_APP_GETSELCONTEXT); the base view's others.
+    std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     bool CanDrop(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
     bool DropObject(CNetworkWnd* network, CNetworkGrid* grid, CPlcObject* object, qe::CPoint screen) override;
     void OnDropLeave(CNetworkWnd* network, CNetworkGrid* grid) override;
@@ -156,6 +159,8 @@ private:
     bool SelectLD2(CGraphObj* object, bool add);
     void GoToNeighbour(int direction);
     bool RunPopupMenu(wxMenu& menu, wxWindow* window, qe::CPoint client);
+    // Whether the keyboard focus is in this view's canvas (the frame's symbol commands then come from here).
+    bool FocusInCanvas() const;
     CGraphPin* SelectedBlockPin() const;
     void ShowMessage(unsigned number);
     // The comment of the owner (a model object or the network's model) through the comment dialog.

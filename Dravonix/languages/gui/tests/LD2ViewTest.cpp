@@ -707,3 +707,134 @@ TEST(LD2View, WatchModePathsHoveredJunctionsAndTheScrollExtent)
     }
     EXPECT_EQ(f.view->GetCanvas()->GetExtent(), wxSize(widest, height + 10));
 }
+
+// The block and variable menus carry the frame's watch, debug window, refactoring and go-to-symbol commands and
+// the graphic views' open-source and PLC-object-properties commands, in their order, enabled as the frame's
+// update handlers say; "Add to watch" reaches the frame's F8 with the selection's name.
+TEST(LD2View, BlockAndVariableMenusHandTheirSymbolCommandsToTheFrame)
+{
+    // The program's command ids lie above wx's own range; everything else wx checks is reported.
+    const wxAssertHandler_t previous = wxSetAssertHandler(
+        [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+            if (!cond.Contains("itemid < 0x7fff"))
+                ADD_FAILURE() << "wx check failed: " << file << "(" << line << ") " << func << ": " << cond << " "
+                              << msg;
+        });
+    struct Restore {
+        wxAssertHandler_t handler;
+        ~Restore() { wxSetAssertHandler(handler); }
+    } restore{previous};
+    LD2ViewFixture f;
+    Dialogs d;
+    CPlcFunctionBlock timer(L"Pulse", TYSRC_ST);
+    ASSERT_TRUE(timer.AddVariable(new CPlcVar(L"IN", L"BOOL"), PLCVARLIST_INPUT));
+    ASSERT_TRUE(timer.AddVariable(new CPlcVar(L"PT", L"TIME"), PLCVARLIST_INPUT));
+    ASSERT_TRUE(timer.AddVariable(new CPlcVar(L"Q", L"BOOL"), PLCVARLIST_OUTPUT));
+    CLD2View::s_instanceHook = [](const std::wstring&, std::wstring& name) {
+        name = L"p1";
+        return true;
+    };
+    CNetworkWnd* network = f.engine->GetNetworkAt(0);
+    f.Select(L"c");
+    ASSERT_TRUE(f.view->InsertProjectObject(network, &timer));
+    auto first = [&](int type) -> CGraphBlock* {
+        for (CGraphBlock* block : *f.engine->GetBlockList(network))
+            if (block->GetType() == type)
+                return block;
+        return nullptr;
+    };
+    CGraphBlock* pulse = first(FBDOBJ_FUNCTIONBLOCK);
+    ASSERT_NE(pulse, nullptr);
+    CLD2GraphPin* pt = nullptr;
+    for (int i = 0; i < pulse->GetPinCount(); ++i)
+        if (pulse->GetPin(i)->GetName() == L"PT")
+            pt = dynamic_cast<CLD2GraphPin*>(pulse->GetPin(i));
+    ASSERT_NE(pt, nullptr);
+    ASSERT_TRUE(f.doc->InsertVariable(network, pt->GetModelPin(), L"t1"));
+    // The network's objects were made anew.
+    pulse = first(FBDOBJ_FUNCTIONBLOCK);
+    ASSERT_NE(pulse, nullptr);
+
+    // The frame: its F8 and F10 ask the focused editor for the selected name and its POU as the main frame
+    // does; go to symbol it disables here, refactoring it does not answer.
+    wxTheApp->SetTopWindow(f.frame);
+    bool connected = true;
+    std::vector<std::pair<int, std::wstring>> reached;
+    auto ask = [&](unsigned message) {
+        std::wstring text;
+        auto* canvas = dynamic_cast<IFrameMessageWindow*>(f.view->GetCanvas());
+        if (canvas)
+            canvas->OnFrameMessage(message, 0, reinterpret_cast<std::intptr_t>(&text));
+        return text;
+    };
+    for (int id : {32959, 32975}) {
+        f.frame->Bind(wxEVT_MENU, [&, id](wxCommandEvent&) {
+            reached.push_back({id, ask(0x8005) + L"@" + ask(graphmsg::WM_APP_GETSELCONTEXT)});
+        }, id);
+        f.frame->Bind(wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& e) { e.Enable(connected); }, id);
+    }
+    f.frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, 33374);
+
+    struct Item {
+        int id;
+        std::string label;
+        bool enabled;
+        bool operator==(const Item&) const = default;
+    };
+    std::vector<Item> shown;
+    int choose = wxID_NONE;
+    CGraphView::s_popupHook = [&](wxMenu& menu) {
+        shown.clear();
+        for (wxMenuItem* item : menu.GetMenuItems())
+            shown.push_back(item->IsSeparator() ? Item{0, "", false}
+                                                : Item{item->GetId(), item->GetItemLabel().ToStdString(),
+                                                       item->IsEnabled()});
+        return choose;
+    };
+    choose = 33384;
+    f.view->OnObjectContextMenu(pulse, {0, 0});
+    ASSERT_EQ(shown.size(), 22u);
+    // The items before ours are the block menu's editing commands (cut ... set output line and a separator).
+    EXPECT_EQ(shown[10].id, 33077);
+    EXPECT_EQ(shown[11].id, 0);
+    EXPECT_EQ((std::vector<Item>(shown.begin() + 12, shown.end())),
+              (std::vector<Item>{{33384, "Add to watch\tF8", true},
+                                 {33379, "Add to debug window\tF10", true},
+                                 {0, "", false},
+                                 {33119, "Refactoring", false},
+                                 {0, "", false},
+                                 {33374, "Go to symbol\tShift+F12", false},
+                                 {0, "", false},
+                                 {32820, "&Open object source", true},
+                                 {33060, "View PLC Object &properties", true},
+                                 {int(graphmsg::kCmdObjectProperties), "&Properties", true}}));
+    EXPECT_EQ(reached, (std::vector<std::pair<int, std::wstring>>{{32959, L"p1@Main"}}));
+
+    CGraphBlock* variable = first(FBDOBJ_VARIABLE);
+    ASSERT_NE(variable, nullptr);
+    EXPECT_EQ(variable->GetText(), L"t1");
+    reached.clear();
+    choose = 33379;
+    f.view->OnObjectContextMenu(variable, {0, 0});
+    EXPECT_EQ(shown, (std::vector<Item>{{33384, "Add to watch\tF8", true},
+                                        {33379, "Add to debug window\tF10", true},
+                                        {0, "", false},
+                                        {33119, "Refactoring", false},
+                                        {0, "", false},
+                                        {33374, "Go to symbol\tShift+F12", false}}));
+    EXPECT_EQ(reached, (std::vector<std::pair<int, std::wstring>>{{32975, L"t1@Main"}}));
+    // Without a connection the frame disables watch and debug window, and the view's items follow it.
+    connected = false;
+    choose = wxID_NONE;
+    f.view->OnObjectContextMenu(variable, {0, 0});
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_FALSE(shown[0].enabled);
+    EXPECT_FALSE(shown[1].enabled);
+    // Refactoring enabled by the frame stays off while no window up from the focus names the symbol: the frame
+    // would take the project tree's object instead.
+    f.frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, 33119);
+    EXPECT_FALSE(f.Enabled(33119));
+    // Open source is for calls only.
+    EXPECT_FALSE(f.Enabled(32820));
+    EXPECT_TRUE(f.Enabled(33060));
+}
