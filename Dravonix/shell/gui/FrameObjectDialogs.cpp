@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 
 #include "Dravonix/decl/gui/VarAddrOverlappedDialog.h"
+#include "Dravonix/shell/core/ObjectCommands.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/tree/core/CustWorkspaceObj.h"
@@ -54,6 +55,22 @@ void CMainFrame::BindObjectDialogCommands()
     auto selectedInterface = [this]() -> CPlcInterface* {
         CPlcObject* object = ::SelectedTreeObject(*this);
         return object && object->GetObjType() == PLCOBJ_INTERFACE ? static_cast<CPlcInterface*>(object) : nullptr;
+    };
+    // A method prototype goes into the interface selected in the tree: no folder needs to be selected.
+    auto prototypeAllowed = [this, selectedInterface] {
+        if (!m_prj || !m_prj->IsOpen())
+            return false;
+        objcmd::CreationState state;
+        state.open = true;
+        state.readOnly = m_prj->IsReadOnly();
+        state.debug = m_prj->GetDebugState();
+        state.building = m_prj->IsCompiling();
+        state.downloading = m_prj->isTransferring();
+        state.userFolders = m_prj->GetWorkspace().IsUsingCustomWorkspace();
+        state.objectOriented = m_prj->HasObjectOrientedSupport();
+        CPlcInterface* itf = selectedInterface();
+        state.selectedIsProjectInterface = itf && !itf->IsLibrary() && !itf->IsReadOnly();
+        return objcmd::CanAddMethodPrototype(state);
     };
     auto selectedPrototype = [this]() -> CPlcObject* {
         CWorkspaceObj* tree = GetProjectTree();
@@ -138,10 +155,10 @@ void CMainFrame::BindObjectDialogCommands()
         kNewMacro);
     Bind(
         wxEVT_MENU,
-        [this, selectedInterface](wxCommandEvent&) {
+        [this, selectedInterface, prototypeAllowed](wxCommandEvent&) {
             AltTraceIn0(2, L"Entering CMainFrame::OnNewMethodPrototype");
             CPlcInterface* itf = selectedInterface();
-            if (!CanCreateObject() || !itf)
+            if (!prototypeAllowed() || !itf)
                 return;
             CDlgNewMetodProt dialog(this, *m_prj, itf);
             if (dialog.DoModal() == wxID_OK) {
@@ -188,9 +205,7 @@ void CMainFrame::BindObjectDialogCommands()
 
     for (int id : {kNewInterface, kNewMacro})
         Bind(wxEVT_UPDATE_UI, [creatable](wxUpdateUIEvent& e) { e.Enable(creatable()); }, id);
-    Bind(wxEVT_UPDATE_UI, [creatable, selectedInterface](wxUpdateUIEvent& e) {
-        e.Enable(creatable() && selectedInterface() && !selectedInterface()->IsReadOnly());
-    }, kNewPrototype);
+    Bind(wxEVT_UPDATE_UI, [prototypeAllowed](wxUpdateUIEvent& e) { e.Enable(prototypeAllowed()); }, kNewPrototype);
     Bind(wxEVT_UPDATE_UI, [creatable, selectedBlock](wxUpdateUIEvent& e) { e.Enable(creatable() && selectedBlock()); },
          kNewMethod);
     Bind(wxEVT_UPDATE_UI, [creatable, selectedBlock, selectedPrototype](wxUpdateUIEvent& e) {
