@@ -76,6 +76,13 @@ void CMainFrame::BindObjectDialogCommands()
         CWorkspaceObj* tree = GetProjectTree();
         return tree ? tree->Tree().GetSelectedMethodPrototype() : nullptr;
     };
+    // "Implement Method" on a prototype item of the tree (no folder selected): an unlocked selection of a
+    // writable project that is no implemented prototype yet.
+    auto implementable = [this] {
+        CWorkspaceObj* tree = GetProjectTree();
+        return tree && IsProjectWritable() && !m_prj->GetDebugState() && !tree->Tree().IsSelectionReadOnly() &&
+               !tree->Tree().IsInterfaceMethodSelected();
+    };
 
     // Import from library (32815) and the whole library (33096): the file dialog and the import manager.
     // The "Select address" dialog of an import whose variable overlaps a project variable.
@@ -181,11 +188,11 @@ void CMainFrame::BindObjectDialogCommands()
         kNewMethod);
     Bind(
         wxEVT_MENU,
-        [this, selectedBlock, selectedPrototype](wxCommandEvent&) {
+        [this, selectedBlock, selectedPrototype, implementable](wxCommandEvent&) {
             AltTraceIn0(2, L"Entering CMainFrame::OnImplementMethod");
             CPlcFunctionBlock* block = selectedBlock();
             auto* prototype = static_cast<CPlcMethodPrototype*>(selectedPrototype());
-            if (!CanCreateObject() || !block || !prototype)
+            if (!implementable() || !block || !prototype)
                 return;
             CDlgNewMethod dialog(this, newobj::Text(newobj::str::kMethodImplementation), prototype->GetName(), block,
                                  *m_prj);
@@ -208,8 +215,8 @@ void CMainFrame::BindObjectDialogCommands()
     Bind(wxEVT_UPDATE_UI, [prototypeAllowed](wxUpdateUIEvent& e) { e.Enable(prototypeAllowed()); }, kNewPrototype);
     Bind(wxEVT_UPDATE_UI, [creatable, selectedBlock](wxUpdateUIEvent& e) { e.Enable(creatable() && selectedBlock()); },
          kNewMethod);
-    Bind(wxEVT_UPDATE_UI, [creatable, selectedBlock, selectedPrototype](wxUpdateUIEvent& e) {
-        e.Enable(creatable() && selectedBlock() && selectedPrototype());
+    Bind(wxEVT_UPDATE_UI, [implementable, selectedBlock, selectedPrototype](wxUpdateUIEvent& e) {
+        e.Enable(implementable() && selectedBlock() && selectedPrototype());
     }, kImplementMethod);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         CPlcObject* object = ::SelectedTreeObject(*this);

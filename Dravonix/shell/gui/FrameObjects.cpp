@@ -373,43 +373,32 @@ void CMainFrame::BindObjectCommands()
                 return ObjectDialogs().editProperties && object &&
                        (id == kEditMethodProperties ? object->GetObjType() == PLCOBJ_METHOD : IsProjectWritable());
             });
-    // New macro, interface and method prototype: the project tree's new-object dialogs. A prototype goes into
-    // the interface selected in the tree.
-    auto canAddPrototype = [this] {
-        if (!m_prj || !m_prj->IsOpen())
-            return false;
-        CreationState state;
-        state.open = true;
-        state.readOnly = m_prj->IsReadOnly();
-        state.debug = m_prj->GetDebugState();
-        state.building = m_prj->IsCompiling();
-        state.downloading = m_prj->isTransferring();
-        state.userFolders = IsUserFolderProject();
-        state.objectOriented = m_prj->HasObjectOrientedSupport();
-        CPlcObject* object = SelectedTreeObject();
-        state.selectedIsProjectInterface = object && object->GetObjType() == PLCOBJ_INTERFACE && !object->IsLibrary();
-        return CanAddMethodPrototype(state);
-    };
+    // New macro, interface and method prototype: the project tree's new-object dialogs.
     for (int id : {kNewMacro, kNewInterface, kNewMethodPrototype})
         on(
             id,
-            [this, id, canAddPrototype] {
+            [this, id] {
                 Trace(id == kNewMacro ? "OnNewMacro" : id == kNewInterface ? "OnNewIntf" : "OnNewMtdProt");
                 CPlcObject* context = SelectedTreeObject();
-                const bool allowed = id == kNewMethodPrototype ? canAddPrototype() : CanCreateObject();
-                if (!ObjectDialogs().newDefinition || !allowed)
+                if (!ObjectDialogs().newDefinition || !CanCreateObject())
+                    return;
+                if (id == kNewMethodPrototype && (!context || context->GetObjType() != PLCOBJ_INTERFACE))
                     return;
                 if (ObjectDialogs().newDefinition(*this, id, context) && id == kNewMethodPrototype)
                     m_tree->Tree().RefreshItem(context);
             },
-            [this, id, canAddPrototype] {
-                if (!ObjectDialogs().newDefinition)
+            [this, id] {
+                if (!ObjectDialogs().newDefinition || !CanCreateObject())
                     return false;
-                if (id == kNewMethodPrototype)
-                    return canAddPrototype();
-                if (!CanCreateObject())
-                    return false;
-                return id != kNewInterface || m_prj->HasObjectOrientedSupport();
+                const bool oo = m_prj->HasObjectOrientedSupport();
+                if (id == kNewInterface)
+                    return oo;
+                if (id == kNewMethodPrototype) {
+                    CPlcObject* object = SelectedTreeObject();
+                    return oo && IsUserFolderProject() && object && object->GetObjType() == PLCOBJ_INTERFACE &&
+                           !object->IsLibrary();
+                }
+                return true;
             });
     on(
         kNewGlobalGroup,
