@@ -221,6 +221,12 @@ bool CanCreateObject(const CreationState& s)
     return !s.selectionLocked && s.open && !s.building && !s.downloading && !s.readOnly && !s.debug;
 }
 
+bool CanAddMethodPrototype(const CreationState& s)
+{
+    return s.open && !s.building && !s.downloading && !s.readOnly && !s.debug && s.objectOriented && s.userFolders &&
+           s.selectedIsProjectInterface;
+}
+
 bool CanCreateVariable(const CreationState& s)
 {
     if (!s.open || s.readOnly || s.debug)

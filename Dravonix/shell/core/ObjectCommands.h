@@ -87,9 +87,13 @@ struct CreationState {
     bool selectionLocked = false;
     int groupCount = 0;
     bool selectedIsGroup = false, groupHasDeclarationErrors = false;
+    bool objectOriented = false;              // the target has the object-oriented extensions
+    bool selectedIsProjectInterface = false;  // the selected object is an interface of the project (no library's)
 };
 bool CanCreateObject(const CreationState& state);
 bool CanCreateVariable(const CreationState& state);
+// "Add method prototype" on the selected interface: unlike the other new objects it needs no folder selected.
+bool CanAddMethodPrototype(const CreationState& state);
 
 // ---- library and symbol commands
 // The refresh failure text: string 1520, ":", "\n", then each name and "\n".

@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 
 #include "Dravonix/decl/gui/VarAddrOverlappedDialog.h"
+#include "Dravonix/shell/core/ObjectCommands.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/tree/core/CustWorkspaceObj.h"
@@ -55,9 +56,32 @@ void CMainFrame::BindObjectDialogCommands()
         CPlcObject* object = ::SelectedTreeObject(*this);
         return object && object->GetObjType() == PLCOBJ_INTERFACE ? static_cast<CPlcInterface*>(object) : nullptr;
     };
+    // A method prototype goes into the interface selected in the tree: no folder needs to be selected.
+    auto prototypeAllowed = [this, selectedInterface] {
+        if (!m_prj || !m_prj->IsOpen())
+            return false;
+        objcmd::CreationState state;
+        state.open = true;
+        state.readOnly = m_prj->IsReadOnly();
+        state.debug = m_prj->GetDebugState();
+        state.building = m_prj->IsCompiling();
+        state.downloading = m_prj->isTransferring();
+        state.userFolders = m_prj->GetWorkspace().IsUsingCustomWorkspace();
+        state.objectOriented = m_prj->HasObjectOrientedSupport();
+        CPlcInterface* itf = selectedInterface();
+        state.selectedIsProjectInterface = itf && !itf->IsLibrary() && !itf->IsReadOnly();
+        return objcmd::CanAddMethodPrototype(state);
+    };
     auto selectedPrototype = [this]() -> CPlcObject* {
         CWorkspaceObj* tree = GetProjectTree();
         return tree ? tree->Tree().GetSelectedMethodPrototype() : nullptr;
+    };
+    // "Implement Method" on a prototype item of the tree (no folder selected): an unlocked selection of a
+    // writable project that is no implemented prototype yet.
+    auto implementable = [this] {
+        CWorkspaceObj* tree = GetProjectTree();
+        return tree && IsProjectWritable() && !m_prj->GetDebugState() && !tree->Tree().IsSelectionReadOnly() &&
+               !tree->Tree().IsInterfaceMethodSelected();
     };
 
     // Import from library (32815) and the whole library (33096): the file dialog and the import manager.
@@ -138,10 +162,10 @@ void CMainFrame::BindObjectDialogCommands()
         kNewMacro);
     Bind(
         wxEVT_MENU,
-        [this, selectedInterface](wxCommandEvent&) {
+        [this, selectedInterface, prototypeAllowed](wxCommandEvent&) {
             AltTraceIn0(2, L"Entering CMainFrame::OnNewMethodPrototype");
             CPlcInterface* itf = selectedInterface();
-            if (!CanCreateObject() || !itf)
+            if (!prototypeAllowed() || !itf)
                 return;
             CDlgNewMetodProt dialog(this, *m_prj, itf);
             if (dialog.DoModal() == wxID_OK) {
@@ -164,11 +188,11 @@ void CMainFrame::BindObjectDialogCommands()
         kNewMethod);
     Bind(
         wxEVT_MENU,
-        [this, selectedBlock, selectedPrototype](wxCommandEvent&) {
+        [this, selectedBlock, selectedPrototype, implementable](wxCommandEvent&) {
             AltTraceIn0(2, L"Entering CMainFrame::OnImplementMethod");
             CPlcFunctionBlock* block = selectedBlock();
             auto* prototype = static_cast<CPlcMethodPrototype*>(selectedPrototype());
-            if (!CanCreateObject() || !block || !prototype)
+            if (!implementable() || !block || !prototype)
                 return;
             CDlgNewMethod dialog(this, newobj::Text(newobj::str::kMethodImplementation), prototype->GetName(), block,
                                  *m_prj);
@@ -188,13 +212,11 @@ void CMainFrame::BindObjectDialogCommands()
 
     for (int id : {kNewInterface, kNewMacro})
         Bind(wxEVT_UPDATE_UI, [creatable](wxUpdateUIEvent& e) { e.Enable(creatable()); }, id);
-    Bind(wxEVT_UPDATE_UI, [creatable, selectedInterface](wxUpdateUIEvent& e) {
-        e.Enable(creatable() && selectedInterface() && !selectedInterface()->IsReadOnly());
-    }, kNewPrototype);
+    Bind(wxEVT_UPDATE_UI, [prototypeAllowed](wxUpdateUIEvent& e) { e.Enable(prototypeAllowed()); }, kNewPrototype);
     Bind(wxEVT_UPDATE_UI, [creatable, selectedBlock](wxUpdateUIEvent& e) { e.Enable(creatable() && selectedBlock()); },
          kNewMethod);
-    Bind(wxEVT_UPDATE_UI, [creatable, selectedBlock, selectedPrototype](wxUpdateUIEvent& e) {
-        e.Enable(creatable() && selectedBlock() && selectedPrototype());
+    Bind(wxEVT_UPDATE_UI, [implementable, selectedBlock, selectedPrototype](wxUpdateUIEvent& e) {
+        e.Enable(implementable() && selectedBlock() && selectedPrototype());
     }, kImplementMethod);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         CPlcObject* object = ::SelectedTreeObject(*this);

@@ -927,7 +927,13 @@ int CCustWorkspaceObj::OnContextMenu(TreeItem item)
     case int(kMissingMethodItem): return 35;
     case int(kInterfacePrototypeItem): return 34;
     case int(kImplementedInterfaceItem): return 41;
-    default: return PopupFor(item);
+    default: {
+        // An interface of the project gets its own popup (new prototypes); other definitions the common one.
+        const TreeItemData* record = m_items.Record(item);
+        if (record && record->object && record->object->GetObjType() == PLCOBJ_INTERFACE)
+            return 33;
+        return PopupFor(item);
+    }
     }
 }
 

@@ -267,7 +267,11 @@ const std::map<int, Rows>& Popups()
          }()},
         {30, {{cmd::kEditCopy, L"&Copy (name)\tCtrl+C"}, {33060, L"Object Properties\tAlt+Enter"}}},
         {31, {{33060, L"View Library properties\tAlt+Enter"}}},
-        // The prototypes of an interface that a function block implements, and that interface.
+        // An interface, the prototypes of an interface, those that a function block implements, and that
+        // implemented interface.
+        {33, {{33060, L"View properties"}, {32845, L"Edit properties"}, {cmd::kEditCopy, L"&Copy (name)\tCtrl+C"},
+              {cmd::kDelete, L"Delete"}, {32955, L"&Duplicate"}, {32816, L"Export to library..."},
+              {33356, L"Add method prototype"}, {33119, L"Refactoring"}}},
         {34, {{33060, L"View properties"}, {32845, L"Edit properties"}, {cmd::kEditCopy, L"&Copy (name)\tCtrl+C"},
               {cmd::kDelete, L"Delete"}, {32955, L"&Duplicate"}, {33119, L"Refactoring"}}},
         {35, {{33357, L"Implement Method"}, {33358, L"Delete method implementation"}, {33119, L"Refactoring"}}},

@@ -228,6 +228,30 @@ TEST(ObjectCommandRules, CreationTable)
     }
 }
 
+TEST(ObjectCommandRules, AddMethodPrototypeNeedsAnInterfaceOfAFolderProject)
+{
+    CreationState ready;
+    ready.open = ready.userFolders = ready.objectOriented = ready.selectedIsProjectInterface = true;
+    ready.selectedItemKind = 41; // the interface itself, no folder: the other new objects are refused here
+    EXPECT_FALSE(CanCreateObject(ready));
+    EXPECT_TRUE(CanAddMethodPrototype(ready));
+    const std::pair<const char*, void (*)(CreationState&)> refusals[] = {
+        {"closed", [](CreationState& s) { s.open = false; }},
+        {"read-only", [](CreationState& s) { s.readOnly = true; }},
+        {"debugging", [](CreationState& s) { s.debug = true; }},
+        {"building", [](CreationState& s) { s.building = true; }},
+        {"downloading", [](CreationState& s) { s.downloading = true; }},
+        {"no user folders", [](CreationState& s) { s.userFolders = false; }},
+        {"no object-oriented extensions", [](CreationState& s) { s.objectOriented = false; }},
+        {"no interface of the project selected", [](CreationState& s) { s.selectedIsProjectInterface = false; }},
+    };
+    for (const auto& [what, change] : refusals) {
+        CreationState state = ready;
+        change(state);
+        EXPECT_FALSE(CanAddMethodPrototype(state)) << what;
+    }
+}
+
 TEST(ObjectCommandRules, LibraryAndRefactoringTexts)
 {
     EXPECT_EQ(RefreshFailureText({L"Motion"}), L"Error on load library files:\nMotion\n");

@@ -3,6 +3,7 @@
 // library tree pane (ids checked with xmllint).
 #include "Dravonix/tree/core/CustWorkspaceObj.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Dravonix/tree/core/TreeEvents.h"
+#include "Dravonix/tree/core/TreeResources.h"
 #include "Dravonix/tree/core/tests/TreeFixture.h"
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcMethodPrototype.h"
@@ -480,6 +482,11 @@ TEST(CustWorkspaceObj, ImplementedInterfacesAndPrototypeItems)
     EXPECT_EQ(items.Image(imove), int(tree::TreeIcon::Interface));
     EXPECT_EQ(tree.ItemType(items.Children(imove).front()), 44);
     EXPECT_EQ(tree.OnContextMenu(items.Children(imove).front()), 34);
+    // The interface's own popup adds a prototype to it; another definition keeps the common popup.
+    EXPECT_EQ(tree.OnContextMenu(imove), 33);
+    const auto interfaceRows = tree::ContextPopup(33);
+    EXPECT_TRUE(std::any_of(interfaceRows.begin(), interfaceRows.end(),
+                            [](const tree::MenuRow& row) { return row.command == 33356; }));
 
     const TreeItem driveItem = tree.FindItem(drive);
     tree.ShowPou(drive, false);
@@ -506,9 +513,15 @@ TEST(CustWorkspaceObj, ImplementedInterfacesAndPrototypeItems)
     EXPECT_EQ(tree.GetSelectedMethodPrototype(), base->GetPrototypes()[0]);
     EXPECT_EQ(tree.GetSelectedFunctionBlock(), drive);
     EXPECT_FALSE(tree.IsInterfaceMethodSelected());
+    EXPECT_EQ(tree.GetSelectedObject(), nullptr) << "no implementation to delete";
     items.Select(protos[1]);
     EXPECT_TRUE(tree.IsInterfaceMethodSelected());
     EXPECT_EQ(tree.GetSelectedMethodPrototype(), start);
+    // "Delete method implementation" deletes the selected object from the selected block.
+    ASSERT_NE(items.Record(protos[1])->object, nullptr);
+    EXPECT_EQ(tree.GetSelectedObject(), items.Record(protos[1])->object);
+    EXPECT_EQ(tree.GetSelectedObject()->GetObjType(), PLCOBJ_METHOD);
+    EXPECT_EQ(tree.GetSelectedFunctionBlock(), drive);
     EXPECT_EQ(tree.OnContextMenu(itfItem), 41);
     EXPECT_EQ(tree.GetSelectedImplementedInterface(), move);
     // A double click on an implemented method opens it.

@@ -364,6 +364,11 @@ TEST_F(TreeWindowTest, TheFolderTreeShowsImplementedInterfaces)
         items.SetExpanded(at, true);
     qetest::PumpUntil([] { return false; }, 300);
     EXPECT_TRUE(window->FindItem(L"Halt").IsOk());
+    // The interface's popup offers a new prototype.
+    std::unique_ptr<wxMenu> menu = window->MakeContextMenu(window->WindowItem(window->Tree().FindItem(itf, 0)));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetMenuItemCount(), tree::ContextPopup(33).size());
+    EXPECT_NE(menu->FindItem(33356), nullptr);
     const qe::PixelImage shot = qetest::Screenshot(window);
     Keep(shot, "folder-tree-interfaces");
     EXPECT_GT(Colours(shot), 40u);
