@@ -4384,6 +4384,33 @@ def project_option_dialogs():
             ide.proc.wait()
 
 
+def preview_pictured_and_closed(ide, shot):
+    """Waits for the print preview frame, pictures it and closes it (Escape, else Alt+F4); whether it showed."""
+    preview = wait_for(lambda: (visible_windows("Print Preview$") or [None])[0], 15)
+    if preview:
+        time.sleep(1.5)
+        ide.screenshot(shot)
+        xdo("windowfocus", preview)
+        xdo("key", "--window", preview, "Escape")
+        if wait_for(lambda: not visible_windows("Print Preview$"), 5) is None:
+            xdo("key", "--window", preview, "alt+F4")
+    return preview is not None
+
+
+def printed_to_pdf(ide, docs, seconds, shot=None):
+    """Waits for the print dialog, pictures it if asked and double-clicks the file printer's row, which prints at
+    once; then waits for a PDF in docs. Returns (whether the dialog showed, the PDF's path or None)."""
+    dialog = wait_for(lambda: (visible_windows("^Print$") or [None])[0], 15)
+    if dialog:
+        time.sleep(1.5)
+        if shot:
+            ide.screenshot(shot)
+        xdo("mousemove", "365", "238", "click", "--repeat", "2", "--delay", "120", "1")
+    pdf = wait_for(lambda: ([os.path.join(docs, n) for n in os.listdir(docs) if n.endswith(".pdf")
+                             and os.path.getsize(os.path.join(docs, n)) > 1000] or [None])[0], seconds)
+    return dialog is not None, pdf
+
+
 def project_print():
     """File > Project printing on the example: Print preview shows the job's first page in wx's preview frame
     (screenshot project-print-preview.png); Print project opens the print dialog (screenshot
@@ -4403,25 +4430,10 @@ def project_print():
               "project print: the example opens")
         time.sleep(1)
         ide.keys("alt+f", "g", "v")
-        preview = wait_for(lambda: (visible_windows("Print Preview$") or [None])[0], 15)
-        check(preview is not None, "project print: the preview frame opens")
-        if preview:
-            time.sleep(1.5)
-            ide.screenshot("project-print-preview.png")
-            xdo("windowfocus", preview)
-            xdo("key", "--window", preview, "Escape")
-            if wait_for(lambda: not visible_windows("Print Preview$"), 5) is None:
-                xdo("key", "--window", preview, "alt+F4")
+        check(preview_pictured_and_closed(ide, "project-print-preview.png"), "project print: the preview frame opens")
         ide.keys("alt+f", "g", "p")
-        dialog = wait_for(lambda: (visible_windows("^Print$") or [None])[0], 15)
-        check(dialog is not None, "project print: the print dialog opens")
-        if dialog:
-            time.sleep(1.5)
-            ide.screenshot("project-print-dialog.png")
-            # The file printer chosen by a double click on its row prints at once.
-            xdo("mousemove", "365", "238", "click", "--repeat", "2", "--delay", "120", "1")
-        pdf = wait_for(lambda: ([os.path.join(docs, n) for n in os.listdir(docs) if n.endswith(".pdf")
-                                 and os.path.getsize(os.path.join(docs, n)) > 1000] or [None])[0], 40)
+        dialog, pdf = printed_to_pdf(ide, docs, 40, "project-print-dialog.png")
+        check(dialog, "project print: the print dialog opens")
         check(pdf is not None, "project print: the job is written to a PDF file")
         if pdf:
             time.sleep(1)
@@ -4654,24 +4666,12 @@ def ld_view_print():
         check(not visible_windows("^LD object properties$"), "LD print: no dialog after Shift+C in another pane")
         # File > Print Preview.
         ide.keys("alt+f", "w")
-        preview = wait_for(lambda: (visible_windows("Print Preview$") or [None])[0], 15)
-        check(preview is not None, "LD print: File > Print Preview opens the preview frame")
-        if preview:
-            time.sleep(1.5)
-            ide.screenshot("ld-print-preview.png")
-            xdo("windowfocus", preview)
-            xdo("key", "--window", preview, "Escape")
-            if wait_for(lambda: not visible_windows("Print Preview$"), 5) is None:
-                xdo("key", "--window", preview, "alt+F4")
+        check(preview_pictured_and_closed(ide, "ld-print-preview.png"),
+              "LD print: File > Print Preview opens the preview frame")
         # File > Print: the file printer's row double-clicked prints at once.
         ide.keys("alt+f", "i")
-        dialog = wait_for(lambda: (visible_windows("^Print$") or [None])[0], 15)
-        check(dialog is not None, "LD print: File > Print opens the print dialog")
-        if dialog:
-            time.sleep(1.5)
-            xdo("mousemove", "365", "238", "click", "--repeat", "2", "--delay", "120", "1")
-        pdf = wait_for(lambda: ([os.path.join(docs, n) for n in os.listdir(docs) if n.endswith(".pdf")
-                                 and os.path.getsize(os.path.join(docs, n)) > 1000] or [None])[0], 30)
+        dialog, pdf = printed_to_pdf(ide, docs, 30)
+        check(dialog, "LD print: File > Print opens the print dialog")
         check(pdf is not None, "LD print: the body is printed to a PDF file")
         if pdf:
             time.sleep(1)
