@@ -214,6 +214,20 @@ bool CObjectCommands::DeleteMethodImplementation(CPlcObject* block, CPlcObject* 
     return deleted;
 }
 
+CreationState ProjectCreationState(CPrjManager* project)
+{
+    CreationState state;
+    if (!project || !project->IsOpen())
+        return state;
+    state.open = true;
+    state.readOnly = project->IsReadOnly();
+    state.debug = project->GetDebugState();
+    state.building = project->IsCompiling();
+    state.downloading = project->isTransferring();
+    state.userFolders = project->GetWorkspace().IsUsingCustomWorkspace();
+    return state;
+}
+
 bool CanCreateObject(const CreationState& s)
 {
     if (s.userFolders && s.selectedItemKind != 29 && s.selectedItemKind != 1)

@@ -10,6 +10,8 @@
 class CPlcObject;
 class CPrjManager;
 
+class CPrjManager;
+
 namespace objcmd {
 
 // Strings of the commands.
@@ -90,6 +92,9 @@ struct CreationState {
     bool objectOriented = false;              // the target has the object-oriented extensions
     bool selectedIsProjectInterface = false;  // the selected object is an interface of the project (no library's)
 };
+// The project's part of the state (open, read-only, debug, build, transfer, user folders); the selection's part
+// is the caller's. A closed or missing project gives the default state.
+CreationState ProjectCreationState(CPrjManager* project);
 bool CanCreateObject(const CreationState& state);
 bool CanCreateVariable(const CreationState& state);
 // "Add method prototype" on the selected interface: unlike the other new objects it needs no folder selected.

@@ -60,13 +60,7 @@ void CMainFrame::BindObjectDialogCommands()
     auto prototypeAllowed = [this, selectedInterface] {
         if (!m_prj || !m_prj->IsOpen())
             return false;
-        objcmd::CreationState state;
-        state.open = true;
-        state.readOnly = m_prj->IsReadOnly();
-        state.debug = m_prj->GetDebugState();
-        state.building = m_prj->IsCompiling();
-        state.downloading = m_prj->isTransferring();
-        state.userFolders = m_prj->GetWorkspace().IsUsingCustomWorkspace();
+        objcmd::CreationState state = objcmd::ProjectCreationState(m_prj.get());
         state.objectOriented = m_prj->HasObjectOrientedSupport();
         CPlcInterface* itf = selectedInterface();
         state.selectedIsProjectInterface = itf && !itf->IsLibrary() && !itf->IsReadOnly();

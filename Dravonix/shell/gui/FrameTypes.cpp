@@ -30,13 +30,7 @@ bool CMainFrame::CanCreateObject() const
 {
     if (!m_prj || !m_prj->IsOpen())
         return false;
-    objcmd::CreationState state;
-    state.open = true;
-    state.readOnly = m_prj->IsReadOnly();
-    state.debug = m_prj->GetDebugState();
-    state.building = m_prj->IsCompiling();
-    state.downloading = m_prj->isTransferring();
-    state.userFolders = IsUserFolderProject();
+    objcmd::CreationState state = objcmd::ProjectCreationState(m_prj.get());
     if (m_tree) {
         state.selectedItemKind = m_tree->Tree().GetSelectedItemType();
         state.selectionLocked = m_tree->Tree().IsSelectionReadOnly();
