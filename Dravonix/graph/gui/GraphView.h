@@ -24,6 +24,7 @@
 #include "Dravonix/graph/GraphLiveValues.h"
 #include "Dravonix/graph/WireTrack.h"
 #include "Dravonix/graph/gui/NetworkWindows.h"
+#include "Dravonix/shell/core/FrameServices.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 
 class CGraphDoc;
@@ -43,11 +44,13 @@ enum enuGraphViewMode : int {
 };
 
 // The scrolling client area the network windows are children of.
-class CGraphCanvas : public wxWindow, public IFrameMessageWindow {
+class CGraphCanvas : public wxWindow, public IFrameMessageWindow, public ISymbolAtFocus {
 public:
     CGraphCanvas(wxWindow* parent, CGraphView* view);
     // The frame's broadcasts go to the view (GraphViewCommands.cpp).
     std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    // The frame's question for the symbol at the focus (go to symbol, refactoring, watch) goes to the view.
+    bool GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression) override;
     int GetScrollX() const { return m_scrollX; }
     int GetScrollY() const { return m_scrollY; }
     // The scrolled extent in pixels.
@@ -270,6 +273,10 @@ public:
     // --- commands and frame messages (GraphViewCommands.cpp) ---
     // The frame's broadcasts: WM_APP_APPLYGRAPHOPTIONS (lParam: the graphic settings record) applies the record.
     virtual std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    // The symbol the selection names for the frame's go to symbol and refactoring: exactly one selected object
+    // with a name (a variable or operand box, a contact or coil, a block call's type), looked up in the POU.
+    // False with no, several or unnamed objects selected.
+    virtual bool GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression);
     // The options page's record taken by the engine: font, grid width and colours; the blocks measured again,
     // the scroll extent and every network repainted.
     void ApplySettings(const class CGraphicSettings& settings);

@@ -28,6 +28,45 @@ std::intptr_t CGraphCanvas::OnFrameMessage(unsigned message, std::uintptr_t wPar
     return m_view ? m_view->OnFrameMessage(message, wParam, lParam) : 0;
 }
 
+bool CGraphCanvas::GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression)
+{
+    return m_view && m_view->GetSymbolAtCaret(name, scope, expression);
+}
+
+bool CGraphView::GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression)
+{
+    CGraphObj* single = GetSingleSelection();
+    if (!single)
+        return false;
+    std::wstring text;
+    switch (single->GetType()) {
+    case FBDOBJ_VARIABLE:
+    case FBDOBJ_CONTACT:
+    case FBDOBJ_COIL:
+    case FBDOBJ_FUNCTION:
+    case FBDOBJ_METHOD:
+        text = single->GetText();
+        break;
+    case FBDOBJ_FUNCTIONBLOCK: {
+        // A function block call by its instance; an instance not yet named by the block's type.
+        auto* block = dynamic_cast<CGraphBlock*>(single);
+        text = block ? block->GetDisplayText() : std::wstring();
+        if (text.empty())
+            text = single->GetText();
+        break;
+    }
+    default:
+        return false;
+    }
+    if (text.empty())
+        return false;
+    CGraphDoc* doc = GetGraphDoc();
+    name = text;
+    scope = doc ? doc->GetPLCObject() : nullptr;
+    expression.clear();
+    return true;
+}
+
 std::intptr_t CGraphView::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     switch (message) {

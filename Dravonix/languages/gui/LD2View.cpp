@@ -642,13 +642,12 @@ void CLD2View::BindCommands()
             g_handingToFrame = true;
             bool answered = frame && frame->GetEventHandler()->ProcessEvent(asked) && asked.GetSetEnabled();
             g_handingToFrame = false;
-            // Refactoring and go to symbol look the symbol up in the focused window; where no window up from the
-            // focus names one, the frame would take the project tree's object instead: off here.
+            // Refactoring and go to symbol ask the canvas (ISymbolAtFocus, GetSymbolAtCaret below) for the symbol;
+            // with none named the frame's refactoring would take the project tree's object: off for such objects.
             if (answered && (id == kCmdRefactoring || id == kCmdGoToSymbol)) {
-                bool named = false;
-                for (wxWindow* window = wxWindow::FindFocus(); window && !named; window = window->GetParent())
-                    named = dynamic_cast<ISymbolAtFocus*>(window) != nullptr;
-                answered = named;
+                std::wstring name, expression;
+                CPlcObject* scope = nullptr;
+                answered = GetSymbolAtCaret(name, scope, expression);
             }
             event.Enable(answered && asked.GetEnabled());
         }, id);
@@ -699,6 +698,17 @@ std::intptr_t CLD2View::OnFrameMessage(unsigned message, std::uintptr_t wParam, 
         *text = pou ? pou->GetName() : std::wstring();
     }
     return text->empty() ? 0 : 1;
+}
+
+bool CLD2View::GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression)
+{
+    // The kinds of object the base view takes as naming a symbol, named as the watch names them.
+    if (!CGraphView::GetSymbolAtCaret(name, scope, expression))
+        return false;
+    std::wstring word;
+    if (OnFrameMessage(kMsgGetSelWord, 0, reinterpret_cast<std::intptr_t>(&word)) && !word.empty())
+        name = word;
+    return true;
 }
 
 // ---- commands

@@ -115,6 +115,8 @@ public:
     // The frame's questions for the selection: its name (WM_APP_GETSELWORD, the frame's "Add symbol to watch" and
     // "Add symbol to a debug window") and the POU it is in (WM_APP_GETSELCONTEXT); the base view's others.
     std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    // The symbol the single selection names, as the watch's selected word names it, in the POU.
+    bool GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression) override;
     bool CanDrop(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
     bool DropObject(CNetworkWnd* network, CNetworkGrid* grid, CPlcObject* object, qe::CPoint screen) override;
     void OnDropLeave(CNetworkWnd* network, CNetworkGrid* grid) override;

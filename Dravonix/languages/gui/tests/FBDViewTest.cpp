@@ -307,6 +307,21 @@ TEST(FBDView, AFoundPlaceMakesItsNetworkCurrentAndSelectsItsObject)
     record.SetCodeRef(L"1$" + GraphElementIdentity(FBDOBJ_VARIABLE, {}, start->GetNumber()));
     EXPECT_EQ(f.view->ShowFoundObject(&record), 1);
     EXPECT_EQ(f.view->GetSingleSelection(), start);
+    // The selected object is what the frame's go to symbol and refactoring look up: the variable, the call by its
+    // instance, in the POU; nothing for several objects.
+    auto symbol = [&]() {
+        std::wstring name, expression;
+        CPlcObject* scope = nullptr;
+        auto* canvas = dynamic_cast<ISymbolAtFocus*>(f.view->GetCanvas());
+        if (!canvas || !canvas->GetSymbolAtCaret(name, scope, expression))
+            return std::wstring(L"-");
+        return name + L"@" + (scope ? scope->GetName() : std::wstring(L"project"));
+    };
+    EXPECT_EQ(symbol(), L"start@Main");
+    ASSERT_TRUE(f.engine->AddToSelection(block));
+    EXPECT_EQ(symbol(), L"-");
+    ASSERT_TRUE(f.engine->RemoveFromSelection(start));
+    EXPECT_EQ(symbol(), L"T1@Main");
     // No place, or a network the body lacks: nothing moves.
     record.SetCodeRef(L"99$");
     EXPECT_EQ(f.view->ShowFoundObject(&record), 0);

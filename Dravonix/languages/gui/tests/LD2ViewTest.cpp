@@ -756,7 +756,8 @@ TEST(LD2View, BlockAndVariableMenusHandTheirSymbolCommandsToTheFrame)
     ASSERT_NE(pulse, nullptr);
 
     // The frame: its F8 and F10 ask the focused editor for the selected name and its POU as the main frame
-    // does; go to symbol it disables here, refactoring it does not answer.
+    // does; go to symbol it disables at first and then asks the focused canvas for the symbol, refactoring it does
+    // not answer at first.
     wxTheApp->SetTopWindow(f.frame);
     bool connected = true;
     std::vector<std::pair<int, std::wstring>> reached;
@@ -773,7 +774,17 @@ TEST(LD2View, BlockAndVariableMenusHandTheirSymbolCommandsToTheFrame)
         }, id);
         f.frame->Bind(wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& e) { e.Enable(connected); }, id);
     }
-    f.frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, 33374);
+    bool goToEnabled = false;
+    f.frame->Bind(wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& e) { e.Enable(goToEnabled); }, 33374);
+    auto symbolAtCanvas = [&]() {
+        std::wstring name, expression;
+        CPlcObject* scope = nullptr;
+        auto* canvas = dynamic_cast<ISymbolAtFocus*>(f.view->GetCanvas());
+        if (!canvas || !canvas->GetSymbolAtCaret(name, scope, expression))
+            return std::wstring(L"-");
+        return name + L"@" + (scope ? scope->GetName() : std::wstring(L"project"));
+    };
+    f.frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { reached.push_back({33374, symbolAtCanvas()}); }, 33374);
 
     struct Item {
         int id;
@@ -830,10 +841,30 @@ TEST(LD2View, BlockAndVariableMenusHandTheirSymbolCommandsToTheFrame)
     ASSERT_EQ(shown.size(), 6u);
     EXPECT_FALSE(shown[0].enabled);
     EXPECT_FALSE(shown[1].enabled);
-    // Refactoring enabled by the frame stays off while no window up from the focus names the symbol: the frame
-    // would take the project tree's object instead.
+    // The canvas names the selected variable in the POU for the frame's go to symbol and refactoring, which
+    // follow the frame's enabling while it names one.
+    EXPECT_EQ(symbolAtCanvas(), L"t1@Main");
     f.frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, 33119);
+    goToEnabled = true;
+    reached.clear();
+    choose = 33374;
+    f.view->OnObjectContextMenu(variable, {0, 0});
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[3], (Item{33119, "Refactoring", true}));
+    EXPECT_EQ(shown[5], (Item{33374, "Go to symbol\tShift+F12", true}));
+    EXPECT_EQ(reached, (std::vector<std::pair<int, std::wstring>>{{33374, L"t1@Main"}}));
+    // A call block by its instance.
+    f.engine->ClearSelection();
+    ASSERT_TRUE(f.engine->AddToSelection(first(FBDOBJ_FUNCTIONBLOCK)));
+    EXPECT_EQ(symbolAtCanvas(), L"p1@Main");
+    EXPECT_TRUE(f.Enabled(33374));
+    // Nothing selected names nothing: the frame would take the project tree's object for refactoring, so both
+    // stay off.
+    f.engine->ClearSelection();
+    EXPECT_EQ(symbolAtCanvas(), L"-");
     EXPECT_FALSE(f.Enabled(33119));
+    EXPECT_FALSE(f.Enabled(33374));
+    ASSERT_TRUE(f.engine->AddToSelection(variable));
     // Open source is for calls only.
     EXPECT_FALSE(f.Enabled(32820));
     EXPECT_TRUE(f.Enabled(33060));
