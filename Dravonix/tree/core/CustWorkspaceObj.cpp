@@ -9,6 +9,7 @@
 #include "QeTranslator/PlcMethodPrototype.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcTask.h"
@@ -340,8 +341,9 @@ bool CCustWorkspaceObj::IsSelectionReadOnly() const
     if (!item || m_readOnly)
         return m_readOnly;
     const folders::FolderRecord* record = m_model ? m_model->Record(item) : nullptr;
+    // A structure's member is changed in its structure's editor only.
     if (!record)
-        return false;
+        return ItemType(item) == folders::kGroupVarItem && !IsGroupVariable(item);
     if (record->locked || (record->object && record->object->IsReadOnly()))
         return true;
     return record->id >= 0 && m_document && m_document->IsInProtectedFolder(record->id);
@@ -417,6 +419,18 @@ bool CCustWorkspaceObj::CanDropInto(TreeItem target) const
     return true;
 }
 
+bool CCustWorkspaceObj::IsGroupVariable(TreeItem item) const
+{
+    if (!m_model || ItemType(item) != folders::kGroupVarItem)
+        return false;
+    const folders::FolderRecord* record = m_model->Record(item);
+    const TreeItemData* data = m_items.Record(item);
+    const CPlcObject* object = record ? record->object : data ? data->object : nullptr;
+    const folders::FolderRecord* group = m_model->Record(m_items.Parent(item));
+    return object && object->GetObjType() == PLCOBJ_VAR && !object->GetOwner() && group &&
+           group->type == folders::kGroupItem && group->object && group->object->GetObjType() == PLCOBJ_VARGROUP;
+}
+
 bool CCustWorkspaceObj::CanDrop(TreeItem source, TreeItem target) const
 {
     if (m_readOnly || IsLocked() || !m_model || !source || !target || source == target)
@@ -426,7 +440,8 @@ bool CCustWorkspaceObj::CanDrop(TreeItem source, TreeItem target) const
     if (sourceType == folders::kGroupVarItem) {
         const folders::FolderRecord* to = m_model->Record(target);
         const TreeItemData* data = m_items.Record(source);
-        return data && data->object && to && targetType == folders::kGroupItem && !to->locked &&
+        // A structure's member is shown as a variable too but belongs to no group: it goes nowhere.
+        return IsGroupVariable(source) && data && data->object && to && targetType == folders::kGroupItem && !to->locked &&
                !data->object->IsReadOnly() && m_items.Parent(source) != target && CanDropInto(target);
     }
     const folders::FolderRecord* from = m_model->Record(source);
@@ -493,6 +508,7 @@ bool CCustWorkspaceObj::Drop(TreeItem source, TreeItem target)
     DecorateItems(moved);
     if (object)
         SetDisplay(moved, object);
+    SyncPrototypes(moved);
     m_items.EndBulk();
     m_items.SetExpanded(target, true);
     m_items.Select(moved);
@@ -611,6 +627,10 @@ void CCustWorkspaceObj::RefreshFbChildren(CPlcObject* fb, bool onlyIfExpanded)
 void CCustWorkspaceObj::SyncPrototypes(TreeItem item)
 {
     const TreeItemData* data = m_items.Record(item);
+    if (auto* structure = data ? dynamic_cast<CPlcStruct*>(data->object) : nullptr) {
+        SyncChildren(item, structure->GetMembers(), TreeItemKind::GlobalVar);
+        return;
+    }
     auto* itf = data ? dynamic_cast<CPlcInterface*>(data->object) : nullptr;
     if (!itf)
         return;
@@ -749,7 +769,7 @@ std::vector<TreeItem> CCustWorkspaceObj::DraggedItems(const qe::DataObject& data
         if (!object || object->GetObjType() != PLCOBJ_VAR)
             return {};
         const TreeItem item = m_items.Find(m_fixed.root, [&](TreeItem candidate) {
-            return ItemType(candidate) == folders::kGroupVarItem && m_items.Text(candidate) == object->GetName();
+            return IsGroupVariable(candidate) && m_items.Text(candidate) == object->GetName();
         });
         if (!item)
             return {};
@@ -864,7 +884,8 @@ int CCustWorkspaceObj::HandleKey(TreeKey key)
         DeleteSelectedFolder();
         return 0;
     }
-    if (key == TreeKey::Delete && (m_libraryMode || selected == m_fixed.root || selected == m_fixed.tasks))
+    if (key == TreeKey::Delete && (m_libraryMode || selected == m_fixed.root || selected == m_fixed.tasks ||
+                                   (ItemType(selected) == folders::kGroupVarItem && !IsGroupVariable(selected))))
         return 0;
     return CStdWorkspaceObj::HandleKey(key);
 }
@@ -879,7 +900,9 @@ int CCustWorkspaceObj::OnDoubleClick(TreeItem item)
         // In the library tree global variables open only in a single-file project: not offered here.
         if (!record || !record->object || m_libraryMode)
             return 0;
-        m_frame.OpenObjectDocument(record->object);
+        // A structure's member opens its structure.
+        CPlcObject* owner = record->object->GetOwner();
+        m_frame.OpenObjectDocument(owner ? owner : record->object);
         return 0;
     }
     if (m_libraryMode) {

@@ -170,8 +170,11 @@ private:
         bool inherited; // declared by a base interface
     };
     std::vector<InterfacePrototype> PrototypesOf(CPlcObject* itf) const;
-    // The method prototype items (44) of an interface's item, each with its input variables.
+    // The method prototype items (44) of an interface's item, each with its input variables; the member
+    // items (7) of a structure's item.
     void SyncPrototypes(TreeItem item);
+    // A variable item of a global variable group (a structure's member is type 7 too, but no group variable).
+    bool IsGroupVariable(TreeItem item) const;
     void DecorateItems(TreeItem item);
     void UpdateFolderImage(TreeItem item);
     void Modified();

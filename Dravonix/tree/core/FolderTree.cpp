@@ -372,9 +372,22 @@ bool CFolderTreeModel::CanDrop(TreeItem source, TreeItem target) const
 TreeItem CFolderTreeModel::CopySubtree(TreeItem source, TreeItem parent)
 {
     const FolderRecord* found = Record(source);
-    const FolderRecord record = found ? *found : FolderRecord{};
-    Forget(source, false);
-    const TreeItem copy = AddItem(parent, m_items.Text(source), record);
+    TreeItem copy = 0;
+    if (found) {
+        const FolderRecord record = *found;
+        Forget(source, false);
+        copy = AddItem(parent, m_items.Text(source), record);
+    } else {
+        // An item the folder file does not hold (a group's variable, a structure's member, an interface's
+        // prototype) keeps its own record and images.
+        const TreeItemData* data = m_items.Record(source);
+        copy = m_items.Append(parent, m_items.Text(source), m_items.Image(source), m_items.SelectedImage(source),
+                              data ? std::make_unique<TreeItemData>(*data) : nullptr);
+        if (copy)
+            m_items.SetImages(copy, m_items.Image(source), m_items.SelectedImage(source), m_items.Overlay(source));
+    }
+    if (!copy)
+        return 0;
     m_items.SetExpanded(copy, m_items.IsExpanded(source));
     for (TreeItem child : std::vector<TreeItem>(m_items.Children(source)))
         CopySubtree(child, copy);

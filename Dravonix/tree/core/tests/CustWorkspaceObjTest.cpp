@@ -16,6 +16,7 @@
 #include "Dravonix/tree/core/tests/TreeFixture.h"
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcMethodPrototype.h"
+#include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcTask.h"
 #include "os/HandleTable.h"
 
@@ -429,6 +430,71 @@ TEST(CustWorkspaceObj, AGroupWithADeclarationInErrorTakesNoVariable)
 // A function block's implemented interfaces: "Interfaces", an item per interface, its own and inherited
 // prototypes with the implementing method (or none) and the overlays of a missing method and of another
 // signature; an interface's own item shows its prototypes with their inputs. POU icons carry their kind.
+// A structure shows its members as variables (7): they open the structure, offer the child variable's popup,
+// are changed in the structure's editor only and move into no group.
+TEST(CustWorkspaceObj, AStructureShowsItsMembersWhichJoinNoGroup)
+{
+    DropFixture f;
+    auto* point = dynamic_cast<CPlcStruct*>(f.module.FindObject(L"Point", PLCOBJ_STRUCT));
+    ASSERT_NE(point, nullptr);
+    point->AddMember(treetest::Var(L"y", L"INT"));
+    point->AddMember(treetest::Var(L"x", L"INT"));
+    TreeItem pointItem = f.Item(L"Point");
+    f.tree->UpdateItem(pointItem);
+    // Sorted by name as every child list of the tree.
+    EXPECT_EQ(f.Dump(pointItem), L"Point(x y)");
+    for (TreeItem member : f.Items().Children(pointItem)) {
+        EXPECT_EQ(f.tree->ItemType(member), 7);
+        ASSERT_NE(f.Items().Record(member), nullptr);
+        EXPECT_EQ(f.Items().Record(member)->object->GetOwner(), point);
+    }
+    // Built on load as well.
+    tree::TreeEventContext context;
+    context.module = &f.module;
+    context.projectName = L"conveyor";
+    tree::RebuildTree(*f.tree, context);
+    f.modified = 0;
+    pointItem = f.Item(L"Point");
+    ASSERT_EQ(f.Dump(pointItem), L"Point(x y)");
+    const TreeItem x = f.Items().Children(pointItem).front();
+
+    EXPECT_EQ(f.tree->OnContextMenu(x), 21);
+    EXPECT_EQ(f.tree->GetSelectedItemType(), 7);
+    EXPECT_TRUE(f.tree->IsSelectionReadOnly());
+    f.tree->HandleKey(TreeKey::Delete);
+    f.tree->OnDoubleClick(x);
+    EXPECT_EQ(f.frame.Take(), L"open Point");
+
+    // Dragged, a member goes into no group (and a group variable still does).
+    const std::string xml = f.Xml();
+    const std::wstring dump = f.Dump();
+    EXPECT_NE(f.tree->OnBeginDrag(x), nullptr);
+    f.tree->EndDrag();
+    for (TreeItem group : {f.Group(L"Motor"), f.Group(L"Outputs")}) {
+        EXPECT_FALSE(f.tree->CanDrop(x, group)) << f.Items().Text(group);
+        EXPECT_FALSE(f.tree->Drop(x, group)) << f.Items().Text(group);
+    }
+    EXPECT_FALSE(f.tree->CanDrop(x, f.Folder(4)));
+    EXPECT_TRUE(f.tree->CanDrop(f.Item(L"speed"), f.Group(L"Outputs")));
+    EXPECT_EQ(point->GetMemberCount(), 2u);
+    EXPECT_EQ(f.Dump(), dump);
+    EXPECT_EQ(f.Xml(), xml);
+    EXPECT_EQ(f.modified, 0);
+
+    // A moved structure keeps its members, a moved group its variables (which still move between groups).
+    ASSERT_TRUE(f.tree->Drop(pointItem, f.Folder(4)));
+    ASSERT_TRUE(f.tree->Drop(f.Group(L"Motor"), f.Folder(4)));
+    EXPECT_EQ(f.Dump(f.Folder(4)), L"Cells(Deep(Main) Point(x y) Motor(speed))");
+    for (TreeItem member : f.Items().Children(f.Item(L"Point"))) {
+        EXPECT_EQ(f.tree->ItemType(member), 7);
+        EXPECT_EQ(f.Items().Record(member)->object->GetOwner(), point);
+    }
+    const TreeItem speed = f.Item(L"speed");
+    EXPECT_EQ(f.tree->ItemType(speed), 7);
+    EXPECT_TRUE(f.tree->CanDrop(speed, f.Group(L"Outputs")));
+    EXPECT_FALSE(f.tree->CanDrop(f.Items().Children(f.Item(L"Point")).front(), f.Group(L"Outputs")));
+}
+
 TEST(CustWorkspaceObj, ImplementedInterfacesAndPrototypeItems)
 {
     CPlcModule module{L"oo"};
