@@ -570,18 +570,18 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 guarded(v, [&] {
                     std::unique_ptr<CPlcVar> var = ReadXmlVar(v, VarAttributes(v), lineOf(v), text);
                     var->SetAttribute(attribute);
-                    std::wstring name = var->GetName();
-                    if (!target->AddVar(var.get()))
-                        throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name};
+                    if (!target->AddVar(var.get())) // not taken: the variable is still ours
+                        throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName()};
                     var.release();
                 });
             }
         }
     }
     auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
-        std::wstring name = object->GetName();
-        if (module.FindObject(name, PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) || !module.AddObject(object.get()))
-            throw XmlEntryError{duplicate, name};
+        // Not taken, the object is still ours and names the error.
+        if (module.FindObject(object->GetName(), PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) ||
+            !module.AddObject(object.get()))
+            throw XmlEntryError{duplicate, object->GetName()};
         object.release();
     };
     auto readImages = [&](CPlcProgram& pou, pugi::xml_node node) {

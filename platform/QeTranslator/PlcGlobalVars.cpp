@@ -69,9 +69,12 @@ std::wstring CPlcVarGroup::GetIECGroupName(const std::wstring& text)
 
 bool CPlcVarGroup::AddVar(CPlcVar* var)
 {
-    if (!var || var->GetName().empty() || m_vars.FindEl(var->GetName()))
+    if (!var || var->GetName().empty())
         return false;
-    if (m_globals && m_globals->FindEl(var->GetName()))
+    // In a project's list every variable of the group is also a project global (AddGroup, AddVar, RemoveVar
+    // and ChangeGroup keep it so): one lookup there answers for both, and the group's own list is spared a
+    // name index it would build for nothing else (a project's groups hold many thousand variables).
+    if (m_globals ? m_globals->FindEl(var->GetName()) != nullptr : m_vars.FindEl(var->GetName()) != nullptr)
         return false;
     var->SetOwner(nullptr); // global variables belong to no POU
     var->SetClass(VARCLASS_GLOBAL);
