@@ -58,6 +58,33 @@ TEST(PlcGlobalVars, GroupsAcceptRefuseAndListClashes)
     EXPECT_EQ(copy.GetGroupCount(), 1u);
 }
 
+// A large group in a project's list (more names than a list scans without an index), its variables renamed
+// after being added: the group refuses exactly the names the project's globals hold.
+TEST(PlcGlobalVars, ALargeGroupInTheListRefusesTheNamesItsVariablesHoldNow)
+{
+    CPlcGlobalVars globals;
+    auto* group = new CPlcVarGroup(L"Many");
+    ASSERT_EQ(globals.AddGroup(group), CPlcGlobalVars::GroupAccepted);
+    auto* other = new CPlcVarGroup(L"Other");
+    ASSERT_EQ(globals.AddGroup(other), CPlcGlobalVars::GroupAccepted);
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(group->AddVar(new CPlcVar(L"v" + std::to_wstring(i), L"INT")));
+    ASSERT_TRUE(other->AddVar(new CPlcVar(L"w", L"INT")));
+    for (const wchar_t* taken : {L"v0", L"v37", L"v59", L"w"}) {
+        CPlcVar again(taken, L"INT");
+        EXPECT_FALSE(group->AddVar(&again)) << taken;
+        EXPECT_FALSE(other->AddVar(&again)) << taken;
+    }
+    group->FindEl(L"v37")->SetName(L"renamed");
+    CPlcVar renamed(L"renamed", L"INT");
+    EXPECT_FALSE(other->AddVar(&renamed));
+    EXPECT_FALSE(group->AddVar(&renamed));
+    EXPECT_TRUE(group->AddVar(new CPlcVar(L"v37", L"INT"))); // the old name is free again
+    EXPECT_EQ(group->GetCount(), 61u);
+    EXPECT_EQ(globals.GetCount(), 62u);
+    EXPECT_EQ(group->FindEl(L"v37"), globals.FindVar(L"v37"));
+}
+
 TEST(PlcVarGroup, IecGroupNames)
 {
     EXPECT_EQ(CPlcVarGroup::GetIECGroupName(L"Inputs_1"), L"Inputs_1");
