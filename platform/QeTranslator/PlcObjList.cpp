@@ -11,6 +11,18 @@ namespace {
 constexpr std::size_t AutoMapSize = 24;
 // Serialises the indexes that lookups build; held only while one is built.
 std::mutex g_lookupMapLock;
+// Exact name comparison for the scans of short lists: the names of a POU's variables are short and often of
+// one length ("v1", "v2"), where a library compare called per element costs more than the loop.
+inline bool SameName(const std::wstring& a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    const wchar_t* x = a.data();
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (x[i] != b[i])
+            return false;
+    return true;
+}
 } // namespace
 
 CPlcObjList::CPlcObjList(bool reference, const std::wstring& name, bool keepMap)
@@ -96,7 +108,7 @@ CPlcObject* CPlcObjList::FindEl(std::wstring_view name) const
         return nullptr;
     if (m_items.size() < AutoMapSize && !m_mapView.load(std::memory_order_acquire)) {
         for (CPlcObject* o : m_items)
-            if (o->GetName() == name)
+            if (SameName(o->GetName(), name))
                 return o;
         return nullptr;
     }
