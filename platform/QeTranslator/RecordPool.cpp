@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::size_t Granule = 16;
 constexpr std::size_t Classes = 16; // 16 .. 256 bytes
-constexpr std::size_t BlockSize = std::size_t(2) << 20;
+constexpr std::size_t BlockSize = BlockBytes;
 constexpr std::size_t Batch = 32;      // objects moved between a thread and the pool at once
 constexpr std::size_t LocalMax = 256;  // a thread keeps at most this many free objects of a size
 
@@ -36,6 +36,7 @@ struct Shared {
     Node* free[Classes] = {};
     std::byte* bump = nullptr;
     std::byte* bumpEnd = nullptr;
+    Node* spareBlocks = nullptr; // whole blocks handed back (TakeBlock / GiveBlock)
 };
 
 // Never destroyed: records may be freed while the program ends.
@@ -45,9 +46,14 @@ Shared& Pool()
     return *pool;
 }
 
-std::byte* NewBlock()
+// A new block (caller holds the lock): one handed back first, else one mapped with its pages at once
+// (one call instead of a page fault for each of its 512 pages).
+std::byte* NewBlock(Shared& pool)
 {
-    // Mapped with its pages at once: one call instead of a page fault for each of its 512 pages.
+    if (Node* spare = pool.spareBlocks) {
+        pool.spareBlocks = spare->next;
+        return reinterpret_cast<std::byte*>(spare);
+    }
     void* block = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     return block == MAP_FAILED ? nullptr : static_cast<std::byte*>(block);
 }
@@ -72,7 +78,7 @@ Node* TakeBatch(std::size_t cls, std::size_t& count)
     }
     const std::size_t size = (cls + 1) * Granule;
     if (std::size_t(pool.bumpEnd - pool.bump) < size * Batch) {
-        std::byte* block = NewBlock();
+        std::byte* block = NewBlock(pool);
         if (block == nullptr)
             return nullptr;
         // What is left of the old block (less than a batch) stays unused.
@@ -156,6 +162,27 @@ void* Allocate(std::size_t size)
     return node;
 }
 
+void* TakeBlock()
+{
+    Shared& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    std::byte* block = NewBlock(pool);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void GiveBlock(void* block) noexcept
+{
+    if (block == nullptr)
+        return;
+    Shared& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    auto* node = static_cast<Node*>(block);
+    node->next = pool.spareBlocks;
+    pool.spareBlocks = node;
+}
+
 void Free(void* place, std::size_t size) noexcept
 {
     if (place == nullptr)
@@ -196,6 +223,16 @@ void* Allocate(std::size_t size)
 void Free(void* place, std::size_t) noexcept
 {
     ::operator delete(place);
+}
+
+void* TakeBlock()
+{
+    return ::operator new(BlockBytes);
+}
+
+void GiveBlock(void* block) noexcept
+{
+    ::operator delete(block);
 }
 
 #endif

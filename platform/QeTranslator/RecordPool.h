@@ -14,6 +14,12 @@ namespace plc::records {
 void* Allocate(std::size_t size);
 void Free(void* place, std::size_t size) noexcept;
 
+// Whole blocks for scratch storage that a pass needs only until the records are made (the source reader's
+// tokens): handed back, the pages they touched serve the records made after them instead of new ones.
+constexpr std::size_t BlockBytes = std::size_t(2) << 20;
+void* TakeBlock();
+void GiveBlock(void* block) noexcept;
+
 // For std::allocate_shared.
 template <typename T> struct Allocator {
     using value_type = T;
