@@ -68,6 +68,8 @@ struct IecReaderImpl {
     int n;
     int pos = 0;
 
+    std::wstring m_body; // see Body()
+
     explicit IecReaderImpl(CIecReader& reader) : r(reader), tok(reader.m_tokens), n(int(reader.m_tokens.size())) {}
 
     // ---- tokens
@@ -955,7 +957,9 @@ struct IecReaderImpl {
 
     // The body from a text position to the end word's token (one line end before the end word is the
     // writer's and goes).
-    std::wstring Body(int from, int endTok) const
+    // The text is built in a buffer of the reader that keeps its storage from body to body: the POU's copy
+    // is then the only new one.
+    const std::wstring& Body(int from, int endTok)
     {
         int to = tok[endTok].start;
         if (from > to)
@@ -973,7 +977,8 @@ struct IecReaderImpl {
             if (!body.empty() && body.back() == L'\r')
                 body.remove_suffix(1);
         }
-        return std::wstring(body);
+        m_body.assign(body);
+        return m_body;
     }
 
     // Without a body marker the header ends at the first word it does not know. A header word or a body
