@@ -24,6 +24,7 @@ namespace {
 constexpr std::size_t Granule = 16;
 constexpr std::size_t Classes = 16; // 16 .. 256 bytes
 constexpr std::size_t BlockSize = BlockBytes;
+constexpr std::size_t RegionSize = BlockSize * 16;
 constexpr std::size_t Batch = 32;      // objects moved between a thread and the pool at once
 constexpr std::size_t LocalMax = 256;  // a thread keeps at most this many free objects of a size
 
@@ -36,6 +37,8 @@ struct Shared {
     Node* free[Classes] = {};
     std::byte* bump = nullptr;
     std::byte* bumpEnd = nullptr;
+    std::byte* region = nullptr; // address space reserved for further blocks
+    std::byte* regionEnd = nullptr;
     Node* spareBlocks = nullptr; // whole blocks handed back (TakeBlock / GiveBlock)
 };
 
@@ -46,16 +49,41 @@ Shared& Pool()
     return *pool;
 }
 
-// A new block (caller holds the lock): one handed back first, else one mapped with its pages at once
-// (one call instead of a page fault for each of its 512 pages).
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// A new block (caller holds the lock): one handed back first, else the next of the region. Address space
+// is reserved RegionSize at a time and aligned to the block size, so that the kernel can back each block
+// with one huge page: the first writes to a block then cost one page fault instead of 512. Each block is
+// populated as it is handed out; where the kernel gives no huge page, that still maps its 512 pages in one
+// call.
 std::byte* NewBlock(Shared& pool)
 {
     if (Node* spare = pool.spareBlocks) {
         pool.spareBlocks = spare->next;
         return reinterpret_cast<std::byte*>(spare);
     }
-    void* block = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    return block == MAP_FAILED ? nullptr : static_cast<std::byte*>(block);
+    if (pool.region == pool.regionEnd) {
+        const std::size_t mappedSize = RegionSize + BlockSize;
+        void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        auto* start = static_cast<std::byte*>(mapped);
+        auto* aligned = reinterpret_cast<std::byte*>((reinterpret_cast<std::uintptr_t>(start) + BlockSize - 1) &
+                                                     ~std::uintptr_t(BlockSize - 1));
+        if (aligned != start)
+            munmap(start, std::size_t(aligned - start));
+        if (std::byte* tail = aligned + RegionSize; tail != start + mappedSize)
+            munmap(tail, std::size_t(start + mappedSize - tail));
+        madvise(aligned, RegionSize, MADV_HUGEPAGE);
+        pool.region = aligned;
+        pool.regionEnd = aligned + RegionSize;
+    }
+    std::byte* block = pool.region;
+    pool.region += BlockSize;
+    madvise(block, BlockSize, MADV_POPULATE_WRITE);
+    return block;
 }
 
 // Up to Batch objects of the class, chained; null when no memory is left.
