@@ -4,10 +4,10 @@
 // freed with its POU's instruction list, so they come from a pool instead of the general heap: blocks of
 // 2 MiB, aligned so that the kernel may back each with one huge page and mapped with their pages at once
 // (a fault or one call instead of 512 page faults; first writes to new pages are what a large build
-// spends most on), carved into objects of one
-// size each up to 256 bytes and kept on free lists, each thread keeping a few of its own. Larger objects go
-// to the heap. The pool's memory is reused for later records and never handed back to the system. Builds
-// with AddressSanitizer use the heap for everything, so that its checks see each record.
+// spends most on), carved into objects of one size each up to 256 bytes and kept on free lists, each thread
+// keeping a few of its own. Larger objects go to the heap. The pool's memory is reused for later records
+// and never handed back to the system. Builds with AddressSanitizer use the heap for everything, so that its
+// checks see each record.
 #include <cstddef>
 #include <new>
 
