@@ -333,15 +333,15 @@ std::wstring CIECTextVarManager::DeleteVar(const std::wstring& text, const std::
                         from = tok[names[k]].start;
                         to = tok[names[k + 1]].start;
                     } else {
-                        from = tok[names[k - 1]].end;
-                        to = tok[names[k]].end;
+                        from = tok[names[k - 1]].End();
+                        to = tok[names[k]].End();
                     }
                     out.erase(from, to - from);
                     return out;
                 }
             }
             std::size_t from = tok[span.first].start;
-            std::size_t to = tok[span.second].end;
+            std::size_t to = tok[span.second].End();
             std::size_t lineStart = LineStart(text, from);
             bool aloneBefore = text.find_first_not_of(L" \t", lineStart) == from;
             std::size_t lineEnd = text.find(L'\n', to);

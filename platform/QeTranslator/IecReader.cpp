@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "QeTranslator/PlcSubrange.h"
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcTypeDef.h"
+#include "QeTranslator/RecordPool.h"
 
 namespace plc {
 
@@ -66,6 +68,8 @@ struct IecReaderImpl {
     int n;
     int pos = 0;
 
+    std::wstring m_body; // see Body()
+
     explicit IecReaderImpl(CIecReader& reader) : r(reader), tok(reader.m_tokens), n(int(reader.m_tokens.size())) {}
 
     // ---- tokens
@@ -103,7 +107,7 @@ struct IecReaderImpl {
             // At the end of the text: just after its last token.
             e.line = tok[n - 1].line + 1;
             e.column = tok[n - 1].column + tok[n - 1].Length() + 1;
-            e.position = tok[n - 1].end;
+            e.position = tok[n - 1].End();
         } else {
             e.position = int(r.m_text.size());
         }
@@ -148,7 +152,7 @@ struct IecReaderImpl {
     // becomes "(* *)" for that.
     std::wstring ValueText(int a, int b) const
     {
-        int from = a > 0 ? tok[a - 1].end : tok[a].start;
+        int from = a > 0 ? tok[a - 1].End() : tok[a].start;
         int to = b < n ? tok[b].start : int(r.m_text.size());
         std::wstring_view raw = r.m_text.substr(from, to - from);
         while (!raw.empty() && std::iswspace(raw.front()))
@@ -208,16 +212,16 @@ struct IecReaderImpl {
             return {};
         bool clean = true;
         for (int i = a; i < b && clean; ++i)
-            for (int c = tok[i].end; c < tok[i + 1].start; ++c)
+            for (int c = tok[i].End(); c < tok[i + 1].start; ++c)
                 if (!std::iswspace(r.m_text[c])) {
                     clean = false;
                     break;
                 }
         if (clean)
-            return std::wstring(r.m_text.substr(tok[a].start, tok[b].end - tok[a].start));
+            return std::wstring(r.m_text.substr(tok[a].start, tok[b].End() - tok[a].start));
         std::wstring out;
         for (int i = a; i <= b; ++i) {
-            if (i > a && tok[i].start > tok[i - 1].end)
+            if (i > a && tok[i].start > tok[i - 1].End())
                 out += L' ';
             out += tok[i].text;
         }
@@ -942,7 +946,7 @@ struct IecReaderImpl {
     // Position after token i, past the rest of its line when only blanks follow.
     int AfterToken(int i) const
     {
-        int p = tok[i].end;
+        int p = tok[i].End();
         int q = p;
         while (q < int(r.m_text.size()) && (r.m_text[q] == L' ' || r.m_text[q] == L'\t' || r.m_text[q] == L'\r'))
             ++q;
@@ -953,7 +957,9 @@ struct IecReaderImpl {
 
     // The body from a text position to the end word's token (one line end before the end word is the
     // writer's and goes).
-    std::wstring Body(int from, int endTok) const
+    // The text is built in a buffer of the reader that keeps its storage from body to body: the POU's copy
+    // is then the only new one.
+    const std::wstring& Body(int from, int endTok)
     {
         int to = tok[endTok].start;
         if (from > to)
@@ -971,7 +977,8 @@ struct IecReaderImpl {
             if (!body.empty() && body.back() == L'\r')
                 body.remove_suffix(1);
         }
-        return std::wstring(body);
+        m_body.assign(body);
+        return m_body;
     }
 
     // Without a body marker the header ends at the first word it does not know. A header word or a body
@@ -986,11 +993,19 @@ struct IecReaderImpl {
     // Line (from 1) of a text position: the line of the token that starts there or before it.
     int LineAt(int textPos) const
     {
-        auto it =
-            std::upper_bound(tok.begin(), tok.end(), textPos, [](int p, const IecToken& t) { return p < t.start; });
-        if (it == tok.begin())
+        // The first token that starts after the position.
+        int lo = 0;
+        int hi = n;
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            if (textPos < tok[mid].start)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        if (lo == 0)
             return 1;
-        const IecToken& before = *(it - 1);
+        const IecToken& before = tok[lo - 1];
         int line = before.line;
         for (int c = before.start; c < textPos && c < int(r.m_text.size()); ++c)
             if (r.m_text[c] == L'\n')
@@ -1428,6 +1443,34 @@ struct IecReaderImpl {
     }
 };
 
+void IecTokenList::Start(std::size_t expected)
+{
+    clear();
+    // From half a block on, blocks; below, one array grown without waste.
+    m_large = expected >= (BlockMask + 1) / 2;
+    if (!m_large)
+        m_small.reserve(expected);
+}
+
+void IecTokenList::clear()
+{
+    for (IecToken* block : m_blocks)
+        plc::records::GiveBlock(block);
+    m_blocks.clear();
+    m_small.clear();
+    m_count = 0;
+}
+
+void IecTokenList::AddBlock(const IecToken& first)
+{
+    static_assert(sizeof(IecToken) << BlockShift == plc::records::BlockBytes, "one block holds a power of two of tokens");
+    static_assert(std::is_trivially_copyable_v<IecToken> && std::is_trivially_destructible_v<IecToken>);
+    m_blocks.reserve(m_blocks.size() + 1);
+    auto* block = static_cast<IecToken*>(plc::records::TakeBlock());
+    m_blocks.push_back(block);
+    new (block) IecToken(first);
+}
+
 CIecReader::CIecReader(std::wstring_view text, std::wstring sourceName)
     : m_text(text), m_sourceName(std::move(sourceName)), m_tok(std::make_unique<CParser>())
 {
@@ -1444,8 +1487,7 @@ namespace {
 bool Tokenize(CParser& parser, std::wstring_view text, IecTokenList& tokens, std::vector<IecReadError>& errors)
 {
     constexpr std::size_t Piece = 1 << 16;
-    tokens.clear();
-    tokens.reserve(text.size() / 3); // about one token in three characters: no regrowth on large sources
+    tokens.Start(text.size() / 3); // about one token in three characters
     std::size_t from = 0;
     int line = 0;
     while (from < text.size()) {
@@ -1474,8 +1516,7 @@ bool Tokenize(CParser& parser, std::wstring_view text, IecTokenList& tokens, std
             for (const CParserToken& t : parser.GetTokens()) {
                 IecToken k;
                 k.start = int(from) + t.start;
-                k.end = int(from) + t.end;
-                k.text = text.substr(k.start, k.end - k.start);
+                k.text = text.substr(k.start, t.end - t.start);
                 k.line = line + t.line;
                 k.column = t.column;
                 k.isSep = t.isSep;

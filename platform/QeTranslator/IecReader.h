@@ -3,6 +3,7 @@
 // tokenizer. Used by the front end (CPPlcModule) for whole sources and by the declaration text manager
 // (CIECTextVarManager) for VAR sections. Bodies stay text: the reader captures them verbatim.
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,14 +63,54 @@ struct IecReadError {
 struct IecToken {
     std::wstring_view text;
     int start = 0;  // index of the first character in the whole text
-    int end = 0;    // one past the last
     int line = 0;   // from 0
     int column = 0; // from 0
     bool isSep = false;
     bool isQuoted = false;
-    int Length() const { return end - start; }
+    int End() const { return start + int(text.size()); } // one past the last character
+    int Length() const { return int(text.size()); }
 };
-using IecTokenList = std::vector<IecToken>;
+
+// The tokens of a text. A large text (a whole source) keeps them in whole blocks of the records' pool,
+// handed back when the list is cleared or goes: the pages the tokens touched then hold the IL records that
+// the compiler makes next instead of new ones. A small text keeps them in one array of its own.
+class IecTokenList {
+public:
+    IecTokenList() = default;
+    IecTokenList(const IecTokenList&) = delete;
+    IecTokenList& operator=(const IecTokenList&) = delete;
+    ~IecTokenList() { clear(); }
+
+    // Empties the list for a text of about expected tokens.
+    void Start(std::size_t expected);
+    void clear();
+    void push_back(const IecToken& token)
+    {
+        if (!m_large)
+            m_small.push_back(token);
+        else if ((m_count & BlockMask) != 0)
+            new (m_blocks.back() + (m_count & BlockMask)) IecToken(token);
+        else
+            AddBlock(token);
+        ++m_count;
+    }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const IecToken& operator[](std::size_t i) const
+    {
+        return m_large ? m_blocks[i >> BlockShift][i & BlockMask] : m_small[i];
+    }
+
+private:
+    static constexpr std::size_t BlockShift = 16; // 65 536 tokens of 32 bytes: one 2 MiB block
+    static constexpr std::size_t BlockMask = (std::size_t(1) << BlockShift) - 1;
+    void AddBlock(const IecToken& first);
+
+    std::vector<IecToken> m_small;
+    std::vector<IecToken*> m_blocks;
+    std::size_t m_count = 0;
+    bool m_large = false;
+};
 
 // One VAR ... END_VAR section of a declaration text.
 struct IecVarSection {

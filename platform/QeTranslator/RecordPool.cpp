@@ -23,7 +23,8 @@ namespace {
 
 constexpr std::size_t Granule = 16;
 constexpr std::size_t Classes = 16; // 16 .. 256 bytes
-constexpr std::size_t BlockSize = std::size_t(2) << 20;
+constexpr std::size_t BlockSize = BlockBytes;
+constexpr std::size_t RegionSize = BlockSize * 16;
 constexpr std::size_t Batch = 32;      // objects moved between a thread and the pool at once
 constexpr std::size_t LocalMax = 256;  // a thread keeps at most this many free objects of a size
 
@@ -36,6 +37,9 @@ struct Shared {
     Node* free[Classes] = {};
     std::byte* bump = nullptr;
     std::byte* bumpEnd = nullptr;
+    std::byte* region = nullptr; // address space reserved for further blocks
+    std::byte* regionEnd = nullptr;
+    Node* spareBlocks = nullptr; // whole blocks handed back (TakeBlock / GiveBlock)
 };
 
 // Never destroyed: records may be freed while the program ends.
@@ -45,11 +49,41 @@ Shared& Pool()
     return *pool;
 }
 
-std::byte* NewBlock()
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// A new block (caller holds the lock): one handed back first, else the next of the region. Address space
+// is reserved RegionSize at a time and aligned to the block size, so that the kernel can back each block
+// with one huge page: the first writes to a block then cost one page fault instead of 512. Each block is
+// populated as it is handed out; where the kernel gives no huge page, that still maps its 512 pages in one
+// call.
+std::byte* NewBlock(Shared& pool)
 {
-    // Mapped with its pages at once: one call instead of a page fault for each of its 512 pages.
-    void* block = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    return block == MAP_FAILED ? nullptr : static_cast<std::byte*>(block);
+    if (Node* spare = pool.spareBlocks) {
+        pool.spareBlocks = spare->next;
+        return reinterpret_cast<std::byte*>(spare);
+    }
+    if (pool.region == pool.regionEnd) {
+        const std::size_t mappedSize = RegionSize + BlockSize;
+        void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        auto* start = static_cast<std::byte*>(mapped);
+        auto* aligned = reinterpret_cast<std::byte*>((reinterpret_cast<std::uintptr_t>(start) + BlockSize - 1) &
+                                                     ~std::uintptr_t(BlockSize - 1));
+        if (aligned != start)
+            munmap(start, std::size_t(aligned - start));
+        if (std::byte* tail = aligned + RegionSize; tail != start + mappedSize)
+            munmap(tail, std::size_t(start + mappedSize - tail));
+        madvise(aligned, RegionSize, MADV_HUGEPAGE);
+        pool.region = aligned;
+        pool.regionEnd = aligned + RegionSize;
+    }
+    std::byte* block = pool.region;
+    pool.region += BlockSize;
+    madvise(block, BlockSize, MADV_POPULATE_WRITE);
+    return block;
 }
 
 // Up to Batch objects of the class, chained; null when no memory is left.
@@ -72,7 +106,7 @@ Node* TakeBatch(std::size_t cls, std::size_t& count)
     }
     const std::size_t size = (cls + 1) * Granule;
     if (std::size_t(pool.bumpEnd - pool.bump) < size * Batch) {
-        std::byte* block = NewBlock();
+        std::byte* block = NewBlock(pool);
         if (block == nullptr)
             return nullptr;
         // What is left of the old block (less than a batch) stays unused.
@@ -156,6 +190,27 @@ void* Allocate(std::size_t size)
     return node;
 }
 
+void* TakeBlock()
+{
+    Shared& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    std::byte* block = NewBlock(pool);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void GiveBlock(void* block) noexcept
+{
+    if (block == nullptr)
+        return;
+    Shared& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    auto* node = static_cast<Node*>(block);
+    node->next = pool.spareBlocks;
+    pool.spareBlocks = node;
+}
+
 void Free(void* place, std::size_t size) noexcept
 {
     if (place == nullptr)
@@ -196,6 +251,16 @@ void* Allocate(std::size_t size)
 void Free(void* place, std::size_t) noexcept
 {
     ::operator delete(place);
+}
+
+void* TakeBlock()
+{
+    return ::operator new(BlockBytes);
+}
+
+void GiveBlock(void* block) noexcept
+{
+    ::operator delete(block);
 }
 
 #endif

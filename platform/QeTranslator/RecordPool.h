@@ -2,10 +2,12 @@
 // Storage of the compiled form's small records (instructions, operands, subscripts and the source references
 // the instructions of a statement share). A body lowers to several records a line, each allocated alone and
 // freed with its POU's instruction list, so they come from a pool instead of the general heap: blocks of
-// 2 MiB mapped with their pages at once (one call instead of 512 page faults), carved into objects of one
-// size each up to 256 bytes and kept on free lists, each thread keeping a few of its own. Larger objects go
-// to the heap. The pool's memory is reused for later records and never handed back to the system. Builds
-// with AddressSanitizer use the heap for everything, so that its checks see each record.
+// 2 MiB, aligned so that the kernel may back each with one huge page and mapped with their pages at once
+// (a fault or one call instead of 512 page faults; first writes to new pages are what a large build
+// spends most on), carved into objects of one size each up to 256 bytes and kept on free lists, each thread
+// keeping a few of its own. Larger objects go to the heap. The pool's memory is reused for later records
+// and never handed back to the system. Builds with AddressSanitizer use the heap for everything, so that its
+// checks see each record.
 #include <cstddef>
 #include <new>
 
@@ -13,6 +15,12 @@ namespace plc::records {
 
 void* Allocate(std::size_t size);
 void Free(void* place, std::size_t size) noexcept;
+
+// Whole blocks for scratch storage that a pass needs only until the records are made (the source reader's
+// tokens): handed back, the pages they touched serve the records made after them instead of new ones.
+constexpr std::size_t BlockBytes = std::size_t(2) << 20;
+void* TakeBlock();
+void GiveBlock(void* block) noexcept;
 
 // For std::allocate_shared.
 template <typename T> struct Allocator {

@@ -1403,10 +1403,10 @@ CPlcInstr* CStCompiler::Impl::Emit(int code, const std::wstring& name, CPlcOprRe
         instr->AddOperand(operand);
     if (!m_lineStarted && !m_fragment) {
         instr->SetPragma(CPPlcPragma::MkPragmaLineRef(m_line + 1));
-        CSourceRef ref = m_ref;
-        ref.SetLine(m_line);
-        ref.SetCodeRef(instr->GetPragma(), false);
-        instr->SetSourceRef(ref);
+        auto ref = CPlcInstr::ShareRef(m_ref);
+        ref->SetLine(m_line);
+        ref->SetCodeRef(instr->GetPragma(), false);
+        instr->SetSourceRef(std::move(ref));
         m_lineStarted = true;
     } else {
         // The statement's other records share one reference.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QeTranslator/PPlcInitValues.h"
+#include "QeTranslator/IecReader.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcImage.h"
@@ -179,4 +180,57 @@ TEST(ReaderLimits, LookupsWithoutCaseKeepListOrder)
     first->SetName(L"Other"); // renamed behind the list's back
     EXPECT_EQ(list.FindElNoCase(L"other"), first);
     EXPECT_EQ(list.FindElNoCase(L"nothere"), nullptr);
+}
+
+// A whole source of more tokens than one block of the records' pool holds (65 536): tokens, body lines and
+// message places past the first blocks are those of the text, also when a second reader takes the blocks the
+// first one handed back.
+TEST(ReaderLimits, ASourceOfManyBlocksOfTokensReadsAsAWhole)
+{
+    constexpr int blocks = 9000; // 20 tokens each
+    std::wstring text;
+    for (int k = 0; k < blocks; ++k)
+        text += L"FUNCTION_BLOCK FB" + std::to_wstring(k) + L"\nVAR\n\ta : INT;\nEND_VAR\n{CODE:ST}\n\ta := a + " +
+                std::to_wstring(k) + L";\nEND_FUNCTION_BLOCK\n\n";
+    const std::wstring bad = L"FUNCTION_BLOCK Last\nVAR\n\tb INT;\nEND_VAR\nEND_FUNCTION_BLOCK\n";
+    for (int round = 0; round < 2; ++round) {
+        CPlcModule module;
+        plc::CIecReader reader(text, L"big.plc");
+        ASSERT_TRUE(reader.ReadModule(module, nullptr)) << round;
+        const plc::IecTokenList& tokens = reader.GetTokens();
+        ASSERT_GT(tokens.size(), std::size_t(2) * 65536); // three blocks
+        for (std::size_t i = 0; i < tokens.size(); i += 997) {
+            const plc::IecToken& t = tokens[i];
+            ASSERT_EQ(t.text, std::wstring_view(text).substr(t.start, t.Length())) << i;
+            int line = 0;
+            std::size_t lineStart = 0;
+            for (std::size_t c = text.find(L'\n'); c < std::size_t(t.start); c = text.find(L'\n', c + 1)) {
+                ++line;
+                lineStart = c + 1;
+            }
+            ASSERT_EQ(t.line, line) << i;
+            ASSERT_EQ(t.column, int(std::size_t(t.start) - lineStart)) << i;
+        }
+        ASSERT_EQ(module.GetFunctionBlocks().GetCount(), std::size_t(blocks));
+        const int firstBodyLine = static_cast<CPlcProgram*>(module.GetFunctionBlocks().GetAt(0))->GetBodyLine();
+        int k = 0;
+        for (CPlcObject* object : module.GetFunctionBlocks()) {
+            auto* pou = static_cast<CPlcProgram*>(object);
+            EXPECT_EQ(pou->GetSourceText(), L"\ta := a + " + std::to_wstring(k) + L";") << k;
+            EXPECT_EQ(pou->GetBodyLine(), firstBodyLine + 8 * k) << k;
+            ++k;
+        }
+
+        const std::wstring wrongText = text + bad; // the reader views the text
+        plc::CIecReader wrong(wrongText, L"big.plc");
+        CPlcModule other;
+        EXPECT_FALSE(wrong.ReadModule(other, nullptr));
+        ASSERT_FALSE(wrong.GetErrors().empty());
+        const plc::IecReadError& e = wrong.GetErrors().front();
+        EXPECT_EQ(e.number, plc::IECERR_UNEXPECTED_TOKEN);
+        EXPECT_EQ(e.line, 8 * blocks + 3);
+        EXPECT_EQ(e.column, 4);
+        EXPECT_EQ(e.text, L"INT");
+        EXPECT_EQ(e.position, int(text.size() + bad.find(L"INT")));
+    }
 }
