@@ -280,7 +280,7 @@ bool CCodeGenerator::GenerateAsmUnresolved()
         ok = m_assembler->JumpTarget(u.jumpId, true, u.pcAdjust) && ok;
         m_assembler->SetAddr(saved);
     }
-    m_unresolved.clear();
+    std::vector<Unresolved>().swap(m_unresolved);
     m_unresolvedAddresses = false;
     return ok;
 }
@@ -810,6 +810,11 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     FillModuleBuffers(relocOffset);
     if (!m_isPatch)
         FeedFastListing();
+    // The code is in the code area now: what only the walk needed goes before the outputs are written, when a
+    // build is at its largest (one segment per assembled line, hundreds of thousands in a large project).
+    std::vector<Segment>().swap(m_segments);
+    m_segmentsSorted = true;
+    std::vector<Line>().swap(m_pendingLines);
     FillSymbolTable();
     if (m_errors != nullptr && m_errors->NumErrors() > errorsBefore)
         ok = false;
