@@ -520,6 +520,11 @@ void CBackGndParsing::Build()
         s.crossReference->SetOptions(std::uint32_t(s.options->GetCrossReferenceOptions()));
     }
     generator.SetCrossReference(s.crossReference.get());
+    // The build module is this build's copy: each POU's IL goes as soon as its code is generated and listed.
+    generator.SetReleaseBodies(true);
+    // Nothing queries the code listing of the command-line compiler before it is stored: each POU's part is kept as
+    // the file's text once fed.
+    codegen::CFastCodeGenerationListingUtils::GetInstance().SetStoreFinishedModules(manager.m_cmdLineMode);
 
     m_times[TimeBeforeGeneration] = NowMs();
     m_result = generator.GenerateCode(*s.options);
