@@ -457,9 +457,11 @@ bool CFastCodeGenerationListing::PatchInstruction(unsigned long address, std::ui
     if (current != nullptr && search(*current))
         return true;
     for (auto& [key, module] : d.modules) {
-        if (!module.stored.empty() && address >= module.low && address < module.high)
+        // A module kept as its text comes back when the address lies in its code.
+        const bool restored = !module.stored.empty() && address >= module.low && address < module.high;
+        if (restored)
             Restore(module);
-        if (&module != current && search(module))
+        if ((restored || &module != current) && search(module))
             return true;
     }
     return false;
