@@ -112,6 +112,21 @@ bool RemoveFile(const std::wstring& path)
     std::error_code ec;
     return fs::remove(fs::path(path), ec);
 }
+
+// Deletes the IL of every POU of the build module: once its code is generated nothing reads it again.
+void FreeCompiledBodies(CPlcModule& module)
+{
+    for (CPlcObject* object : module.GetPrograms())
+        static_cast<CPlcProgram*>(object)->GetInstrList().Reset();
+    for (CPlcObject* object : module.GetFunctionBlocks()) {
+        auto* block = static_cast<CPlcFunctionBlock*>(object);
+        block->GetInstrList().Reset();
+        for (CPlcObject* method : block->GetMethods())
+            static_cast<CPlcProgram*>(method)->GetInstrList().Reset();
+    }
+    for (CPlcObject* object : module.GetFunctions())
+        static_cast<CPlcProgram*>(object)->GetInstrList().Reset();
+}
 } // namespace
 
 namespace {
@@ -505,6 +520,11 @@ void CBackGndParsing::Build()
         s.crossReference->SetOptions(std::uint32_t(s.options->GetCrossReferenceOptions()));
     }
     generator.SetCrossReference(s.crossReference.get());
+    // The build module is this build's copy: each POU's IL goes as soon as its code is generated and listed.
+    generator.SetReleaseBodies(true);
+    // Nothing queries the code listing of the command-line compiler before it is stored: each POU's part is kept as
+    // the file's text once fed.
+    codegen::CFastCodeGenerationListingUtils::GetInstance().SetStoreFinishedModules(manager.m_cmdLineMode);
 
     m_times[TimeBeforeGeneration] = NowMs();
     m_result = generator.GenerateCode(*s.options);
@@ -519,6 +539,9 @@ void CBackGndParsing::Build()
     Show(qe::store::LoadString(kMsgDone));
     Show(L"\n");
 
+    // The compiled bodies served the generation alone: they go before the outputs are written, when the build is at
+    // its largest.
+    FreeCompiledBodies(*s.module);
     // Generation freed the pieces it had copied on the way (the instructions' lines, handed to the code-generation
     // listing): their pages go back to the system before the outputs are written, when the build is at its largest.
     ::malloc_trim(0);
@@ -555,6 +578,16 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
         Show(qe::store::LoadString(kMsgWriteFailed));
         errors.AddWarning(warning, L'P', nullptr, file);
     };
+
+    // Code and debug ids; then the code listing with them goes beside the project, where debug points and
+    // stepping read it back. It goes first: nothing written after it changes it, and the command-line compiler
+    // then frees it (one of the largest parts of a build) before the other outputs are made.
+    generator.AddCodeDebugFullIDs(codeId, debugMemoId, image.HasDualMemoId() ? image.GetExeMemoID() : fullMemoId);
+    codegen::CFastCodeGenerationListing& fastListing = codegen::CFastCodeGenerationListingUtils::GetInstance();
+    fastListing.Serialize(workspace.GetPrjPath());
+    // The command-line compiler ends with this build: nothing asks the code listing in memory again.
+    if (manager.m_cmdLineMode)
+        fastListing.Release();
 
     // Cross reference.
     if (options.IsGenerateCrossReference() && s.crossReference) {
@@ -641,18 +674,9 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             s.listingWritten = aside;
     }
 
-    // Code and debug ids; then the code listing with them goes beside the project, where debug points and
-    // stepping read it back.
-    generator.AddCodeDebugFullIDs(codeId, debugMemoId, image.HasDualMemoId() ? image.GetExeMemoID() : fullMemoId);
     // The listing is in its file now (the debug-symbol package takes it from there): its lines go at once, not
     // with the rest of the build.
     listing.Clear();
-    codegen::CFastCodeGenerationListing& fastListing = codegen::CFastCodeGenerationListingUtils::GetInstance();
-    fastListing.Serialize(workspace.GetPrjPath());
-    // The command-line compiler ends with this build: nothing asks the code listing in memory again, one of the
-    // largest parts of a build.
-    if (manager.m_cmdLineMode)
-        fastListing.Release();
 
     // Source package.
     const std::wstring sourcePackage = base + CCustomOption::GetTscFileExt();

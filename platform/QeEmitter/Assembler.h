@@ -106,6 +106,16 @@ public:
     // offset; with updateListing their listing lines are rewritten. False when none waits or one fails.
     bool JumpTarget(int id, bool updateListing, int pcAdjust);
     bool HasPendingJumps() const { return !m_jumps.empty(); }
+    // The last jump id handed out (0 before the first).
+    int GetLastJumpId() const { return m_lastJumpId; }
+    // Buffer positions of the branches still waiting under ids after `afterId`.
+    std::vector<int> GetPendingJumpPositions(int afterId) const
+    {
+        std::vector<int> positions;
+        for (auto it = m_jumps.upper_bound(afterId); it != m_jumps.end(); ++it)
+            positions.push_back(it->second.pos);
+        return positions;
+    }
 
     // Where failed lines are reported (code, line); without a handler they become program errors.
     using ErrorHandler = std::function<void(int code, const std::wstring& line)>;

@@ -122,7 +122,18 @@ void CCodeGenerator::SetAssembler(CAssembler* assembler)
         return;
     m_assembler->SetListing(&m_listing);
     m_assembler->SetLineObserver([this](int pos, int size) { OnAssembledLine(pos, size); });
-    m_assembler->SetBranchObserver([this](int pos, const std::wstring& line) { m_resolvedLines[pos] = line; });
+    m_assembler->SetBranchObserver([this](int pos, const std::wstring& line) {
+        // A branch of a POU listed already (a call resolved once every routine has its address): its listed line
+        // reads as resolved, its bytes as patched.
+        if (auto fed = m_fedBranches.find(pos); fed != m_fedBranches.end()) {
+            fed->second.data->SetText(line);
+            fed->second.data->Clear();
+            m_assembler->WriteAsmImpl(fed->second.size, pos, fed->second.data);
+            m_fedBranches.erase(fed);
+            return;
+        }
+        m_resolvedLines[pos] = line;
+    });
     m_assembler->SetErrorHandler([this](int code, const std::wstring& line) {
         ++m_asmErrors;
         CodeGenInternalError(fmt::sprintf(L"assembler error %d in \"%ls\"", code, line));
@@ -280,7 +291,7 @@ bool CCodeGenerator::GenerateAsmUnresolved()
         ok = m_assembler->JumpTarget(u.jumpId, true, u.pcAdjust) && ok;
         m_assembler->SetAddr(saved);
     }
-    m_unresolved.clear();
+    std::vector<Unresolved>().swap(m_unresolved);
     m_unresolvedAddresses = false;
     return ok;
 }
@@ -756,6 +767,8 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     }
     m_startAddress = m_addressGen->GetCurrentCodeAddr();
     m_assembler->SetAddr(m_startAddress);
+    if (!m_isPatch)
+        StartFastListing();
 
     bool ok = true;
     const auto generateStart = std::chrono::steady_clock::now();
@@ -809,7 +822,12 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     }
     FillModuleBuffers(relocOffset);
     if (!m_isPatch)
-        FeedFastListing();
+        FeedFastListing(true);
+    // The code is in the code area now: what only the walk needed goes before the outputs are written, when a
+    // build is at its largest (one segment per assembled line, hundreds of thousands in a large project).
+    std::vector<Segment>().swap(m_segments);
+    m_segmentsSorted = true;
+    std::vector<Line>().swap(m_pendingLines);
     FillSymbolTable();
     if (m_errors != nullptr && m_errors->NumErrors() > errorsBefore)
         ok = false;
@@ -846,6 +864,19 @@ void CCodeGenerator::FillSymbolTable()
 
 bool CCodeGenerator::GeneratePOU(CPlcProgram* pou, int kind)
 {
+    const bool ok = GeneratePOUCode(pou, kind);
+    // Listed at once: the POU's instructions and their lines need not wait for the end of the generation.
+    if (!m_isPatch) {
+        FeedFastListing(false);
+        if (m_releaseBodies)
+            pou->GetInstrList().Reset();
+    }
+    return ok;
+}
+
+bool CCodeGenerator::GeneratePOUCode(CPlcProgram* pou, int kind)
+{
+    m_jumpIdAtPOU = m_assembler->GetLastJumpId();
     m_currentPOU = pou;
     m_currentPOUKind = kind;
     m_currentInstr = nullptr;
@@ -1016,7 +1047,13 @@ bool CCodeGenerator::GetAsmCode(unsigned long address, const std::wstring& typeT
         }
         if (!m_segments.empty() && line.address < m_segments.back().address + ulong(m_segments.back().size))
             m_segmentsSorted = false;
-        m_segments.push_back(Segment{line.pos, line.address, line.size});
+        // A line that follows the last one in the buffer and in the code area extends its segment: one segment
+        // per run of code instead of one per line.
+        Segment* back = m_segments.empty() ? nullptr : &m_segments.back();
+        if (back != nullptr && line.pos == back->pos + back->size && line.address == back->address + ulong(back->size))
+            back->size += line.size;
+        else
+            m_segments.push_back(Segment{line.pos, line.address, line.size});
     }
     if (m_listing.IsActive() && !instructionText.empty()) {
         const int end = m_listing.GetPosition();
@@ -1096,16 +1133,28 @@ bool CCodeGenerator::CopyCode(const unsigned char* bytes, unsigned long length, 
     return true;
 }
 
-void CCodeGenerator::FeedFastListing()
+void CCodeGenerator::StartFastListing()
 {
     codegen::CFastCodeGenerationListing& fast = codegen::CFastCodeGenerationListingUtils::GetInstance();
     fast.Reset(fast.GetProjectFolder());
     fast.SetCodeAreaAddress(m_addressGen->GetCodeAreaAddress());
-    std::wstring module;
+    m_feedModule.clear();
+    m_fedBranches.clear();
+}
+
+void CCodeGenerator::FeedFastListing(bool last)
+{
+    codegen::CFastCodeGenerationListing& fast = codegen::CFastCodeGenerationListingUtils::GetInstance();
+    // Branches of these instructions that still wait for their target (calls of routines placed later).
+    std::vector<int> waiting = m_assembler->GetPendingJumpPositions(m_jumpIdAtPOU);
+    std::sort(waiting.begin(), waiting.end());
+    const std::size_t branchesBefore = m_fedBranches.size();
+    std::vector<std::wstring> begun;
     for (FastEntry& e : m_fastEntries) {
-        if (e.module != module || module.empty()) {
-            module = e.module;
-            fast.BeginModule(module);
+        if (e.module != m_feedModule || m_feedModule.empty()) {
+            m_feedModule = e.module;
+            begun.push_back(m_feedModule);
+            fast.BeginModule(m_feedModule);
             if (CPlcProgram* pou = e.instr->GetPOU())
                 fast.AddLabels(*pou);
         }
@@ -1113,17 +1162,32 @@ void CCodeGenerator::FeedFastListing()
         for (Line& line : e.lines) {
             // A branch resolved after it was assembled reads as it was assembled last.
             auto resolved = m_resolvedLines.find(line.pos);
-            codegen::AsmInstructionData& data =
-                code.Add(line.address, resolved != m_resolvedLines.end() ? resolved->second : std::move(line.text),
-                         std::move(line.comment));
-            m_assembler->WriteAsmImpl(line.size, line.pos, &data);
+            codegen::AsmInstructionData* data;
+            if (resolved != m_resolvedLines.end()) {
+                data = &code.Add(line.address, std::move(resolved->second), std::move(line.comment));
+                m_resolvedLines.erase(resolved);
+            } else {
+                data = &code.Add(line.address, std::move(line.text), std::move(line.comment));
+            }
+            m_assembler->WriteAsmImpl(line.size, line.pos, data);
+            if (std::binary_search(waiting.begin(), waiting.end(), line.pos))
+                m_fedBranches[line.pos] = FedBranch{data, line.size};
         }
         // The entry's lines are the listing's now: each goes as soon as it is fed.
         std::vector<Line>().swap(e.lines);
         fast.AddBlock(*e.instr, e.address, e.typeText, std::move(code));
     }
+    m_fastEntries.clear();
+    // The POU's modules are complete; one whose branch still waits keeps its lines, which the branch rewrites.
+    if (m_fedBranches.size() == branchesBefore)
+        for (const std::wstring& module : begun)
+            fast.StoreModule(module);
+    if (!last)
+        return;
     std::vector<FastEntry>().swap(m_fastEntries);
     std::map<int, std::wstring>().swap(m_resolvedLines);
+    m_fedBranches.clear();
+    m_feedModule.clear();
     if (m_ids[0] != 0 || m_ids[1] != 0 || m_ids[2] != 0)
         fast.SetApplicationInfo(m_ids[0], m_ids[1], m_ids[2]);
 }

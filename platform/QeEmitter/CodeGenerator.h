@@ -210,6 +210,9 @@ public:
     CPlcErrors* GetErrorManager() const { return m_errors; }
     void SetModulePreprocessor(CModulePreprocessor* preprocessor) { m_preprocessor = preprocessor; }
     void SetCrossReference(CCrossReference* crossReference) { m_crossReference = crossReference; }
+    // Deletes the IL of each POU once its code is generated and listed (a build whose module serves nothing else):
+    // the bodies of a large project then never stand in memory beside its code and listings.
+    void SetReleaseBodies(bool release) { m_releaseBodies = release; }
     // The double word of the data area that holds the build's debug id; its symbol has this name.
     static constexpr const wchar_t* DebugIdName = L"$$DEBUGID$$";
     const CPlcVar* GetDebugIdVar() const { return m_debugId.get(); }
@@ -363,6 +366,7 @@ private:
     // Error 43 'G' for a query without an image.
     void ThrowWithoutImage(const CImgFile* image) const;
     bool GeneratePOU(CPlcProgram* pou, int kind);
+    bool GeneratePOUCode(CPlcProgram* pou, int kind);
     // Runs a block of code generation: an exception becomes its error, and lines it left behind are
     // turned into code.
     bool Guarded(const std::function<bool()>& block);
@@ -407,7 +411,11 @@ private:
     // Gives the labels standing before instruction index their address and resolves the jumps to them.
     bool PlaceLabels(CPlcProgram* pou, int index, unsigned long address);
     bool SyncCode();
-    void FeedFastListing();
+    // Starts the code-generation listing of this generation.
+    void StartFastListing();
+    // Hands the instructions generated since the last call to the code-generation listing; with `last` also the
+    // application's ids, and the tables kept for it go.
+    void FeedFastListing(bool last);
     void FillModuleBuffers(std::uint32_t relocTableOffset);
     void OnAssembledLine(int pos, int size);
     bool ReportAddressGenError(const std::wstring& text, const CSourceRef* ref);
@@ -448,4 +456,16 @@ private:
     std::chrono::steady_clock::duration m_times[2] = {};
     unsigned long m_calls[2] = {0, 0};
     std::uint32_t m_ids[3] = {0, 0, 0};
+    // Feeding the code-generation listing POU by POU: the module fed last, the jump id before the POU being
+    // generated, and the lines fed while their branch still waited (buffer position -> the listing's line and
+    // its size), written anew when the branch is resolved.
+    std::wstring m_feedModule;
+    int m_jumpIdAtPOU = 0;
+    struct FedBranch {
+        codegen::AsmInstructionData* data;
+        int size;
+    };
+    std::map<int, FedBranch> m_fedBranches;
+    // The IL of each POU is deleted once its code is generated and listed (SetReleaseBodies).
+    bool m_releaseBodies = false;
 };

@@ -2,6 +2,7 @@
 #include "QeBase/FileManager.h"
 #include "os/Utf8.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -193,7 +194,40 @@ void CFastCodeGenerationListing::BeginModule(const std::wstring& module)
 {
     std::lock_guard lock(m_mutex);
     m_build->current = module;
-    m_build->modules[Key(module)];
+    Restore(m_build->modules[Key(module)]);
+}
+
+void CFastCodeGenerationListing::SetStoreFinishedModules(bool store)
+{
+    std::lock_guard lock(m_mutex);
+    m_storeFinished = store;
+}
+
+void CFastCodeGenerationListing::StoreModule(const std::wstring& name)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_storeFinished)
+        return;
+    auto it = m_build->modules.find(Key(name));
+    if (it == m_build->modules.end() || !it->second.stored.empty())
+        return;
+    Module& module = it->second;
+    module.stored = ModuleText(it->first, module);
+    std::vector<std::unique_ptr<CFastCodeGenerationBlock>>().swap(module.blocks);
+    std::map<std::wstring, int>().swap(module.labels);
+}
+
+void CFastCodeGenerationListing::Restore(Module& module)
+{
+    if (module.stored.empty())
+        return;
+    std::string text = "<r>\n" + module.stored + "</r>\n";
+    std::string().swap(module.stored);
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.data(), text.size()))
+        return;
+    pugi::xml_node mod = doc.child("r").child("module");
+    ReadModule(&mod, qe::xml::ToWide(mod.attribute("name").value()), module);
 }
 
 void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, const AsmInstructionDataList& code)
@@ -206,6 +240,7 @@ void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, AsmInst
     std::lock_guard lock(m_mutex);
     Data& d = *m_build;
     Module& module = d.modules[Key(d.current)];
+    Restore(module);
     CFastCodeGenerationBlock* last = module.blocks.empty() ? nullptr : module.blocks.back().get();
     unsigned long start = code.empty() ? entry.address : code.GetStartAddress();
     bool extend = last != nullptr && last->m_line == entry.line && last->m_start + last->GetCodeSize() == start;
@@ -223,6 +258,9 @@ void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, AsmInst
         last->m_realDebug = last->m_realDebug && entry.realDebug;
     }
     last->m_code.Append(std::move(code));
+    d.fedEnd = std::max(d.fedEnd, last->m_start + last->GetCodeSize());
+    module.low = std::min(module.low, last->m_start);
+    module.high = std::max(module.high, last->m_start + last->GetCodeSize());
     last->m_ilTexts.push_back(entry.instrText);
     if (!entry.jumpLabel.empty())
         last->m_jumps.push_back({entry.jumpLabel, entry.conditional});
@@ -245,7 +283,9 @@ void CFastCodeGenerationListing::AddBlock(const CPlcInstr& instr, unsigned long 
 void CFastCodeGenerationListing::AddLabel(const std::wstring& label, int line)
 {
     std::lock_guard lock(m_mutex);
-    m_build->modules[Key(m_build->current)].labels[Key(label)] = line;
+    Module& module = m_build->modules[Key(m_build->current)];
+    Restore(module);
+    module.labels[Key(label)] = line;
 }
 
 void CFastCodeGenerationListing::AddLabels(const CPlcProgram& pou)
@@ -402,6 +442,10 @@ bool CFastCodeGenerationListing::PatchInstruction(unsigned long address, std::ui
 {
     std::lock_guard lock(m_mutex);
     Data& d = *m_build;
+    // The listing is fed POU by POU while the code is generated: a pool written for the POU being generated
+    // patches code not listed yet, and is not looked for in every POU listed so far.
+    if (address >= d.fedEnd)
+        return false;
     // Pools are written right after the code that waits for them: look at the latest blocks first.
     auto search = [&](Module& module) {
         for (auto it = module.blocks.rbegin(); it != module.blocks.rend(); ++it)
@@ -412,9 +456,14 @@ bool CFastCodeGenerationListing::PatchInstruction(unsigned long address, std::ui
     Module* current = FindModule(d, d.current);
     if (current != nullptr && search(*current))
         return true;
-    for (auto& [key, module] : d.modules)
-        if (&module != current && search(module))
+    for (auto& [key, module] : d.modules) {
+        // A module kept as its text comes back when the address lies in its code.
+        const bool restored = !module.stored.empty() && address >= module.low && address < module.high;
+        if (restored)
+            Restore(module);
+        if ((restored || &module != current) && search(module))
             return true;
+    }
     return false;
 }
 
@@ -452,12 +501,82 @@ bool CFastCodeGenerationListing::Serialize(const std::wstring& projectFolder)
     std::lock_guard lock(m_mutex);
     if (projectFolder.empty() || !Write(*m_build, projectFolder))
         return false;
-    // The stored listing is now the one debugging reads.
+    // The stored listing is now the one debugging reads; one whose modules were kept as text is read back from
+    // the file when asked.
     m_folder = projectFolder;
-    m_view = m_build;
     m_seekValid = false;
+    bool stored = false;
+    for (const auto& entry : m_build->modules)
+        stored = stored || !entry.second.stored.empty();
+    if (stored) {
+        m_view.reset();
+        m_build = std::make_shared<Data>();
+        m_fileStamp = -1;
+        return true;
+    }
+    m_view = m_build;
     m_fileStamp = FileStamp(NativeFolder(projectFolder) / FileName);
     return true;
+}
+
+std::string CFastCodeGenerationListing::ModuleText(const std::wstring& key, const Module& module)
+{
+    qe::xml::CStreamWriter out;
+    out.Start("module");
+    out.Attribute("name", std::wstring_view(module.blocks.empty() ? key : module.blocks.front()->m_module));
+    for (const auto& [label, line] : module.labels) {
+        out.Start("label");
+        out.Attribute("name", std::wstring_view(label));
+        out.Attribute("line", line);
+        out.End();
+    }
+    for (const auto& block : module.blocks) {
+        out.Start("block");
+        out.Attribute("line", block->m_line);
+        out.Attribute("addr", Hex(block->m_start));
+        if (!block->m_codeRef.empty())
+            out.Attribute("ref", std::wstring_view(block->m_codeRef));
+        out.Attribute("type", std::wstring_view(block->m_resultType.GetTypeString()));
+        out.Attribute("rd", block->m_realDebug ? 1 : 0);
+        for (const auto& il : block->m_ilTexts) {
+            out.Start("il");
+            out.Attribute("t", std::wstring_view(il));
+            out.End();
+        }
+        for (const auto& jump : block->m_jumps) {
+            out.Start("jump");
+            out.Attribute("label", std::wstring_view(jump.label));
+            out.Attribute("cond", jump.conditional ? 1 : 0);
+            out.End();
+        }
+        for (std::size_t i = 0; i < block->m_code.size(); ++i) {
+            const AsmInstructionData& instr = block->m_code[i];
+            out.Start("i");
+            out.Attribute("a", Hex(instr.GetAddress()));
+            out.Attribute("c", std::wstring_view(instr.GetCodeText()));
+            out.Attribute("t", std::wstring_view(instr.GetText()));
+            if (!instr.GetComment().empty())
+                out.Attribute("m", std::wstring_view(instr.GetComment()));
+            out.End();
+        }
+        out.End();
+    }
+    out.End();
+    // Behind the writer's declaration line, every line one tab further in (values hold no line breaks: the writer
+    // escapes them), so that the file reads as one writer of the whole listing would have written it.
+    const std::string& bytes = out.Bytes();
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 16);
+    std::size_t at = bytes.find('\n');
+    at = at == std::string::npos ? bytes.size() : at + 1;
+    while (at < bytes.size()) {
+        const std::size_t end = bytes.find('\n', at);
+        const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        text += '\t';
+        text.append(bytes, at, next - at);
+        at = next;
+    }
+    return text;
 }
 
 bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& folder)
@@ -492,59 +611,10 @@ bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& fol
         file.write(head.data(), std::streamsize(head.size()));
         std::string chunk;
         for (const auto& [key, module] : data.modules) {
-            qe::xml::CStreamWriter out;
-            out.Start("module");
-            out.Attribute("name", std::wstring_view(module.blocks.empty() ? key : module.blocks.front()->m_module));
-            for (const auto& [label, line] : module.labels) {
-                out.Start("label");
-                out.Attribute("name", std::wstring_view(label));
-                out.Attribute("line", line);
-                out.End();
-            }
-            for (const auto& block : module.blocks) {
-                out.Start("block");
-                out.Attribute("line", block->m_line);
-                out.Attribute("addr", Hex(block->m_start));
-                if (!block->m_codeRef.empty())
-                    out.Attribute("ref", std::wstring_view(block->m_codeRef));
-                out.Attribute("type", std::wstring_view(block->m_resultType.GetTypeString()));
-                out.Attribute("rd", block->m_realDebug ? 1 : 0);
-                for (const auto& il : block->m_ilTexts) {
-                    out.Start("il");
-                    out.Attribute("t", std::wstring_view(il));
-                    out.End();
-                }
-                for (const auto& jump : block->m_jumps) {
-                    out.Start("jump");
-                    out.Attribute("label", std::wstring_view(jump.label));
-                    out.Attribute("cond", jump.conditional ? 1 : 0);
-                    out.End();
-                }
-                for (std::size_t i = 0; i < block->m_code.size(); ++i) {
-                    const AsmInstructionData& instr = block->m_code[i];
-                    out.Start("i");
-                    out.Attribute("a", Hex(instr.GetAddress()));
-                    out.Attribute("c", std::wstring_view(instr.GetCodeText()));
-                    out.Attribute("t", std::wstring_view(instr.GetText()));
-                    if (!instr.GetComment().empty())
-                        out.Attribute("m", std::wstring_view(instr.GetComment()));
-                    out.End();
-                }
-                out.End();
-            }
-            out.End();
-            // Behind the writer's declaration line, every line one tab further in (values hold no line breaks:
-            // the writer escapes them).
-            const std::string& bytes = out.Bytes();
-            std::size_t at = bytes.find('\n');
-            at = at == std::string::npos ? bytes.size() : at + 1;
-            while (at < bytes.size()) {
-                const std::size_t end = bytes.find('\n', at);
-                const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
-                chunk += '\t';
-                chunk.append(bytes, at, next - at);
-                at = next;
-            }
+            if (module.stored.empty())
+                chunk += ModuleText(key, module);
+            else
+                chunk += module.stored;
             if (chunk.size() >= (1u << 20)) {
                 file.write(chunk.data(), std::streamsize(chunk.size()));
                 chunk.clear();
@@ -603,6 +673,35 @@ bool CFastCodeGenerationListing::Initialize(const std::wstring& projectFolder)
     return true;
 }
 
+void CFastCodeGenerationListing::ReadModule(const void* node, const std::wstring& name, Module& module)
+{
+    using qe::xml::ToWide;
+    const pugi::xml_node& mod = *static_cast<const pugi::xml_node*>(node);
+    for (pugi::xml_node l : mod.children("label"))
+        module.labels[Key(ToWide(l.attribute("name").value()))] = l.attribute("line").as_int(-1);
+    for (pugi::xml_node b : mod.children("block")) {
+        auto block = std::make_unique<CFastCodeGenerationBlock>();
+        block->m_module = name;
+        block->m_line = b.attribute("line").as_int(-1);
+        block->m_start = ParseHex(b.attribute("addr").value());
+        block->m_codeRef = ToWide(b.attribute("ref").value());
+        block->m_resultType = TypeOf(ToWide(b.attribute("type").value()));
+        block->m_realDebug = b.attribute("rd").as_int(1) != 0;
+        for (pugi::xml_node il : b.children("il"))
+            block->m_ilTexts.push_back(ToWide(il.attribute("t").value()));
+        for (pugi::xml_node j : b.children("jump"))
+            block->m_jumps.push_back({ToWide(j.attribute("label").value()), j.attribute("cond").as_int() != 0});
+        for (pugi::xml_node in : b.children("i")) {
+            AsmInstructionData& instr = block->m_code.Add(ParseHex(in.attribute("a").value()),
+                                                          ToWide(in.attribute("t").value()),
+                                                          ToWide(in.attribute("m").value()));
+            for (unsigned char byte : ParseBytes(in.attribute("c").value()))
+                instr.AddByte(byte);
+        }
+        module.blocks.push_back(std::move(block));
+    }
+}
+
 std::shared_ptr<CFastCodeGenerationListing::Data> CFastCodeGenerationListing::Read(const std::wstring& path)
 {
     using qe::xml::ToWide;
@@ -615,30 +714,7 @@ std::shared_ptr<CFastCodeGenerationListing::Data> CFastCodeGenerationListing::Re
     auto data = std::make_shared<Data>();
     for (pugi::xml_node mod : root.children("module")) {
         std::wstring name = ToWide(mod.attribute("name").value());
-        Module& module = data->modules[Key(name)];
-        for (pugi::xml_node l : mod.children("label"))
-            module.labels[Key(ToWide(l.attribute("name").value()))] = l.attribute("line").as_int(-1);
-        for (pugi::xml_node b : mod.children("block")) {
-            auto block = std::make_unique<CFastCodeGenerationBlock>();
-            block->m_module = name;
-            block->m_line = b.attribute("line").as_int(-1);
-            block->m_start = ParseHex(b.attribute("addr").value());
-            block->m_codeRef = ToWide(b.attribute("ref").value());
-            block->m_resultType = TypeOf(ToWide(b.attribute("type").value()));
-            block->m_realDebug = b.attribute("rd").as_int(1) != 0;
-            for (pugi::xml_node il : b.children("il"))
-                block->m_ilTexts.push_back(ToWide(il.attribute("t").value()));
-            for (pugi::xml_node j : b.children("jump"))
-                block->m_jumps.push_back({ToWide(j.attribute("label").value()), j.attribute("cond").as_int() != 0});
-            for (pugi::xml_node in : b.children("i")) {
-                AsmInstructionData& instr =
-                    block->m_code.Add(ParseHex(in.attribute("a").value()), ToWide(in.attribute("t").value()),
-                                      ToWide(in.attribute("m").value()));
-                for (unsigned char byte : ParseBytes(in.attribute("c").value()))
-                    instr.AddByte(byte);
-            }
-            module.blocks.push_back(std::move(block));
-        }
+        ReadModule(&mod, name, data->modules[Key(name)]);
     }
     data->codeArea = ParseHex(root.attribute("codeArea").value());
     data->hasIds = root.attribute("codeId");

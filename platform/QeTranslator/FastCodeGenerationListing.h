@@ -114,6 +114,12 @@ public:
     void AddLabel(const std::wstring& label, int line);
     // Every placed label of the POU's label list, with the line of its instruction.
     void AddLabels(const CPlcProgram& pou);
+    // With `store`, a module the feeder has finished (StoreModule) is kept only as its text in the file to be
+    // written, a fraction of the memory of its blocks: for a build whose listing nothing queries before it is stored
+    // (the command-line compiler). A module fed again or patched is read back from that text first; once the
+    // listing is stored, queries read it back from its file (Initialize).
+    void SetStoreFinishedModules(bool store);
+    void StoreModule(const std::wstring& module);
 
     // ---- persistence ----
     // Writes the listing into its project folder (the one given to Reset or Initialize).
@@ -153,12 +159,15 @@ private:
     struct Module {
         std::vector<std::unique_ptr<CFastCodeGenerationBlock>> blocks;
         std::map<std::wstring, int> labels; // label -> line
+        std::string stored;                  // the module as the file holds it, in place of blocks and labels
+        unsigned long low = ~0ul, high = 0;  // the code addresses of its blocks
     };
     using ModuleMap = std::map<std::wstring, Module>;
     // One listing: the one a build feeds, or one read from the file.
     struct Data {
         ModuleMap modules;
         std::wstring current; // module being fed
+        unsigned long fedEnd = 0; // the end of the highest code fed: a fixup behind it finds nothing to patch
         unsigned long codeArea = 0;
         std::uint32_t codeId = 0, debugMemId = 0, memId = 0;
         bool hasIds = false;
@@ -172,6 +181,12 @@ private:
     // A build that feeds a new listing thus never disturbs debugging with the stored one.
     const Data* View() const { return m_view ? m_view.get() : m_build.get(); }
     static bool Write(const Data& data, const std::wstring& folder);
+    // The module's lines in the file (one tab in, under the root element).
+    static std::string ModuleText(const std::wstring& key, const Module& module);
+    static void ReadModule(const void* node, const std::wstring& name, Module& module);
+    // Turns a stored module back into blocks.
+    static void Restore(Module& module);
+    bool m_storeFinished = false;
     static std::shared_ptr<Data> Read(const std::wstring& path);
 
     mutable std::recursive_mutex m_mutex;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -360,4 +361,64 @@ TEST(FastListing, ABuildInProgressLeavesTheStoredListingToDebugging)
     ASSERT_TRUE(listing.GetNextBlock(block));
     EXPECT_EQ(block.GetStartAddress(), 0x200u);
     EXPECT_FALSE(listing.TestApplicationInfo(1, 2, 3));
+}
+
+// A listing whose finished modules are kept as their text (the command-line compiler's) writes the file a listing
+// kept whole writes, also when a kept module is fed again or patched; once stored, it is read back from the file.
+TEST(FastListing, ModulesKeptAsTextWriteTheSameFile)
+{
+    TempFolder whole, kept;
+    const auto feed = [](codegen::CFastCodeGenerationListing& listing, const fs::path& dir, bool store) {
+        listing.Reset(dir.wstring());
+        listing.SetStoreFinishedModules(store);
+        listing.SetCodeAreaAddress(0x100);
+        listing.SetApplicationInfo(7, 8, 9);
+        const auto block = [&](int line, unsigned long address, const wchar_t* text, const wchar_t* comment,
+                               std::uint32_t word) {
+            codegen::AsmInstructionDataList code;
+            AddWord(code.Add(address, text, comment), word);
+            codegen::FastListingEntry e;
+            e.line = line;
+            e.address = address;
+            e.typeText = L"INT";
+            e.instrText = L"LD a<b & \"c\"";
+            e.codeRef = CPPlcPragma::MkPragmaLineRef(line);
+            listing.AddBlock(e, std::move(code));
+        };
+        listing.BeginModule(L"Main");
+        block(1, 0x100, L"ldr r0, [pc, #+0]", L"x\ty <&> 'q'", 0xE59F0000);
+        listing.AddLabel(L"again", 1);
+        listing.StoreModule(L"Main");
+        listing.BeginModule(L"Main/Fill");
+        block(2, 0x104, L"mov r0, #1", L"", 0xE3A00001);
+        listing.StoreModule(L"Main/Fill");
+        // Fed again: the module comes back from its text first.
+        listing.BeginModule(L"Main");
+        block(3, 0x108, L"bl #0", L"call", 0xEB000000);
+        listing.StoreModule(L"Main");
+        // A fixup of a kept module's code reaches it; one behind the code listed finds nothing.
+        EXPECT_TRUE(listing.PatchInstruction(0x100, 0xE59F0000, 0xE59F0010, L"#+0", L"#+16"));
+        EXPECT_FALSE(listing.PatchInstruction(0x10C, 0xE59F0000, 0xE59F0010, L"#+0", L"#+16"));
+        ASSERT_TRUE(listing.Serialize());
+    };
+    codegen::CFastCodeGenerationListing a, b;
+    feed(a, whole.path(), false);
+    feed(b, kept.path(), true);
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string bytes = read(whole.path() / codegen::CFastCodeGenerationListing::FileName);
+    EXPECT_NE(bytes.find("#+16"), std::string::npos);
+    EXPECT_EQ(read(kept.path() / codegen::CFastCodeGenerationListing::FileName), bytes);
+    // The kept listing is read back from its file when asked.
+    ASSERT_TRUE(b.Initialize(kept.path().wstring()));
+    ASSERT_TRUE(b.Seek(L"MAIN", 3));
+    codegen::CFastCodeGenerationBlock found;
+    ASSERT_TRUE(b.GetNextBlock(found));
+    EXPECT_EQ(found.GetStartAddress(), 0x108u);
+    EXPECT_EQ(b.GetSharpNumber(L"Main", L"again"), 1);
+    ASSERT_TRUE(b.Seek(L"Main", 1));
+    ASSERT_TRUE(b.GetNextBlock(found));
+    EXPECT_EQ(found.GetComments()[0], L"x\ty <&> 'q'");
 }
