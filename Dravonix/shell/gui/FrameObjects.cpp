@@ -545,8 +545,8 @@ void CMainFrame::BindObjectCommands()
             if (!m_prj || !m_prj->IsOpen() || IsProjectPaneSelected())
                 return false;
             for (wxWindow* window = FindFocus(); window; window = window->GetParent())
-                if (dynamic_cast<ISymbolAtFocus*>(window))
-                    return true;
+                if (auto* source = dynamic_cast<ISymbolAtFocus*>(window))
+                    return source->OffersSymbols();
             return false;
         });
 }

@@ -1445,3 +1445,29 @@ TEST_F(MainFrameTest, TheWatchListIsWrittenWithTheWorkspaceStatus)
     EXPECT_NE(text.find("<watchlist"), std::string::npos) << text;
     EXPECT_EQ(text.find("olditem"), std::string::npos) << text;
 }
+
+// Go to symbol (Shift+F12) is offered only where the focused window looks symbols up (a chart names none).
+TEST_F(MainFrameTest, GoToSymbolFollowsWhatTheFocusedWindowOffers)
+{
+    constexpr int kGoToSymbol = 33374;
+    struct Source : wxWindow, ISymbolAtFocus {
+        Source(wxWindow* parent, bool offers) : wxWindow(parent, wxID_ANY), offers(offers) {}
+        bool AcceptsFocus() const override { return true; }
+        bool GetSymbolAtCaret(std::wstring&, CPlcObject*&, std::wstring&) override { return false; }
+        bool OffersSymbols() const override { return offers; }
+        bool offers;
+    };
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "symbols")));
+    auto* offering = new Source(frame->GetOutputText(ids::kOutBuild)->GetParent(), true);
+    auto* silent = new Source(frame->GetOutputText(ids::kOutBuild)->GetParent(), false);
+    offering->SetFocus();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return wxWindow::FindFocus() == offering; }));
+    EXPECT_TRUE(Enabled(kGoToSymbol));
+    silent->SetFocus();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return wxWindow::FindFocus() == silent; }));
+    EXPECT_FALSE(Enabled(kGoToSymbol));
+    offering->Destroy();
+    silent->Destroy();
+    qetest::Pump();
+}
