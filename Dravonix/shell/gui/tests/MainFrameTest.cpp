@@ -1446,6 +1446,38 @@ TEST_F(MainFrameTest, TheWatchListIsWrittenWithTheWorkspaceStatus)
     EXPECT_EQ(text.find("olditem"), std::string::npos) << text;
 }
 
+// New interface needs the object-oriented extensions besides the rule of every new object; New method needs a
+// function block selected and the extensions.
+TEST_F(MainFrameTest, InterfaceAndMethodCommandsFollowTheObjectOrientedExtensions)
+{
+    constexpr int kNewMacro = 33351, kNewInterface = 33355, kNewMethod = 33090;
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "oo")));
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_FALSE(manager.HasObjectOrientedSupport()); // the example's target has none
+    CWorkspaceObj* tree = frame->GetProjectTree();
+    ASSERT_NE(tree, nullptr);
+    bool selected = false;
+    for (wxTreeItemId id = tree->FindItem(L"Function blocks"); id.IsOk();) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree->GetFirstChild(id, cookie); child.IsOk(); child = tree->GetNextChild(id, cookie))
+            if (tree->GetItemText(child) == "Ramp") {
+                tree->SelectItem(child);
+                selected = true;
+            }
+        break;
+    }
+    ASSERT_TRUE(selected);
+    qetest::Pump();
+    EXPECT_TRUE(Enabled(kNewMacro));
+    EXPECT_FALSE(Enabled(kNewInterface));
+    EXPECT_FALSE(Enabled(kNewMethod));
+    manager.SetObjectOrientedSupport(true);
+    EXPECT_TRUE(Enabled(kNewInterface));
+    EXPECT_TRUE(Enabled(kNewMethod));
+    manager.SetObjectOrientedSupport(false);
+}
+
 // Go to symbol (Shift+F12) is offered only where the focused window looks symbols up (a chart names none).
 TEST_F(MainFrameTest, GoToSymbolFollowsWhatTheFocusedWindowOffers)
 {
