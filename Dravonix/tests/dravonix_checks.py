@@ -3585,7 +3585,8 @@ def library_pane():
     variables the popup "LIBRARY1" copies the first row's name (xclip gives "inputs"), "View folder" shows the
     folder "Inputs", a double click opens it ("..", inputs, status), "View details" shows the columns (screenshot
     library-pane-details.png), the toolbar's list tool returns to the list; at exit the profile keeps "LibView" 3
-    and "LibViewFolder" 1."""
+    and "LibViewFolder" 1. The operators' list, wider than the pane, shows its scroll bar and the wheel scrolls it
+    sideways (library-pane-scrolled.png)."""
     started = time.time()
     config = fresh("libpane")
     project = os.path.join(config, "conveyor")
@@ -3606,6 +3607,18 @@ def library_pane():
 
         def at(point):
             return str(point[0]), str(point[1])
+
+        # The operators' columns overflow the pane: the scroll bar stands below the rows (its slider's grey at the
+        # strip's left), and the wheel turned over the rows scrolls them sideways (the slider leaves the left).
+        slider, left = (126, 129, 130), "28x8+8+756"
+        before = pixels_of(crop(shot, left), slider)
+        check(before > 100, "library pane: the overflowing operators show their scroll bar (%d pixels)" % before)
+        xdo("mousemove", *at(LIBPANE_ROW), "click", "5")
+        time.sleep(0.8)
+        after = pixels_of(crop(ide.screenshot("library-pane-scrolled.png"), left), slider)
+        check(after < before // 2, "library pane: the wheel scrolls the operators sideways (%d pixels)" % after)
+        xdo("click", "4")
+        time.sleep(0.5)
 
         def popup(point, key):
             xdo("mousemove", *at(point), "click", "3")
