@@ -203,11 +203,19 @@ int CFBDPrintManager::Paginate(qe::CDC& dc)
     m_drawTenths = std::max(1, m_drawTenths);
     ScaleMainFont(m_scale, &dc);
 
-    // The text: heading lines (one empty line stands for none), then the listing, wrapped to the body.
+    // The text: heading lines (one empty line stands for none) in the main font, then the listing in the second
+    // font, each wrapped to the body and each row as high as the font it is written in. A rule under the
+    // heading and one under the text keep the gap a line leaves above the next (the font's internal leading).
     qe::CFont* old = dc.SelectObject(&MainFont(dc));
     const qe::CSize a = dc.GetTextExtent(L"A");
+    qe::TEXTMETRIC metrics;
+    m_headingGap = dc.GetTextMetrics(&metrics) ? std::max(1, int(metrics.tmInternalLeading)) : 1;
+    dc.SelectObject(&SecondFont(dc));
+    const qe::CSize b = dc.GetTextExtent(L"A");
+    m_listingGap = dc.GetTextMetrics(&metrics) ? std::max(1, int(metrics.tmInternalLeading)) : 1;
     dc.SelectObject(old);
     m_char = qe::CSize(std::max(1, int(a.cx)), std::max(1, int(a.cy)));
+    m_listingChar = qe::CSize(std::max(1, int(b.cx)), std::max(1, int(b.cy)));
     m_charsPerLine = std::max(1, (BodyRect().Width() - m_char.cx) / m_char.cx);
     const int bodyHeight = BodyRect().Height();
     std::vector<std::wstring> heading = SplitLines(GetSecondHeaderText());
@@ -216,33 +224,35 @@ int CFBDPrintManager::Paginate(qe::CDC& dc)
     m_headingLines = int(heading.size());
     std::vector<std::wstring> listing = SplitLines(GetFirstHeaderText());
     PageRecord page;
-    int rows = 0;
-    auto placeLine = [&](const std::wstring& line) {
+    int used = 0; // the height taken on the page so far (the text's, then the networks')
+    auto placeLine = [&](const std::wstring& line, int rowHeight) {
         const int before = int(m_lines.size());
         int added = 0;
         WrapLine(line, added);
-        // A line that no longer fits opens the next page.
-        if (rows > 0 && (rows + added) * m_char.cy > bodyHeight) {
-            page.textHeight = rows * m_char.cy;
+        // A line that no longer fits (with the gap above the rule under the text) opens the next page.
+        if (used > 0 && used + added * rowHeight + m_listingGap > bodyHeight) {
+            page.textHeight = used + m_listingGap;
             m_pages.push_back(page);
             page = PageRecord{before, -1, 0};
-            rows = 0;
+            used = 0;
         }
         if (page.firstLine < 0)
             page.firstLine = before;
-        rows += added;
+        used += added * rowHeight;
     };
     for (const std::wstring& line : heading)
-        placeLine(line);
+        placeLine(line, m_char.cy);
     // The heading and the listing keep apart by their rule.
     const int headingRows = int(m_lines.size());
     m_headingLines = headingRows;
+    used += m_headingGap;
+    m_charsPerLine = std::max(1, (BodyRect().Width() - m_listingChar.cx) / m_listingChar.cx);
     for (const std::wstring& line : listing)
-        placeLine(line);
-    page.textHeight = rows * m_char.cy;
+        placeLine(line, m_listingChar.cy);
+    page.textHeight = used + m_listingGap;
 
     // The networks follow where the text ended.
-    int used = page.textHeight;
+    used = page.textHeight;
     const std::vector<CNetworkWnd*>& networks = m_engine->GetNetworkList();
     for (int i = 0; i < int(networks.size()); ++i) {
         const int height = std::min(bodyHeight, NetworkRows(*networks[std::size_t(i)]) * m_cell.cy);
@@ -332,12 +342,25 @@ void CFBDPrintManager::PrintPage(qe::CDC& dc, int page)
     ScaleMainFont(m_scale, &dc);
     qe::CFont* oldFont = dc.SelectObject(&MainFont(dc));
     const int tabs[] = {kTabSize * m_char.cx};
+    const int listingTabs[] = {kTabSize * m_listingChar.cx};
     if (record.firstLine >= 0) {
+        // The page's lines end where the next page's begin.
+        int end = int(m_lines.size());
+        for (std::size_t p = std::size_t(page) + 1; p < m_pages.size(); ++p)
+            if (m_pages[p].firstLine >= 0) {
+                end = m_pages[p].firstLine;
+                break;
+            }
+        if (record.firstLine >= m_headingLines)
+            dc.SelectObject(&SecondFont(dc));
         int y = body.top;
-        for (int i = record.firstLine; i < int(m_lines.size()) && y + m_char.cy <= body.top + record.textHeight; ++i) {
-            dc.TabbedTextOut(body.left + m_char.cx, y, m_lines[std::size_t(i)], 1, tabs, body.left + m_char.cx);
-            y += m_char.cy;
+        for (int i = record.firstLine; i < end; ++i) {
+            const bool listing = i >= m_headingLines;
+            const int left = body.left + (listing ? m_listingChar.cx : m_char.cx);
+            dc.TabbedTextOut(left, y, m_lines[std::size_t(i)], 1, listing ? listingTabs : tabs, left);
+            y += listing ? m_listingChar.cy : m_char.cy;
             if (i + 1 == m_headingLines) {
+                y += m_headingGap;
                 dc.MoveTo(body.left, y);
                 dc.LineTo(body.right, y);
                 dc.SelectObject(&SecondFont(dc));

@@ -120,7 +120,9 @@ private:
     std::vector<std::wstring> m_lines;
     int m_headingLines = 1;
     int m_charsPerLine = 80;
-    qe::CSize m_char{1, 1};
+    qe::CSize m_char{1, 1};        // "A" in the main font (the heading's rows)
+    qe::CSize m_listingChar{1, 1}; // "A" in the second font (the listing's rows)
+    int m_headingGap = 1, m_listingGap = 1;
     qe::CSize m_cell{1, 1};
     double m_factor = 1.0;
     bool m_fitToPage = true;

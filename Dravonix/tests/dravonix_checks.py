@@ -1923,14 +1923,18 @@ def refuse_then_accept(ide, title, bad, good, shot):
 
 
 def object_dialogs():
-    """On a copy of the example: Project > Object commands > New interface and New macro (screenshots) refuse a bad name with a
-    message and stay open, a good name creates the object, which the saved project holds. The object browser's
+    """On a copy of the example: Project > Object commands > New interface is greyed (the example's target has no
+    object-oriented extensions): its keys open no dialog; New macro (screenshot) refuses a bad name with a
+    message and stays open, a good name creates the macro, which the saved project holds. The object browser's
     "Export to library" on the program Lift opens "Export PLC objects to library" (screenshot); a path typed
     there writes a library that xmllint accepts and that holds Lift, and says so in a notice."""
     ide = example_ide("objdialogs", "object dialogs")
     folder = os.path.join(WORK, "objdialogs", "conveyor")
-    ide.keys("alt+p", "m", "f", pause=1.0)  # Project > Object commands > New interface
-    refuse_then_accept(ide, "New Interface", "1bad", "IConveyor", "new-interface.png")
+    ide.keys("alt+p", "m", "f", pause=1.0)  # Project > Object commands > New interface: greyed here
+    check(not visible_windows("^New Interface$"), "new interface: greyed without object-oriented extensions")
+    xdo("key", "Escape")
+    time.sleep(0.3)
+    xdo("key", "Escape")
     time.sleep(0.5)
     ide.keys("alt+p", "m", "m", pause=1.0)  # Project > Object commands > New macro
     refuse_then_accept(ide, "New macro", "9", "ClampValue", "new-macro.png")
@@ -1939,7 +1943,7 @@ def object_dialogs():
     xdo("key", "shift+ctrl+s")  # File > Save project
     time.sleep(1.5)
     saved = open(os.path.join(folder, "conveyor.plcprj"), encoding="utf-8", errors="replace").read()
-    check('"IConveyor"' in saved, "new interface: the saved project holds IConveyor")
+    check('"IConveyor"' not in saved, "new interface: the saved project holds no interface")
     check('"ClampValue"' in saved, "new macro: the saved project holds ClampValue")
 
     ide.keys("alt+p", "b", pause=1.0)
@@ -3581,7 +3585,8 @@ def library_pane():
     variables the popup "LIBRARY1" copies the first row's name (xclip gives "inputs"), "View folder" shows the
     folder "Inputs", a double click opens it ("..", inputs, status), "View details" shows the columns (screenshot
     library-pane-details.png), the toolbar's list tool returns to the list; at exit the profile keeps "LibView" 3
-    and "LibViewFolder" 1."""
+    and "LibViewFolder" 1. The operators' list, wider than the pane, shows its scroll bar and the wheel scrolls it
+    sideways (library-pane-scrolled.png)."""
     started = time.time()
     config = fresh("libpane")
     project = os.path.join(config, "conveyor")
@@ -3602,6 +3607,18 @@ def library_pane():
 
         def at(point):
             return str(point[0]), str(point[1])
+
+        # The operators' columns overflow the pane: the scroll bar stands below the rows (its slider's grey at the
+        # strip's left), and the wheel turned over the rows scrolls them sideways (the slider leaves the left).
+        slider, left = (126, 129, 130), "28x8+8+756"
+        before = pixels_of(crop(shot, left), slider)
+        check(before > 100, "library pane: the overflowing operators show their scroll bar (%d pixels)" % before)
+        xdo("mousemove", *at(LIBPANE_ROW), "click", "5")
+        time.sleep(0.8)
+        after = pixels_of(crop(ide.screenshot("library-pane-scrolled.png"), left), slider)
+        check(after < before // 2, "library pane: the wheel scrolls the operators sideways (%d pixels)" % after)
+        xdo("click", "4")
+        time.sleep(0.5)
 
         def popup(point, key):
             xdo("mousemove", *at(point), "click", "3")

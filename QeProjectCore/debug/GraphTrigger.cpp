@@ -96,7 +96,8 @@ bool CGraphRealDebug::CheckMem()
 
 void CGraphRealDebug::BuildCopyCode()
 {
-    m_buffers->RemoveAll();
+    // The buffer list owns its variables: the previous buffers go with it.
+    m_buffers->Reset();
     m_copyCode.clear();
     for (std::size_t i = 0; i < m_sources->GetCount(); ++i) {
         const auto* source = static_cast<const CPlcVar*>(m_sources->GetAt(i));

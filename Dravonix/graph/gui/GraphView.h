@@ -51,6 +51,7 @@ public:
     std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     // The frame's question for the symbol at the focus (go to symbol, refactoring, watch) goes to the view.
     bool GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression) override;
+    bool OffersSymbols() const override;
     int GetScrollX() const { return m_scrollX; }
     int GetScrollY() const { return m_scrollY; }
     // The scrolled extent in pixels.
@@ -277,6 +278,8 @@ public:
     // with a name (a variable or operand box, a contact or coil, a block call's type), looked up in the POU.
     // False with no, several or unnamed objects selected.
     virtual bool GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression);
+    // Whether the view names symbols for the frame at all (FBD and the ladder views do; SFC does not).
+    virtual bool OffersSymbols() const { return true; }
     // The options page's record taken by the engine: font, grid width and colours; the blocks measured again,
     // the scroll extent and every network repainted.
     void ApplySettings(const class CGraphicSettings& settings);

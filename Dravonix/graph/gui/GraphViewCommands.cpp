@@ -33,6 +33,11 @@ bool CGraphCanvas::GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std:
     return m_view && m_view->GetSymbolAtCaret(name, scope, expression);
 }
 
+bool CGraphCanvas::OffersSymbols() const
+{
+    return m_view && m_view->OffersSymbols();
+}
+
 bool CGraphView::GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression)
 {
     CGraphObj* single = GetSingleSelection();

@@ -46,6 +46,8 @@ public:
     bool InsertStepBelow();
     bool TransitionCommand(int command);
     bool IsCommandEnabled(int command) const;
+    // A chart names no symbols for the frame: go to symbol stays off in it.
+    bool OffersSymbols() const override { return false; }
     bool Undo();
     bool Redo();
     bool CopySelection();

@@ -58,6 +58,8 @@ public:
     // The name and the object it is looked up in (null: the project); in live debug mode also the watch
     // expression. False when the window has nothing to offer.
     virtual bool GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression) = 0;
+    // Whether the window looks symbols up at all (go to symbol is offered only then).
+    virtual bool OffersSymbols() const { return true; }
 };
 
 namespace frameservices {

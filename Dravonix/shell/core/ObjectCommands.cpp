@@ -241,6 +241,16 @@ bool CanAddMethodPrototype(const CreationState& s)
            s.selectedIsProjectInterface;
 }
 
+bool CanCreateInterface(const CreationState& s)
+{
+    return s.objectOriented && CanCreateObject(s);
+}
+
+bool CanCreateMethod(const CreationState& s)
+{
+    return s.open && !s.readOnly && s.objectOriented && s.selectedIsFunctionBlock && !s.selectionLocked;
+}
+
 bool CanCreateVariable(const CreationState& s)
 {
     if (!s.open || s.readOnly || s.debug)

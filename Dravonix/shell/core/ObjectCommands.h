@@ -91,6 +91,7 @@ struct CreationState {
     bool selectedIsGroup = false, groupHasDeclarationErrors = false;
     bool objectOriented = false;              // the target has the object-oriented extensions
     bool selectedIsProjectInterface = false;  // the selected object is an interface of the project (no library's)
+    bool selectedIsFunctionBlock = false;     // the selected item stands for a function block of the project
 };
 // The project's part of the state (open, read-only, debug, build, transfer, user folders); the selection's part
 // is the caller's. A closed or missing project gives the default state.
@@ -99,6 +100,11 @@ bool CanCreateObject(const CreationState& state);
 bool CanCreateVariable(const CreationState& state);
 // "Add method prototype" on the selected interface: unlike the other new objects it needs no folder selected.
 bool CanAddMethodPrototype(const CreationState& state);
+// "New interface": a new object like the others, on a target with the object-oriented extensions.
+bool CanCreateInterface(const CreationState& state);
+// "New method" of the selected function block: no folder needs to be selected; an unlocked selection, the
+// object-oriented extensions and a writable project.
+bool CanCreateMethod(const CreationState& state);
 
 // ---- library and symbol commands
 // The refresh failure text: string 1520, ":", "\n", then each name and "\n".

@@ -178,7 +178,7 @@ void CMainFrame::AppendDebugMenu(wxMenuBar* bar)
     debug->Append(ids::kTriggerList, "Trigger &list\tCtrl+I", "Show, open and remove the triggers");
     debug->AppendSeparator();
     debug->Append(ids::kSetBreakpoint, "Add/remove &breakpoint\tF12", "Set or remove a breakpoint at the caret");
-    debug->Append(ids::kRemoveAllBreakpoints, "Remove all breakpoints", "Remove every breakpoint");
+    debug->Append(ids::kRemoveAllBreakpoints, "Remove all break&points", "Remove every breakpoint");
     debug->Append(ids::kBreakpointList, "Brea&kpoint list", "Show, open and remove the breakpoints");
     debug->Append(ids::kDebugRun, "R&un", "Resume from the breakpoint");
     debug->Append(ids::kDebugStep, "&Step\tF11", "Execute a single step");

@@ -66,6 +66,19 @@ void CMainFrame::BindObjectDialogCommands()
         state.selectedIsProjectInterface = itf && !itf->IsLibrary() && !itf->IsReadOnly();
         return objcmd::CanAddMethodPrototype(state);
     };
+    // The project's and the tree selection's state for the interface and method rules.
+    auto creationState = [this, selectedBlock] {
+        objcmd::CreationState state = objcmd::ProjectCreationState(m_prj.get());
+        state.objectOriented = m_prj && m_prj->HasObjectOrientedSupport();
+        if (CWorkspaceObj* tree = GetProjectTree()) {
+            state.selectedItemKind = tree->Tree().GetSelectedItemType();
+            state.selectionLocked = tree->Tree().IsSelectionReadOnly();
+        }
+        state.selectedIsFunctionBlock = selectedBlock() != nullptr;
+        return state;
+    };
+    auto interfaceAllowed = [creationState] { return objcmd::CanCreateInterface(creationState()); };
+    auto methodAllowed = [creationState] { return objcmd::CanCreateMethod(creationState()); };
     auto selectedPrototype = [this]() -> CPlcObject* {
         CWorkspaceObj* tree = GetProjectTree();
         return tree ? tree->Tree().GetSelectedMethodPrototype() : nullptr;
@@ -136,9 +149,9 @@ void CMainFrame::BindObjectDialogCommands()
 
     Bind(
         wxEVT_MENU,
-        [this](wxCommandEvent&) {
+        [this, interfaceAllowed](wxCommandEvent&) {
             AltTraceIn0(2, L"Entering CMainFrame::OnNewInterface");
-            if (!CanCreateObject())
+            if (!interfaceAllowed())
                 return;
             CDlgNewIntf dialog(this, *m_prj);
             dialog.DoModal();
@@ -171,10 +184,10 @@ void CMainFrame::BindObjectDialogCommands()
         kNewPrototype);
     Bind(
         wxEVT_MENU,
-        [this, selectedBlock](wxCommandEvent&) {
+        [this, selectedBlock, methodAllowed](wxCommandEvent&) {
             AltTraceIn0(2, L"Entering CMainFrame::OnNewMethod");
             CPlcFunctionBlock* block = selectedBlock();
-            if (!CanCreateObject() || !block)
+            if (!methodAllowed() || !block)
                 return;
             CDlgNewMethod dialog(this, newobj::Text(newobj::str::kNewMethod), "", block, *m_prj);
             dialog.DoModal();
@@ -204,11 +217,10 @@ void CMainFrame::BindObjectDialogCommands()
         },
         kExportToLibrary);
 
-    for (int id : {kNewInterface, kNewMacro})
-        Bind(wxEVT_UPDATE_UI, [creatable](wxUpdateUIEvent& e) { e.Enable(creatable()); }, id);
+    Bind(wxEVT_UPDATE_UI, [creatable](wxUpdateUIEvent& e) { e.Enable(creatable()); }, kNewMacro);
+    Bind(wxEVT_UPDATE_UI, [interfaceAllowed](wxUpdateUIEvent& e) { e.Enable(interfaceAllowed()); }, kNewInterface);
     Bind(wxEVT_UPDATE_UI, [prototypeAllowed](wxUpdateUIEvent& e) { e.Enable(prototypeAllowed()); }, kNewPrototype);
-    Bind(wxEVT_UPDATE_UI, [creatable, selectedBlock](wxUpdateUIEvent& e) { e.Enable(creatable() && selectedBlock()); },
-         kNewMethod);
+    Bind(wxEVT_UPDATE_UI, [methodAllowed](wxUpdateUIEvent& e) { e.Enable(methodAllowed()); }, kNewMethod);
     Bind(wxEVT_UPDATE_UI, [implementable, selectedBlock, selectedPrototype](wxUpdateUIEvent& e) {
         e.Enable(implementable() && selectedBlock() && selectedPrototype());
     }, kImplementMethod);

@@ -270,10 +270,15 @@ void CMainFrame::AppendObjectCommands(wxMenu* edit, wxMenu* project)
     AppendUnique(objects, used, kDeleteImplementation, "Delete meth&od implementation",
                  "Delete the method that implements the selected prototype");
     objects->AppendSeparator();
-    AppendUnique(objects, used, kNewFolder, "New fo&lder", "Add a folder to the project tree");
-    AppendUnique(objects, used, kRenameSelected, "Rename &selected item\tF2", "Rename the selected folder or object");
-    AppendUnique(objects, used, kDeleteFolder, "Delete folder", "Delete the selected folder");
-    AppendUnique(objects, used, kEditFolderProperties, "Edit Folder properties", "Edit the selected folder's properties");
+    // The folder commands in a submenu of their own: the object commands have used up the letters.
+    std::set<wxChar> usedFolder;
+    auto* folders = new wxMenu;
+    AppendUnique(folders, usedFolder, kNewFolder, "New &folder", "Add a folder to the project tree");
+    AppendUnique(folders, usedFolder, kRenameSelected, "&Rename selected item\tF2", "Rename the selected folder or object");
+    AppendUnique(folders, usedFolder, kDeleteFolder, "&Delete folder", "Delete the selected folder");
+    AppendUnique(folders, usedFolder, kEditFolderProperties, "&Edit Folder properties",
+                 "Edit the selected folder's properties");
+    objects->AppendSubMenu(folders, "Fo&lders");
 
     std::set<wxChar> usedLib;
     auto* libraries = new wxMenu;
@@ -545,8 +550,8 @@ void CMainFrame::BindObjectCommands()
             if (!m_prj || !m_prj->IsOpen() || IsProjectPaneSelected())
                 return false;
             for (wxWindow* window = FindFocus(); window; window = window->GetParent())
-                if (dynamic_cast<ISymbolAtFocus*>(window))
-                    return true;
+                if (auto* source = dynamic_cast<ISymbolAtFocus*>(window))
+                    return source->OffersSymbols();
             return false;
         });
 }

@@ -184,8 +184,8 @@ void CMainFrame::AppendTargetMenuItems(wxMenu* project)
 {
     project->AppendSeparator();
     project->Append(kSelectTarget, "Select t&arget...", "Bind the project to another target device");
-    project->Append(kRefreshTarget, "Refresh current target", "Take the project's target device from the catalogue again");
-    project->Append(kImportFromTarget, "Import project from target", "Read a project from the source kept on a target");
+    project->Append(kRefreshTarget, "Refres&h current target", "Take the project's target device from the catalogue again");
+    project->Append(kImportFromTarget, "I&mport project from target", "Read a project from the source kept on a target");
     project->AppendSeparator();
     project->Append(kPrjOptions, "&Options...", "The project's options");
     project->Append(kDownloadOptions, "Do&wnload options...", "The project's download options");
@@ -196,8 +196,8 @@ void CMainFrame::AppendTargetMenuItems(wxMenu* project)
     project->Append(kNewFunction, "New &function...", "Create a function");
     project->AppendSeparator();
     project->Append(kObjectBrowser, "Object &Browser...", "Browse, delete and open the project's objects");
-    project->Append(kViewAllPous, "View all POUs", "List the project's programs, function blocks and functions");
-    project->Append(kViewAllGlobalVars, "View all global vars", "List the project's global variables");
+    project->Append(kViewAllPous, "Vi&ew all POUs", "List the project's programs, function blocks and functions");
+    project->Append(kViewAllGlobalVars, "View all &global vars", "List the project's global variables");
 }
 
 void CMainFrame::ShowObjectOverview(int categories)
@@ -347,5 +347,5 @@ void CMainFrame::BindTargetCommands()
 void CMainFrame::AppendRewindLogsItem(wxMenu* online)
 {
     online->AppendSeparator();
-    online->Append(kRewindLogs, "Read all logs again", "Read the target's remote logs again from their start");
+    online->Append(kRewindLogs, "Read all &logs again", "Read the target's remote logs again from their start");
 }

@@ -1,6 +1,7 @@
 // The main frame's commands on its windows: Window > Close All and Windows..., View > Full screen (and its
 // leaving by Escape, command 33128), and the Tools menu with the user's external tools and their options page.
 // The decisions are the toolkit-free ones of Dravonix/shell/core/WindowCommands.h and ToolsManager.h.
+#include <set>
 #include <algorithm>
 
 #include <wx/aui/aui.h>
@@ -88,8 +89,34 @@ void CMainFrame::FillToolsMenu()
         return;
     while (m_toolsMenu->GetMenuItemCount() > 0)
         m_toolsMenu->Destroy(m_toolsMenu->FindItemByPosition(0));
-    for (const tools::MenuEntry& entry : m_tools->MenuEntries(LoadTranslatedString(tools::kStrEmpty)))
-        m_toolsMenu->Append(entry.id, wxString(entry.caption));
+    // Each entry marked by a letter of its own: a caption that marks none (or a taken one) gets its first free
+    // letter ("&&" stands for an ampersand).
+    auto markAt = [](const wxString& text) -> int {
+        for (std::size_t i = 0; i + 1 < text.length(); ++i) {
+            if (text[i] != '&')
+                continue;
+            if (text[i + 1] != '&')
+                return int(i);
+            ++i;
+        }
+        return wxNOT_FOUND;
+    };
+    std::set<wxChar> used;
+    for (const tools::MenuEntry& entry : m_tools->MenuEntries(LoadTranslatedString(tools::kStrEmpty))) {
+        wxString caption(entry.caption);
+        const int marked = markAt(caption);
+        if (marked == wxNOT_FOUND || !used.insert(wxChar(wxToupper(caption[std::size_t(marked + 1)]))).second) {
+            if (marked != wxNOT_FOUND)
+                caption.erase(std::size_t(marked), 1);
+            for (std::size_t i = 0; i < caption.length(); ++i)
+                if (wxIsalpha(caption[i]) && (i == 0 || caption[i - 1] != '&') &&
+                    used.insert(wxChar(wxToupper(caption[i]))).second) {
+                    caption.insert(i, "&");
+                    break;
+                }
+        }
+        m_toolsMenu->Append(entry.id, caption);
+    }
 }
 
 void CMainFrame::OnToolsCommand(int id)

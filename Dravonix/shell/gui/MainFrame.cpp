@@ -2,6 +2,7 @@
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 
+#include <algorithm>
 #include <thread>
 
 #include <wx/artprov.h>
@@ -287,7 +288,7 @@ void CMainFrame::BuildMenus()
     edit->AppendSeparator();
     item(edit, ID_EDIT_FIND, "&Find...\tCtrl+F");
     item(edit, ID_EDIT_REPEAT, "Find &Next\tF3");
-    item(edit, ID_EDIT_FIND_PREVIOUS, "Find Pre&vious\tShift+F3");
+    item(edit, ID_EDIT_FIND_PREVIOUS, "Find Previou&s\tShift+F3");
     item(edit, ID_EDIT_REPLACE, "R&eplace...\tCtrl+H");
     item(edit, kEditGotoLine, "&Go to Line...\tCtrl+G");
     item(edit, ID_EDIT_DELETE_LINE, "&Delete Line\tCtrl+E");
@@ -336,6 +337,19 @@ void CMainFrame::BuildMenus()
     item(window, ids::kWindowCascade, "&Cascade");
     item(window, ids::kWindowTile, "&Tile");
     AppendWindowCommands(view, window);
+    // The project menu has more entries than letters to mark them: the import of a project from a target stands
+    // in the File menu beside the other ways to a project, the two object overviews in the View menu.
+    auto move = [](wxMenu* from, int id, wxMenu* to, std::size_t at) {
+        if (wxMenuItem* moved = from->Remove(id))
+            to->Insert(std::min(at, to->GetMenuItemCount()), moved);
+    };
+    std::size_t projectEnd = 0; // the File menu's project entries end at its first separator
+    while (projectEnd < file->GetMenuItemCount() && !file->FindItemByPosition(projectEnd)->IsSeparator())
+        ++projectEnd;
+    move(project, 33040, file, projectEnd);
+    view->AppendSeparator();
+    move(project, 33080, view, view->GetMenuItemCount());
+    move(project, 33081, view, view->GetMenuItemCount());
 
     auto* help = new wxMenu;
     item(help, ids::kHelpIndex, "&Index");

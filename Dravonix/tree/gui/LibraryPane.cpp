@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 
 #include "Dravonix/tree/gui/TreeIcons.h"
+#include "os/gui/Scrollbars.h"
 #include "QeShell/gui/MainFrame.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcObject.h"
@@ -213,6 +214,11 @@ CLibraryListView::CLibraryListView(CLibraryWnd* tabs, int kind)
     Bind(wxEVT_KEY_DOWN, &CLibraryListView::OnKeyDown, this);
     Bind(wxEVT_LIST_BEGIN_DRAG, &CLibraryListView::OnBeginDrag, this);
     Bind(wxEVT_CONTEXT_MENU, &CLibraryListView::OnContextMenu, this);
+    // A list of columns wider than the pane shows its scroll bar (not only while it scrolls) and the wheel
+    // scrolls it; the rows are drawn (and the wheel turned) in the list's inner window.
+    qe::ShowStandingScrollbars(*this);
+    for (wxWindow* child : GetChildren())
+        child->Bind(wxEVT_MOUSEWHEEL, &CLibraryListView::OnMouseWheel, this);
 }
 
 CLibraryListView::~CLibraryListView()
@@ -484,6 +490,19 @@ void CLibraryListView::OnViewCommand(int command)
     default:
         break;
     }
+}
+
+void CLibraryListView::OnMouseWheel(wxMouseEvent& event)
+{
+    event.Skip();
+    if (IsDetailsStyle() || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelRotation() == 0)
+        return;
+    // A column a notch: down or away goes right.
+    int x = 0, y = 0, unitX = 1, unitY = 1;
+    GetViewStart(&x, &y);
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int step = std::max(1, (m_listWidth > 0 ? m_listWidth : 100) / std::max(1, unitX));
+    Scroll(std::max(0, event.GetWheelRotation() < 0 ? x + step : x - step), -1);
 }
 
 void CLibraryListView::OnContextMenu(wxContextMenuEvent&)

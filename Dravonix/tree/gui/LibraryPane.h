@@ -80,6 +80,8 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnBeginDrag(wxListEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
+    // List style: the wheel scrolls the columns sideways (the list never scrolls up or down).
+    void OnMouseWheel(wxMouseEvent& event);
     void DropDragHandle();
     // The text of a row in list style: the name, padded so that the item takes the column width.
     wxString ListLabel(const libpane::Row& row, std::vector<int>& charWidths, int spaceWidth) const;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/docview.h>
+#include <wx/frame.h>
 
+#include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/languages/gui/FBDView.h"
 #include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/languages/gui/SFCDocManager.h"
 #include "Dravonix/languages/gui/SFCView.h"
@@ -423,4 +426,21 @@ TEST(SfcDoc, ViewTipsShowTheCodeOrTheVariableOfTheBranch)
     second->m_text = L"Nowhere";
     EXPECT_EQ(view->GetDataTipText(transition), L"Nowhere");
     view.reset();
+}
+
+// The frame offers go to symbol (Shift+F12) only where the focused window looks symbols up: a chart's canvas
+// names none, the canvas of the other graphic views does.
+TEST(SfcDoc, TheChartsCanvasOffersTheFrameNoSymbolLookup)
+{
+    auto* top = new wxFrame(nullptr, wxID_ANY, "canvases");
+    CSFCView chart;
+    CFBDView diagram;
+    auto* chartCanvas = new CGraphCanvas(top, &chart);
+    auto* diagramCanvas = new CGraphCanvas(top, &diagram);
+    const ISymbolAtFocus* fromChart = chartCanvas;
+    const ISymbolAtFocus* fromDiagram = diagramCanvas;
+    EXPECT_FALSE(fromChart->OffersSymbols());
+    EXPECT_TRUE(fromDiagram->OffersSymbols());
+    top->Destroy();
+    wxTheApp->ProcessIdle();
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -277,6 +278,69 @@ TEST(GraphPrint, AnLd2BodyPrintsItsNetworks)
     EXPECT_FALSE(printer.SetSource(L"<LD2><network"));
     ASSERT_TRUE(printer.CreateManager());
     EXPECT_EQ(printer.GetEngine()->GetNetworkCount(), 0);
+}
+
+// The heading and the listing above the networks: each row as high as the font it is written in (the listing's
+// is larger than the heading's), so no row overlaps the next, and the rules under the heading and under the
+// text keep the gap a row leaves above the next one's letters (before, "END_VAR" sat on the rule).
+TEST(GraphPrint, TheListingsRowsKeepTheirGapToEachOtherAndToTheRules)
+{
+    CLD2PrintManager printer;
+    ASSERT_TRUE(printer.CreateManager());
+    ASSERT_TRUE(printer.SetSource(Ld2Body(1)));
+    printer.SetSecondHeaderText(L"Latch");
+    printer.SetFirstHeaderText(L"VAR\n\tin1 : BOOL;\n\tok1 : BOOL;\n\tout1 : BOOL;\nEND_VAR\n");
+    qe::CRecordingDC dc = PrinterDC();
+    ASSERT_EQ(printer.CountPages(dc), 1);
+    dc.Clear();
+    printer.PrintPage(dc, 0);
+    struct Text {
+        std::string text;
+        int y, cell, leading;
+    };
+    std::vector<Text> texts;
+    std::vector<std::pair<int, int>> rules; // y and length of horizontal lines
+    const std::regex text(R"re(^text -?\d+,(-?\d+) "(.*)" h=(\d+))re");
+    const std::regex line(R"re(^line (-?\d+),(-?\d+) (-?\d+),(-?\d+) )re");
+    for (const std::string& record : dc.Records()) {
+        std::smatch m;
+        if (std::regex_search(record, m, text)) {
+            const int h = std::stoi(m[3]);
+            texts.push_back({m[2], std::stoi(m[1]), h + h / 5, h / 5}); // the recording context's cell
+        } else if (std::regex_search(record, m, line) && m[2] == m[4]) {
+            rules.push_back({std::stoi(m[2]), std::abs(std::stoi(m[3]) - std::stoi(m[1]))});
+        }
+    }
+    auto find = [&](const std::string& what) -> const Text* {
+        for (const Text& t : texts)
+            if (t.text.find(what) != std::string::npos)
+                return &t;
+        return nullptr;
+    };
+    // The first rule below a place that runs across the body (wider than the rows' texts).
+    auto ruleBelow = [&](int y) {
+        int best = -1;
+        for (const auto& [at, length] : rules)
+            if (at > y && length > 1000 && (best < 0 || at < best))
+                best = at;
+        return best;
+    };
+    const Text* heading = find("Latch");
+    ASSERT_NE(heading, nullptr);
+    std::vector<const Text*> rows;
+    for (const char* what : {"VAR", "in1", "ok1", "out1", "END_VAR"}) {
+        rows.push_back(find(what));
+        ASSERT_NE(rows.back(), nullptr) << what;
+    }
+    EXPECT_GT(rows[0]->cell, heading->cell) << "the listing's font is the larger";
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GE(rows[i]->y, rows[i - 1]->y + rows[i - 1]->cell) << rows[i]->text << " overlaps the row above";
+    const int headingRule = ruleBelow(heading->y);
+    EXPECT_GE(headingRule, heading->y + heading->cell + heading->leading);
+    EXPECT_LE(headingRule, rows[0]->y);
+    const Text* last = rows.back();
+    const int textRule = ruleBelow(last->y);
+    EXPECT_GE(textRule, last->y + last->cell + last->leading) << "the rule under the text touches END_VAR";
 }
 
 // The example project (IL, ST, FBD, LD and SFC POUs, and an LD2 program added to the copy) printed as one job.

@@ -252,6 +252,45 @@ TEST(ObjectCommandRules, AddMethodPrototypeNeedsAnInterfaceOfAFolderProject)
     }
 }
 
+TEST(ObjectCommandRules, InterfacesAndMethodsNeedTheObjectOrientedExtensions)
+{
+    // New interface: the rule of every new object, and the extensions.
+    CreationState folder;
+    folder.open = folder.userFolders = folder.objectOriented = true;
+    folder.selectedItemKind = 29;
+    EXPECT_TRUE(CanCreateObject(folder));
+    EXPECT_TRUE(CanCreateInterface(folder));
+    CreationState plain = folder;
+    plain.objectOriented = false;
+    EXPECT_TRUE(CanCreateObject(plain));
+    EXPECT_FALSE(CanCreateInterface(plain));
+    CreationState onBlock = folder;
+    onBlock.selectedItemKind = 4; // a function block item: no folder, so no new interface
+    EXPECT_FALSE(CanCreateInterface(onBlock));
+
+    // New method: the selected function block of a writable project with the extensions; no folder needed.
+    CreationState ready;
+    ready.open = ready.userFolders = ready.objectOriented = ready.selectedIsFunctionBlock = true;
+    ready.selectedItemKind = 4;
+    EXPECT_FALSE(CanCreateObject(ready));
+    EXPECT_TRUE(CanCreateMethod(ready));
+    CreationState flat = ready;
+    flat.userFolders = false;
+    EXPECT_TRUE(CanCreateMethod(flat));
+    const std::pair<const char*, void (*)(CreationState&)> refusals[] = {
+        {"closed", [](CreationState& s) { s.open = false; }},
+        {"read-only", [](CreationState& s) { s.readOnly = true; }},
+        {"no object-oriented extensions", [](CreationState& s) { s.objectOriented = false; }},
+        {"no function block selected", [](CreationState& s) { s.selectedIsFunctionBlock = false; }},
+        {"locked selection", [](CreationState& s) { s.selectionLocked = true; }},
+    };
+    for (const auto& [what, change] : refusals) {
+        CreationState state = ready;
+        change(state);
+        EXPECT_FALSE(CanCreateMethod(state)) << what;
+    }
+}
+
 TEST(ObjectCommandRules, LibraryAndRefactoringTexts)
 {
     EXPECT_EQ(RefreshFailureText({L"Motion"}), L"Error on load library files:\nMotion\n");

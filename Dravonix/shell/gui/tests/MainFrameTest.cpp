@@ -1445,3 +1445,113 @@ TEST_F(MainFrameTest, TheWatchListIsWrittenWithTheWorkspaceStatus)
     EXPECT_NE(text.find("<watchlist"), std::string::npos) << text;
     EXPECT_EQ(text.find("olditem"), std::string::npos) << text;
 }
+
+// Every menu of the menu bar gives each of its items one mnemonic of its own (no item without one, no letter
+// twice in one menu), without a project and with the example open.
+TEST_F(MainFrameTest, EveryMenuGivesEachItemAMnemonicOfItsOwn)
+{
+    auto checkBar = [&](const std::string& when) {
+        wxMenuBar* bar = frame->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        std::function<void(wxMenu*, const wxString&)> check = [&](wxMenu* menu, const wxString& path) {
+            std::map<wxChar, wxString> taken;
+            for (wxMenuItem* item : menu->GetMenuItems()) {
+                if (item->IsSeparator())
+                    continue;
+                const wxString label = item->GetItemLabel().BeforeFirst('\t');
+                int marks = 0;
+                wxChar key = 0;
+                for (std::size_t i = 0; i + 1 < label.length(); ++i)
+                    if (label[i] == '&') {
+                        if (label[i + 1] == '&') {
+                            ++i;
+                            continue;
+                        }
+                        ++marks;
+                        key = wxChar(wxTolower(label[i + 1]));
+                    }
+                EXPECT_EQ(marks, 1) << when << ": " << path << " > \"" << label << "\"";
+                if (marks == 1) {
+                    const auto [where, fresh] = taken.emplace(key, label);
+                    EXPECT_TRUE(fresh) << when << ": " << path << ": \"" << label << "\" and \"" << where->second
+                                       << "\" share '" << wxString(key) << "'";
+                }
+                if (item->GetSubMenu())
+                    check(item->GetSubMenu(), path + " > " + label);
+            }
+        };
+        std::map<wxChar, wxString> titles;
+        for (std::size_t m = 0; m < bar->GetMenuCount(); ++m) {
+            const wxString title = bar->GetMenuLabel(m);
+            const int at = title.Find('&');
+            EXPECT_NE(at, wxNOT_FOUND) << when << ": menu \"" << title << "\"";
+            if (at != wxNOT_FOUND && std::size_t(at + 1) < title.length())
+                EXPECT_TRUE(titles.emplace(wxChar(wxTolower(title[at + 1])), title).second)
+                    << when << ": menu \"" << title << "\" shares its letter";
+            check(bar->GetMenu(m), bar->GetMenuLabelText(m));
+        }
+    };
+    checkBar("no project");
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "mnemonics")));
+    qetest::Pump();
+    checkBar("the example open");
+}
+
+// New interface needs the object-oriented extensions besides the rule of every new object; New method needs a
+// function block selected and the extensions.
+TEST_F(MainFrameTest, InterfaceAndMethodCommandsFollowTheObjectOrientedExtensions)
+{
+    constexpr int kNewMacro = 33351, kNewInterface = 33355, kNewMethod = 33090;
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "oo")));
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_FALSE(manager.HasObjectOrientedSupport()); // the example's target has none
+    CWorkspaceObj* tree = frame->GetProjectTree();
+    ASSERT_NE(tree, nullptr);
+    bool selected = false;
+    for (wxTreeItemId id = tree->FindItem(L"Function blocks"); id.IsOk();) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree->GetFirstChild(id, cookie); child.IsOk(); child = tree->GetNextChild(id, cookie))
+            if (tree->GetItemText(child) == "Ramp") {
+                tree->SelectItem(child);
+                selected = true;
+            }
+        break;
+    }
+    ASSERT_TRUE(selected);
+    qetest::Pump();
+    EXPECT_TRUE(Enabled(kNewMacro));
+    EXPECT_FALSE(Enabled(kNewInterface));
+    EXPECT_FALSE(Enabled(kNewMethod));
+    manager.SetObjectOrientedSupport(true);
+    EXPECT_TRUE(Enabled(kNewInterface));
+    EXPECT_TRUE(Enabled(kNewMethod));
+    manager.SetObjectOrientedSupport(false);
+}
+
+// Go to symbol (Shift+F12) is offered only where the focused window looks symbols up (a chart names none).
+TEST_F(MainFrameTest, GoToSymbolFollowsWhatTheFocusedWindowOffers)
+{
+    constexpr int kGoToSymbol = 33374;
+    struct Source : wxWindow, ISymbolAtFocus {
+        Source(wxWindow* parent, bool offers) : wxWindow(parent, wxID_ANY), offers(offers) {}
+        bool AcceptsFocus() const override { return true; }
+        bool GetSymbolAtCaret(std::wstring&, CPlcObject*&, std::wstring&) override { return false; }
+        bool OffersSymbols() const override { return offers; }
+        bool offers;
+    };
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "symbols")));
+    auto* offering = new Source(frame->GetOutputText(ids::kOutBuild)->GetParent(), true);
+    auto* silent = new Source(frame->GetOutputText(ids::kOutBuild)->GetParent(), false);
+    offering->SetFocus();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return wxWindow::FindFocus() == offering; }));
+    EXPECT_TRUE(Enabled(kGoToSymbol));
+    silent->SetFocus();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return wxWindow::FindFocus() == silent; }));
+    EXPECT_FALSE(Enabled(kGoToSymbol));
+    offering->Destroy();
+    silent->Destroy();
+    qetest::Pump();
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include <wx/frame.h>
@@ -439,4 +440,48 @@ TEST_F(LibraryPaneTest, ToolbarSwitchesTheViewAndTheDarkLookRepaintsTabsAndRows)
     EXPECT_FALSE(pane->Tabs()->IsDark());
     EXPECT_TRUE(bar->GetToolEnabled(kLibCopyName)) << "the selection stays";
     Keep(qetest::Screenshot(frame), "library-pane-light-again");
+}
+
+// A list of columns wider than the pane shows its scroll bar below the rows (not only while it scrolls), and
+// the mouse wheel scrolls it sideways a column a notch: the columns beyond the pane's edge are reachable.
+TEST_F(LibraryPaneTest, AListWiderThanThePaneShowsItsScrollBarAndTheWheelScrollsIt)
+{
+    pane->Reload(target.Contents(true, true));
+    frame->SetSize(wxSize(330, 120));
+    qetest::Pump();
+    CLibraryListView* vars = Select(libpane::kTabTargetVars);
+    ASSERT_NE(vars, nullptr);
+    vars->ShowFolder();
+    qetest::Pump();
+    wxRect last;
+    ASSERT_TRUE(vars->GetItemRect(vars->GetItemCount() - 1, last, wxLIST_RECT_BOUNDS));
+    ASSERT_GT(last.GetRight(), vars->GetClientSize().x) << "the last column lies beyond the pane's edge";
+
+    // The bar: a line near the list's bottom edge whose pixels are mostly of one colour other than the rows'
+    // white paper (the trough), across the list's width.
+    const qe::PixelImage shot = qetest::Screenshot(frame);
+    Keep(shot, "library-pane-scrollbar");
+    const wxRect list(frame->ScreenToClient(vars->GetScreenPosition()), vars->GetSize());
+    bool bar = false;
+    for (int y = std::max(0, list.GetBottom() - 20); y <= list.GetBottom() && y < shot.height && !bar; ++y) {
+        std::map<std::uint32_t, int> counts;
+        for (int x = list.GetLeft(); x <= list.GetRight() && x < shot.width; ++x)
+            ++counts[shot.At(x, y)];
+        for (const auto& [colour, count] : counts)
+            if (colour != 0xFFFFFF && count * 10 >= list.width * 6)
+                bar = true;
+    }
+    EXPECT_TRUE(bar) << "no scroll bar below the rows";
+
+    // The wheel turned down over the rows scrolls right by a column; up comes back.
+    wxRect first;
+    ASSERT_TRUE(vars->GetItemRect(0, first, wxLIST_RECT_BOUNDS));
+    const int left = first.x;
+    const wxPoint p = vars->ClientToScreen(wxPoint(first.x + 30, first.y + first.height / 2));
+    Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 5");
+    qetest::PumpUntil([&] { return vars->GetItemRect(0, first, wxLIST_RECT_BOUNDS) && first.x < left; });
+    EXPECT_LT(first.x, left - vars->GetListColumnWidth() / 2) << "the wheel scrolls by about a column";
+    Xdo("click 4");
+    qetest::PumpUntil([&] { return vars->GetItemRect(0, first, wxLIST_RECT_BOUNDS) && first.x == left; });
+    EXPECT_EQ(first.x, left);
 }
