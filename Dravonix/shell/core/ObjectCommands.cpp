@@ -225,6 +225,9 @@ CreationState ProjectCreationState(CPrjManager* project)
     state.building = project->IsCompiling();
     state.downloading = project->isTransferring();
     state.userFolders = project->GetWorkspace().IsUsingCustomWorkspace();
+    // Interfaces and methods follow the project's "Use object oriented features" option (a build clears it
+    // when the target has no object-oriented support).
+    state.objectOriented = project->GetWorkspace().GetUseObjectOriented();
     return state;
 }
 

@@ -89,7 +89,7 @@ struct CreationState {
     bool selectionLocked = false;
     int groupCount = 0;
     bool selectedIsGroup = false, groupHasDeclarationErrors = false;
-    bool objectOriented = false;              // the target has the object-oriented extensions
+    bool objectOriented = false;              // the project's "Use object oriented features" option
     bool selectedIsProjectInterface = false;  // the selected object is an interface of the project (no library's)
     bool selectedIsFunctionBlock = false;     // the selected item stands for a function block of the project
 };

@@ -61,7 +61,6 @@ void CMainFrame::BindObjectDialogCommands()
         if (!m_prj || !m_prj->IsOpen())
             return false;
         objcmd::CreationState state = objcmd::ProjectCreationState(m_prj.get());
-        state.objectOriented = m_prj->HasObjectOrientedSupport();
         CPlcInterface* itf = selectedInterface();
         state.selectedIsProjectInterface = itf && !itf->IsLibrary() && !itf->IsReadOnly();
         return objcmd::CanAddMethodPrototype(state);
@@ -69,7 +68,6 @@ void CMainFrame::BindObjectDialogCommands()
     // The project's and the tree selection's state for the interface and method rules.
     auto creationState = [this, selectedBlock] {
         objcmd::CreationState state = objcmd::ProjectCreationState(m_prj.get());
-        state.objectOriented = m_prj && m_prj->HasObjectOrientedSupport();
         if (CWorkspaceObj* tree = GetProjectTree()) {
             state.selectedItemKind = tree->Tree().GetSelectedItemType();
             state.selectionLocked = tree->Tree().IsSelectionReadOnly();

@@ -395,7 +395,7 @@ void CMainFrame::BindObjectCommands()
             [this, id] {
                 if (!ObjectDialogs().newDefinition || !CanCreateObject())
                     return false;
-                const bool oo = m_prj->HasObjectOrientedSupport();
+                const bool oo = m_prj->GetWorkspace().GetUseObjectOriented();
                 if (id == kNewInterface)
                     return oo;
                 if (id == kNewMethodPrototype) {
@@ -448,7 +448,7 @@ void CMainFrame::BindObjectCommands()
         },
         [this] {
             CPlcObject* block = m_tree && m_prj && m_prj->IsOpen() ? m_tree->Tree().GetSelectedFunctionBlock() : nullptr;
-            return ObjectDialogs().newMethod && block && !block->IsLibrary() && m_prj->HasObjectOrientedSupport() &&
+            return ObjectDialogs().newMethod && block && !block->IsLibrary() && m_prj->GetWorkspace().GetUseObjectOriented() &&
                    IsProjectWritable() && !m_prj->GetDebugState();
         });
     on(

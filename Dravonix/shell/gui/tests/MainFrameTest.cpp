@@ -1498,15 +1498,15 @@ TEST_F(MainFrameTest, EveryMenuGivesEachItemAMnemonicOfItsOwn)
     checkBar("the example open");
 }
 
-// New interface needs the object-oriented extensions besides the rule of every new object; New method needs a
-// function block selected and the extensions.
+// New interface needs the project's "Use object oriented features" option besides the rule of every new object;
+// New method needs a function block selected and the option.
 TEST_F(MainFrameTest, InterfaceAndMethodCommandsFollowTheObjectOrientedExtensions)
 {
     constexpr int kNewMacro = 33351, kNewInterface = 33355, kNewMethod = 33090;
     TempFolder folder;
     ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "oo")));
     CPrjManager& manager = *frame->GetPrjManager();
-    ASSERT_FALSE(manager.HasObjectOrientedSupport()); // the example's target has none
+    ASSERT_FALSE(manager.GetWorkspace().GetUseObjectOriented()); // the example keeps the option off
     CWorkspaceObj* tree = frame->GetProjectTree();
     ASSERT_NE(tree, nullptr);
     bool selected = false;
@@ -1524,10 +1524,13 @@ TEST_F(MainFrameTest, InterfaceAndMethodCommandsFollowTheObjectOrientedExtension
     EXPECT_TRUE(Enabled(kNewMacro));
     EXPECT_FALSE(Enabled(kNewInterface));
     EXPECT_FALSE(Enabled(kNewMethod));
-    manager.SetObjectOrientedSupport(true);
+    manager.SetObjectOrientedSupport(true); // the target's support alone does not offer them
+    EXPECT_FALSE(Enabled(kNewInterface));
+    manager.SetObjectOrientedSupport(false);
+    manager.GetWorkspace().SetUseObjectOriented(true);
     EXPECT_TRUE(Enabled(kNewInterface));
     EXPECT_TRUE(Enabled(kNewMethod));
-    manager.SetObjectOrientedSupport(false);
+    manager.GetWorkspace().SetUseObjectOriented(false);
 }
 
 // Go to symbol (Shift+F12) is offered only where the focused window looks symbols up (a chart names none).
