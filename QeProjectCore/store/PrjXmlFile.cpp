@@ -150,16 +150,18 @@ bool StrictBool(pugi::xml_node node, const wchar_t* name)
     throw CXmlException(fmt::sprintf(L"%ls=\"%ls\" is no boolean", name, text));
 }
 
-// The wide form of pugixml's UTF-8 text, as xml::ToWide gives it; ascii tells whether every byte was ASCII.
-std::wstring Widen(const std::string& utf8, bool& ascii)
-{
-    ascii = false;
-    if (std::memchr(utf8.data(), 0, utf8.size()))
-        return xml::ToWide(utf8.c_str());
-    std::wstring wide(utf8.size(), L'\0');
-    ascii = qe::WidenAscii(utf8.data(), utf8.size(), wide.data());
-    return ascii ? wide : xml::ToWide(utf8.c_str());
-}
+// Bytes in memory of malloc's.
+struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+};
+using MallocBytes = std::unique_ptr<char, FreeBytes>;
+
+// A written text: its bytes (size of them) in memory of malloc's.
+struct CWrittenText {
+    MallocBytes bytes;
+    std::size_t size = 0;
+    std::string_view View() const { return {bytes.get(), size}; }
+};
 
 // The element places a written section records: where each element's name stands in the text, and where the
 // element stood in the file it was parsed from (offset_debug; negative for one made after the parse).
@@ -185,9 +187,10 @@ public:
         m_special[1][int('"')] = true;
     }
 
-    bool Write(pugi::xml_node top, std::string& text, CWrittenPlaces& places) const
+    // sizeHint: the size the text is likely to reach (memory for it is taken at once).
+    bool Write(pugi::xml_node top, CWrittenText& text, CWrittenPlaces& places, std::size_t sizeHint) const
     {
-        Buffer out(text);
+        Buffer out(text, sizeHint);
         pugi::xml_node node = top;
         for (;;) {
             switch (node.type()) {
@@ -249,10 +252,13 @@ public:
 
 private:
     // Appends into memory of its own, grown by realloc (which moves large blocks without copying them) and
-    // never filled beforehand; Finish hands the text over.
+    // never filled beforehand; Finish hands the memory over.
     class Buffer {
     public:
-        explicit Buffer(std::string& text) : m_text(text) { Grow(std::size_t(1) << 16); }
+        Buffer(CWrittenText& text, std::size_t sizeHint) : m_text(text)
+        {
+            Grow(std::max(sizeHint, std::size_t(1) << 16));
+        }
         ~Buffer() { std::free(m_start); }
         Buffer(const Buffer&) = delete;
         Buffer& operator=(const Buffer&) = delete;
@@ -270,7 +276,15 @@ private:
             m_at += count;
         }
         std::size_t Size() const { return std::size_t(m_at - m_start); }
-        void Finish() { m_text.assign(m_start, Size()); }
+        void Finish()
+        {
+            // Shrinking keeps the block where it is.
+            const std::size_t size = Size();
+            char* kept = static_cast<char*>(std::realloc(m_start, size ? size : 1));
+            m_text.bytes.reset(kept ? kept : m_start);
+            m_text.size = size;
+            m_start = m_at = m_end = nullptr;
+        }
 
     private:
         void Grow(std::size_t more)
@@ -284,7 +298,7 @@ private:
             m_at = grown + used;
             m_end = grown + size;
         }
-        std::string& m_text;
+        CWrittenText& m_text;
         char* m_start = nullptr;
         char* m_at = nullptr;
         char* m_end = nullptr;
@@ -340,15 +354,21 @@ private:
 };
 
 // The section's text as xml::FormatNode writes it (raw, no declaration); places as the writer records them, or
-// empty when pugixml wrote it.
-std::string WrittenSection(pugi::xml_node section, CWrittenPlaces& places)
+// empty when pugixml wrote it. sizeHint: the size the text is likely to reach.
+CWrittenText WrittenSection(pugi::xml_node section, CWrittenPlaces& places, std::size_t sizeHint)
 {
     static const CRawWriter writer;
-    std::string out;
-    if (writer.Write(section, out, places))
+    CWrittenText out;
+    if (writer.Write(section, out, places, sizeHint))
         return out;
     places.clear();
-    return xml::FormatNode(section, false, true);
+    const std::string formatted = xml::FormatNode(section, false, true);
+    out.bytes.reset(static_cast<char*>(std::malloc(formatted.size() + 1)));
+    if (!out.bytes)
+        throw std::bad_alloc();
+    std::memcpy(out.bytes.get(), formatted.data(), formatted.size());
+    out.size = formatted.size();
+    return out;
 }
 
 // The UTF-8 form of a text for the parser (a leading byte-order mark left out). Plain ASCII, the usual
@@ -412,7 +432,7 @@ pugi::xml_node NextElement(pugi::xml_node node, pugi::xml_node root)
 // The written text read again: its elements paired, in document order, with the section's. Empty when the two
 // do not pair.
 template <class Counter>
-CFileLineMap LinesByParsing(pugi::xml_node section, Counter& inFile, const std::string& bytes)
+CFileLineMap LinesByParsing(pugi::xml_node section, Counter& inFile, std::string_view bytes)
 {
     pugi::xml_document again;
     if (!again.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8))
@@ -441,7 +461,7 @@ CFileLineMap LinesByParsing(pugi::xml_node section, Counter& inFile, const std::
 // is that of its name, as the parser gives it. False, with lines left to the parse, when the text holds
 // anything else or a start tag does not name the element expected.
 template <class Counter>
-bool LinesByScanning(pugi::xml_node section, Counter& inFile, const std::string& bytes, CFileLineMap& lines)
+bool LinesByScanning(pugi::xml_node section, Counter& inFile, std::string_view bytes, CFileLineMap& lines)
 {
     const char* const text = bytes.data();
     const std::size_t size = bytes.size();
@@ -496,21 +516,16 @@ bool LinesByScanning(pugi::xml_node section, Counter& inFile, const std::string&
     return !a;
 }
 
-// Where each element of a section written out again (written: its UTF-8 text as pugixml writes it; places:
-// what the writer recorded; wide: the text widened, as the section keeps it; writtenAscii: every byte of it
-// ASCII) stands in the file (fileText, the file as read; fileAscii: every
-// character of it below 0x80). The places are those of the written text as the model's reader parses it.
+// Where each element of a section written out again stands in the file (fileText, the file as read; fileAscii:
+// every character of it below 0x80 but for a leading byte-order mark; fileBytes: its bytes when every character
+// of it is ASCII, else null). bytes: the section's text as the model's reader parses it; places: where the
+// writer put each element in those bytes, or empty. The places found are those of bytes.
 CFileLineMap SectionFileLines(pugi::xml_node section, const std::wstring& fileText, bool fileAscii,
-                              const std::string& written, const CWrittenPlaces& places, const std::wstring& wide,
-                              bool writtenAscii)
+                              const char* fileBytes, std::string_view bytes, const CWrittenPlaces& places)
 {
-    // The bytes the reader parses: the widened text narrowed again, which gives the written bytes back when
-    // they are ASCII.
-    const std::string converted = writtenAscii ? std::string() : ParserBytes(wide);
-    const std::string& bytes = writtenAscii ? written : converted;
     auto lines = [&](auto& inFile) {
         CFileLineMap found;
-        if (writtenAscii && !places.empty()) {
+        if (!places.empty()) {
             // The places the writer recorded are those of the reader's bytes.
             for (const auto& [at, inFileAt] : places) {
                 const int fileLine = inFile.LineAt(inFileAt);
@@ -523,28 +538,37 @@ CFileLineMap SectionFileLines(pugi::xml_node section, const std::wstring& fileTe
             return found;
         return LinesByParsing(section, inFile, bytes);
     };
+    if (fileBytes) {
+        CLineCounter<char> inFile(fileBytes, fileText.size());
+        return lines(inFile);
+    }
     if (fileAscii) {
         const std::size_t skip = !fileText.empty() && fileText[0] == 0xFEFF ? 1 : 0;
         CLineCounter<wchar_t> inFile(fileText.data() + skip, fileText.size() - skip);
         return lines(inFile);
     }
-    const std::string fileBytes = ParserBytes(fileText);
-    CLineCounter<char> inFile(fileBytes.data(), fileBytes.size());
+    const std::string utf8 = ParserBytes(fileText);
+    CLineCounter<char> inFile(utf8.data(), utf8.size());
     return lines(inFile);
 }
 
 // Parses a whole file's text; a declared encoding names bytes that are no longer there. Plain ASCII is
-// narrowed straight into a buffer the document takes over.
-bool ParseText(CXmlDocument& document, const std::wstring& text, bool* ascii = nullptr)
+// narrowed straight into a buffer the document takes over; kept, when given, then takes the text's bytes as
+// well (and stays empty for any other text).
+bool ParseText(CXmlDocument& document, const std::wstring& text, bool* ascii = nullptr,
+               qe::CompactText* kept = nullptr)
 {
     const size_t skip = !text.empty() && text[0] == 0xFEFF ? 1 : 0;
     const size_t size = text.size() - skip;
     auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
     if (!buffer)
         return false;
-    const bool narrow = qe::NarrowAscii(text.data() + skip, size, buffer);
+    MallocBytes copy(kept && !skip ? static_cast<char*>(std::malloc(size ? size : 1)) : nullptr);
+    const bool narrow = qe::NarrowAscii(text.data() + skip, size, buffer, copy.get());
     if (ascii)
         *ascii = narrow;
+    if (narrow && copy)
+        kept->AdoptAscii(copy.release(), size);
     if (narrow)
         return bool(document.load_buffer_inplace_own(buffer, size, qe::xml::ParseOptions(), pugi::encoding_utf8));
     pugi::get_memory_deallocation_function()(buffer);
@@ -658,7 +682,8 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
 {
     CXmlDocument document;
     bool ascii = false;
-    if (!ParseText(document, text, &ascii))
+    qe::CompactText keptText; // the file's bytes when they are plain ASCII
+    if (!ParseText(document, text, &ascii, &keptText))
         return false;
     pugi::xml_node root = document.DocumentElement();
     if (xml::Name(root) != L"plcProject")
@@ -672,7 +697,11 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
         return false;
     if (!CheckXmlVersion(version, false, false, m_pWks->GetUserInteraction()))
         return false;
-    m_pWks->SetOrigFileContent(text);
+    const char* fileBytes = keptText.AsciiBytes();
+    if (fileBytes)
+        m_pWks->SetOrigFileContent(std::move(keptText)); // the bytes stay where they are
+    else
+        m_pWks->SetOrigFileContent(text);
 
     m_pWks->SetImageFile(XmlGetNodeText(root, L"image").c_str());
     m_pWks->SetCommString(XmlGetNodeText(root, L"commSettings").c_str());
@@ -684,13 +713,27 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
     if (const pugi::xml_node main = sources.child("main")) {
         // The section is kept as its text (what xml::OuterXml gives); messages about its entries print the lines
         // of this file.
+        // The written text is about as long as the section in the file, which is most of the file.
         CWrittenPlaces places;
-        const std::string written = WrittenSection(main, places);
-        bool writtenAscii = false;
-        std::wstring wide = Widen(written, writtenAscii);
-        CFileLineMap lines = SectionFileLines(main, text, ascii, written, places, wide, writtenAscii);
-        m_pWks->SetSourceContent(std::move(wide));
-        m_pWks->SetSourceFileLines(std::move(lines));
+        const std::ptrdiff_t sectionAt = main.offset_debug();
+        CWrittenText written =
+            WrittenSection(main, places, text.size() - std::size_t(std::clamp<std::ptrdiff_t>(sectionAt, 0, text.size())));
+        const std::string_view bytes = written.View();
+        if (!std::memchr(bytes.data(), 0, bytes.size()) && qe::IsAscii(bytes.data(), bytes.size())) {
+            // Kept as written: the reader parses these bytes, where the writer's places are.
+            CFileLineMap lines = SectionFileLines(main, text, ascii, fileBytes, bytes, places);
+            qe::CompactText section;
+            section.AdoptAscii(written.bytes.release(), written.size);
+            m_pWks->SetSourceContent(std::move(section));
+            m_pWks->SetSourceFileLines(std::move(lines));
+        } else {
+            // Kept wide (as xml::ToWide gives it, up to a first NUL); the reader parses that text narrowed again.
+            std::wstring wide = xml::ToWide(std::string(bytes).c_str());
+            const std::string converted = ParserBytes(wide);
+            CFileLineMap lines = SectionFileLines(main, text, ascii, fileBytes, converted, {});
+            m_pWks->SetSourceContent(std::move(wide));
+            m_pWks->SetSourceFileLines(std::move(lines));
+        }
     }
     if (const pugi::xml_node target = sources.child("target")) {
         m_pWks->SetTargetContent(EmbeddedText(target).c_str());

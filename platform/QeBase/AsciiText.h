@@ -18,9 +18,9 @@
 
 namespace qe {
 
-// Narrows count characters into out (count bytes); true when all were below 0x80 (out is their bytes), false
-// otherwise (out holds nothing of use).
-inline bool NarrowAscii(const wchar_t* from, std::size_t count, char* out)
+// Narrows count characters into out (count bytes), and into copy as well unless it is null; true when all were
+// below 0x80 (out is their bytes), false otherwise (out holds nothing of use).
+inline bool NarrowAscii(const wchar_t* from, std::size_t count, char* out, char* copy = nullptr)
 {
     std::uint32_t any = 0;
     std::size_t i = 0;
@@ -32,8 +32,10 @@ inline bool NarrowAscii(const wchar_t* from, std::size_t count, char* out)
         const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
         const __m128i c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
         seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+        if (copy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + i), bytes);
     }
     alignas(16) std::uint32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen);
@@ -42,6 +44,8 @@ inline bool NarrowAscii(const wchar_t* from, std::size_t count, char* out)
     for (; i < count; ++i) {
         any |= std::uint32_t(from[i]);
         out[i] = static_cast<char>(from[i]);
+        if (copy)
+            copy[i] = out[i];
     }
     return any < 0x80;
 }

@@ -708,4 +708,31 @@ TEST_F(PrjXmlFileTest, TheMainSectionIsKeptAsPugixmlWritesIt)
     }
 }
 
+// The project file's text and its main section read back as they were, whatever characters they hold (the
+// reader keeps plain ASCII as bytes); the workspace ID, which hashes the section, does not depend on how it is held.
+TEST_F(PrjXmlFileTest, TheFileTextAndItsMainSectionReadBackAsTheyWere)
+{
+    for (const std::wstring bom : {L"", L"\uFEFF"}) {
+        for (const std::wstring name : {L"plain", L"Gr\u00fc\u00dfe \U0001D11E"}) {
+            SCOPED_TRACE(qe::xml::ToUtf8(bom + name));
+            const std::wstring main = L"<main><globalVars><group name=\"" + name + L"\"></group></globalVars></main>";
+            const std::wstring text = bom + L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plcProject version=\"2.3\">\n"
+                                            L"<sources>\n  " +
+                                      main + L"\n</sources>\n</plcProject>\n";
+            CWorkspaceFileSystem wks;
+            wks.Init(m_dir("kept.plcprj"));
+            ASSERT_TRUE(CPrjXmlFile(&wks).ReadProject(text, nullptr, false));
+            EXPECT_EQ(wks.GetOrigFileContent(), text);
+            EXPECT_EQ(wks.GetSourceContent(), main);
+            EXPECT_EQ(wks.GetSourceFileLines(), (CFileLineMap{{1, 4}, {7, 4}, {19, 4}}));
+            const CWorkspaceFileSystem copy(wks);
+            EXPECT_EQ(copy.GetSourceContent(), main);
+            const std::uint32_t id = wks.GetWorkspaceID();
+            EXPECT_EQ(copy.GetWorkspaceID(), id);
+            wks.SetSourceContent(main.c_str());
+            EXPECT_EQ(wks.GetWorkspaceID(), id);
+        }
+    }
+}
+
 } // namespace
