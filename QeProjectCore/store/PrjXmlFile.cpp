@@ -167,6 +167,59 @@ struct CWrittenText {
 // element stood in the file it was parsed from (offset_debug; negative for one made after the parse).
 using CWrittenPlaces = std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>;
 
+// Appends into memory of its own, grown by realloc (which moves large blocks without copying them) and
+// never filled beforehand; Finish hands the memory over.
+class CTextBuffer {
+public:
+    CTextBuffer(CWrittenText& text, std::size_t sizeHint) : m_text(text)
+    {
+        Grow(std::max(sizeHint, std::size_t(1) << 16));
+    }
+    ~CTextBuffer() { std::free(m_start); }
+    CTextBuffer(const CTextBuffer&) = delete;
+    CTextBuffer& operator=(const CTextBuffer&) = delete;
+    void Put(char c)
+    {
+        if (m_at == m_end)
+            Grow(1);
+        *m_at++ = c;
+    }
+    void Put(const char* from, std::size_t count)
+    {
+        if (std::size_t(m_end - m_at) < count)
+            Grow(count);
+        std::memcpy(m_at, from, count);
+        m_at += count;
+    }
+    std::size_t Size() const { return std::size_t(m_at - m_start); }
+    void Finish()
+    {
+        // Shrinking keeps the block where it is.
+        const std::size_t size = Size();
+        char* kept = static_cast<char*>(std::realloc(m_start, size ? size : 1));
+        m_text.bytes.reset(kept ? kept : m_start);
+        m_text.size = size;
+        m_start = m_at = m_end = nullptr;
+    }
+
+private:
+    void Grow(std::size_t more)
+    {
+        const std::size_t used = Size();
+        const std::size_t size = std::max(used + more, std::size_t(m_end - m_start) * 2);
+        char* grown = static_cast<char*>(std::realloc(m_start, size));
+        if (!grown)
+            throw std::bad_alloc();
+        m_start = grown;
+        m_at = grown + used;
+        m_end = grown + size;
+    }
+    CWrittenText& m_text;
+    char* m_start = nullptr;
+    char* m_at = nullptr;
+    char* m_end = nullptr;
+};
+
 // A node written as pugixml writes it raw (format_raw | format_no_empty_element_tags, UTF-8: what
 // xml::FormatNode gives for it), without its writer's character tables. False, with out unfinished, for what
 // this leaves to pugixml: nodes other than elements, text and CDATA, elements with a value or without a name,
@@ -190,7 +243,7 @@ public:
     // sizeHint: the size the text is likely to reach (memory for it is taken at once).
     bool Write(pugi::xml_node top, CWrittenText& text, CWrittenPlaces& places, std::size_t sizeHint) const
     {
-        Buffer out(text, sizeHint);
+        CTextBuffer out(text, sizeHint);
         pugi::xml_node node = top;
         for (;;) {
             switch (node.type()) {
@@ -251,60 +304,7 @@ public:
     }
 
 private:
-    // Appends into memory of its own, grown by realloc (which moves large blocks without copying them) and
-    // never filled beforehand; Finish hands the memory over.
-    class Buffer {
-    public:
-        Buffer(CWrittenText& text, std::size_t sizeHint) : m_text(text)
-        {
-            Grow(std::max(sizeHint, std::size_t(1) << 16));
-        }
-        ~Buffer() { std::free(m_start); }
-        Buffer(const Buffer&) = delete;
-        Buffer& operator=(const Buffer&) = delete;
-        void Put(char c)
-        {
-            if (m_at == m_end)
-                Grow(1);
-            *m_at++ = c;
-        }
-        void Put(const char* from, std::size_t count)
-        {
-            if (std::size_t(m_end - m_at) < count)
-                Grow(count);
-            std::memcpy(m_at, from, count);
-            m_at += count;
-        }
-        std::size_t Size() const { return std::size_t(m_at - m_start); }
-        void Finish()
-        {
-            // Shrinking keeps the block where it is.
-            const std::size_t size = Size();
-            char* kept = static_cast<char*>(std::realloc(m_start, size ? size : 1));
-            m_text.bytes.reset(kept ? kept : m_start);
-            m_text.size = size;
-            m_start = m_at = m_end = nullptr;
-        }
-
-    private:
-        void Grow(std::size_t more)
-        {
-            const std::size_t used = Size();
-            const std::size_t size = std::max(used + more, std::size_t(m_end - m_start) * 2);
-            char* grown = static_cast<char*>(std::realloc(m_start, size));
-            if (!grown)
-                throw std::bad_alloc();
-            m_start = grown;
-            m_at = grown + used;
-            m_end = grown + size;
-        }
-        CWrittenText& m_text;
-        char* m_start = nullptr;
-        char* m_at = nullptr;
-        char* m_end = nullptr;
-    };
-
-    bool Escaped(const char* text, int context, Buffer& out) const
+    bool Escaped(const char* text, int context, CTextBuffer& out) const
     {
         const bool* special = m_special[context];
         for (const char* at = text;;) {
@@ -332,7 +332,7 @@ private:
         }
     }
     // A section each time the text holds "]]>", the ">" going to the next one.
-    static bool Cdata(const char* text, Buffer& out)
+    static bool Cdata(const char* text, CTextBuffer& out)
     {
         do {
             out.Put("<![CDATA[", 9);
@@ -353,12 +353,182 @@ private:
     bool m_special[2][256] = {};
 };
 
+// The text CRawWriter writes for an element, taken from the file the element was parsed from where the file
+// already holds it in that form: what the project writer itself writes, its indentation apart. An element's
+// start tag, its attributes, their values, text and CDATA are copied as they stand when the parser would read
+// them into what the writer writes back the same way; whitespace the parser drops is left out, and an empty
+// element's tag ("<a/>", "<a />") becomes a start and an end tag. False, leaving the section to the writer, for
+// anything else (comments, processing instructions, carriage returns, NUL, entities in another form than the
+// writer's, other quotes or spacing in tags).
+class CSectionCopier {
+public:
+    CSectionCopier()
+    {
+        for (int c = 'a'; c <= 'z'; ++c)
+            m_class[c] = m_class[c - 'a' + 'A'] = kName;
+        for (int c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '_', ':', '-', '.'})
+            m_class[c] = kName;
+        for (int c = 32; c < 128; ++c) {
+            if (c != '<' && c != '&' && c != '"')
+                m_class[c] |= kAttributeChar;
+            if (c != '<' && c != '&' && c != '>')
+                m_class[c] |= kTextChar;
+        }
+        m_class[int('\t')] |= kTextChar;
+        m_class[int('\n')] |= kTextChar;
+    }
+
+    // text: the file's bytes, all ASCII, size of them and a NUL after them; at: where the element's start tag
+    // begins. places: as CRawWriter records them, offset_debug being the element name's offset in text.
+    bool Copy(const char* text, std::size_t size, std::size_t at, CWrittenText& written, CWrittenPlaces& places,
+              std::size_t sizeHint) const
+    {
+        if (at >= size || text[at] != '<')
+            return false;
+        CTextBuffer out(written, sizeHint);
+        const char* const end = text + size;
+        const char* p = text + at;
+        std::size_t depth = 0;
+        bool afterStartTag = false;
+        for (;;) {
+            // p is at a '<'.
+            if (p[1] == '/') {
+                const char* q = Name(p + 2);
+                if (q == p + 2 || *q != '>' || depth == 0)
+                    return false;
+                out.Put(p, std::size_t(q + 1 - p));
+                p = q + 1;
+                afterStartTag = false;
+                if (--depth == 0)
+                    break;
+            } else if (p[1] == '!') {
+                static constexpr char kOpen[] = "<![CDATA[";
+                if (std::size_t(end - p) < sizeof kOpen - 1 || std::memcmp(p, kOpen, sizeof kOpen - 1) != 0)
+                    return false;
+                const char* content = p + sizeof kOpen - 1;
+                const char* close =
+                    static_cast<const char*>(memmem(content, std::size_t(end - content), "]]>", 3));
+                if (!close || std::memchr(content, '\r', std::size_t(close - content)) ||
+                    std::memchr(content, '\0', std::size_t(close - content)))
+                    return false;
+                out.Put(p, std::size_t(close + 3 - p));
+                p = close + 3;
+                afterStartTag = false;
+            } else {
+                const char* const name = p + 1;
+                const char* q = Name(name);
+                if (q == name)
+                    return false;
+                const std::size_t nameLength = std::size_t(q - name);
+                places.emplace_back(std::ptrdiff_t(out.Size() + 1), name - text);
+                while (*q == ' ' && (m_class[static_cast<unsigned char>(q[1])] & kName)) {
+                    q = Name(q + 1);
+                    if (q[0] != '=' || q[1] != '"')
+                        return false;
+                    q = Content(q + 2, kAttributeChar, true);
+                    if (*q != '"')
+                        return false;
+                    ++q;
+                }
+                if (*q == '>') {
+                    out.Put(p, std::size_t(q + 1 - p));
+                    p = q + 1;
+                    ++depth;
+                    afterStartTag = true;
+                } else {
+                    const char* tagEnd = q;
+                    if (*q == ' ')
+                        ++q;
+                    if (q[0] != '/' || q[1] != '>')
+                        return false;
+                    out.Put(p, std::size_t(tagEnd - p));
+                    out.Put("></", 3);
+                    out.Put(name, nameLength);
+                    out.Put('>');
+                    p = q + 2;
+                    afterStartTag = false;
+                    if (depth == 0)
+                        break;
+                }
+            }
+            // What stands before the next tag: whitespace alone is dropped, unless it is all an element holds
+            // (kept then, as the parser keeps it); any other text is kept.
+            const char* run = p;
+            while (*p == ' ' || *p == '\t' || *p == '\n')
+                ++p;
+            if (*p != '<') {
+                p = Content(p, kTextChar, false);
+                if (*p != '<')
+                    return false;
+                out.Put(run, std::size_t(p - run));
+                afterStartTag = false;
+            } else if (p != run && afterStartTag && p[1] == '/') {
+                out.Put(run, std::size_t(p - run));
+            }
+        }
+        out.Finish();
+        return true;
+    }
+
+private:
+    enum : unsigned char { kName = 1, kAttributeChar = 2, kTextChar = 4 };
+
+    const char* Name(const char* at) const
+    {
+        while (m_class[static_cast<unsigned char>(*at)] & kName)
+            ++at;
+        return at;
+    }
+    // Past the characters of an attribute value or of text that read back as they stand; stops at anything
+    // else (the end of the content, or what is not so).
+    const char* Content(const char* at, unsigned char kind, bool attribute) const
+    {
+        for (;;) {
+            while (m_class[static_cast<unsigned char>(*at)] & kind)
+                ++at;
+            if (*at != '&')
+                return at;
+            const std::size_t length = Entity(at, attribute);
+            if (!length)
+                return at;
+            at += length;
+        }
+    }
+    // The length of the entity at at when the writer writes its character so, else 0.
+    static std::size_t Entity(const char* at, bool attribute)
+    {
+        if (std::strncmp(at, "&amp;", 5) == 0)
+            return 5;
+        if (std::strncmp(at, "&lt;", 4) == 0)
+            return 4;
+        if (attribute ? std::strncmp(at, "&quot;", 6) == 0 : std::strncmp(at, "&gt;", 4) == 0)
+            return attribute ? 6 : 4;
+        // Control characters, as two decimal digits; tab and line feed stand as they are in text, and a carriage
+        // return there is no text the writer takes.
+        if (at[1] != '#' || at[2] < '0' || at[2] > '9' || at[3] < '0' || at[3] > '9' || at[4] != ';')
+            return 0;
+        const int c = (at[2] - '0') * 10 + (at[3] - '0');
+        if (c < 1 || c > 31 || (!attribute && (c == '\t' || c == '\n' || c == '\r')))
+            return 0;
+        return 5;
+    }
+
+    unsigned char m_class[256] = {};
+};
+
 // The section's text as xml::FormatNode writes it (raw, no declaration); places as the writer records them, or
-// empty when pugixml wrote it. sizeHint: the size the text is likely to reach.
-CWrittenText WrittenSection(pugi::xml_node section, CWrittenPlaces& places, std::size_t sizeHint)
+// empty when pugixml wrote it. fileBytes: the file's bytes when the section stands in them as parsed (all ASCII,
+// fileSize of them and a NUL after them), else null. sizeHint: the size the text is likely to reach.
+CWrittenText WrittenSection(pugi::xml_node section, CWrittenPlaces& places, const char* fileBytes,
+                            std::size_t fileSize, std::size_t sizeHint)
 {
     static const CRawWriter writer;
+    static const CSectionCopier copier;
     CWrittenText out;
+    const std::ptrdiff_t nameAt = section.offset_debug();
+    if (fileBytes && nameAt > 0 && copier.Copy(fileBytes, fileSize, std::size_t(nameAt - 1), out, places, sizeHint))
+        return out;
+    places.clear();
     if (writer.Write(section, out, places, sizeHint))
         return out;
     places.clear();
@@ -563,7 +733,10 @@ bool ParseText(CXmlDocument& document, const std::wstring& text, bool* ascii = n
     auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
     if (!buffer)
         return false;
-    MallocBytes copy(kept && !skip ? static_cast<char*>(std::malloc(size ? size : 1)) : nullptr);
+    // The kept bytes have a NUL after them, as the parser's have.
+    MallocBytes copy(kept && !skip ? static_cast<char*>(std::malloc(size + 1)) : nullptr);
+    if (copy)
+        copy.get()[size] = '\0';
     const bool narrow = qe::NarrowAscii(text.data() + skip, size, buffer, copy.get());
     if (ascii)
         *ascii = narrow;
@@ -693,7 +866,8 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
         return false;
     CNumericVersion fileVersion(2);
     fileVersion.SetVersion(version);
-    if (fileVersion < CNumericVersion(kCurrentVersion, 2) && !ConvertGlobalVarGroups(document))
+    const bool converted = fileVersion < CNumericVersion(kCurrentVersion, 2);
+    if (converted && !ConvertGlobalVarGroups(document))
         return false;
     if (!CheckXmlVersion(version, false, false, m_pWks->GetUserInteraction()))
         return false;
@@ -716,8 +890,10 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
         // The written text is about as long as the section in the file, which is most of the file.
         CWrittenPlaces places;
         const std::ptrdiff_t sectionAt = main.offset_debug();
+        // The file's bytes hold the section as parsed unless the conversion of an older file changed it.
         CWrittenText written =
-            WrittenSection(main, places, text.size() - std::size_t(std::clamp<std::ptrdiff_t>(sectionAt, 0, text.size())));
+            WrittenSection(main, places, converted ? nullptr : fileBytes, text.size(),
+                           text.size() - std::size_t(std::clamp<std::ptrdiff_t>(sectionAt, 0, text.size())));
         const std::string_view bytes = written.View();
         if (!std::memchr(bytes.data(), 0, bytes.size()) && qe::IsAscii(bytes.data(), bytes.size())) {
             // Kept as written: the reader parses these bytes, where the writer's places are.
