@@ -160,6 +160,7 @@ using MallocBytes = std::unique_ptr<char, FreeBytes>;
 struct CWrittenText {
     MallocBytes bytes;
     std::size_t size = 0;
+    bool plainAscii = false; // known to be all below 0x80, no NUL among them
     std::string_view View() const { return {bytes.get(), size}; }
 };
 
@@ -388,6 +389,9 @@ public:
         CTextBuffer out(written, sizeHint);
         const char* const end = text + size;
         const char* p = text + at;
+        // The text goes out as the file holds it from pending on, up to what is left out or written otherwise.
+        const char* pending = p;
+        auto flush = [&](const char* upTo) { out.Put(pending, std::size_t(upTo - pending)); };
         std::size_t depth = 0;
         bool afterStartTag = false;
         for (;;) {
@@ -396,7 +400,6 @@ public:
                 const char* q = Name(p + 2);
                 if (q == p + 2 || *q != '>' || depth == 0)
                     return false;
-                out.Put(p, std::size_t(q + 1 - p));
                 p = q + 1;
                 afterStartTag = false;
                 if (--depth == 0)
@@ -411,7 +414,6 @@ public:
                 if (!close || std::memchr(content, '\r', std::size_t(close - content)) ||
                     std::memchr(content, '\0', std::size_t(close - content)))
                     return false;
-                out.Put(p, std::size_t(close + 3 - p));
                 p = close + 3;
                 afterStartTag = false;
             } else {
@@ -420,7 +422,7 @@ public:
                 if (q == name)
                     return false;
                 const std::size_t nameLength = std::size_t(q - name);
-                places.emplace_back(std::ptrdiff_t(out.Size() + 1), name - text);
+                places.emplace_back(std::ptrdiff_t(out.Size() + std::size_t(name - pending)), name - text);
                 while (*q == ' ' && (m_class[static_cast<unsigned char>(q[1])] & kName)) {
                     q = Name(q + 1);
                     if (q[0] != '=' || q[1] != '"')
@@ -431,7 +433,6 @@ public:
                     ++q;
                 }
                 if (*q == '>') {
-                    out.Put(p, std::size_t(q + 1 - p));
                     p = q + 1;
                     ++depth;
                     afterStartTag = true;
@@ -441,11 +442,11 @@ public:
                         ++q;
                     if (q[0] != '/' || q[1] != '>')
                         return false;
-                    out.Put(p, std::size_t(tagEnd - p));
+                    flush(tagEnd);
                     out.Put("></", 3);
                     out.Put(name, nameLength);
                     out.Put('>');
-                    p = q + 2;
+                    p = pending = q + 2;
                     afterStartTag = false;
                     if (depth == 0)
                         break;
@@ -460,12 +461,14 @@ public:
                 p = Content(p, kTextChar, false);
                 if (*p != '<')
                     return false;
-                out.Put(run, std::size_t(p - run));
                 afterStartTag = false;
-            } else if (p != run && afterStartTag && p[1] == '/') {
-                out.Put(run, std::size_t(p - run));
+            } else if (p != run && !(afterStartTag && p[1] == '/')) {
+                flush(run);
+                pending = p;
             }
         }
+        flush(p);
+        written.plainAscii = true;
         out.Finish();
         return true;
     }
@@ -895,7 +898,8 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
             WrittenSection(main, places, converted ? nullptr : fileBytes, text.size(),
                            text.size() - std::size_t(std::clamp<std::ptrdiff_t>(sectionAt, 0, text.size())));
         const std::string_view bytes = written.View();
-        if (!std::memchr(bytes.data(), 0, bytes.size()) && qe::IsAscii(bytes.data(), bytes.size())) {
+        if (written.plainAscii ||
+            (!std::memchr(bytes.data(), 0, bytes.size()) && qe::IsAscii(bytes.data(), bytes.size()))) {
             // Kept as written: the reader parses these bytes, where the writer's places are.
             CFileLineMap lines = SectionFileLines(main, text, ascii, fileBytes, bytes, places);
             qe::CompactText section;
