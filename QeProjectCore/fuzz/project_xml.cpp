@@ -59,8 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                       : file.ReadOldProject(text, &errors, false);
         if (!read)
             continue;
-        if (workspace.IsPlcPrjFilePrj())
+        if (workspace.IsPlcPrjFilePrj()) {
             CheckMainSection(text, workspace.GetSourceContent());
+            // The file's text is kept as it came, whatever form the reader holds it in.
+            if (workspace.GetOrigFileContent() != text)
+                __builtin_trap();
+        }
         std::unique_ptr<CXmlDocument> document;
         file.WriteProject(document, true);
         std::wstring old, notes;

@@ -150,20 +150,76 @@ bool StrictBool(pugi::xml_node node, const wchar_t* name)
     throw CXmlException(fmt::sprintf(L"%ls=\"%ls\" is no boolean", name, text));
 }
 
-// The wide form of pugixml's UTF-8 text, as xml::ToWide gives it; ascii tells whether every byte was ASCII.
-std::wstring Widen(const std::string& utf8, bool& ascii)
-{
-    ascii = false;
-    if (std::memchr(utf8.data(), 0, utf8.size()))
-        return xml::ToWide(utf8.c_str());
-    std::wstring wide(utf8.size(), L'\0');
-    ascii = qe::WidenAscii(utf8.data(), utf8.size(), wide.data());
-    return ascii ? wide : xml::ToWide(utf8.c_str());
-}
+// Bytes in memory of malloc's.
+struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+};
+using MallocBytes = std::unique_ptr<char, FreeBytes>;
+
+// A written text: its bytes (size of them) in memory of malloc's.
+struct CWrittenText {
+    MallocBytes bytes;
+    std::size_t size = 0;
+    bool plainAscii = false; // known to be all below 0x80, no NUL among them
+    std::string_view View() const { return {bytes.get(), size}; }
+};
 
 // The element places a written section records: where each element's name stands in the text, and where the
 // element stood in the file it was parsed from (offset_debug; negative for one made after the parse).
 using CWrittenPlaces = std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>;
+
+// Appends into memory of its own, grown by realloc (which moves large blocks without copying them) and
+// never filled beforehand; Finish hands the memory over.
+class CTextBuffer {
+public:
+    CTextBuffer(CWrittenText& text, std::size_t sizeHint) : m_text(text)
+    {
+        Grow(std::max(sizeHint, std::size_t(1) << 16));
+    }
+    ~CTextBuffer() { std::free(m_start); }
+    CTextBuffer(const CTextBuffer&) = delete;
+    CTextBuffer& operator=(const CTextBuffer&) = delete;
+    void Put(char c)
+    {
+        if (m_at == m_end)
+            Grow(1);
+        *m_at++ = c;
+    }
+    void Put(const char* from, std::size_t count)
+    {
+        if (std::size_t(m_end - m_at) < count)
+            Grow(count);
+        std::memcpy(m_at, from, count);
+        m_at += count;
+    }
+    std::size_t Size() const { return std::size_t(m_at - m_start); }
+    void Finish()
+    {
+        // Shrinking keeps the block where it is.
+        const std::size_t size = Size();
+        char* kept = static_cast<char*>(std::realloc(m_start, size ? size : 1));
+        m_text.bytes.reset(kept ? kept : m_start);
+        m_text.size = size;
+        m_start = m_at = m_end = nullptr;
+    }
+
+private:
+    void Grow(std::size_t more)
+    {
+        const std::size_t used = Size();
+        const std::size_t size = std::max(used + more, std::size_t(m_end - m_start) * 2);
+        char* grown = static_cast<char*>(std::realloc(m_start, size));
+        if (!grown)
+            throw std::bad_alloc();
+        m_start = grown;
+        m_at = grown + used;
+        m_end = grown + size;
+    }
+    CWrittenText& m_text;
+    char* m_start = nullptr;
+    char* m_at = nullptr;
+    char* m_end = nullptr;
+};
 
 // A node written as pugixml writes it raw (format_raw | format_no_empty_element_tags, UTF-8: what
 // xml::FormatNode gives for it), without its writer's character tables. False, with out unfinished, for what
@@ -185,9 +241,10 @@ public:
         m_special[1][int('"')] = true;
     }
 
-    bool Write(pugi::xml_node top, std::string& text, CWrittenPlaces& places) const
+    // sizeHint: the size the text is likely to reach (memory for it is taken at once).
+    bool Write(pugi::xml_node top, CWrittenText& text, CWrittenPlaces& places, std::size_t sizeHint) const
     {
-        Buffer out(text);
+        CTextBuffer out(text, sizeHint);
         pugi::xml_node node = top;
         for (;;) {
             switch (node.type()) {
@@ -248,49 +305,7 @@ public:
     }
 
 private:
-    // Appends into memory of its own, grown by realloc (which moves large blocks without copying them) and
-    // never filled beforehand; Finish hands the text over.
-    class Buffer {
-    public:
-        explicit Buffer(std::string& text) : m_text(text) { Grow(std::size_t(1) << 16); }
-        ~Buffer() { std::free(m_start); }
-        Buffer(const Buffer&) = delete;
-        Buffer& operator=(const Buffer&) = delete;
-        void Put(char c)
-        {
-            if (m_at == m_end)
-                Grow(1);
-            *m_at++ = c;
-        }
-        void Put(const char* from, std::size_t count)
-        {
-            if (std::size_t(m_end - m_at) < count)
-                Grow(count);
-            std::memcpy(m_at, from, count);
-            m_at += count;
-        }
-        std::size_t Size() const { return std::size_t(m_at - m_start); }
-        void Finish() { m_text.assign(m_start, Size()); }
-
-    private:
-        void Grow(std::size_t more)
-        {
-            const std::size_t used = Size();
-            const std::size_t size = std::max(used + more, std::size_t(m_end - m_start) * 2);
-            char* grown = static_cast<char*>(std::realloc(m_start, size));
-            if (!grown)
-                throw std::bad_alloc();
-            m_start = grown;
-            m_at = grown + used;
-            m_end = grown + size;
-        }
-        std::string& m_text;
-        char* m_start = nullptr;
-        char* m_at = nullptr;
-        char* m_end = nullptr;
-    };
-
-    bool Escaped(const char* text, int context, Buffer& out) const
+    bool Escaped(const char* text, int context, CTextBuffer& out) const
     {
         const bool* special = m_special[context];
         for (const char* at = text;;) {
@@ -318,7 +333,7 @@ private:
         }
     }
     // A section each time the text holds "]]>", the ">" going to the next one.
-    static bool Cdata(const char* text, Buffer& out)
+    static bool Cdata(const char* text, CTextBuffer& out)
     {
         do {
             out.Put("<![CDATA[", 9);
@@ -339,16 +354,194 @@ private:
     bool m_special[2][256] = {};
 };
 
+// The text CRawWriter writes for an element, taken from the file the element was parsed from where the file
+// already holds it in that form: what the project writer itself writes, its indentation apart. An element's
+// start tag, its attributes, their values, text and CDATA are copied as they stand when the parser would read
+// them into what the writer writes back the same way; whitespace the parser drops is left out, and an empty
+// element's tag ("<a/>", "<a />") becomes a start and an end tag. False, leaving the section to the writer, for
+// anything else (comments, processing instructions, carriage returns, NUL, entities in another form than the
+// writer's, other quotes or spacing in tags).
+class CSectionCopier {
+public:
+    CSectionCopier()
+    {
+        for (int c = 'a'; c <= 'z'; ++c)
+            m_class[c] = m_class[c - 'a' + 'A'] = kName;
+        for (int c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '_', ':', '-', '.'})
+            m_class[c] = kName;
+        for (int c = 32; c < 128; ++c) {
+            if (c != '<' && c != '&' && c != '"')
+                m_class[c] |= kAttributeChar;
+            if (c != '<' && c != '&' && c != '>')
+                m_class[c] |= kTextChar;
+        }
+        m_class[int('\t')] |= kTextChar;
+        m_class[int('\n')] |= kTextChar;
+    }
+
+    // text: the file's bytes, all ASCII, size of them and a NUL after them; at: where the element's start tag
+    // begins. places: as CRawWriter records them, offset_debug being the element name's offset in text.
+    bool Copy(const char* text, std::size_t size, std::size_t at, CWrittenText& written, CWrittenPlaces& places,
+              std::size_t sizeHint) const
+    {
+        if (at >= size || text[at] != '<')
+            return false;
+        CTextBuffer out(written, sizeHint);
+        const char* const end = text + size;
+        const char* p = text + at;
+        // The text goes out as the file holds it from pending on, up to what is left out or written otherwise.
+        const char* pending = p;
+        auto flush = [&](const char* upTo) { out.Put(pending, std::size_t(upTo - pending)); };
+        std::size_t depth = 0;
+        bool afterStartTag = false;
+        for (;;) {
+            // p is at a '<'.
+            if (p[1] == '/') {
+                const char* q = Name(p + 2);
+                if (q == p + 2 || *q != '>' || depth == 0)
+                    return false;
+                p = q + 1;
+                afterStartTag = false;
+                if (--depth == 0)
+                    break;
+            } else if (p[1] == '!') {
+                static constexpr char kOpen[] = "<![CDATA[";
+                if (std::size_t(end - p) < sizeof kOpen - 1 || std::memcmp(p, kOpen, sizeof kOpen - 1) != 0)
+                    return false;
+                const char* content = p + sizeof kOpen - 1;
+                const char* close =
+                    static_cast<const char*>(memmem(content, std::size_t(end - content), "]]>", 3));
+                if (!close || std::memchr(content, '\r', std::size_t(close - content)) ||
+                    std::memchr(content, '\0', std::size_t(close - content)))
+                    return false;
+                p = close + 3;
+                afterStartTag = false;
+            } else {
+                const char* const name = p + 1;
+                const char* q = Name(name);
+                if (q == name)
+                    return false;
+                const std::size_t nameLength = std::size_t(q - name);
+                places.emplace_back(std::ptrdiff_t(out.Size() + std::size_t(name - pending)), name - text);
+                while (*q == ' ' && (m_class[static_cast<unsigned char>(q[1])] & kName)) {
+                    q = Name(q + 1);
+                    if (q[0] != '=' || q[1] != '"')
+                        return false;
+                    q = Content(q + 2, kAttributeChar, true);
+                    if (*q != '"')
+                        return false;
+                    ++q;
+                }
+                if (*q == '>') {
+                    p = q + 1;
+                    ++depth;
+                    afterStartTag = true;
+                } else {
+                    const char* tagEnd = q;
+                    if (*q == ' ')
+                        ++q;
+                    if (q[0] != '/' || q[1] != '>')
+                        return false;
+                    flush(tagEnd);
+                    out.Put("></", 3);
+                    out.Put(name, nameLength);
+                    out.Put('>');
+                    p = pending = q + 2;
+                    afterStartTag = false;
+                    if (depth == 0)
+                        break;
+                }
+            }
+            // What stands before the next tag: whitespace alone is dropped, unless it is all an element holds
+            // (kept then, as the parser keeps it); any other text is kept.
+            const char* run = p;
+            while (*p == ' ' || *p == '\t' || *p == '\n')
+                ++p;
+            if (*p != '<') {
+                p = Content(p, kTextChar, false);
+                if (*p != '<')
+                    return false;
+                afterStartTag = false;
+            } else if (p != run && !(afterStartTag && p[1] == '/')) {
+                flush(run);
+                pending = p;
+            }
+        }
+        flush(p);
+        written.plainAscii = true;
+        out.Finish();
+        return true;
+    }
+
+private:
+    enum : unsigned char { kName = 1, kAttributeChar = 2, kTextChar = 4 };
+
+    const char* Name(const char* at) const
+    {
+        while (m_class[static_cast<unsigned char>(*at)] & kName)
+            ++at;
+        return at;
+    }
+    // Past the characters of an attribute value or of text that read back as they stand; stops at anything
+    // else (the end of the content, or what is not so).
+    const char* Content(const char* at, unsigned char kind, bool attribute) const
+    {
+        for (;;) {
+            while (m_class[static_cast<unsigned char>(*at)] & kind)
+                ++at;
+            if (*at != '&')
+                return at;
+            const std::size_t length = Entity(at, attribute);
+            if (!length)
+                return at;
+            at += length;
+        }
+    }
+    // The length of the entity at at when the writer writes its character so, else 0.
+    static std::size_t Entity(const char* at, bool attribute)
+    {
+        if (std::strncmp(at, "&amp;", 5) == 0)
+            return 5;
+        if (std::strncmp(at, "&lt;", 4) == 0)
+            return 4;
+        if (attribute ? std::strncmp(at, "&quot;", 6) == 0 : std::strncmp(at, "&gt;", 4) == 0)
+            return attribute ? 6 : 4;
+        // Control characters, as two decimal digits; tab and line feed stand as they are in text, and a carriage
+        // return there is no text the writer takes.
+        if (at[1] != '#' || at[2] < '0' || at[2] > '9' || at[3] < '0' || at[3] > '9' || at[4] != ';')
+            return 0;
+        const int c = (at[2] - '0') * 10 + (at[3] - '0');
+        if (c < 1 || c > 31 || (!attribute && (c == '\t' || c == '\n' || c == '\r')))
+            return 0;
+        return 5;
+    }
+
+    unsigned char m_class[256] = {};
+};
+
 // The section's text as xml::FormatNode writes it (raw, no declaration); places as the writer records them, or
-// empty when pugixml wrote it.
-std::string WrittenSection(pugi::xml_node section, CWrittenPlaces& places)
+// empty when pugixml wrote it. fileBytes: the file's bytes when the section stands in them as parsed (all ASCII,
+// fileSize of them and a NUL after them), else null. sizeHint: the size the text is likely to reach.
+CWrittenText WrittenSection(pugi::xml_node section, CWrittenPlaces& places, const char* fileBytes,
+                            std::size_t fileSize, std::size_t sizeHint)
 {
     static const CRawWriter writer;
-    std::string out;
-    if (writer.Write(section, out, places))
+    static const CSectionCopier copier;
+    CWrittenText out;
+    const std::ptrdiff_t nameAt = section.offset_debug();
+    if (fileBytes && nameAt > 0 && copier.Copy(fileBytes, fileSize, std::size_t(nameAt - 1), out, places, sizeHint))
         return out;
     places.clear();
-    return xml::FormatNode(section, false, true);
+    if (writer.Write(section, out, places, sizeHint))
+        return out;
+    places.clear();
+    const std::string formatted = xml::FormatNode(section, false, true);
+    out.bytes.reset(static_cast<char*>(std::malloc(formatted.size() + 1)));
+    if (!out.bytes)
+        throw std::bad_alloc();
+    std::memcpy(out.bytes.get(), formatted.data(), formatted.size());
+    out.size = formatted.size();
+    return out;
 }
 
 // The UTF-8 form of a text for the parser (a leading byte-order mark left out). Plain ASCII, the usual
@@ -412,7 +605,7 @@ pugi::xml_node NextElement(pugi::xml_node node, pugi::xml_node root)
 // The written text read again: its elements paired, in document order, with the section's. Empty when the two
 // do not pair.
 template <class Counter>
-CFileLineMap LinesByParsing(pugi::xml_node section, Counter& inFile, const std::string& bytes)
+CFileLineMap LinesByParsing(pugi::xml_node section, Counter& inFile, std::string_view bytes)
 {
     pugi::xml_document again;
     if (!again.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8))
@@ -441,7 +634,7 @@ CFileLineMap LinesByParsing(pugi::xml_node section, Counter& inFile, const std::
 // is that of its name, as the parser gives it. False, with lines left to the parse, when the text holds
 // anything else or a start tag does not name the element expected.
 template <class Counter>
-bool LinesByScanning(pugi::xml_node section, Counter& inFile, const std::string& bytes, CFileLineMap& lines)
+bool LinesByScanning(pugi::xml_node section, Counter& inFile, std::string_view bytes, CFileLineMap& lines)
 {
     const char* const text = bytes.data();
     const std::size_t size = bytes.size();
@@ -496,21 +689,16 @@ bool LinesByScanning(pugi::xml_node section, Counter& inFile, const std::string&
     return !a;
 }
 
-// Where each element of a section written out again (written: its UTF-8 text as pugixml writes it; places:
-// what the writer recorded; wide: the text widened, as the section keeps it; writtenAscii: every byte of it
-// ASCII) stands in the file (fileText, the file as read; fileAscii: every
-// character of it below 0x80). The places are those of the written text as the model's reader parses it.
+// Where each element of a section written out again stands in the file (fileText, the file as read; fileAscii:
+// every character of it below 0x80 but for a leading byte-order mark; fileBytes: its bytes when every character
+// of it is ASCII, else null). bytes: the section's text as the model's reader parses it; places: where the
+// writer put each element in those bytes, or empty. The places found are those of bytes.
 CFileLineMap SectionFileLines(pugi::xml_node section, const std::wstring& fileText, bool fileAscii,
-                              const std::string& written, const CWrittenPlaces& places, const std::wstring& wide,
-                              bool writtenAscii)
+                              const char* fileBytes, std::string_view bytes, const CWrittenPlaces& places)
 {
-    // The bytes the reader parses: the widened text narrowed again, which gives the written bytes back when
-    // they are ASCII.
-    const std::string converted = writtenAscii ? std::string() : ParserBytes(wide);
-    const std::string& bytes = writtenAscii ? written : converted;
     auto lines = [&](auto& inFile) {
         CFileLineMap found;
-        if (writtenAscii && !places.empty()) {
+        if (!places.empty()) {
             // The places the writer recorded are those of the reader's bytes.
             for (const auto& [at, inFileAt] : places) {
                 const int fileLine = inFile.LineAt(inFileAt);
@@ -523,28 +711,40 @@ CFileLineMap SectionFileLines(pugi::xml_node section, const std::wstring& fileTe
             return found;
         return LinesByParsing(section, inFile, bytes);
     };
+    if (fileBytes) {
+        CLineCounter<char> inFile(fileBytes, fileText.size());
+        return lines(inFile);
+    }
     if (fileAscii) {
         const std::size_t skip = !fileText.empty() && fileText[0] == 0xFEFF ? 1 : 0;
         CLineCounter<wchar_t> inFile(fileText.data() + skip, fileText.size() - skip);
         return lines(inFile);
     }
-    const std::string fileBytes = ParserBytes(fileText);
-    CLineCounter<char> inFile(fileBytes.data(), fileBytes.size());
+    const std::string utf8 = ParserBytes(fileText);
+    CLineCounter<char> inFile(utf8.data(), utf8.size());
     return lines(inFile);
 }
 
 // Parses a whole file's text; a declared encoding names bytes that are no longer there. Plain ASCII is
-// narrowed straight into a buffer the document takes over.
-bool ParseText(CXmlDocument& document, const std::wstring& text, bool* ascii = nullptr)
+// narrowed straight into a buffer the document takes over; kept, when given, then takes the text's bytes as
+// well (and stays empty for any other text).
+bool ParseText(CXmlDocument& document, const std::wstring& text, bool* ascii = nullptr,
+               qe::CompactText* kept = nullptr)
 {
     const size_t skip = !text.empty() && text[0] == 0xFEFF ? 1 : 0;
     const size_t size = text.size() - skip;
     auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
     if (!buffer)
         return false;
-    const bool narrow = qe::NarrowAscii(text.data() + skip, size, buffer);
+    // The kept bytes have a NUL after them, as the parser's have.
+    MallocBytes copy(kept && !skip ? static_cast<char*>(std::malloc(size + 1)) : nullptr);
+    if (copy)
+        copy.get()[size] = '\0';
+    const bool narrow = qe::NarrowAscii(text.data() + skip, size, buffer, copy.get());
     if (ascii)
         *ascii = narrow;
+    if (narrow && copy)
+        kept->AdoptAscii(copy.release(), size);
     if (narrow)
         return bool(document.load_buffer_inplace_own(buffer, size, qe::xml::ParseOptions(), pugi::encoding_utf8));
     pugi::get_memory_deallocation_function()(buffer);
@@ -658,7 +858,8 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
 {
     CXmlDocument document;
     bool ascii = false;
-    if (!ParseText(document, text, &ascii))
+    qe::CompactText keptText; // the file's bytes when they are plain ASCII
+    if (!ParseText(document, text, &ascii, &keptText))
         return false;
     pugi::xml_node root = document.DocumentElement();
     if (xml::Name(root) != L"plcProject")
@@ -668,11 +869,16 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
         return false;
     CNumericVersion fileVersion(2);
     fileVersion.SetVersion(version);
-    if (fileVersion < CNumericVersion(kCurrentVersion, 2) && !ConvertGlobalVarGroups(document))
+    const bool converted = fileVersion < CNumericVersion(kCurrentVersion, 2);
+    if (converted && !ConvertGlobalVarGroups(document))
         return false;
     if (!CheckXmlVersion(version, false, false, m_pWks->GetUserInteraction()))
         return false;
-    m_pWks->SetOrigFileContent(text);
+    const char* fileBytes = keptText.AsciiBytes();
+    if (fileBytes)
+        m_pWks->SetOrigFileContent(std::move(keptText)); // the bytes stay where they are
+    else
+        m_pWks->SetOrigFileContent(text);
 
     m_pWks->SetImageFile(XmlGetNodeText(root, L"image").c_str());
     m_pWks->SetCommString(XmlGetNodeText(root, L"commSettings").c_str());
@@ -684,13 +890,30 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
     if (const pugi::xml_node main = sources.child("main")) {
         // The section is kept as its text (what xml::OuterXml gives); messages about its entries print the lines
         // of this file.
+        // The written text is about as long as the section in the file, which is most of the file.
         CWrittenPlaces places;
-        const std::string written = WrittenSection(main, places);
-        bool writtenAscii = false;
-        std::wstring wide = Widen(written, writtenAscii);
-        CFileLineMap lines = SectionFileLines(main, text, ascii, written, places, wide, writtenAscii);
-        m_pWks->SetSourceContent(std::move(wide));
-        m_pWks->SetSourceFileLines(std::move(lines));
+        const std::ptrdiff_t sectionAt = main.offset_debug();
+        // The file's bytes hold the section as parsed unless the conversion of an older file changed it.
+        CWrittenText written =
+            WrittenSection(main, places, converted ? nullptr : fileBytes, text.size(),
+                           text.size() - std::size_t(std::clamp<std::ptrdiff_t>(sectionAt, 0, text.size())));
+        const std::string_view bytes = written.View();
+        if (written.plainAscii ||
+            (!std::memchr(bytes.data(), 0, bytes.size()) && qe::IsAscii(bytes.data(), bytes.size()))) {
+            // Kept as written: the reader parses these bytes, where the writer's places are.
+            CFileLineMap lines = SectionFileLines(main, text, ascii, fileBytes, bytes, places);
+            qe::CompactText section;
+            section.AdoptAscii(written.bytes.release(), written.size);
+            m_pWks->SetSourceContent(std::move(section));
+            m_pWks->SetSourceFileLines(std::move(lines));
+        } else {
+            // Kept wide (as xml::ToWide gives it, up to a first NUL); the reader parses that text narrowed again.
+            std::wstring wide = xml::ToWide(std::string(bytes).c_str());
+            const std::string converted = ParserBytes(wide);
+            CFileLineMap lines = SectionFileLines(main, text, ascii, fileBytes, converted, {});
+            m_pWks->SetSourceContent(std::move(wide));
+            m_pWks->SetSourceFileLines(std::move(lines));
+        }
     }
     if (const pugi::xml_node target = sources.child("target")) {
         m_pWks->SetTargetContent(EmbeddedText(target).c_str());

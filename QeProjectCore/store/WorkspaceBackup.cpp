@@ -51,7 +51,7 @@ void CWorkspaceFileSystem::GenerateBackup(const wchar_t* folderName)
     std::error_code ec;
     std::filesystem::create_directory(CFileManager::ToNativePath(folder), ec);
     if (IsMultipleFilePrj()) {
-        if (!CFileManager::WriteFullFile(folder + L"/" + m_sourceOrigFile + L"$", m_sourceContent,
+        if (!CFileManager::WriteFullFile(folder + L"/" + m_sourceOrigFile + L"$", m_sourceContent.Wide(),
                                          CFileManager::typeUtf8Bom))
             return;
         if (m_resources && !m_resourcesFile.empty())

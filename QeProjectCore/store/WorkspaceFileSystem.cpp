@@ -259,7 +259,7 @@ bool CWorkspaceFileSystem::SetSourceContent(const wchar_t* text, bool onlyIfEmpt
 {
     if (onlyIfEmpty && !m_sourceContent.empty())
         return false;
-    m_sourceContent = text ? text : L"";
+    m_sourceContent.SetWide(text ? text : L"");
     m_sourceFileLines.clear();
     return true;
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "QeBase/AsciiText.h"
 #include "QeBase/EncDecode.h"
 #include "QeBase/Path.h"
 #include "QeBase/XmlDocument.h"
@@ -122,8 +123,10 @@ public:
     static int ChooseSwitchLibrary(const std::wstring& projectExt, const std::wstring& libraryExt, bool flag);
 
     // ---- texts and file names
-    std::wstring GetOrigFileContent() const { return m_origFileContent; }
-    void SetOrigFileContent(std::wstring text) { m_origFileContent = std::move(text); }
+    std::wstring GetOrigFileContent() const { return m_origFileContent.Wide(); }
+    void SetOrigFileContent(std::wstring text) { m_origFileContent.SetWide(std::move(text)); }
+    // The same text held as the reader has it (plain ASCII as its bytes).
+    void SetOrigFileContent(qe::CompactText text) { m_origFileContent = std::move(text); }
     bool IsReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     CCompilerOptions& GetCompilerOptions() { return m_compilerOptions; }
@@ -134,10 +137,18 @@ public:
     std::wstring GetDefaultImageFileName(bool simulation) const;
     // onlyReplace: change an existing name only (false when there is none).
     bool SetImageFile(const wchar_t* name, bool onlyReplace = false);
-    std::wstring GetSourceContent() const { return m_sourceContent; }
+    std::wstring GetSourceContent() const { return m_sourceContent.Wide(); }
+    // The same text as it is held: plain ASCII as its bytes (AsciiBytes), which a parser of bytes takes
+    // without widening; valid until the content changes.
+    const qe::CompactText& GetSourceContentText() const { return m_sourceContent; }
     // onlyIfEmpty: fill an empty text only (false when there is one).
     bool SetSourceContent(const wchar_t* text, bool onlyIfEmpty = false);
     void SetSourceContent(std::wstring&& text)
+    {
+        m_sourceContent.SetWide(std::move(text));
+        m_sourceFileLines.clear();
+    }
+    void SetSourceContent(qe::CompactText&& text)
     {
         m_sourceContent = std::move(text);
         m_sourceFileLines.clear();
@@ -402,11 +413,11 @@ private:
     std::shared_ptr<CXmlDocument> m_wksDom;
     std::wstring m_workingDir;
     CPath m_path;
-    std::wstring m_origFileContent;
+    qe::CompactText m_origFileContent;
     bool m_readOnly = false;
     CCompilerOptions m_compilerOptions;
     std::wstring m_imageFile;
-    std::wstring m_sourceContent;
+    qe::CompactText m_sourceContent;
     CFileLineMap m_sourceFileLines;
     std::wstring m_sourceOrigFile;
     std::wstring m_targetContent;

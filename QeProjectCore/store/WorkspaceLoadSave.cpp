@@ -41,6 +41,18 @@ std::wstring Replaced(std::wstring text, const std::wstring& what, const std::ws
     }
     return text;
 }
+
+// Hash of the text, each character counting as its code point, read where it is held.
+std::uint32_t HashText(const qe::CompactText& text, std::uint32_t seed)
+{
+    const char* bytes = text.AsciiBytes();
+    if (!bytes)
+        return Hash(text.HeldWide(), seed);
+    std::uint32_t h = seed;
+    for (std::size_t i = 0, n = text.size(); i < n; ++i)
+        h = h * 33u + static_cast<unsigned char>(bytes[i]);
+    return h;
+}
 } // namespace
 
 bool CWorkspaceFileSystem::ReadProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault)
@@ -136,11 +148,11 @@ bool CWorkspaceFileSystem::SaveWorkspacePpjPrjMode(CPrjSymbols* symbols, std::ws
         std::wstring text;
         writer.GenerateCodePpjPrj(m_sourceOrigFile.c_str(), GetBaseName().c_str(), IsMultipleFilePrj(), text,
                                   saveAs ? ChooseSwitch(fromExt, GetExt()) : 0);
-        m_sourceContent = std::move(text);
+        m_sourceContent.SetWide(std::move(text));
     }
     if (IsMultipleFilePrj()) {
         const std::wstring folder = GetWorkingDir();
-        if (!CFileManager::WriteFullFile(folder + m_sourceOrigFile, m_sourceContent, CFileManager::typeUtf8Bom))
+        if (!CFileManager::WriteFullFile(folder + m_sourceOrigFile, m_sourceContent.Wide(), CFileManager::typeUtf8Bom))
             return false;
         // Every write is checked: a project file that names sources which were not written would lose them.
         for (const CAuxSrcInfo& aux : m_auxSources)
@@ -334,7 +346,7 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
         // or the new project would open with an empty program and auxiliary sources it cannot find.
         if (!data.m_template.empty()) {
             const std::wstring mainSource = folder + m_sourceOrigFile;
-            if (!CFileManager::WriteFullFile(mainSource, m_sourceContent, CFileManager::typeUtf8Bom))
+            if (!CFileManager::WriteFullFile(mainSource, m_sourceContent.Wide(), CFileManager::typeUtf8Bom))
                 return fail(2056, mainSource);
             for (const CAuxSrcInfo& aux : m_auxSources) {
                 const std::wstring auxFile = folder + FileNameOf(aux.m_fileName);
@@ -355,7 +367,7 @@ std::uint32_t CWorkspaceFileSystem::GetWorkspaceID(bool) const
     hash = Hash(GetRelease(), hash);
     hash = Hash(static_cast<std::uint32_t>(m_ver1), hash);
     hash = Hash(static_cast<std::uint32_t>(m_ver2), hash);
-    hash = Hash(m_sourceContent, hash);
+    hash = HashText(m_sourceContent, hash);
     hash = Hash(m_targetContent, hash);
     hash = Hash(GetResourcesXMLStringToHash(), hash);
     for (const CLibrayInfo& library : m_libraries)

@@ -708,4 +708,100 @@ TEST_F(PrjXmlFileTest, TheMainSectionIsKeptAsPugixmlWritesIt)
     }
 }
 
+// The project file's text and its main section read back as they were, whatever characters they hold (the
+// reader keeps plain ASCII as bytes); the workspace ID, which hashes the section, does not depend on how it is held.
+TEST_F(PrjXmlFileTest, TheFileTextAndItsMainSectionReadBackAsTheyWere)
+{
+    for (const std::wstring bom : {L"", L"\uFEFF"}) {
+        for (const std::wstring name : {L"plain", L"Gr\u00fc\u00dfe \U0001D11E"}) {
+            SCOPED_TRACE(qe::xml::ToUtf8(bom + name));
+            const std::wstring main = L"<main><globalVars><group name=\"" + name + L"\"></group></globalVars></main>";
+            const std::wstring text = bom + L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plcProject version=\"2.3\">\n"
+                                            L"<sources>\n  " +
+                                      main + L"\n</sources>\n</plcProject>\n";
+            CWorkspaceFileSystem wks;
+            wks.Init(m_dir("kept.plcprj"));
+            ASSERT_TRUE(CPrjXmlFile(&wks).ReadProject(text, nullptr, false));
+            EXPECT_EQ(wks.GetOrigFileContent(), text);
+            EXPECT_EQ(wks.GetSourceContent(), main);
+            EXPECT_EQ(wks.GetSourceFileLines(), (CFileLineMap{{1, 4}, {7, 4}, {19, 4}}));
+            const CWorkspaceFileSystem copy(wks);
+            EXPECT_EQ(copy.GetSourceContent(), main);
+            const std::uint32_t id = wks.GetWorkspaceID();
+            EXPECT_EQ(copy.GetWorkspaceID(), id);
+            wks.SetSourceContent(main.c_str());
+            EXPECT_EQ(wks.GetWorkspaceID(), id);
+        }
+    }
+}
+
+// A plain ASCII file: the main section taken from the file's bytes where they hold it as written, and from the
+// tree where they do not, is kept all the same as pugixml writes the section, and its elements carry the file
+// lines of their start tags. Each case is read indented (as the project writer writes) and on one line.
+TEST_F(PrjXmlFileTest, AnAsciiMainSectionIsKeptAsWrittenWhateverFormItHasInTheFile)
+{
+    const std::vector<std::vector<std::wstring>> cases = {
+        // as the project writer writes: attribute values with the writer's entities, '>' and '\'' as they are
+        {L"<globalVars a=\"&amp; &lt; &quot; &#09;&#13;&#31; > ' x\" b=\"\">",
+         L"<group name=\"G\"><var name=\"x\" type=\"INT\"></var><var name=\"y\" /><var name=\"z\"/></group>",
+         L"</globalVars>"},
+        // text with entities, tabs, line feeds, leading and trailing spaces; whitespace alone in an element
+        {L"<programs><program name=\"P\"><descr>  a &lt; b &gt; c &amp;&#01;&#27;\td ", L"e  </descr>",
+         L"<single> </single><lines>", L"\t</lines><after><x/>  ", L"</after></program></programs>"},
+        // CDATA, one holding its end mark, an empty one, text beside them
+        {L"<programs><program><body><![CDATA[a ]]]]><![CDATA[> <b> & ]]></body>",
+         L"<body><![CDATA[]]></body><body>x<![CDATA[<y>]]>z</body></program></programs>"},
+        // forms the writer writes otherwise
+        {L"<a v=\"&gt;&apos;&#9;\" w='x'><b >t&quot;&gt;'</b ><c>></c><d>&foo;</d><e>&#10;&#13;</e>",
+         L"<f x = \"1\"\ty=\"&#0010;\"/><g a=\"tab\there\">&#x41;</g><!-- c --><?p i?></a>"},
+        // an empty section
+        {L""},
+    };
+    for (const bool oneLine : {false, true}) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(std::to_string(i) + (oneLine ? " on one line" : " indented"));
+            std::wstring main = L"<main>";
+            for (const std::wstring& piece : cases[i])
+                main += (oneLine ? L"" : L"\n\t\t\t") + piece;
+            main += oneLine ? L"</main>" : L"\n\t\t</main>";
+            if (cases[i].size() == 1 && cases[i][0].empty())
+                main = oneLine ? L"<main/>" : L"<main />";
+            const std::wstring text = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plcProject version=\"2.3\">\n"
+                                      L"\t<sources>\n\t\t" +
+                                      main + L"\n\t</sources>\n</plcProject>\n";
+            CWorkspaceFileSystem wks;
+            wks.Init(m_dir("forms.plcprj"));
+            ASSERT_TRUE(CPrjXmlFile(&wks).ReadProject(text, nullptr, false));
+            CXmlDocument file;
+            ASSERT_TRUE(file.LoadText(text));
+            const pugi::xml_node fileMain = file.DocumentElement().child("sources").child("main");
+            const std::wstring kept = wks.GetSourceContent();
+            EXPECT_EQ(kept, x::OuterXml(fileMain));
+
+            // The lines: the kept text's elements as the model's reader parses them, paired in document order
+            // with the file's.
+            const std::string bytes = Narrow(kept);
+            pugi::xml_document section;
+            ASSERT_TRUE(section.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8));
+            const std::string fileBytes = Narrow(text);
+            CFileLineMap expected;
+            std::vector<pugi::xml_node> inFile, inKept;
+            auto elements = [](pugi::xml_node top, std::vector<pugi::xml_node>& out) {
+                out.push_back(top);
+                for (const pugi::xpath_node& n : top.select_nodes(".//*"))
+                    out.push_back(n.node());
+            };
+            elements(fileMain, inFile);
+            elements(section.document_element(), inKept);
+            ASSERT_EQ(inFile.size(), inKept.size());
+            for (std::size_t e = 0; e < inKept.size(); ++e) {
+                const std::ptrdiff_t at = inFile[e].offset_debug();
+                const int line = 1 + int(std::count(fileBytes.begin(), fileBytes.begin() + at, '\n'));
+                expected.emplace_back(inKept[e].offset_debug(), line);
+            }
+            EXPECT_EQ(wks.GetSourceFileLines(), expected);
+        }
+    }
+}
+
 } // namespace
