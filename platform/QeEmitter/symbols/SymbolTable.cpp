@@ -362,82 +362,187 @@ void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
 
 // ---- writing ----
 
+namespace {
+// The symbol file's text written straight into its bytes, as the XML library writes a tree of these elements and
+// attributes indented by two spaces: a value ends at its first NUL (it went in as a C string), "&", "<" and
+// "\"" and the control characters escaped, an element without children closed by " />". A file of a large build
+// holds a hundred thousand symbols; no tree is built for them.
+class CSymbolFileText {
+public:
+    explicit CSymbolFileText(std::size_t reserve) { m_out.reserve(reserve); }
+
+    void Start(const char* name)
+    {
+        CloseStartTag();
+        m_out.append(2 * m_open.size(), ' ');
+        m_out += '<';
+        m_out += name;
+        m_open.push_back(name);
+        m_startTagOpen = true;
+    }
+    void Attribute(const char* name, std::string_view utf8)
+    {
+        m_out += ' ';
+        m_out += name;
+        m_out += "=\"";
+        for (const char c : utf8) {
+            if (c == '\0')
+                break;
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 32) {
+                if (c == '&')
+                    m_out += "&amp;";
+                else if (c == '<')
+                    m_out += "&lt;";
+                else if (c == '"')
+                    m_out += "&quot;";
+                else
+                    m_out += c;
+            } else {
+                m_out += "&#";
+                m_out += char('0' + byte / 10);
+                m_out += char('0' + byte % 10);
+                m_out += ';';
+            }
+        }
+        m_out += '"';
+    }
+    void Attribute(const char* name, const std::wstring& text) { Attribute(name, std::string_view(U8(text))); }
+    void Number(const char* name, long long value)
+    {
+        char digits[24];
+        const auto end = fmt::format_to(digits, "{}", value);
+        Attribute(name, std::string_view(digits, std::size_t(end - digits)));
+    }
+    void HexNumber(const char* name, std::uint32_t value)
+    {
+        char digits[16];
+        const auto end = fmt::format_to(digits, "0x{:X}", value);
+        Attribute(name, std::string_view(digits, std::size_t(end - digits)));
+    }
+    void End()
+    {
+        if (m_startTagOpen) {
+            m_out += " />\n";
+        } else {
+            m_out.append(2 * (m_open.size() - 1), ' ');
+            m_out += "</";
+            m_out += m_open.back();
+            m_out += ">\n";
+        }
+        m_open.pop_back();
+        m_startTagOpen = false;
+    }
+    // A processing instruction at the top: its value as the library writes it ("?>" in it broken as "? >").
+    void Instruction(const char* name, const std::string& value)
+    {
+        m_out += "<?";
+        m_out += name;
+        const std::string_view text(value.c_str());
+        if (!text.empty()) {
+            m_out += ' ';
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                m_out += text[i];
+                if (text[i] == '?' && i + 1 < text.size() && text[i + 1] == '>')
+                    m_out += ' ';
+            }
+        }
+        m_out += "?>\n";
+    }
+    std::string Take() { return std::move(m_out); }
+
+private:
+    void CloseStartTag()
+    {
+        if (m_startTagOpen)
+            m_out += ">\n";
+        m_startTagOpen = false;
+    }
+
+    std::string m_out;
+    std::vector<const char*> m_open;
+    bool m_startTagOpen = false;
+};
+} // namespace
+
 std::string CSymbolTable::WriteString(const std::wstring& stylesheet) const
 {
-    pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node pi = doc.append_child(pugi::node_pi);
-    pi.set_name("xml-stylesheet");
-    pi.set_value(("type=\"text/xsl\" href=\"" + U8(stylesheet)).c_str());
-    pugi::xml_node root = doc.append_child("symbolTable");
-    root.append_attribute("version") = 1;
-    root.append_attribute("caseSensitive") = m_caseSensitive ? 1 : 0;
-    root.append_attribute("codeByWords") = m_codeByWords ? 1 : 0;
-    root.append_attribute("dataByWords") = m_dataByWords ? 1 : 0;
-    root.append_attribute("optionsMask") = Hex(m_optionsMask).c_str();
-    pugi::xml_node app = root.append_child("application");
-    app.append_attribute("name") = U8(m_appName).c_str();
-    app.append_attribute("targetId") = Hex(m_targetId).c_str();
-    app.append_attribute("codeId") = Hex(m_codeId).c_str();
-    app.append_attribute("debugMemoId") = Hex(m_debugMemoId).c_str();
-    app.append_attribute("fullMemoId") = Hex(m_fullMemoId).c_str();
-    app.append_attribute("resource") = U8(m_resource).c_str();
-    pugi::xml_node areas = root.append_child("areas");
+    CSymbolFileText out(4096 + 112 * m_symbols.size());
+    // The declaration is ours, so that its attributes keep their order.
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out.Instruction("xml-stylesheet", "type=\"text/xsl\" href=\"" + U8(stylesheet));
+    out.Start("symbolTable");
+    out.Number("version", 1);
+    out.Number("caseSensitive", m_caseSensitive ? 1 : 0);
+    out.Number("codeByWords", m_codeByWords ? 1 : 0);
+    out.Number("dataByWords", m_dataByWords ? 1 : 0);
+    out.HexNumber("optionsMask", m_optionsMask);
+    out.Start("application");
+    out.Attribute("name", m_appName);
+    out.HexNumber("targetId", m_targetId);
+    out.HexNumber("codeId", m_codeId);
+    out.HexNumber("debugMemoId", m_debugMemoId);
+    out.HexNumber("fullMemoId", m_fullMemoId);
+    out.Attribute("resource", m_resource);
+    out.End();
+    out.Start("areas");
     for (const auto& a : m_areas) {
-        pugi::xml_node n = areas.append_child("area");
-        n.append_attribute("letter") = U8(std::wstring(1, a.first)).c_str();
-        n.append_attribute("base") = Hex(std::uint32_t(a.second.first)).c_str();
-        n.append_attribute("size") = Hex(std::uint32_t(a.second.second)).c_str();
+        out.Start("area");
+        out.Attribute("letter", std::wstring(1, a.first));
+        out.HexNumber("base", std::uint32_t(a.second.first));
+        out.HexNumber("size", std::uint32_t(a.second.second));
+        out.End();
     }
-    pugi::xml_node blocks = root.append_child("dataBlocks");
-    blocks.append_attribute("count") = unsigned(m_dataBlocks.size());
+    out.End();
+    out.Start("dataBlocks");
+    out.Number("count", (long long)unsigned(m_dataBlocks.size()));
     for (const CDataBlock& b : m_dataBlocks) {
         const _DATABLOCKREC_EXT& r = b.GetRecord();
-        pugi::xml_node n = blocks.append_child("db");
-        n.append_attribute("id") = unsigned(r.id);
-        n.append_attribute("kind") = unsigned(r.kind);
-        n.append_attribute("address") = Hex(r.address).c_str();
-        n.append_attribute("numElems") = unsigned(r.numElems);
-        n.append_attribute("elemSize") = int(r.elemSize);
-        n.append_attribute("access") = unsigned(r.access);
-        n.append_attribute("flags") = unsigned(r.flags);
-        n.append_attribute("img") = unsigned(r.img);
+        out.Start("db");
+        out.Number("id", unsigned(r.id));
+        out.Number("kind", unsigned(r.kind));
+        out.HexNumber("address", r.address);
+        out.Number("numElems", unsigned(r.numElems));
+        out.Number("elemSize", int(r.elemSize));
+        out.Number("access", unsigned(r.access));
+        out.Number("flags", unsigned(r.flags));
+        out.Number("img", unsigned(r.img));
+        out.End();
     }
-    pugi::xml_node symbols = root.append_child("symbols");
-    symbols.append_attribute("count") = unsigned(m_symbols.size());
+    out.End();
+    out.Start("symbols");
+    out.Number("count", (long long)unsigned(m_symbols.size()));
+    std::string dims;
     for (const CSymbol& s : m_symbols) {
-        pugi::xml_node n = symbols.append_child(KindElement[s.kind]);
-        n.append_attribute("path") = U8(s.path).c_str();
+        out.Start(KindElement[s.kind]);
+        out.Attribute("path", s.path);
         if (!s.scope.empty())
-            n.append_attribute("scope") = U8(s.scope).c_str();
-        n.append_attribute("type") = U8(s.type).c_str();
-        n.append_attribute("typeCode") = s.typeCode;
+            out.Attribute("scope", s.scope);
+        out.Attribute("type", s.type);
+        out.Number("typeCode", s.typeCode);
         if (!s.dims.empty()) {
-            std::string dims;
+            dims.clear();
             for (int d : s.dims)
                 dims += (dims.empty() ? "" : ",") + std::to_string(d);
-            n.append_attribute("dims") = dims.c_str();
+            out.Attribute("dims", std::string_view(dims));
         }
-        n.append_attribute("addr") = Hex(s.address).c_str();
-        n.append_attribute("size") = s.size;
+        out.HexNumber("addr", s.address);
+        out.Number("size", s.size);
         if (s.bit >= 0)
-            n.append_attribute("bit") = s.bit;
+            out.Number("bit", s.bit);
         if (s.frame)
-            n.append_attribute("frame") = 1;
+            out.Number("frame", 1);
         if (s.retain)
-            n.append_attribute("retain") = 1;
+            out.Number("retain", 1);
         if (!s.location.empty())
-            n.append_attribute("loc") = U8(s.location).c_str();
+            out.Attribute("loc", s.location);
         if (s.reloc.IsValid())
-            n.append_attribute("reloc") = U8(s.reloc.ToString()).c_str();
+            out.Attribute("reloc", s.reloc.ToString());
+        out.End();
     }
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    std::string text = out.str();
-    // The declaration is ours, so that its attributes keep their order.
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + text.substr(text.find('\n') + 1);
+    out.End();
+    out.End();
+    return text + out.Take();
 }
 
 bool CSymbolTable::WriteFile(const std::wstring& path, const std::wstring& stylesheet)
