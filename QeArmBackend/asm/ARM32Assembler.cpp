@@ -49,7 +49,8 @@ void CARM32Assembler::WriteAsmList(int size, int pos)
         return;
     const unsigned char* b = GetCodeBuffer() + pos;
     const unsigned word = b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned>(b[3]) << 24;
-    std::wstring text = arm::ListLineStart(GetAddr(), GetCurrentLine().size() + GetComment().size());
+    std::wstring& text = m_listLine;
+    arm::ListLineStart(text, GetAddr());
     arm::AppendHex(text, word, 8);
     arm::ListLineEnd(text, GetCurrentLine(), GetComment());
     GetListingString().Write(text);

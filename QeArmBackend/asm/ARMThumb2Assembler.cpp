@@ -55,7 +55,8 @@ void CARMThumb2Assembler::WriteAsmList(int size, int pos)
         return;
     const unsigned char* b = GetCodeBuffer() + pos;
     auto half = [&](int i) { return static_cast<unsigned>(b[2 * i] | b[2 * i + 1] << 8); };
-    std::wstring text = arm::ListLineStart(GetAddr(), GetCurrentLine().size() + GetComment().size());
+    std::wstring& text = m_listLine;
+    arm::ListLineStart(text, GetAddr());
     arm::AppendHex(text, half(0), 4);
     if (size == 2) {
         text += L"     ";

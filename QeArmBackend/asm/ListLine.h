@@ -21,14 +21,12 @@ inline void AppendHex(std::wstring& text, unsigned long long value, int width)
         text += digits[--count];
 }
 
-// Starts the line with the address and its two spaces.
-inline std::wstring ListLineStart(unsigned long address, std::size_t reserve)
+// Starts the line anew in `text` (its room kept from the lines before) with the address and its two spaces.
+inline void ListLineStart(std::wstring& text, unsigned long address)
 {
-    std::wstring text;
-    text.reserve(reserve + 24);
+    text.clear();
     AppendHex(text, address, 8);
     text += L"  ";
-    return text;
 }
 
 // Ends the line after its code: the tabs, the assembly line, the comment when there is one, the line end.
