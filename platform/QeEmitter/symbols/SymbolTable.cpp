@@ -4,7 +4,6 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -16,6 +15,7 @@
 #include "QeEmitter/ImgFile.h"
 #include "QeEmitter/MessageRows.h"
 #include "QeEmitter/symbols/VarParser.h"
+#include "QeEmitter/symbols/XmlText.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
@@ -28,10 +28,6 @@ const char* const KindElement[] = {"var", "pou", "inst", "task"};
 constexpr std::size_t MaxAttributes = 16;
 constexpr int MaxNesting = 32;
 
-std::string Hex(std::uint32_t value)
-{
-    return fmt::format("0x{:X}", value);
-}
 std::string U8(const std::wstring& text)
 {
     return WideToUtf8String(text);
@@ -362,114 +358,10 @@ void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
 
 // ---- writing ----
 
-namespace {
-// The symbol file's text written straight into its bytes, as the XML library writes a tree of these elements and
-// attributes indented by two spaces: a value ends at its first NUL (it went in as a C string), "&", "<" and
-// "\"" and the control characters escaped, an element without children closed by " />". A file of a large build
-// holds a hundred thousand symbols; no tree is built for them.
-class CSymbolFileText {
-public:
-    explicit CSymbolFileText(std::size_t reserve) { m_out.reserve(reserve); }
-
-    void Start(const char* name)
-    {
-        CloseStartTag();
-        m_out.append(2 * m_open.size(), ' ');
-        m_out += '<';
-        m_out += name;
-        m_open.push_back(name);
-        m_startTagOpen = true;
-    }
-    void Attribute(const char* name, std::string_view utf8)
-    {
-        m_out += ' ';
-        m_out += name;
-        m_out += "=\"";
-        for (const char c : utf8) {
-            if (c == '\0')
-                break;
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte >= 32) {
-                if (c == '&')
-                    m_out += "&amp;";
-                else if (c == '<')
-                    m_out += "&lt;";
-                else if (c == '"')
-                    m_out += "&quot;";
-                else
-                    m_out += c;
-            } else {
-                m_out += "&#";
-                m_out += char('0' + byte / 10);
-                m_out += char('0' + byte % 10);
-                m_out += ';';
-            }
-        }
-        m_out += '"';
-    }
-    void Attribute(const char* name, const std::wstring& text) { Attribute(name, std::string_view(U8(text))); }
-    void Number(const char* name, long long value)
-    {
-        char digits[24];
-        const auto end = fmt::format_to(digits, "{}", value);
-        Attribute(name, std::string_view(digits, std::size_t(end - digits)));
-    }
-    void HexNumber(const char* name, std::uint32_t value)
-    {
-        char digits[16];
-        const auto end = fmt::format_to(digits, "0x{:X}", value);
-        Attribute(name, std::string_view(digits, std::size_t(end - digits)));
-    }
-    void End()
-    {
-        if (m_startTagOpen) {
-            m_out += " />\n";
-        } else {
-            m_out.append(2 * (m_open.size() - 1), ' ');
-            m_out += "</";
-            m_out += m_open.back();
-            m_out += ">\n";
-        }
-        m_open.pop_back();
-        m_startTagOpen = false;
-    }
-    // A processing instruction at the top: its value as the library writes it ("?>" in it broken as "? >").
-    void Instruction(const char* name, const std::string& value)
-    {
-        m_out += "<?";
-        m_out += name;
-        const std::string_view text(value.c_str());
-        if (!text.empty()) {
-            m_out += ' ';
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                m_out += text[i];
-                if (text[i] == '?' && i + 1 < text.size() && text[i + 1] == '>')
-                    m_out += ' ';
-            }
-        }
-        m_out += "?>\n";
-    }
-    std::string Take() { return std::move(m_out); }
-
-private:
-    void CloseStartTag()
-    {
-        if (m_startTagOpen)
-            m_out += ">\n";
-        m_startTagOpen = false;
-    }
-
-    std::string m_out;
-    std::vector<const char*> m_open;
-    bool m_startTagOpen = false;
-};
-} // namespace
-
 std::string CSymbolTable::WriteString(const std::wstring& stylesheet) const
 {
-    CSymbolFileText out(4096 + 112 * m_symbols.size());
     // The declaration is ours, so that its attributes keep their order.
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    qe::symbols::CXmlText out(4096 + 112 * m_symbols.size(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     out.Instruction("xml-stylesheet", "type=\"text/xsl\" href=\"" + U8(stylesheet));
     out.Start("symbolTable");
     out.Number("version", 1);
@@ -542,7 +434,7 @@ std::string CSymbolTable::WriteString(const std::wstring& stylesheet) const
     }
     out.End();
     out.End();
-    return text + out.Take();
+    return out.Take();
 }
 
 bool CSymbolTable::WriteFile(const std::wstring& path, const std::wstring& stylesheet)

@@ -87,7 +87,7 @@ TEST(SymbolTable, FileIsWrittenAsTheXmlLibraryWritesItsTree)
     CSymbolTable empty;
     const std::string none = empty.WriteString(L"a?>b?");
     EXPECT_NE(none.find("<areas />"), std::string::npos);
-    EXPECT_NE(none.find("href=\"a? >b??>"), std::string::npos);
+    EXPECT_NE(none.find("href=\"a? >b?" "?>"), std::string::npos);
     EXPECT_EQ(none, asTheLibraryWrites(none));
 
     symtest::BuiltModule built;
@@ -112,6 +112,43 @@ TEST(SymbolTable, FileIsWrittenAsTheXmlLibraryWritesItsTree)
     EXPECT_NE(text.find("path=\"cut\" scope=\"S&amp;&lt;>\""), std::string::npos);
     EXPECT_NE(text.find("resource=\"res&#09;one&#13;&#10;two&#01;\""), std::string::npos);
     EXPECT_EQ(text, asTheLibraryWrites(text));
+}
+
+// The cross reference is written without a tree too: the known symbols, then those without a place (in the order
+// they were met, however they alternate), each as the XML library writes its tree.
+TEST(CrossReference, FileIsWrittenAsTheXmlLibraryWritesItsTree)
+{
+    symtest::BuiltModule built;
+    CCrossReference& x = built.crossReference;
+    CPlcVar* own = nullptr;
+    for (CPlcObject* v : built.main->GetVariableList(false))
+        if ((own = dynamic_cast<CPlcVar*>(v)) != nullptr)
+            break;
+    ASSERT_NE(own, nullptr);
+    // A variable of one program met in another has no place; a global goes with the known ones.
+    x.AddReference(*own, built.second, L"RD", L"PRG::B#1");
+    CPlcVar global(L"odd<&\"\t\u00e9", L"INT");
+    x.AddReference(global, nullptr, L"WR", std::wstring(L"POS") + L'\0' + L"cut");
+    x.AddReference(*own, built.second, L"WR", L"PRG::B#2");
+    const std::string text = x.SaveString(L"prj \"a\" & <b>", 0xC0DE0001u);
+    ASSERT_EQ(text.rfind("<?xml version=\"1.0\"?>\n<crossReference project=\"prj &quot;a&quot; &amp; &lt;b>\" "
+                         "sourceID=\"C0DE0001\"",
+                         0),
+              0u)
+        << text.substr(0, 200);
+    const std::size_t known = text.find("name=\"odd&lt;&amp;&quot;&#09;\xC3\xA9\"");
+    const std::size_t unknown = text.find("<unknownObjs>");
+    ASSERT_NE(known, std::string::npos);
+    ASSERT_NE(unknown, std::string::npos);
+    EXPECT_LT(known, unknown);
+    EXPECT_NE(text.find("pos=\"POS\" />"), std::string::npos);
+    EXPECT_LT(text.find("pos=\"PRG::B#1\""), text.find("pos=\"PRG::B#2\""));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(text.data(), text.size(), pugi::parse_escapes | pugi::parse_declaration,
+                                pugi::encoding_utf8));
+    std::ostringstream again;
+    doc.save(again, "  ", pugi::format_indent, pugi::encoding_utf8);
+    EXPECT_EQ(text, again.str());
 }
 
 // Handle blocks carry a negative element size; the file keeps it and reads it back.
