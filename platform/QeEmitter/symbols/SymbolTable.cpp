@@ -277,28 +277,33 @@ void CSymbolTable::AddVariable(const CPlcVar& var, const std::wstring& path, con
         const CPlcRelocation& r = addr.GetRelocation();
         s.reloc = CRelocationRecord(wchar_t(r.type), r.offset, s.size, r.type == L'K' ? r.dataBlock : -1);
     }
-    m_symbols.push_back(s);
+    // What the members need of their holder; the symbol itself moves into the table.
+    const bool frame = s.frame;
+    const bool array = !s.dims.empty();
+    const bool retain = s.retain;
+    const CRelocationRecord holderReloc = s.reloc;
+    const std::uint32_t base = s.address;
+    m_symbols.push_back(std::move(s));
     Index(m_symbols.size() - 1);
     // An array of structures names the members of its element 0 ("pts.x"); a subscript moves them by
     // elements (Resolve). Arrays of blocks list no members.
-    if ((block == nullptr && structure == nullptr) || s.frame || (!s.dims.empty() && structure == nullptr) ||
+    if ((block == nullptr && structure == nullptr) || frame || (array && structure == nullptr) ||
         std::count(path.begin(), path.end(), L'.') >= MaxNesting)
         return;
-    const std::uint32_t base = s.address;
     auto member = [&](const CPlcVar* m) {
         if (m == nullptr)
             return;
         const std::size_t before = m_symbols.size();
         AddVariable(*m, path + L"." + m->GetName(), scope, module, base, true);
         // Members move with their instance.
-        if (s.reloc.IsValid())
+        if (holderReloc.IsValid())
             for (std::size_t i = before; i < m_symbols.size(); ++i)
                 if (m_symbols[i].kind != CSymbol::Pou && !m_symbols[i].frame)
-                    m_symbols[i].reloc =
-                        CRelocationRecord(s.reloc.GetArea(), s.reloc.GetOffset() + (m_symbols[i].address - base),
-                                          m_symbols[i].size, s.reloc.GetBlock());
+                    m_symbols[i].reloc = CRelocationRecord(holderReloc.GetArea(),
+                                                           holderReloc.GetOffset() + (m_symbols[i].address - base),
+                                                           m_symbols[i].size, holderReloc.GetBlock());
         for (std::size_t i = before; i < m_symbols.size(); ++i)
-            m_symbols[i].retain = m_symbols[i].retain || s.retain;
+            m_symbols[i].retain = m_symbols[i].retain || retain;
     };
     if (block != nullptr) {
         for (CPlcObject* o : block->GetVariableList(false))
@@ -329,7 +334,8 @@ void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
         s.address = codeBase + p->GetCodeOffset();
         if (p->HasBody())
             s.reloc = CRelocationRecord(L'C', p->GetCodeOffset(), 0);
-        AddTail(s);
+        m_symbols.push_back(std::move(s));
+        Index(m_symbols.size() - 1);
         if (variables)
             for (CPlcObject* v : p->GetVariableList(false))
                 if (auto* var = dynamic_cast<CPlcVar*>(v))
@@ -350,7 +356,8 @@ void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
         s.path = task->GetName();
         s.type = L"TASK";
         s.address = task->GetID();
-        AddTail(s);
+        m_symbols.push_back(std::move(s));
+        Index(m_symbols.size() - 1);
     }
     m_dataBlocks = addressGen.GetDataBlocks();
     m_valid = true;
