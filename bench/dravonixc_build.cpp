@@ -4,8 +4,9 @@
 //  - the wall time of "dravonixc <project> /R /c" right after it, with nothing changed;
 //  - gcc -O0 -c of the same programs written as C (one function per program, the task calling them all).
 // Each row also gives the processor time of its child processes (child_cpu_s): on a shared machine the wall time
-// alone says little; the build's rows give the largest resident size of a child so far (peak_rss_kib, Dravonixc's
-// peak, as they run before gcc) and that size per program (kib_per_pou). QE_BENCH_BUILD_POUS sets the count.
+// alone says little; the gcc row gives the full build's processor time over gcc's (build_vs_gcc_cpu), the goal's
+// ratio. The build's rows give the largest resident size of a child so far (peak_rss_kib, Dravonixc's peak, as
+// they run before gcc) and that size per program (kib_per_pou). QE_BENCH_BUILD_POUS sets the count.
 // Run it from the build's bin folder (bench_dravonixc_build): dravonixc and its plug-ins are found beside it.
 #include <benchmark/benchmark.h>
 
@@ -118,6 +119,13 @@ double ReportTimer(const std::string& out, const char* label)
     return -1;
 }
 
+// The processor time of the full build ("/A") of this run, for the ratio the gcc row gives; 0 until it ran.
+double& RebuildAllCpuSeconds()
+{
+    static double seconds = 0;
+    return seconds;
+}
+
 void Dravonixc(benchmark::State& state, const char* mode)
 {
     Project& project = TheProject();
@@ -141,6 +149,8 @@ void Dravonixc(benchmark::State& state, const char* mode)
     if (report != std::string::npos)
         std::cout << mode << ": " << out.substr(report, out.find("Code memory", report) - report) << std::endl;
     state.counters["child_cpu_s"] = (ChildCpuSeconds() - cpuBefore) / double(state.iterations());
+    if (std::string(mode) == "/A")
+        RebuildAllCpuSeconds() = state.counters["child_cpu_s"];
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
     state.counters["peak_rss_kib"] = double(usage.ru_maxrss);
@@ -175,6 +185,9 @@ void BM_GccO0Equivalent(benchmark::State& state)
             return;
         }
     state.counters["child_cpu_s"] = (ChildCpuSeconds() - cpuBefore) / double(state.iterations());
+    // The goal's ratio: the full build's processor time over gcc's, both of this run.
+    if (RebuildAllCpuSeconds() > 0 && state.counters["child_cpu_s"] > 0)
+        state.counters["build_vs_gcc_cpu"] = RebuildAllCpuSeconds() / state.counters["child_cpu_s"];
 }
 } // namespace
 

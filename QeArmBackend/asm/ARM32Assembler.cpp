@@ -1,6 +1,7 @@
 #include "QeArmBackend/asm/ARM32Assembler.h"
 
 #include "QeArmBackend/asm/ARMVFPInstructionFactory.h"
+#include "QeArmBackend/asm/ListLine.h"
 #include "QeBase/ProgramError.h"
 #include "QeTranslator/AsmInstructionData.h"
 
@@ -48,14 +49,13 @@ void CARM32Assembler::WriteAsmList(int size, int pos)
         return;
     const unsigned char* b = GetCodeBuffer() + pos;
     const unsigned word = b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned>(b[3]) << 24;
-    GetListingString().Printf(L"%08X  ", GetAddr());
-    GetListingString().Printf(L"%08X\t\t", word);
-    if (GetComment().empty()) {
-        GetListingString().Printf(L"%ls\n", GetCurrentLine());
-    } else {
-        GetListingString().Printf(L"%ls ; %ls\n", GetCurrentLine(), GetComment());
+    std::wstring& text = m_listLine;
+    arm::ListLineStart(text, GetAddr());
+    arm::AppendHex(text, word, 8);
+    arm::ListLineEnd(text, GetCurrentLine(), GetComment());
+    GetListingString().Write(text);
+    if (!GetComment().empty())
         ClearComment();
-    }
 }
 
 void CARM32Assembler::WriteAsmImpl(int size, int pos, codegen::AsmInstructionData* data)

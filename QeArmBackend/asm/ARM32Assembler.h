@@ -39,4 +39,5 @@ private:
     int AssembleUncached(bool& codeFlag);
     bool m_useVfp = false;
     arm::CLineCache m_cache;
+    std::wstring m_listLine; // the listing line being built, its room kept for the next
 };

@@ -1,5 +1,7 @@
 #include "QeArmBackend/asm/ARMThumb2Assembler.h"
 
+#include "QeArmBackend/asm/ListLine.h"
+
 #include "QeTranslator/AsmInstructionData.h"
 
 CARMThumb2Assembler::CARMThumb2Assembler()
@@ -53,17 +55,19 @@ void CARMThumb2Assembler::WriteAsmList(int size, int pos)
         return;
     const unsigned char* b = GetCodeBuffer() + pos;
     auto half = [&](int i) { return static_cast<unsigned>(b[2 * i] | b[2 * i + 1] << 8); };
-    GetListingString().Printf(L"%08X  ", GetAddr());
-    if (size == 2)
-        GetListingString().Printf(L"%04X     \t\t", half(0));
-    else
-        GetListingString().Printf(L"%04X %04X\t\t", half(0), half(1));
-    if (GetComment().empty()) {
-        GetListingString().Printf(L"%ls\n", GetCurrentLine());
+    std::wstring& text = m_listLine;
+    arm::ListLineStart(text, GetAddr());
+    arm::AppendHex(text, half(0), 4);
+    if (size == 2) {
+        text += L"     ";
     } else {
-        GetListingString().Printf(L"%ls ; %ls\n", GetCurrentLine(), GetComment());
-        ClearComment();
+        text += L' ';
+        arm::AppendHex(text, half(1), 4);
     }
+    arm::ListLineEnd(text, GetCurrentLine(), GetComment());
+    GetListingString().Write(text);
+    if (!GetComment().empty())
+        ClearComment();
 }
 
 void CARMThumb2Assembler::WriteAsmImpl(int size, int pos, codegen::AsmInstructionData* data)

@@ -34,4 +34,5 @@ private:
     CThumb2Encoder m_encoder;
     arm::CLineCache m_cache;
     int AssembleUncached(bool& codeFlag);
+    std::wstring m_listLine; // the listing line being built, its room kept for the next
 };

@@ -79,8 +79,10 @@ constexpr int kErrTaskPeriod = 2083;
 constexpr std::size_t kMaxRelease = 10;
 // Deflate level of the debug-symbol package. Measured on the listing (13 MB) and symbol file (3.2 MB) of a build
 // of 10 000 programs: level 9 took 1.44 s for 1.87 MB, level 6 0.27 s for 1.91 MB (2.5 % more), level 1 0.08 s
-// for 2.6 MB. Level 6 keeps the package nearly as small at a fifth of the time.
-constexpr int kDebugPackageLevel = 6;
+// for 2.6 MB. Measured again on the listing alone (zlib, same build): level 6 0.27 s for 1.60 MB, level 5 0.11 s
+// for 1.71 MB (7 % more), levels 1-4 0.07-0.10 s for 2.08-2.22 MB. Level 5 is the last before the package grows
+// by a third: two fifths of level 6's time.
+constexpr int kDebugPackageLevel = 5;
 
 // Kinds gathered into the build module, in this order.
 constexpr std::uint32_t kBuildKinds[] = {PLCOBJ_VARGROUP, PLCOBJ_PROGRAM,  PLCOBJ_FUNCTIONBLOCK, PLCOBJ_FUNCTION,

@@ -55,10 +55,16 @@ public:
         if (!m_trace)
             return;
         m_log += "\n* CODE BYTES *\n";
+        // "%02X " for each byte, sixteen a line: written without a formatter (the code of a large build is
+        // megabytes).
+        static const char kDigits[] = "0123456789ABCDEF";
+        m_log.reserve(m_log.size() + size / 16 * 60 + 64);
         for (std::size_t i = 0; i < size; i += 16) {
             m_log += fmt::sprintf("%08X - ", unsigned(fileOffset + i - m_areaBase));
-            for (std::size_t k = i; k < size && k < i + 16; ++k)
-                m_log += fmt::sprintf("%02X ", data[k]);
+            for (std::size_t k = i; k < size && k < i + 16; ++k) {
+                const char byte[3] = {kDigits[data[k] >> 4], kDigits[data[k] & 0xF], ' '};
+                m_log.append(byte, 3);
+            }
             m_log += "\n";
         }
     }

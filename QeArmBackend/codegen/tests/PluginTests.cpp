@@ -120,7 +120,7 @@ TEST(Embedded, FunctionRecordsTypesAndTheirConditions)
         CImgFile image;
         image.SetOptionFlags(math ? static_cast<unsigned>(CImgFile::CO_MATH_FIRMWARE) : 0u);
         image.AddPluginRec({L"ext", L"1", {{L"TWICE", L"FUNCTION TWICE : DINT VAR_INPUT x : DINT; END_VAR"}}});
-        CPlcObjList functions(true);
+        CPlcObjList functions; // owns what the generator makes
         ASSERT_TRUE(generator.GetEmbeddedFunctions(functions, &image));
         const auto& records = generator.GetEmbeddedFunctionTable().GetRecords();
         const std::size_t own = math ? 24u : 42u;
@@ -156,7 +156,7 @@ TEST(Embedded, FunctionRecordsTypesAndTheirConditions)
     EXPECT_THROW(generator.GetEmbeddedFunctions(functions, nullptr), CCodeGenerationException);
     // LREAL is a type of firmware calls with VFP or with the image's SQRT_LREAL.
     CImgFile image;
-    CPlcObjList types(true);
+    CPlcObjList types; // owns what the generator makes
     CARMThumb2CodeGen thumb;
     ASSERT_TRUE(thumb.GetEmbeddedTypes(types, &image));
     EXPECT_EQ(types.GetCount(), 12u);

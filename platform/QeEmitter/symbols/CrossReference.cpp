@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
-#include <pugixml.hpp>
 
 #include "QeBase/Utf8.h"
+#include "QeEmitter/symbols/XmlText.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
@@ -107,26 +106,36 @@ void CCrossReference::AddInstruction(const CPlcProgram& pou, const CPlcInstr& in
 
 std::string CCrossReference::SaveString(const std::wstring& projectName, std::uint32_t codeId) const
 {
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("crossReference");
-    root.append_attribute("project") = WideToUtf8String(projectName).c_str();
-    root.append_attribute("sourceID") = fmt::format("{:08X}", codeId).c_str();
-    root.append_attribute("optionsMask") = fmt::format("{:08X}", m_options).c_str();
-    pugi::xml_node symbols = root.append_child("symbols");
-    pugi::xml_node unknown = root.append_child("unknownObjs");
-    for (const Symbol& s : m_symbols) {
-        pugi::xml_node n = (s.unknown ? unknown : symbols).append_child("symbol");
-        n.append_attribute("name") = WideToUtf8String(s.name).c_str();
-        n.append_attribute("sid") = WideToUtf8String(s.sid).c_str();
-        for (const Ref& r : s.refs) {
-            pugi::xml_node e = n.append_child("ref");
-            e.append_attribute("op") = WideToUtf8String(r.op).c_str();
-            e.append_attribute("pos") = WideToUtf8String(r.pos).c_str();
+    // The known symbols, then those without a place, each in the order they were met; the library's own
+    // declaration first.
+    std::size_t refs = 0;
+    for (const Symbol& s : m_symbols)
+        refs += s.refs.size();
+    qe::symbols::CXmlText out(1024 + 96 * m_symbols.size() + 64 * refs, "<?xml version=\"1.0\"?>\n");
+    out.Start("crossReference");
+    out.Attribute("project", projectName);
+    out.Attribute("sourceID", std::string_view(fmt::format("{:08X}", codeId)));
+    out.Attribute("optionsMask", std::string_view(fmt::format("{:08X}", m_options)));
+    for (const bool unknown : {false, true}) {
+        out.Start(unknown ? "unknownObjs" : "symbols");
+        for (const Symbol& s : m_symbols) {
+            if (s.unknown != unknown)
+                continue;
+            out.Start("symbol");
+            out.Attribute("name", s.name);
+            out.Attribute("sid", s.sid);
+            for (const Ref& r : s.refs) {
+                out.Start("ref");
+                out.Attribute("op", r.op);
+                out.Attribute("pos", r.pos);
+                out.End();
+            }
+            out.End();
         }
+        out.End();
     }
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-    return out.str();
+    out.End();
+    return out.Take();
 }
 
 bool CCrossReference::Save(const std::wstring& path, const std::wstring& projectName, std::uint32_t codeId) const

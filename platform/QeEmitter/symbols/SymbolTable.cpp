@@ -4,7 +4,6 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -16,6 +15,7 @@
 #include "QeEmitter/ImgFile.h"
 #include "QeEmitter/MessageRows.h"
 #include "QeEmitter/symbols/VarParser.h"
+#include "QeEmitter/symbols/XmlText.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
@@ -28,10 +28,6 @@ const char* const KindElement[] = {"var", "pou", "inst", "task"};
 constexpr std::size_t MaxAttributes = 16;
 constexpr int MaxNesting = 32;
 
-std::string Hex(std::uint32_t value)
-{
-    return fmt::format("0x{:X}", value);
-}
 std::string U8(const std::wstring& text)
 {
     return WideToUtf8String(text);
@@ -281,28 +277,33 @@ void CSymbolTable::AddVariable(const CPlcVar& var, const std::wstring& path, con
         const CPlcRelocation& r = addr.GetRelocation();
         s.reloc = CRelocationRecord(wchar_t(r.type), r.offset, s.size, r.type == L'K' ? r.dataBlock : -1);
     }
-    m_symbols.push_back(s);
+    // What the members need of their holder; the symbol itself moves into the table.
+    const bool frame = s.frame;
+    const bool array = !s.dims.empty();
+    const bool retain = s.retain;
+    const CRelocationRecord holderReloc = s.reloc;
+    const std::uint32_t base = s.address;
+    m_symbols.push_back(std::move(s));
     Index(m_symbols.size() - 1);
     // An array of structures names the members of its element 0 ("pts.x"); a subscript moves them by
     // elements (Resolve). Arrays of blocks list no members.
-    if ((block == nullptr && structure == nullptr) || s.frame || (!s.dims.empty() && structure == nullptr) ||
+    if ((block == nullptr && structure == nullptr) || frame || (array && structure == nullptr) ||
         std::count(path.begin(), path.end(), L'.') >= MaxNesting)
         return;
-    const std::uint32_t base = s.address;
     auto member = [&](const CPlcVar* m) {
         if (m == nullptr)
             return;
         const std::size_t before = m_symbols.size();
         AddVariable(*m, path + L"." + m->GetName(), scope, module, base, true);
         // Members move with their instance.
-        if (s.reloc.IsValid())
+        if (holderReloc.IsValid())
             for (std::size_t i = before; i < m_symbols.size(); ++i)
                 if (m_symbols[i].kind != CSymbol::Pou && !m_symbols[i].frame)
-                    m_symbols[i].reloc =
-                        CRelocationRecord(s.reloc.GetArea(), s.reloc.GetOffset() + (m_symbols[i].address - base),
-                                          m_symbols[i].size, s.reloc.GetBlock());
+                    m_symbols[i].reloc = CRelocationRecord(holderReloc.GetArea(),
+                                                           holderReloc.GetOffset() + (m_symbols[i].address - base),
+                                                           m_symbols[i].size, holderReloc.GetBlock());
         for (std::size_t i = before; i < m_symbols.size(); ++i)
-            m_symbols[i].retain = m_symbols[i].retain || s.retain;
+            m_symbols[i].retain = m_symbols[i].retain || retain;
     };
     if (block != nullptr) {
         for (CPlcObject* o : block->GetVariableList(false))
@@ -333,7 +334,8 @@ void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
         s.address = codeBase + p->GetCodeOffset();
         if (p->HasBody())
             s.reloc = CRelocationRecord(L'C', p->GetCodeOffset(), 0);
-        AddTail(s);
+        m_symbols.push_back(std::move(s));
+        Index(m_symbols.size() - 1);
         if (variables)
             for (CPlcObject* v : p->GetVariableList(false))
                 if (auto* var = dynamic_cast<CPlcVar*>(v))
@@ -354,7 +356,8 @@ void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
         s.path = task->GetName();
         s.type = L"TASK";
         s.address = task->GetID();
-        AddTail(s);
+        m_symbols.push_back(std::move(s));
+        Index(m_symbols.size() - 1);
     }
     m_dataBlocks = addressGen.GetDataBlocks();
     m_valid = true;
@@ -364,80 +367,81 @@ void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
 
 std::string CSymbolTable::WriteString(const std::wstring& stylesheet) const
 {
-    pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node pi = doc.append_child(pugi::node_pi);
-    pi.set_name("xml-stylesheet");
-    pi.set_value(("type=\"text/xsl\" href=\"" + U8(stylesheet)).c_str());
-    pugi::xml_node root = doc.append_child("symbolTable");
-    root.append_attribute("version") = 1;
-    root.append_attribute("caseSensitive") = m_caseSensitive ? 1 : 0;
-    root.append_attribute("codeByWords") = m_codeByWords ? 1 : 0;
-    root.append_attribute("dataByWords") = m_dataByWords ? 1 : 0;
-    root.append_attribute("optionsMask") = Hex(m_optionsMask).c_str();
-    pugi::xml_node app = root.append_child("application");
-    app.append_attribute("name") = U8(m_appName).c_str();
-    app.append_attribute("targetId") = Hex(m_targetId).c_str();
-    app.append_attribute("codeId") = Hex(m_codeId).c_str();
-    app.append_attribute("debugMemoId") = Hex(m_debugMemoId).c_str();
-    app.append_attribute("fullMemoId") = Hex(m_fullMemoId).c_str();
-    app.append_attribute("resource") = U8(m_resource).c_str();
-    pugi::xml_node areas = root.append_child("areas");
+    // The declaration is ours, so that its attributes keep their order.
+    qe::symbols::CXmlText out(4096 + 112 * m_symbols.size(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    out.Instruction("xml-stylesheet", "type=\"text/xsl\" href=\"" + U8(stylesheet));
+    out.Start("symbolTable");
+    out.Number("version", 1);
+    out.Number("caseSensitive", m_caseSensitive ? 1 : 0);
+    out.Number("codeByWords", m_codeByWords ? 1 : 0);
+    out.Number("dataByWords", m_dataByWords ? 1 : 0);
+    out.HexNumber("optionsMask", m_optionsMask);
+    out.Start("application");
+    out.Attribute("name", m_appName);
+    out.HexNumber("targetId", m_targetId);
+    out.HexNumber("codeId", m_codeId);
+    out.HexNumber("debugMemoId", m_debugMemoId);
+    out.HexNumber("fullMemoId", m_fullMemoId);
+    out.Attribute("resource", m_resource);
+    out.End();
+    out.Start("areas");
     for (const auto& a : m_areas) {
-        pugi::xml_node n = areas.append_child("area");
-        n.append_attribute("letter") = U8(std::wstring(1, a.first)).c_str();
-        n.append_attribute("base") = Hex(std::uint32_t(a.second.first)).c_str();
-        n.append_attribute("size") = Hex(std::uint32_t(a.second.second)).c_str();
+        out.Start("area");
+        out.Attribute("letter", std::wstring(1, a.first));
+        out.HexNumber("base", std::uint32_t(a.second.first));
+        out.HexNumber("size", std::uint32_t(a.second.second));
+        out.End();
     }
-    pugi::xml_node blocks = root.append_child("dataBlocks");
-    blocks.append_attribute("count") = unsigned(m_dataBlocks.size());
+    out.End();
+    out.Start("dataBlocks");
+    out.Number("count", (long long)unsigned(m_dataBlocks.size()));
     for (const CDataBlock& b : m_dataBlocks) {
         const _DATABLOCKREC_EXT& r = b.GetRecord();
-        pugi::xml_node n = blocks.append_child("db");
-        n.append_attribute("id") = unsigned(r.id);
-        n.append_attribute("kind") = unsigned(r.kind);
-        n.append_attribute("address") = Hex(r.address).c_str();
-        n.append_attribute("numElems") = unsigned(r.numElems);
-        n.append_attribute("elemSize") = int(r.elemSize);
-        n.append_attribute("access") = unsigned(r.access);
-        n.append_attribute("flags") = unsigned(r.flags);
-        n.append_attribute("img") = unsigned(r.img);
+        out.Start("db");
+        out.Number("id", unsigned(r.id));
+        out.Number("kind", unsigned(r.kind));
+        out.HexNumber("address", r.address);
+        out.Number("numElems", unsigned(r.numElems));
+        out.Number("elemSize", int(r.elemSize));
+        out.Number("access", unsigned(r.access));
+        out.Number("flags", unsigned(r.flags));
+        out.Number("img", unsigned(r.img));
+        out.End();
     }
-    pugi::xml_node symbols = root.append_child("symbols");
-    symbols.append_attribute("count") = unsigned(m_symbols.size());
+    out.End();
+    out.Start("symbols");
+    out.Number("count", (long long)unsigned(m_symbols.size()));
+    std::string dims;
     for (const CSymbol& s : m_symbols) {
-        pugi::xml_node n = symbols.append_child(KindElement[s.kind]);
-        n.append_attribute("path") = U8(s.path).c_str();
+        out.Start(KindElement[s.kind]);
+        out.Attribute("path", s.path);
         if (!s.scope.empty())
-            n.append_attribute("scope") = U8(s.scope).c_str();
-        n.append_attribute("type") = U8(s.type).c_str();
-        n.append_attribute("typeCode") = s.typeCode;
+            out.Attribute("scope", s.scope);
+        out.Attribute("type", s.type);
+        out.Number("typeCode", s.typeCode);
         if (!s.dims.empty()) {
-            std::string dims;
+            dims.clear();
             for (int d : s.dims)
                 dims += (dims.empty() ? "" : ",") + std::to_string(d);
-            n.append_attribute("dims") = dims.c_str();
+            out.Attribute("dims", std::string_view(dims));
         }
-        n.append_attribute("addr") = Hex(s.address).c_str();
-        n.append_attribute("size") = s.size;
+        out.HexNumber("addr", s.address);
+        out.Number("size", s.size);
         if (s.bit >= 0)
-            n.append_attribute("bit") = s.bit;
+            out.Number("bit", s.bit);
         if (s.frame)
-            n.append_attribute("frame") = 1;
+            out.Number("frame", 1);
         if (s.retain)
-            n.append_attribute("retain") = 1;
+            out.Number("retain", 1);
         if (!s.location.empty())
-            n.append_attribute("loc") = U8(s.location).c_str();
+            out.Attribute("loc", s.location);
         if (s.reloc.IsValid())
-            n.append_attribute("reloc") = U8(s.reloc.ToString()).c_str();
+            out.Attribute("reloc", s.reloc.ToString());
+        out.End();
     }
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    std::string text = out.str();
-    // The declaration is ours, so that its attributes keep their order.
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + text.substr(text.find('\n') + 1);
+    out.End();
+    out.End();
+    return out.Take();
 }
 
 bool CSymbolTable::WriteFile(const std::wstring& path, const std::wstring& stylesheet)

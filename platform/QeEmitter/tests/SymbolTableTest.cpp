@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
+
+#include <pugixml.hpp>
 
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/CodeGenerator.h"
@@ -65,6 +68,87 @@ TEST(SymbolTable, WrittenFileIsXmlAndLoadsBackToTheSameBytes)
     }
     EXPECT_EQ(plain.GetRetainDataSignature(), built.table.GetRetainDataSignature());
     EXPECT_EQ(plain.GetDBlkRecs().size(), built.addressGen.GetDataBlocks().size());
+}
+
+// The file is written without a tree, as the XML library writes one: read back by the library and written again
+// by it with the same indentation, the text stays the same, with escapes, control characters, text cut at a NUL,
+// wide characters, an empty table's elements and "?>" in the stylesheet text among it.
+TEST(SymbolTable, FileIsWrittenAsTheXmlLibraryWritesItsTree)
+{
+    const auto asTheLibraryWrites = [](const std::string& text) {
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_buffer(text.data(), text.size(),
+                                    pugi::parse_escapes | pugi::parse_pi | pugi::parse_declaration,
+                                    pugi::encoding_utf8));
+        std::ostringstream out;
+        doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+        return out.str();
+    };
+    CSymbolTable empty;
+    const std::string none = empty.WriteString(L"a?>b?");
+    EXPECT_NE(none.find("<areas />"), std::string::npos);
+    EXPECT_NE(none.find("href=\"a? >b?" "?>"), std::string::npos);
+    EXPECT_EQ(none, asTheLibraryWrites(none));
+
+    symtest::BuiltModule built;
+    CSymbolTable& t = built.table;
+    t.SetApplicationInfo(L"app <&> \"x\" 'y'\u00e9\u4e2d", 0x80E028D5u, 0xFFFFFFFFu, 0, 1);
+    t.SetResource(L"res\tone\r\ntwo\x01");
+    CSymbol odd;
+    odd.path = std::wstring(L"cut") + L'\0' + L"off";
+    odd.scope = L"S&<>";
+    odd.type = L"\U0001F600";
+    odd.typeCode = -3;
+    odd.dims = {2, -1, 7};
+    odd.address = 0xFFFFFFFFu;
+    odd.size = 0;
+    odd.bit = 31;
+    odd.frame = true;
+    odd.retain = true;
+    odd.location = L"%MD1.2";
+    odd.reloc = CRelocationRecord(L'D', 0x10, 4);
+    t.AddTail(odd);
+    const std::string text = t.WriteString(L"/opt/x.xsl\" ");
+    EXPECT_NE(text.find("path=\"cut\" scope=\"S&amp;&lt;>\""), std::string::npos);
+    EXPECT_NE(text.find("resource=\"res&#09;one&#13;&#10;two&#01;\""), std::string::npos);
+    EXPECT_EQ(text, asTheLibraryWrites(text));
+}
+
+// The cross reference is written without a tree too: the known symbols, then those without a place (in the order
+// they were met, however they alternate), each as the XML library writes its tree.
+TEST(CrossReference, FileIsWrittenAsTheXmlLibraryWritesItsTree)
+{
+    symtest::BuiltModule built;
+    CCrossReference& x = built.crossReference;
+    CPlcVar* own = nullptr;
+    for (CPlcObject* v : built.main->GetVariableList(false))
+        if ((own = dynamic_cast<CPlcVar*>(v)) != nullptr)
+            break;
+    ASSERT_NE(own, nullptr);
+    // A variable of one program met in another has no place; a global goes with the known ones.
+    x.AddReference(*own, built.second, L"RD", L"PRG::B#1");
+    CPlcVar global(L"odd<&\"\t\u00e9", L"INT");
+    x.AddReference(global, nullptr, L"WR", std::wstring(L"POS") + L'\0' + L"cut");
+    x.AddReference(*own, built.second, L"WR", L"PRG::B#2");
+    const std::string text = x.SaveString(L"prj \"a\" & <b>", 0xC0DE0001u);
+    ASSERT_EQ(text.rfind("<?xml version=\"1.0\"?>\n<crossReference project=\"prj &quot;a&quot; &amp; &lt;b>\" "
+                         "sourceID=\"C0DE0001\"",
+                         0),
+              0u)
+        << text.substr(0, 200);
+    const std::size_t known = text.find("name=\"odd&lt;&amp;&quot;&#09;\xC3\xA9\"");
+    const std::size_t unknown = text.find("<unknownObjs>");
+    ASSERT_NE(known, std::string::npos);
+    ASSERT_NE(unknown, std::string::npos);
+    EXPECT_LT(known, unknown);
+    EXPECT_NE(text.find("pos=\"POS\" />"), std::string::npos);
+    EXPECT_LT(text.find("pos=\"PRG::B#1\""), text.find("pos=\"PRG::B#2\""));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(text.data(), text.size(), pugi::parse_escapes | pugi::parse_declaration,
+                                pugi::encoding_utf8));
+    std::ostringstream again;
+    doc.save(again, "  ", pugi::format_indent, pugi::encoding_utf8);
+    EXPECT_EQ(text, again.str());
 }
 
 // Handle blocks carry a negative element size; the file keeps it and reads it back.
