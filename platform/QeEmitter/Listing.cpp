@@ -1,5 +1,6 @@
 #include "QeEmitter/Listing.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -19,7 +20,7 @@ bool CListing::CloseFile()
 {
     CloseGap();
     if (!m_pending.empty()) {
-        m_lines.insert(m_lines.begin() + m_position, std::move(m_pending));
+        m_lines.insert(m_lines.begin() + m_position, Store(m_pending));
         m_pending.clear();
         ++m_position;
     }
@@ -44,7 +45,7 @@ bool CListing::WriteFile(const std::wstring& path, std::wstring_view header) con
         std::string bytes;
         bytes.reserve(kChunk + 4096);
         qe::AppendUtf8(bytes, header);
-        const auto line = [&](const std::string& text) {
+        const auto line = [&](std::string_view text) {
             bytes += text;
             bytes += '\n';
             if (bytes.size() >= kChunk) {
@@ -52,8 +53,8 @@ bool CListing::WriteFile(const std::wstring& path, std::wstring_view header) con
                 bytes.clear();
             }
         };
-        for (const std::string& text : m_lines)
-            line(text);
+        for (const Line& text : m_lines)
+            line(Text(text));
         if (!m_pending.empty())
             line(m_pending);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -77,8 +78,8 @@ std::vector<std::wstring> CListing::GetLines() const
     CloseGap();
     std::vector<std::wstring> lines;
     lines.reserve(m_lines.size());
-    for (const std::string& line : m_lines)
-        lines.push_back(qe::WideFromUtf8(line));
+    for (const Line& line : m_lines)
+        lines.push_back(qe::WideFromUtf8(Text(line)));
     return lines;
 }
 
@@ -98,16 +99,35 @@ void CListing::AddLine(const std::wstring& text)
             return;
         }
         qe::AppendUtf8(m_pending, view.substr(start, end - start));
+        const Line line = Store(m_pending);
         if (m_gap == m_position) {
-            m_lines[static_cast<std::size_t>(m_position)].swap(m_pending);
+            m_lines[static_cast<std::size_t>(m_position)] = line;
             m_gap = -1;
         } else {
-            m_lines.insert(m_lines.begin() + m_position, std::move(m_pending));
+            m_lines.insert(m_lines.begin() + m_position, line);
         }
         ++m_position;
         m_pending.clear();
         start = end + 1;
     }
+}
+
+CListing::Line CListing::Store(std::string_view bytes)
+{
+    // Chunks grow with the listing up to 1 MiB (a short listing takes little, a long one wastes at most
+    // a line's length per chunk); a line longer than that gets a chunk of its own.
+    constexpr std::size_t kLargest = std::size_t(1) << 20;
+    if (m_chunks.empty() || m_chunks.back().capacity() - m_chunks.back().size() < bytes.size()) {
+        const std::size_t grown = m_chunks.empty() ? std::size_t(4096) : std::min(kLargest, m_chunks.back().capacity() * 2);
+        std::string chunk;
+        chunk.reserve(std::max(grown, bytes.size()));
+        m_chunks.push_back(std::move(chunk));
+    }
+    std::string& chunk = m_chunks.back();
+    const Line line{static_cast<std::uint32_t>(m_chunks.size() - 1), static_cast<std::uint32_t>(chunk.size()),
+                    static_cast<std::uint32_t>(bytes.size())};
+    chunk.append(bytes);
+    return line;
 }
 
 void CListing::CloseGap() const
@@ -135,7 +155,7 @@ bool CListing::SetFwPosition(const std::wstring& addressText)
     CloseGap();
     const std::string prefix = qe::Utf8FromWide(addressText);
     for (int i = m_position; i < static_cast<int>(m_lines.size()); ++i) {
-        if (m_lines[static_cast<std::size_t>(i)].compare(0, prefix.size(), prefix) == 0) {
+        if (Text(m_lines[static_cast<std::size_t>(i)]).substr(0, prefix.size()) == prefix) {
             m_position = i;
             return true;
         }
@@ -148,7 +168,7 @@ std::wstring CListing::GetCurrentLine() const
     CloseGap();
     if (m_position >= static_cast<int>(m_lines.size()))
         return {};
-    return qe::WideFromUtf8(m_lines[static_cast<std::size_t>(m_position)]);
+    return qe::WideFromUtf8(Text(m_lines[static_cast<std::size_t>(m_position)]));
 }
 
 bool CListing::SetCurrentLine(const std::wstring& text)
@@ -156,9 +176,17 @@ bool CListing::SetCurrentLine(const std::wstring& text)
     CloseGap();
     if (m_position >= static_cast<int>(m_lines.size()))
         return false;
-    std::string& line = m_lines[static_cast<std::size_t>(m_position)];
-    line.clear();
-    qe::AppendUtf8(line, text);
+    Line& line = m_lines[static_cast<std::size_t>(m_position)];
+    std::string bytes;
+    qe::AppendUtf8(bytes, text);
+    if (bytes.size() <= line.size) {
+        // Rewritten in place (an address filled in keeps the line's length).
+        if (!bytes.empty())
+            m_chunks[line.chunk].replace(line.offset, bytes.size(), bytes);
+        line.size = static_cast<std::uint32_t>(bytes.size());
+    } else {
+        line = Store(bytes);
+    }
     return true;
 }
 
@@ -174,7 +202,8 @@ bool CListing::RemoveCurrentLine()
 void CListing::Clear()
 {
     // The memory goes too: a listing of a large build holds hundreds of thousands of lines.
-    std::vector<std::string>().swap(m_lines);
+    std::vector<Line>().swap(m_lines);
+    std::vector<std::string>().swap(m_chunks);
     m_gap = -1;
     std::string().swap(m_pending);
     m_position = 0;

@@ -2,6 +2,7 @@
 // The assembler listing of a compilation: lines kept in memory so that later passes (forward jumps,
 // literal pools) can go back and rewrite them, then written to the listing file. The lines are held as
 // the file's UTF-8 bytes (a quarter of wide text's memory in a listing of hundreds of thousands of lines).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,13 +57,30 @@ public:
     void Clear();
 
 private:
+    // Where a line's bytes lie: a chunk of m_chunks and the span in it.
+    struct Line {
+        std::uint32_t chunk = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+
     // Takes the removed line out for good (every operation but adding at its position does this first).
     void CloseGap() const;
+    // Copies the bytes into the chunks and returns where they lie.
+    Line Store(std::string_view bytes);
+    std::string_view Text(const Line& line) const
+    {
+        return std::string_view(m_chunks[line.chunk].data() + line.offset, line.size);
+    }
 
     std::wstring m_path;
+    // The lines' bytes, appended chunk after chunk (a line never spans two): a listing of hundreds of
+    // thousands of lines costs its bytes and 12 more per line, not a string object and an allocation each.
+    // A line rewritten longer takes new bytes; its old ones stay unused until Clear.
+    std::vector<std::string> m_chunks;
     // A removed line stays in m_lines at m_gap (always the position) until a line fills it or CloseGap;
     // mutable so that the const readers can close it.
-    mutable std::vector<std::string> m_lines;
+    mutable std::vector<Line> m_lines;
     mutable int m_gap = -1;
     std::string m_pending;
     int m_position = 0;

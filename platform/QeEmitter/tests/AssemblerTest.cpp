@@ -512,6 +512,14 @@ TEST(Listing, RemovedLineAndWhatFollows)
          2,
          L""},
         {"current line set", [](CListing& l) { l.SetCurrentLine(L"C"); }, {L"a", L"C", L"d"}, 1, L""},
+        {"current line set longer, then shorter, then its neighbour",
+         [](CListing& l) {
+             l.SetCurrentLine(L"C\u00e4\u20ac long"), l.SetCurrentLine(L"\u00e4"), l.SetPosition(2),
+                 l.SetCurrentLine(L"");
+         },
+         {L"a", L"\u00e4", L""},
+         2,
+         L""},
         {"searched forward",
          [](CListing& l) { l.SetFwPosition(L"d"), l.AddLine(L"x\n"); },
          {L"a", L"c", L"x", L"d"},
@@ -548,4 +556,19 @@ TEST(Listing, RemovedLineAndWhatFollows)
     EXPECT_FALSE(listing.RemoveCurrentLine());
     listing.AddLine(L"b\n");
     EXPECT_EQ(listing.GetLines(), (std::vector<std::wstring>{L"a", L"b"}));
+
+    // Many lines over several blocks of storage, one longer than a block, each rewritten and read back.
+    CListing many;
+    many.Activate();
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < 60000; ++i) {
+        expected.push_back(i == 30000 ? std::wstring(3 << 20, L'x') : L"line " + std::to_wstring(i));
+        many.AddLine(expected.back() + L"\n");
+    }
+    for (int i = 0; i < 60000; i += 7) {
+        many.SetPosition(i);
+        expected[std::size_t(i)] += L"!";
+        ASSERT_TRUE(many.SetCurrentLine(expected[std::size_t(i)]));
+    }
+    EXPECT_EQ(many.GetLines(), expected);
 }
