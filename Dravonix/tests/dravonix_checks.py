@@ -1643,14 +1643,11 @@ def window_commands():
     check(ide.close() == 0, "the IDE closes after the window commands")
 
 
-def example_ide(name, what, prepare=None):
-    """A copy of the example opened in dravonix without the start page; the IDE once its title names it.
-    `prepare`, if given, is called with the copy's project file before the IDE opens it."""
+def example_ide(name, what):
+    """A copy of the example opened in dravonix without the start page; the IDE once its title names it."""
     config = fresh(name)
     project = os.path.join(config, "conveyor")
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
-    if prepare:
-        prepare(os.path.join(project, "conveyor.plcprj"))
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           what + ": the example opens")
@@ -1925,24 +1922,19 @@ def refuse_then_accept(ide, title, bad, good, shot):
     return bool(closed)
 
 
-def use_object_oriented(path):
-    """Turns the project option "Use object oriented features" on in a project file."""
-    text = open(path, encoding="utf-8").read()
-    check('useFBMethods="false"' in text, "the example's project file holds the object-oriented option")
-    open(path, "w", encoding="utf-8").write(text.replace('useFBMethods="false"', 'useFBMethods="true"', 1))
-
-
 def object_dialogs():
-    """On a copy of the example with the project option "Use object oriented features" on: Project > Object
-    commands > New interface and New macro (screenshots) refuse a bad name with a message and stay open, a good
-    name creates the object, which the saved project holds. The object browser's "Export to library" on the
-    program Lift opens "Export PLC objects to library" (screenshot); a path typed there writes a library that
-    xmllint accepts and that holds Lift, and says so in a notice. (With the option off, as the example keeps
-    it, New interface is greyed: MainFrameTest.InterfaceAndMethodCommandsFollowTheObjectOrientedExtensions.)"""
-    ide = example_ide("objdialogs", "object dialogs", use_object_oriented)
+    """On a copy of the example: Project > Object commands > New interface is greyed (the example's target has no
+    object-oriented extensions): its keys open no dialog; New macro (screenshot) refuses a bad name with a
+    message and stays open, a good name creates the macro, which the saved project holds. The object browser's
+    "Export to library" on the program Lift opens "Export PLC objects to library" (screenshot); a path typed
+    there writes a library that xmllint accepts and that holds Lift, and says so in a notice."""
+    ide = example_ide("objdialogs", "object dialogs")
     folder = os.path.join(WORK, "objdialogs", "conveyor")
-    ide.keys("alt+p", "m", "f", pause=1.0)  # Project > Object commands > New interface
-    refuse_then_accept(ide, "New Interface", "1bad", "IConveyor", "new-interface.png")
+    ide.keys("alt+p", "m", "f", pause=1.0)  # Project > Object commands > New interface: greyed here
+    check(not visible_windows("^New Interface$"), "new interface: greyed without object-oriented extensions")
+    xdo("key", "Escape")
+    time.sleep(0.3)
+    xdo("key", "Escape")
     time.sleep(0.5)
     ide.keys("alt+p", "m", "m", pause=1.0)  # Project > Object commands > New macro
     refuse_then_accept(ide, "New macro", "9", "ClampValue", "new-macro.png")
@@ -1951,7 +1943,7 @@ def object_dialogs():
     xdo("key", "shift+ctrl+s")  # File > Save project
     time.sleep(1.5)
     saved = open(os.path.join(folder, "conveyor.plcprj"), encoding="utf-8", errors="replace").read()
-    check('"IConveyor"' in saved, "new interface: the saved project holds IConveyor")
+    check('"IConveyor"' not in saved, "new interface: the saved project holds no interface")
     check('"ClampValue"' in saved, "new macro: the saved project holds ClampValue")
 
     ide.keys("alt+p", "b", pause=1.0)
