@@ -296,16 +296,21 @@ void AppendEscaped(std::string& out, unsigned char c)
 }
 } // namespace
 
+void AppendAttributeValue(std::string& out, std::string_view utf8)
+{
+    for (char c : utf8) {
+        if (c == '\0')
+            break;
+        AppendEscaped(out, static_cast<unsigned char>(c));
+    }
+}
+
 void CStreamWriter::Attribute(std::string_view name, std::string_view utf8)
 {
     m_out += ' ';
     m_out += name;
     m_out += "=\"";
-    for (char c : utf8) {
-        if (c == '\0')
-            break;
-        AppendEscaped(m_out, static_cast<unsigned char>(c));
-    }
+    AppendAttributeValue(m_out, utf8);
     m_out += '"';
 }
 

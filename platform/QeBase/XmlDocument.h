@@ -87,6 +87,10 @@ std::string DocumentBytes(const pugi::xml_document& document, bool formatted, Xm
 bool SaveDocument(const pugi::xml_document& document, const std::wstring& path, bool formatted, XmlEncoding encoding,
                   std::wstring& error);
 
+// Appends an attribute's UTF-8 value as pugixml writes it: up to its first NUL (as a C string), with "&", "<", "\""
+// and the control characters escaped.
+void AppendAttributeValue(std::string& out, std::string_view utf8);
+
 // Writes a document of elements and attributes straight into its bytes, without a tree: the same bytes as
 // SaveDocument(formatted, UTF-8) of a pugixml tree holding those elements and attributes in that order (the
 // declaration, one tab per level, start and end tags for elements without children, pugixml's escapes and its

@@ -18,6 +18,7 @@
 #include "Dravonix/shell/core/ObjectInfoPage.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/MenuMnemonics.h"
 #include "Dravonix/tree/gui/NewObjectDialogs.h"
 #include "Dravonix/shell/gui/PropertiesBar.h"
 #include "Dravonix/shell/gui/Resources.h"
@@ -72,29 +73,10 @@ void Trace(const char* handler)
     AltTraceIn0(2, std::wstring(text.begin(), text.end()).c_str());
 }
 
-// Appends the item with a mnemonic no other item of the menu has: the marked letter when it is still free,
-// else the first free letter of the text (none when every letter is taken).
+// Appends the item with a mnemonic no other item of the menu has.
 void AppendUnique(wxMenu* menu, std::set<wxChar>& used, int id, const wxString& label, const wxString& help = {})
 {
-    wxString text = label.BeforeFirst('\t');
-    const wxString accel = label.Contains('\t') ? "\t" + label.AfterFirst('\t') : wxString();
-    int marked = text.Find('&');
-    if (marked != wxNOT_FOUND) {
-        text.Remove(static_cast<size_t>(marked), 1);
-        if (static_cast<size_t>(marked) < text.length() && used.count(wxToupper(text[static_cast<size_t>(marked)])))
-            marked = wxNOT_FOUND;
-    }
-    if (marked == wxNOT_FOUND)
-        for (size_t i = 0; i < text.length(); ++i)
-            if (wxIsalpha(text[i]) && !used.count(wxToupper(text[i]))) {
-                marked = static_cast<int>(i);
-                break;
-            }
-    if (marked != wxNOT_FOUND) {
-        used.insert(wxToupper(text[static_cast<size_t>(marked)]));
-        text.insert(static_cast<size_t>(marked), "&");
-    }
-    menu->Append(id, text + accel, help);
+    menu->Append(id, menus::UniqueMnemonic(label, used), help);
 }
 
 } // namespace

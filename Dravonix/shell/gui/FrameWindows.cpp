@@ -25,6 +25,7 @@
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/GlobalVarsDocument.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/MenuMnemonics.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/ResourcesDocument.h"
 #include "Dravonix/shell/gui/ThemeArts.h"
@@ -89,34 +90,10 @@ void CMainFrame::FillToolsMenu()
         return;
     while (m_toolsMenu->GetMenuItemCount() > 0)
         m_toolsMenu->Destroy(m_toolsMenu->FindItemByPosition(0));
-    // Each entry marked by a letter of its own: a caption that marks none (or a taken one) gets its first free
-    // letter ("&&" stands for an ampersand).
-    auto markAt = [](const wxString& text) -> int {
-        for (std::size_t i = 0; i + 1 < text.length(); ++i) {
-            if (text[i] != '&')
-                continue;
-            if (text[i + 1] != '&')
-                return int(i);
-            ++i;
-        }
-        return wxNOT_FOUND;
-    };
+    // Each entry marked by a letter of its own.
     std::set<wxChar> used;
-    for (const tools::MenuEntry& entry : m_tools->MenuEntries(LoadTranslatedString(tools::kStrEmpty))) {
-        wxString caption(entry.caption);
-        const int marked = markAt(caption);
-        if (marked == wxNOT_FOUND || !used.insert(wxChar(wxToupper(caption[std::size_t(marked + 1)]))).second) {
-            if (marked != wxNOT_FOUND)
-                caption.erase(std::size_t(marked), 1);
-            for (std::size_t i = 0; i < caption.length(); ++i)
-                if (wxIsalpha(caption[i]) && (i == 0 || caption[i - 1] != '&') &&
-                    used.insert(wxChar(wxToupper(caption[i]))).second) {
-                    caption.insert(i, "&");
-                    break;
-                }
-        }
-        m_toolsMenu->Append(entry.id, caption);
-    }
+    for (const tools::MenuEntry& entry : m_tools->MenuEntries(LoadTranslatedString(tools::kStrEmpty)))
+        m_toolsMenu->Append(entry.id, menus::UniqueMnemonic(wxString(entry.caption), used));
 }
 
 void CMainFrame::OnToolsCommand(int id)

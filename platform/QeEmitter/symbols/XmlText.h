@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "QeBase/Utf8.h"
+#include "QeBase/XmlDocument.h"
 
 namespace qe::symbols {
 
@@ -39,26 +40,7 @@ public:
         m_out += ' ';
         m_out += name;
         m_out += "=\"";
-        for (const char c : utf8) {
-            if (c == '\0')
-                break;
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte >= 32) {
-                if (c == '&')
-                    m_out += "&amp;";
-                else if (c == '<')
-                    m_out += "&lt;";
-                else if (c == '"')
-                    m_out += "&quot;";
-                else
-                    m_out += c;
-            } else {
-                m_out += "&#";
-                m_out += char('0' + byte / 10);
-                m_out += char('0' + byte % 10);
-                m_out += ';';
-            }
-        }
+        qe::xml::AppendAttributeValue(m_out, utf8);
         m_out += '"';
     }
     void Attribute(const char* name, const std::wstring& text) { Attribute(name, std::string_view(WideToUtf8String(text))); }
