@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +45,62 @@ void InstallSignals()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// A build allocates hundreds of megabytes in small pieces, and where the first write to each 4 KiB page is dear (a
+// virtual machine takes a fault per page) that first touch was a quarter of its processor time: the heap is better
+// served by huge pages and one arena for all threads (the build runs on its own thread). glibc takes its
+// allocator's settings only from the environment the program starts with, so a run starts itself once more with
+// them (the process stays the same; the caller's settings come after ours and win), and gives the environment it
+// was started with back at once, for the commands it runs. Under a memory checker that brings its own allocator
+// (AddressSanitizer, valgrind) the settings mean nothing and the run goes on as started.
+constexpr char kHeapTunables[] = "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1";
+// Set for the second start: "=" and the caller's GLIBC_TUNABLES, or "-" when the caller set none.
+constexpr char kCallersTunables[] = "DRAVONIXC_CALLERS_TUNABLES";
+
+bool UnderMemoryChecker()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
+void RestoreCallersTunables(const char* given)
+{
+    if (given[0] == '=')
+        ::setenv("GLIBC_TUNABLES", given + 1, 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
+    ::unsetenv(kCallersTunables);
+}
+
+void StartWithHeapSettings(char** argv)
+{
+    if (const char* given = std::getenv(kCallersTunables)) {
+        const std::string caller = given;
+        RestoreCallersTunables(caller.c_str());
+        return;
+    }
+    if (UnderMemoryChecker())
+        return;
+    const char* caller = std::getenv("GLIBC_TUNABLES");
+    const std::string mark = caller ? std::string("=") + caller : std::string("-");
+    std::string tunables = kHeapTunables;
+    if (caller && *caller)
+        tunables += std::string(":") + caller;
+    if (::setenv(kCallersTunables, mark.c_str(), 1) != 0 || ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) {
+        RestoreCallersTunables(mark.c_str());
+        return;
+    }
+    ::execv("/proc/self/exe", argv);
+    // It could not start again: the run goes on with the allocator as it is.
+    RestoreCallersTunables(mark.c_str());
+}
+
 void Write(int fd, const std::wstring& text)
 {
     const std::string bytes = qe::Utf8FromWide(text);
@@ -68,6 +125,7 @@ int main(int argc, char** argv)
         Write(STDERR_FILENO, L"dravonixc: " + parsed.error + L"\n" + UsageText());
         return static_cast<int>(ExitCode::Usage);
     }
+    StartWithHeapSettings(argv);
 
     g_statusLine = CConsoleOutput::StatusLineWanted(STDERR_FILENO, std::getenv("TERM"));
     InstallSignals();

@@ -224,6 +224,28 @@ class ExitCodes(Case):
         self.assertEqual(exit_code, 0, out + err)
         self.assertTrue(os.path.isfile(os.path.join(self.folder, 'copy.rsm')))
 
+    def test_commands_it_runs_get_the_callers_environment(self):
+        # Dravonixc starts itself once more with its heap settings (glibc reads them from the environment): its heap
+        # is marked for huge pages unless the caller's own settings say otherwise, and the post-build command sees
+        # the environment the caller gave.
+        self.edit('conveyor.plcprj', '<postbuild></postbuild>',
+                  '<postbuild>echo "TUNABLES=[${GLIBC_TUNABLES-none}] MARK=[${DRAVONIXC_CALLERS_TUNABLES-none}]"; '
+                  'echo "HEAP=[$(grep -A40 heap /proc/$PPID/smaps | grep -m1 VmFlags)]"</postbuild>')
+        rows = [('the caller set none', None, True), ('the caller set its own', 'glibc.malloc.perturb=0', True),
+                ('the caller turned huge pages off', 'glibc.malloc.hugetlb=0', False)]
+        for why, given, huge in rows:
+            with self.subTest(why):
+                env = dict(os.environ)
+                env.pop('GLIBC_TUNABLES', None)
+                if given:
+                    env['GLIBC_TUNABLES'] = given
+                exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c', env=env)
+                self.assertEqual(exit_code, 0, out + err)
+                self.assertIn('TUNABLES=[%s] MARK=[none]' % (given or 'none'), out)
+                heap = re.search(r'HEAP=\[(.*)\]', out)
+                self.assertTrue(heap and 'VmFlags' in heap.group(1), out)
+                self.assertEqual(' hg' in heap.group(1), huge, heap.group(1))
+
     def test_archive_by_default_beside_the_project(self):
         exit_code, out, err, _ = self.run_dravonixc(self.project, '/M')
         self.assertEqual(exit_code, 0, out + err)
