@@ -771,9 +771,11 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
 
     WriteDownloadBinaries(image, *s.codeFile, options);
 
-    // The symbol table as the debugger will read it.
+    // The symbol table as the debugger will read it (as it stands when it reads back unchanged), with the address
+    // generator it then refers to kept as long as the table.
     std::unique_ptr<CAddressGen> reload(manager.CreateAddressGen(false, false));
-    symbols.LoadFile(symbolFile, reload.get());
+    if (symbols.LoadWrittenFile(symbolFile, reload.get()) && reload)
+        manager.m_symbolTableGen = std::move(reload);
 }
 
 void CBackGndParsing::WriteDownloadBinaries(const CImgFile& image, CPlcFile& codeFile, const CCompilerOptions& options)

@@ -113,11 +113,13 @@ CSymbolTable::~CSymbolTable() = default;
 
 void CSymbolTable::SetCompilerOptions(const CCompilerOptions& options)
 {
+    m_asWritten = false;
     m_optionsMask = std::uint32_t(options.GetCrossReferenceOptions());
 }
 
 void CSymbolTable::SetRelocationInfo(const CImgFile& image)
 {
+    m_asWritten = false;
     const _TARGETADDRS_EX& info = image.GetTargetInfo();
     m_areas = {{L'C', {image.GetCodeAreaAddress(), info.t.dimCode}},
                {L'D', {info.t.addrAutoVar, info.t.dimData}},
@@ -136,6 +138,7 @@ unsigned long CSymbolTable::GetAreaBase(wchar_t area) const
 void CSymbolTable::SetApplicationInfo(const std::wstring& name, std::uint32_t targetId, std::uint32_t codeId,
                                       std::uint32_t debugMemoId, std::uint32_t fullMemoId)
 {
+    m_asWritten = false;
     m_appName = name;
     m_targetId = targetId;
     m_codeId = codeId;
@@ -145,6 +148,7 @@ void CSymbolTable::SetApplicationInfo(const std::wstring& name, std::uint32_t ta
 
 void CSymbolTable::SetDBlkRecs(const std::vector<CDataBlock>& blocks)
 {
+    m_asWritten = false;
     m_dataBlocks = blocks;
 }
 
@@ -155,6 +159,11 @@ std::wstring CSymbolTable::Key(const std::wstring& text) const
 
 void CSymbolTable::Index(std::size_t i)
 {
+    m_asWritten = false;
+    if (i == 0)
+        m_indexCaseSensitive = m_caseSensitive;
+    else if (m_indexCaseSensitive != m_caseSensitive)
+        m_indexMixed = true;
     const CSymbol& s = m_symbols[i];
     m_byPath.emplace(Key(s.path), i);
     m_byName.emplace(Key(s.Name()), i);
@@ -170,6 +179,8 @@ void CSymbolTable::AddTail(const CSymbol& symbol)
 
 void CSymbolTable::Clear()
 {
+    m_asWritten = false;
+    m_indexMixed = false;
     m_symbols.clear();
     m_byPath.clear();
     m_byName.clear();
@@ -179,6 +190,7 @@ void CSymbolTable::Clear()
 
 void CSymbolTable::Invalidate()
 {
+    m_asWritten = false;
     m_valid = false;
     m_codeId = 0;
     m_debugMemoId = 0;
@@ -316,6 +328,7 @@ void CSymbolTable::AddVariable(const CPlcVar& var, const std::wstring& path, con
 
 void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
 {
+    m_asWritten = false;
     m_addressGen = &addressGen;
     m_codeByWords = addressGen.IsCodeAddressedByWords();
     m_dataByWords = addressGen.IsDataAddressedByWords();
@@ -454,6 +467,81 @@ bool CSymbolTable::WriteFile(const std::wstring& path, const std::wstring& style
     std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
     if (!out || !out.write(text.data(), std::streamsize(text.size())) || !out.flush())
         return Fail(SYMTAB_ERR_WRITE, L"cannot write " + path, 0, {});
+    m_asWritten = true;
+    return true;
+}
+
+namespace {
+// A text the file gives back as it is: no NUL (the writer ends a value there), no surrogate or value beyond
+// Unicode (the UTF-8 round trip would replace it), within the loader's length.
+bool TextReadsBack(const std::wstring& text, std::size_t limit = CSymbolTable::MaxNameLength)
+{
+    if (text.size() > limit)
+        return false;
+    for (wchar_t c : text) {
+        const auto code = std::uint32_t(c);
+        if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool CSymbolTable::ReadsBackAsItIs() const
+{
+    if (m_indexMixed || (!m_symbols.empty() && m_indexCaseSensitive != m_caseSensitive))
+        return false;
+    // The stylesheet instruction: only plain text is sure to come back unchanged.
+    for (wchar_t c : m_stylesheet)
+        if (c < 0x20 || c > 0x7E || c == L'?')
+            return false;
+    if (!TextReadsBack(m_appName) || !TextReadsBack(m_resource) || m_areas.size() > 8 ||
+        m_dataBlocks.size() > MaxDataBlocks || m_symbols.size() > MaxSymbols)
+        return false;
+    for (const auto& a : m_areas)
+        if (a.first < L'A' || a.first > L'Z')
+            return false;
+    for (const CSymbol& s : m_symbols) {
+        if (s.kind < CSymbol::Variable || s.kind > CSymbol::Task || s.path.empty() || !TextReadsBack(s.path) ||
+            !TextReadsBack(s.scope) || !TextReadsBack(s.type) || !TextReadsBack(s.location) || s.typeCode < 0 ||
+            s.bit < -1 || s.bit > 7 || s.dims.size() > MaxDims)
+            return false;
+        for (int d : s.dims)
+            if (d <= 0)
+                return false;
+        if (s.reloc.IsValid()) {
+            CRelocationRecord back;
+            if (!back.FromString(s.reloc.ToString()) || !(back == s.reloc))
+                return false;
+        }
+    }
+    return true;
+}
+
+void CSymbolTable::KeepAsLoaded()
+{
+    // The loader makes each data block from the record's fields the file holds, and reads areas in 32 bits.
+    for (CDataBlock& b : m_dataBlocks) {
+        const _DATABLOCKREC_EXT& r = b.GetRecord();
+        b = CDataBlock(_DATABLOCKREC_EXT{r.img, r.kind, r.id, r.address, r.numElems, r.elemSize, r.access, r.flags});
+    }
+    for (auto& a : m_areas)
+        a.second = {std::uint32_t(a.second.first), std::uint32_t(a.second.second)};
+}
+
+bool CSymbolTable::LoadWrittenFile(const std::wstring& path, CAddressGen* addressGen)
+{
+    if (!m_asWritten || !ReadsBackAsItIs())
+        return LoadFile(path, addressGen);
+    m_errors.Reset();
+    KeepAsLoaded();
+    m_addressGen = addressGen;
+    if (addressGen != nullptr) {
+        addressGen->SetSymbolTable(this);
+        addressGen->SetCodeAddressedByWords(m_codeByWords);
+        addressGen->SetDataAddressedByWords(m_dataByWords);
+    }
+    m_valid = true;
     return true;
 }
 

@@ -76,19 +76,35 @@ public:
     CSymbolTable& operator=(const CSymbolTable&) = delete;
 
     // ---- set-up ----
-    void SetCaseSensitive(bool on) { m_caseSensitive = on; }
+    void SetCaseSensitive(bool on)
+    {
+        m_caseSensitive = on;
+        m_asWritten = false;
+    }
     bool IsCaseSensitive() const { return m_caseSensitive; }
     void SetCompilerOptions(const CCompilerOptions& options);
     // The areas of the target image, kept for the relocation of its symbols.
     void SetRelocationInfo(const CImgFile& image);
-    void SetCodeAddressedByWords(bool on) { m_codeByWords = on; }
+    void SetCodeAddressedByWords(bool on)
+    {
+        m_codeByWords = on;
+        m_asWritten = false;
+    }
     bool IsCodeAddressedByWords() const { return m_codeByWords; }
-    void SetDataAddressedByWords(bool on) { m_dataByWords = on; }
+    void SetDataAddressedByWords(bool on)
+    {
+        m_dataByWords = on;
+        m_asWritten = false;
+    }
     bool IsDataAddressedByWords() const { return m_dataByWords; }
     void AddTail(const CSymbol& symbol);
     void SetApplicationInfo(const std::wstring& name, std::uint32_t targetId, std::uint32_t codeId,
                             std::uint32_t debugMemoId, std::uint32_t fullMemoId);
-    void SetResource(const std::wstring& resource) { m_resource = resource; }
+    void SetResource(const std::wstring& resource)
+    {
+        m_resource = resource;
+        m_asWritten = false;
+    }
     const std::wstring& GetResource() const { return m_resource; }
     void SetDBlkRecs(const std::vector<CDataBlock>& blocks);
     const std::vector<CDataBlock>& GetDBlkRecs() const { return m_dataBlocks; }
@@ -107,6 +123,10 @@ public:
     // False with an error (and its position) in the table's own list for a file it cannot take.
     bool LoadFile(const std::wstring& path, CAddressGen* addressGen = nullptr);
     bool LoadString(std::string_view text, CAddressGen* addressGen = nullptr);
+    // The table as LoadFile of the file it wrote last (WriteFile) leaves it. When nothing changed the table since
+    // and every entry reads back from the file as it is, the table stays as it is and the file is not read;
+    // otherwise it is loaded from the file.
+    bool LoadWrittenFile(const std::wstring& path, CAddressGen* addressGen = nullptr);
     bool IsValid() const { return m_valid; }
     CPlcErrors& GetErrors() { return m_errors; }
     // The first error's text, for messages.
@@ -149,6 +169,10 @@ private:
     std::wstring Key(const std::wstring& text) const;
     void Index(std::size_t i);
     bool Fail(int code, const std::wstring& text, std::size_t offset, std::string_view source);
+    // True when loading what WriteString gives would leave the table as it is, once the data blocks and areas are
+    // kept as the loader keeps them (KeepAsLoaded).
+    bool ReadsBackAsItIs() const;
+    void KeepAsLoaded();
 
     bool m_caseSensitive = false;
     bool m_codeByWords = false;
@@ -170,4 +194,9 @@ private:
     CPlcErrors m_errors;
     std::wstring m_lastError;
     CAddressGen* m_addressGen = nullptr;
+    // Nothing changed the table since WriteFile wrote it.
+    bool m_asWritten = false;
+    // The letter case the name index was built with, and whether it changed while the table was filled.
+    bool m_indexCaseSensitive = false;
+    bool m_indexMixed = false;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -380,6 +382,127 @@ TEST(CrossReference, FileAnswersTheViewsQueries)
     const std::string member = refs("count", "TOGGLE.count");
     EXPECT_NE(member.find("op=\"DECL\" pos=\"FB::TOGGLE.count\""), std::string::npos) << member;
     EXPECT_NE(member.find("op=\"WR\" pos=\"FB::TOGGLE#7\""), std::string::npos) << member;
+}
+
+// A table that reads its own file back keeps what it holds when the file would give it back unchanged; either way it
+// ends as the table loaded from that file: the same symbols, data blocks, areas, ids, answers to queries, the
+// generator it refers to. Rows: the built application, texts and values the file changes (cut at a NUL, a
+// surrogate, a name beyond the loader's length, a negative type code, a bit beyond 7, a fourth dimension, a block
+// number the relocation text cannot hold), the letter case changed while the table was filled, and a symbol added
+// after the file was written (which the file does not hold).
+TEST(SymbolTable, ReadingItsOwnFileBackEndsAsTheTableLoadedFromIt)
+{
+    const auto odd = [](auto change) {
+        return [change](CSymbolTable& t) {
+            CSymbol s;
+            s.path = L"ODD";
+            s.type = L"INT";
+            s.size = 2;
+            s.address = 0x20000100;
+            change(s);
+            t.AddTail(s);
+        };
+    };
+    struct Row {
+        const char* why;
+        bool kept; // the table stays as it is: its file is not read (it is removed first)
+        std::function<void(CSymbolTable&)> before, after;
+    };
+    const auto none = [](CSymbolTable&) {};
+    const Row rows[] = {
+        {"the built application", true, none, none},
+        {"plain extra symbols with dimensions, bits and relocation", true,
+         odd([](CSymbol& s) {
+             s.dims = {2, 3, 4};
+             s.bit = 7;
+             s.retain = true;
+             s.reloc = CRelocationRecord(L'K', 0x10, 2, 12);
+             s.location = L"%MX1.7";
+         }),
+         none},
+        {"a NUL in a path", false, odd([](CSymbol& s) { s.path = std::wstring(L"A") + L'\0' + L"B"; }), none},
+        {"a surrogate in a type", false, odd([](CSymbol& s) { s.type = std::wstring(1, wchar_t(0xD800)); }), none},
+        {"non-ASCII and escaped text", true, odd([](CSymbol& s) { s.scope = L"S\u00e9\u4e2d&<>\"\t\r\n\x01"; }), none},
+        {"a name beyond the loader's length", false, odd([](CSymbol& s) { s.path = std::wstring(2000, L'N'); }), none},
+        {"a negative type code", false, odd([](CSymbol& s) { s.typeCode = -3; }), none},
+        {"a bit beyond 7", false, odd([](CSymbol& s) { s.bit = 9; }), none},
+        {"a fourth dimension", false, odd([](CSymbol& s) { s.dims = {1, 2, 3, 4}; }), none},
+        {"a block number the relocation text cannot hold", false,
+         odd([](CSymbol& s) { s.reloc = CRelocationRecord(L'K', 4, 2, 1234567890); }), none},
+        {"the letter case changed while filling", false,
+         [](CSymbolTable& t) {
+             t.SetCaseSensitive(true);
+             CSymbol s;
+             s.path = L"MiXed";
+             s.type = L"BOOL";
+             t.AddTail(s);
+         },
+         none},
+        {"a symbol added after the file was written", false, none,
+         [](CSymbolTable& t) {
+             CSymbol s;
+             s.path = L"LATE";
+             s.type = L"INT";
+             t.AddTail(s);
+         }},
+    };
+    const auto same = [](const CSymbolTable& a, const CSymbolTable& b) {
+        EXPECT_EQ(a.IsValid(), b.IsValid());
+        EXPECT_EQ(a.GetStylesheet(), b.GetStylesheet());
+        EXPECT_EQ(a.GetApplicationName(), b.GetApplicationName());
+        EXPECT_EQ(a.GetResource(), b.GetResource());
+        EXPECT_EQ(a.IsCaseSensitive(), b.IsCaseSensitive());
+        EXPECT_TRUE(a.TestApplicationInfo(b.GetCodeID(), b.GetDebugMemoID(), b.GetMemoID()) || !b.IsValid());
+        for (wchar_t area : std::wstring(L"CDBRX"))
+            EXPECT_EQ(a.GetAreaBase(area), b.GetAreaBase(area));
+        ASSERT_EQ(a.GetDBlkRecs().size(), b.GetDBlkRecs().size());
+        for (std::size_t i = 0; i < a.GetDBlkRecs().size(); ++i) {
+            const CDataBlock &x = a.GetDBlkRecs()[i], &y = b.GetDBlkRecs()[i];
+            EXPECT_EQ(std::memcmp(&x.GetRecord(), &y.GetRecord(), sizeof(_DATABLOCKREC_EXT)), 0);
+            EXPECT_EQ(x.IsFromImage(), y.IsFromImage());
+            EXPECT_EQ(x.IsApplicationDataBlock(), y.IsApplicationDataBlock());
+        }
+        ASSERT_EQ(a.GetCount(), b.GetCount());
+        for (std::size_t i = 0; i < a.GetCount(); ++i) {
+            const CSymbol &x = a.GetSymbols()[i], &y = b.GetSymbols()[i];
+            EXPECT_TRUE(x.kind == y.kind && x.path == y.path && x.scope == y.scope && x.type == y.type &&
+                        x.typeCode == y.typeCode && x.dims == y.dims && x.address == y.address && x.size == y.size &&
+                        x.bit == y.bit && x.frame == y.frame && x.retain == y.retain && x.location == y.location &&
+                        x.reloc == y.reloc)
+                << symtest::Narrow(x.path);
+            const auto at = [](const CSymbolTable& t, const std::vector<const CSymbol*>& found) {
+                std::vector<std::ptrdiff_t> places;
+                for (const CSymbol* f : found)
+                    places.push_back(f - t.GetSymbols().data());
+                return places;
+            };
+            for (const std::wstring& key : {x.path, x.Name(), x.location, x.path + L"x"})
+                EXPECT_EQ(at(a, a.FindSymbol(key, x.scope, false)), at(b, b.FindSymbol(key, x.scope, false)));
+        }
+        EXPECT_EQ(a.GetRetainDataSignature(), b.GetRetainDataSignature());
+        EXPECT_EQ(a.WriteString(L"s"), b.WriteString(L"s"));
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempFolder dir;
+        symtest::BuiltModule own, loaded;
+        for (symtest::BuiltModule* built : {&own, &loaded}) {
+            row.before(built->table);
+            ASSERT_TRUE(built->table.WriteFile(dir(built == &own ? "own.sym.xml" : "loaded.sym.xml"), L"x.xsl\" "));
+            row.after(built->table);
+        }
+        tiny::CTinyAddressGen ownGen, loadedGen;
+        if (row.kept)
+            std::filesystem::remove(dir.path() / "own.sym.xml");
+        const bool read = own.table.LoadWrittenFile(dir("own.sym.xml"), &ownGen);
+        EXPECT_EQ(read, loaded.table.LoadFile(dir("loaded.sym.xml"), &loadedGen));
+        EXPECT_EQ(own.table.GetErrors().NumErrors(), loaded.table.GetErrors().NumErrors());
+        if (read) {
+            EXPECT_EQ(own.table.GetAddressGen(), &ownGen);
+            EXPECT_EQ(ownGen.GetSymbolTable(), &own.table);
+        }
+        same(own.table, loaded.table);
+    }
 }
 
 } // namespace
