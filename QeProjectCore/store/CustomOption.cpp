@@ -12,6 +12,7 @@
 #include "QeBase/FileManager.h"
 #include "QeBase/Utf8.h"
 #include "QeLogging/AltTrace.h"
+#include "QeProjectCore/store/CustomArchive.h"
 #include "QeProjectCore/store/StoreText.h"
 
 namespace {
@@ -153,6 +154,17 @@ std::string EncodeText(const std::wstring& text, fileType type)
     }
 }
 
+std::string Utf16FromAscii(std::string_view ascii)
+{
+    std::string bytes(2 + 2 * ascii.size(), '\0');
+    bytes[0] = '\xFF';
+    bytes[1] = '\xFE';
+    char* out = bytes.data() + 2;
+    for (std::size_t i = 0; i < ascii.size(); ++i)
+        out[2 * i] = ascii[i];
+    return bytes;
+}
+
 std::wstring DecodeText(const std::string& bytes, fileType type)
 {
     switch (type) {
@@ -188,10 +200,10 @@ std::wstring DecodeText(const std::string& bytes, fileType type)
 } // namespace qe::store
 
 namespace {
-bool WriteEntry(CZipArchive& zip, const std::wstring& name, const std::string& bytes)
+bool WriteEntry(CZipArchive& zip, const std::wstring& name, const std::string& bytes, int level = kEntryLevel)
 {
     CZipFileHeader header(name);
-    if (!zip.OpenNewFile(header, kEntryLevel))
+    if (!zip.OpenNewFile(header, level))
         return false;
     if (!bytes.empty() && !zip.WriteNewFile(bytes.data(), static_cast<unsigned>(bytes.size()))) {
         zip.CloseNewFile(true);
@@ -232,6 +244,12 @@ bool ReadEntry(const std::wstring& archivePath, int index, std::string& bytes, s
 bool CCustomOption::SaveFileCustom(std::wstring archivePath, std::wstring entryName, std::wstring text,
                                    std::wstring idText, fileType type)
 {
+    return qe::store::SaveCustomArchive(archivePath, entryName, qe::store::EncodeText(text, type), idText, kEntryLevel);
+}
+
+bool qe::store::SaveCustomArchive(const std::wstring& archivePath, const std::wstring& entryName,
+                                  const std::string& bytes, const std::wstring& idText, int level)
+{
     if (archivePath.empty() || CFileManager::IsReadOnlyFile(archivePath))
         return false;
     const std::filesystem::path target = CFileManager::ResolveWriteTarget(archivePath);
@@ -246,7 +264,7 @@ bool CCustomOption::SaveFileCustom(std::wstring archivePath, std::wstring entryN
     bool ok = false;
     try {
         zip.Open(qe::Utf8ToWide(tempPath), CZipArchive::zipCreate);
-        ok = zip.SetPassword(GetCustomID()) && WriteEntry(zip, entryName, qe::store::EncodeText(text, type)) &&
+        ok = zip.SetPassword(CCustomOption::GetCustomID()) && WriteEntry(zip, entryName, bytes, level) &&
              (idText.empty() || WriteEntry(zip, L"ID", qe::WideToAnsi1252(idText)));
         if (ok)
             zip.Close();

@@ -752,11 +752,10 @@ bool ParseText(CXmlDocument& document, const std::wstring& text, bool* ascii = n
     return bool(document.load_buffer(bytes.data(), bytes.size(), qe::xml::ParseOptions(), pugi::encoding_utf8));
 }
 
-// Parses an XML source section (the main source) straight into the output document, as the one element of
-// the given name under the parent; false, with nothing added, when the text is no such element.
-bool AppendSection(pugi::xml_node parent, const std::wstring& text, const char* name, bool& parsed)
+// Parses an XML source section (the main source, its UTF-8 bytes) straight into the output document, as the one
+// element of the given name under the parent; false, with nothing added, when the text is no such element.
+bool AppendSection(pugi::xml_node parent, std::string_view bytes, const char* name, bool& parsed)
 {
-    const std::string bytes = ParserBytes(text);
     pugi::xml_node last = parent.last_child();
     parsed = bool(parent.append_buffer(bytes.data(), bytes.size(), qe::xml::ParseOptions(), pugi::encoding_utf8));
     std::vector<pugi::xml_node> added;
@@ -1392,9 +1391,14 @@ bool CPrjXmlFile::DoWriteProject(CXmlDocument& document, bool embedExternal)
     pugi::xml_node sources = root.child("sources");
 
     CXmlDocument scratch;
-    const std::wstring mainText = m_pWks->GetSourceContent();
+    // The section as the workspace holds it: its bytes when it is plain ASCII (the rule), else its wide text.
+    const qe::CompactText& mainText = m_pWks->GetSourceContentText();
     bool parsed = false;
-    if (!AppendSection(sources, mainText, "main", parsed)) {
+    const bool appended =
+        mainText.AsciiBytes() ? AppendSection(sources, std::string_view(mainText.AsciiBytes(), mainText.size()),
+                                              "main", parsed)
+                              : AppendSection(sources, ParserBytes(mainText.HeldWide()), "main", parsed);
+    if (!appended) {
         if (parsed || !mainText.empty())
             return false;
         XmlAppendElement(L"main", &document, sources);

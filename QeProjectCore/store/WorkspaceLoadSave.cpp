@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "QeBase/AsciiText.h"
 #include "QeBase/FileManager.h"
 #include "QeBase/Hash.h"
 #include "QeBase/ProgramError.h"
 #include "QeBase/VersionInfo.h"
 #include "QeBase/XmlHelpers.h"
+#include "QeProjectCore/store/CustomArchive.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/PrjFile.h"
 #include "QeProjectCore/store/PrjXmlFile.h"
@@ -205,6 +207,10 @@ bool CWorkspaceFileSystem::SavePrjFile(const std::wstring& path, std::wstring& m
     return CFileManager::WriteFullFile(path, text, CFileManager::typeUtf16Le);
 }
 
+namespace {
+constexpr int kProjectEntryLevel = 6;
+} // namespace
+
 bool CWorkspaceFileSystem::SaveSourceModuleFormat(std::wstring archivePath, std::wstring password)
 {
     CPrjXmlFile writer(this);
@@ -213,8 +219,14 @@ bool CWorkspaceFileSystem::SaveSourceModuleFormat(std::wstring archivePath, std:
         if (!writer.WriteProject(document, true) || !document)
             return false;
         const std::string bytes = document->SaveToBytes(true, XmlEncoding::Utf8);
-        return CCustomOption::SaveFileCustom(archivePath, GetPrjName() + CCustomOption::GetPlcPrjFileExt(),
-                                             qe::WideFromUtf8(bytes), password, fileTypeUtf16);
+        // In UTF-16 (plain ASCII, the rule, without the text widened in between), deflated at the library's
+        // default level: every build writes it into the source package, and level 9 took it three times as long
+        // for 3 % fewer bytes (a project of 10 000 POUs).
+        const std::string entry = qe::IsAscii(bytes.data(), bytes.size())
+                                      ? qe::store::Utf16FromAscii(bytes)
+                                      : qe::store::EncodeText(qe::WideFromUtf8(bytes), fileTypeUtf16);
+        return qe::store::SaveCustomArchive(archivePath, GetPrjName() + CCustomOption::GetPlcPrjFileExt(), entry,
+                                            password, kProjectEntryLevel);
     }
     std::wstring text, notes;
     if (!writer.WriteOldProject(text, CCustomOption::GetSingleFileExt(), notes))

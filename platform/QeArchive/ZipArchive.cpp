@@ -458,17 +458,12 @@ bool CZipArchive::AddBuffer(const std::wstring& entryName, std::vector<uint8_t>&
     const std::string name = WideToUtf8String(entryName);
     if (zip_name_locate(m_zip, name.c_str(), 0) >= 0)
         return Fail(fmt::sprintf(L"an entry \"%ls\" exists already", entryName));
-    // libzip owns the copy from here and frees it with free().
-    void* copy = std::malloc(data.empty() ? 1 : data.size());
-    if (!copy)
-        return Fail(L"out of memory");
-    if (!data.empty())
-        std::memcpy(copy, data.data(), data.size());
-    zip_source_t* source = zip_source_buffer(m_zip, copy, data.size(), 1);
-    if (!source) {
-        std::free(copy);
+    // The archive keeps the bytes (not a copy) until it is written or abandoned.
+    m_entryData.push_back(std::move(data));
+    const std::vector<uint8_t>& held = m_entryData.back();
+    zip_source_t* source = zip_source_buffer(m_zip, held.empty() ? nullptr : held.data(), held.size(), 0);
+    if (!source)
         return Fail(ZipErrorText(zip_get_error(m_zip)));
-    }
     const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
@@ -523,10 +518,21 @@ bool CZipArchive::AddNewFile(const std::wstring& path, int level, bool fullPath,
     const uint64_t total = fs::file_size(native, ec);
     std::vector<uint8_t> data;
     data.reserve(ec ? 0 : size_t(total));
-    std::vector<char> chunk(std::clamp<unsigned long>(bufferSize, 512, 1 << 20));
+    const std::size_t chunk = std::clamp<unsigned long>(bufferSize, 512, 1 << 20);
     while (in) {
-        in.read(chunk.data(), std::streamsize(chunk.size()));
-        data.insert(data.end(), chunk.data(), chunk.data() + in.gcount());
+        // A chunk at a time, read straight behind what the entry holds so far; past the size the file had a moment
+        // ago (it may have grown, or be read to its end) through a small buffer, the entry's room kept as reserved.
+        const std::size_t held = data.size();
+        const std::size_t room = held < total ? std::min<std::size_t>(chunk, std::size_t(total) - held) : 0;
+        data.resize(held + room);
+        if (room > 0)
+            in.read(reinterpret_cast<char*>(data.data() + held), std::streamsize(room));
+        data.resize(held + (room > 0 ? std::size_t(in.gcount()) : 0));
+        char more[4096];
+        while (in && data.size() - held < chunk) {
+            in.read(more, std::streamsize(std::min(sizeof more, chunk - (data.size() - held))));
+            data.insert(data.end(), more, more + in.gcount());
+        }
         if (data.size() > MaxWholeEntryBytes)
             return Fail(
                 fmt::sprintf(L"\"%ls\" is larger than %llu bytes", path, (unsigned long long)MaxWholeEntryBytes));
@@ -565,6 +571,11 @@ void CZipArchive::Close(int mode)
     m_newData.clear();
     zip_t* z = m_zip;
     m_zip = nullptr;
+    // The entries' bytes go once the library is done with them, however Close ends.
+    struct Release {
+        std::vector<std::vector<uint8_t>>& data;
+        ~Release() { std::vector<std::vector<uint8_t>>().swap(data); }
+    } release{m_entryData};
     if (mode == afterException || m_mode == zipOpenReadOnly) {
         zip_discard(z);
         return;

@@ -166,4 +166,6 @@ private:
     CZipFileHeader m_newHeader;
     int m_newLevel = -1;
     std::vector<uint8_t> m_newData;
+    // The bytes of the entries added, which the library reads when the archive is written (Close).
+    std::vector<std::vector<uint8_t>> m_entryData;
 };

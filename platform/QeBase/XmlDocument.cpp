@@ -294,14 +294,27 @@ void AppendEscaped(std::string& out, unsigned char c)
     out += char('0' + c % 10);
     out += ';';
 }
+
+// The bytes written as they are.
+bool Plain(unsigned char c)
+{
+    return c >= 32 && c != '&' && c != '<' && c != '"';
+}
 } // namespace
 
 void AppendAttributeValue(std::string& out, std::string_view utf8)
 {
-    for (char c : utf8) {
-        if (c == '\0')
+    // Runs of plain bytes go in at once.
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        std::size_t end = at;
+        while (end < utf8.size() && Plain(static_cast<unsigned char>(utf8[end])))
+            ++end;
+        out.append(utf8.data() + at, end - at);
+        if (end == utf8.size() || utf8[end] == '\0')
             break;
-        AppendEscaped(out, static_cast<unsigned char>(c));
+        AppendEscaped(out, static_cast<unsigned char>(utf8[end]));
+        at = end + 1;
     }
 }
 
@@ -319,27 +332,41 @@ void CStreamWriter::Attribute(std::string_view name, std::wstring_view text)
     m_out += ' ';
     m_out += name;
     m_out += "=\"";
-    // pugixml's conversion of wide text: code points taken as they are (no replacement of invalid ones).
+    // pugixml's conversion of wide text: code points taken as they are (no replacement of invalid ones). Built in a
+    // buffer on the stack (at most six bytes a character) and appended a piece at a time.
+    char piece[6 * 256];
+    std::size_t used = 0;
     for (wchar_t wc : text) {
         const auto ch = static_cast<std::uint32_t>(wc);
         if (ch == 0)
             break;
+        if (used > sizeof piece - 6) {
+            m_out.append(piece, used);
+            used = 0;
+        }
         if (ch < 0x80) {
-            AppendEscaped(m_out, static_cast<unsigned char>(ch));
+            if (Plain(static_cast<unsigned char>(ch))) {
+                piece[used++] = char(ch);
+            } else {
+                m_out.append(piece, used);
+                used = 0;
+                AppendEscaped(m_out, static_cast<unsigned char>(ch));
+            }
         } else if (ch < 0x800) {
-            m_out += char(0xC0 | (ch >> 6));
-            m_out += char(0x80 | (ch & 0x3F));
+            piece[used++] = char(0xC0 | (ch >> 6));
+            piece[used++] = char(0x80 | (ch & 0x3F));
         } else if (ch < 0x10000) {
-            m_out += char(0xE0 | (ch >> 12));
-            m_out += char(0x80 | ((ch >> 6) & 0x3F));
-            m_out += char(0x80 | (ch & 0x3F));
+            piece[used++] = char(0xE0 | (ch >> 12));
+            piece[used++] = char(0x80 | ((ch >> 6) & 0x3F));
+            piece[used++] = char(0x80 | (ch & 0x3F));
         } else {
-            m_out += char(0xF0 | (ch >> 18));
-            m_out += char(0x80 | ((ch >> 12) & 0x3F));
-            m_out += char(0x80 | ((ch >> 6) & 0x3F));
-            m_out += char(0x80 | (ch & 0x3F));
+            piece[used++] = char(0xF0 | (ch >> 18));
+            piece[used++] = char(0x80 | ((ch >> 12) & 0x3F));
+            piece[used++] = char(0x80 | ((ch >> 6) & 0x3F));
+            piece[used++] = char(0x80 | (ch & 0x3F));
         }
     }
+    m_out.append(piece, used);
     m_out += '"';
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "QeBase/FileManager.h"
+#include "QeBase/Utf8.h"
+#include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcErrors.h"
@@ -460,6 +462,45 @@ TEST_F(WorkspaceStore, CustomArchivesOpenByTheirPasswordEntry)
     plain.GenerateBackup();
     EXPECT_EQ(
         Shell("unzip -P '" + Narrow(CCustomOption::GetCustomID()) + "' -t " + Quoted(dir, "prj/Backup/plain.abc$")), 0);
+}
+
+// The source module holds the project file as it is saved, in UTF-16 with its mark: a plain ASCII project (put into
+// UTF-16 byte by byte), one held as ASCII bytes since it was read, and one with other characters (through wide text).
+TEST_F(WorkspaceStore, TheSourceModuleHoldsTheSavedProjectFileInUtf16)
+{
+    Create(L".plcprj");
+    const std::wstring ascii = L"<main><programs><program name=\"A&amp;B\"><body><![CDATA[x := 1;]]></body></program>"
+                               L"</programs></main>";
+    const std::wstring other = L"<main><programs><program name=\"Gr\u00f6\u00dfe\u4e2d\U0001F600\"></program>"
+                               L"</programs></main>";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 0)
+            wks.SetSourceContent(std::wstring(ascii));
+        if (round == 2)
+            wks.SetSourceContent(std::wstring(other));
+        // The backup is the project file as it is saved.
+        wks.GenerateBackup();
+        fs::copy_file(dir.path() / "prj/Backup/line.plcprj$", dir.path() / "prj/line.plcprj",
+                      fs::copy_options::overwrite_existing);
+        std::wstring message;
+        if (round == 1) {
+            // Read back: the workspace now holds its main section as the file's bytes.
+            wks.Init(dir("prj/line.plcprj"));
+            wks.RefreshWorkingDir();
+            ASSERT_TRUE(wks.LoadWorkspace(message, nullptr)) << Narrow(message);
+            ASSERT_NE(wks.GetSourceContentText().AsciiBytes(), nullptr);
+        }
+        ASSERT_TRUE(wks.SaveSourceModuleFormat(dir("prj/module.rsm"), L"pw"));
+        int status = -1;
+        const std::string entry = RunCommand("unzip -p -P '" + Narrow(CCustomOption::GetCustomID()) + "' " +
+                                                 Quoted(dir, "prj/module.rsm") + " line.plcprj",
+                                             status);
+        ASSERT_EQ(status, 0);
+        const std::string file = dir.Read("prj/line.plcprj");
+        EXPECT_NE(file.find(round == 2 ? "Gr\xC3\xB6" : "A&amp;B"), std::string::npos);
+        EXPECT_EQ(entry, qe::store::EncodeText(qe::Utf8ToWide(file), fileTypeUtf16));
+    }
 }
 
 TEST_F(WorkspaceStore, IdentityFollowsContentNotPlace)

@@ -2,6 +2,7 @@
 // The symbol file and the cross-reference file written straight into their bytes: the same bytes as the XML
 // library gives for a tree of these elements and attributes saved indented by two spaces. For large generated
 // files, which then need no tree.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,7 +44,30 @@ public:
         qe::xml::AppendAttributeValue(m_out, utf8);
         m_out += '"';
     }
-    void Attribute(const char* name, const std::wstring& text) { Attribute(name, std::string_view(WideToUtf8String(text))); }
+    void Attribute(const char* name, const std::wstring& text)
+    {
+        // Plain ASCII, the rule for names and types, goes in a piece at a time without a UTF-8 copy of the whole.
+        const std::wstring_view value(text.data(), std::min(text.size(), text.find(L'\0')));
+        char piece[256];
+        std::size_t used = 0;
+        for (wchar_t c : value)
+            if (std::uint32_t(c) >= 0x80) {
+                Attribute(name, std::string_view(WideToUtf8String(text)));
+                return;
+            }
+        m_out += ' ';
+        m_out += name;
+        m_out += "=\"";
+        for (wchar_t c : value) {
+            piece[used++] = char(c);
+            if (used == sizeof piece) {
+                qe::xml::AppendAttributeValue(m_out, std::string_view(piece, used));
+                used = 0;
+            }
+        }
+        qe::xml::AppendAttributeValue(m_out, std::string_view(piece, used));
+        m_out += '"';
+    }
     void Number(const char* name, long long value)
     {
         char digits[24];
