@@ -57,11 +57,16 @@ CPlcType TypeOf(const std::wstring& text)
     return CPlcType(text);
 }
 
+// As "%lX" writes it, without a formatter call (the listing writes two for every instruction).
 std::string Hex(unsigned long value)
 {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%lX", value);
-    return buf;
+    char buf[2 * sizeof value];
+    char* at = buf + sizeof buf;
+    do {
+        *--at = "0123456789ABCDEF"[value & 15];
+        value >>= 4;
+    } while (value != 0);
+    return std::string(at, buf + sizeof buf);
 }
 
 unsigned long ParseHex(const char* text)

@@ -509,7 +509,13 @@ bool CSymbolTable::ReadsBackAsItIs() const
         for (int d : s.dims)
             if (d <= 0)
                 return false;
-        if (s.reloc.IsValid()) {
+        // The text of a relocation with an ASCII letter and a block number of at most nine digits (or none) reads
+        // back as it is; any other is read back to see.
+        const wchar_t area = s.reloc.GetArea();
+        const int block = s.reloc.GetBlock();
+        const bool plainReloc = ((area >= L'A' && area <= L'Z') || (area >= L'a' && area <= L'z')) &&
+                                (block == -1 || (block >= 0 && block < 1000000000));
+        if (s.reloc.IsValid() && !plainReloc) {
             CRelocationRecord back;
             if (!back.FromString(s.reloc.ToString()) || !(back == s.reloc))
                 return false;
