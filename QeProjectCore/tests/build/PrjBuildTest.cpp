@@ -14,6 +14,8 @@
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
 #include "QeProjectCore/store/ProjectStrings.h"
+#include "QeEmitter/AddressGen.h"
+#include "QeEmitter/symbols/SymbolTable.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcTask.h"
 
@@ -113,6 +115,15 @@ TEST_F(PrjBuild, WritesTheOutputsThatOutsideReadersAccept)
     const std::string text((std::istreambuf_iterator<char>(symbols)), {});
     EXPECT_NE(text.find("DRSymTab.xsl"), std::string::npos);
     EXPECT_NE(text.find("$$CODESIZE$$"), std::string::npos);
+    // The table stays as the debugger reads the file, and the address generator it refers to lives as long.
+    ide.Ui([&] {
+        const CSymbolTable* table = ide.manager->GetSymbolTable();
+        ASSERT_NE(table, nullptr);
+        EXPECT_TRUE(table->IsValid());
+        EXPECT_EQ(table->FindSymbol(L"$$CODESIZE$$", L"", false, true).size(), 1u);
+        ASSERT_NE(table->GetAddressGen(), nullptr);
+        EXPECT_EQ(table->GetAddressGen()->GetSymbolTable(), table);
+    });
 
     // The download copies: the binary is the code file's download stream, the packages are copied whole.
     const std::string download = Narrow(dir("prj/Download/"));
