@@ -398,7 +398,8 @@ void CMainFrame::BindObjectCommands()
         [this] {
             CPlcObject* object = SelectedTreeObject();
             return object && IsProjectWritable() && !m_prj->GetDebugState() &&
-                   m_tree->Tree().IsInterfaceMethodSelected() && object->GetObjType() == PLCOBJ_METHOD;
+                   m_tree->Tree().IsInterfaceMethodSelected() &&
+                   objcmd::IsProjectMethodImplementation(m_tree->Tree().GetSelectedFunctionBlock(), object);
         });
     // The folder commands of the user-folder tree (projects that arrange their objects in folders).
     if (!ObjectDialogs().folderCommand)
