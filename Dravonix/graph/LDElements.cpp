@@ -391,8 +391,10 @@ void CLDElement::DrawForPrint(qe::CDC* dc, int)
     dc->SetBkMode(qe::TRANSPARENT);
     DrawSymbol(dc, box, true);
     const qe::CSize extent = dc->GetTextExtent(m_text);
+    // The name centred on the box's top edge: half a cell above the symbol's middle, which leaves it clear of
+    // the symbol and of an element on the row above (a parallel branch's contact one row down).
     qe::CRect name = box;
-    name.OffsetRect(0, -box.Height() / 2 - extent.cy / 2);
+    name.OffsetRect(0, -box.Height() / 2);
     if (extent.cx > name.Width()) {
         const int e = (extent.cx - name.Width()) / 2;
         name.left -= e;

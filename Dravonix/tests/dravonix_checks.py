@@ -2244,7 +2244,8 @@ def fbd_object_dialogs():
     network 1's header opens "Network label"; Return on the selected jump opens "Label list"; the ADD block's
     context menu "Properties" opens "FBD object properties", where a click on En/Eno adds the EN/ENO rows; a double
     click on the function block opens its properties too; Return on the expression opens "Expression", and OK on
-    the unchanged text leaves the saved document unmodified. Ctrl+S writes the new constant, label and EN/ENO.
+    the unchanged text leaves the saved document unmodified (its tab without the modified mark, the body saved
+    again the same). Ctrl+S writes the new constant, label and EN/ENO.
     Screenshots fbd-dlg-*.png."""
     ide, prjfile = open_sorter("fbd-dialogs")
     gx, gy = 282, 207
@@ -2324,7 +2325,8 @@ def fbd_object_dialogs():
     add = sorter[sorter.find('name="ADD"'):]
     add = add[:add.find("</operator>")]
     check('name="EN"' in add and 'name="ENO"' in add, "object dialogs: the saved ADD block has EN/ENO")
-    saved_title = xdo("getwindowname", ide.window)
+    # Saved: the editor's tab without its modified mark (the frame's title never carries one).
+    saved_strip = crop(ide.screenshot("fbd-dlg-saved.png"), strip)
     # The expression at (10,6) of network 3: selected, Return, OK on the unchanged text.
     xdo("mousemove", str(gx + 60), str(top3 + 60), "click", "1")
     time.sleep(0.6)
@@ -2335,8 +2337,14 @@ def fbd_object_dialogs():
         xdo("key", "Return")
         wait_for(lambda: not visible_windows("^Expression$"), 5)
         time.sleep(0.8)
-    check(xdo("getwindowname", ide.window) == saved_title,
-          "object dialogs: an unchanged expression leaves the document unmodified")
+    after = crop(ide.screenshot("fbd-dlg-expression-ok.png"), strip)
+    tab = subprocess.run(["compare", "-metric", "AE", saved_strip, after, "null:"],
+                         capture_output=True, text=True).stderr.strip().split(" ")[0]
+    check(tab == "0", "object dialogs: an unchanged expression leaves the tab without a modified mark (%s pixels)" % tab)
+    # Saved once more, the body is the one saved before.
+    xdo("key", "ctrl+s")
+    time.sleep(1.5)
+    check(saved_sorter(prjfile) == sorter, "object dialogs: an unchanged expression leaves the saved body as it was")
     ide.proc.kill()
     ide.proc.wait()
 
@@ -4306,9 +4314,13 @@ def project_option_dialogs():
     """Project > Options on a copy of the example: the seven pages one after the other (Ctrl+Page Down), then on
     Build output a PLC application name with a slash is refused by OK (the sheet stays open, the warning icon
     shows) and Escape leaves the project as it was; Project > Download options opens at the Download page;
-    Project > Tasks configuration shows the target's tasks in the grid; File > Options shows the program options
+    Project > Tasks configuration shows the target's tasks in the grid; the project then stays unmodified (Save
+    project leaves its file as it was); File > Options shows the program options
     from "General" to "Merge". Screenshots prjopt-*.png, tasks-configuration.png and program-options-*.png."""
     ide = example_ide("prjoptions", "project options")
+    prjfile = os.path.join(WORK, "prjoptions", "conveyor", "conveyor.plcprj")
+    with open(prjfile, encoding="utf-8", errors="replace") as f:
+        unchanged = f.read()
     title = "Project options"
     ide.keys("alt+p", "o", pause=1.0)
     sheet = dialog_shown(title, "prjopt-general.png")
@@ -4351,7 +4363,14 @@ def project_option_dialogs():
     if tasks:
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Tasks configuration$"), 5)
-    check(xdo("getwindowname", ide.window) == "conveyor - Dravonix", "project options: Cancel leaves the project unmodified")
+    # Unmodified, the project has nothing to save: File > Save project (enabled only for a modified project)
+    # leaves the file as it was, without the refused name.
+    before = os.path.getmtime(prjfile)
+    ide.keys("shift+ctrl+s", pause=1.5)
+    with open(prjfile, encoding="utf-8", errors="replace") as f:
+        saved = f.read()
+    check(os.path.getmtime(prjfile) == before and "plant/app.bin" not in saved and saved == unchanged,
+          "project options: the cancelled dialogs leave the project unmodified (Save project writes nothing)")
     # A layout that is not the default (View > Output closed), for "Reset bars positions" below to undo.
     ide.keys("alt+v", "o", pause=0.5)
     # File > Options: the program options open at "General", then the last page, "Merge".

@@ -202,7 +202,7 @@ bool CObjectCommands::NewGlobalGroup()
 
 bool CObjectCommands::DeleteMethodImplementation(CPlcObject* block, CPlcObject* method)
 {
-    if (!block || !method || method->GetObjType() != PLCOBJ_METHOD)
+    if (!IsProjectMethodImplementation(block, method))
         return false;
     if (m_host.Box(FormatTranslatedString(kStrDeleteObject, nullptr, method->TypeName(), method->GetName()),
                    kMbYesNo | kMbIconQuestion) != kIdYes)
@@ -252,6 +252,11 @@ bool CanCreateInterface(const CreationState& s)
 bool CanCreateMethod(const CreationState& s)
 {
     return s.open && !s.readOnly && s.objectOriented && s.selectedIsFunctionBlock && !s.selectionLocked;
+}
+
+bool IsProjectMethodImplementation(const CPlcObject* block, const CPlcObject* method)
+{
+    return block && method && method->GetObjType() == PLCOBJ_METHOD && !block->IsLibrary() && !method->IsLibrary();
 }
 
 bool CanCreateVariable(const CreationState& s)

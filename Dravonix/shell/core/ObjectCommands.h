@@ -73,7 +73,8 @@ public:
     bool PasteObject();
     // New global variables group: the first free name; false (and string 1682) when the manager refused it.
     bool NewGlobalGroup();
-    // Delete method implementation: the question, the method's editor closed, the method deleted.
+    // Delete method implementation: the question, the method's editor closed, the method deleted. Nothing for
+    // what IsProjectMethodImplementation refuses.
     bool DeleteMethodImplementation(CPlcObject* block, CPlcObject* method);
 
 private:
@@ -105,6 +106,9 @@ bool CanCreateInterface(const CreationState& state);
 // "New method" of the selected function block: no folder needs to be selected; an unlocked selection, the
 // object-oriented extensions and a writable project.
 bool CanCreateMethod(const CreationState& state);
+// Whether "Delete method implementation" may delete the method of the block: a method of a project's block. A
+// library's block and its methods are read-only in the project.
+bool IsProjectMethodImplementation(const CPlcObject* block, const CPlcObject* method);
 
 // ---- library and symbol commands
 // The refresh failure text: string 1520, ":", "\n", then each name and "\n".

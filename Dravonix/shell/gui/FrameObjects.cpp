@@ -285,12 +285,9 @@ void CMainFrame::AppendObjectCommands(wxMenu* edit, wxMenu* project)
 
 void CMainFrame::BindObjectCommands()
 {
-    // The new-definition, method and export dialogs bind their commands themselves (FrameObjectDialogs.cpp).
-    static const std::set<int> kOwnBinding = {kNewMacro, kNewInterface, kNewMethodPrototype, kNewMethod,
-                                              kImplementMethod, kExportObjects};
+    // The new-definition, method and export dialogs bind their commands themselves (FrameObjectDialogs.cpp):
+    // New macro, New interface, New method prototype, New method, Implement method, Export objects to library.
     auto on = [this](int id, std::function<void()> handler, std::function<bool()> enabled) {
-        if (kOwnBinding.count(id))
-            return;
         Bind(wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, id);
         Bind(wxEVT_UPDATE_UI, [enabled](wxUpdateUIEvent& e) { e.Enable(enabled()); }, id);
     };
@@ -360,33 +357,6 @@ void CMainFrame::BindObjectCommands()
                 return ObjectDialogs().editProperties && object &&
                        (id == kEditMethodProperties ? object->GetObjType() == PLCOBJ_METHOD : IsProjectWritable());
             });
-    // New macro, interface and method prototype: the project tree's new-object dialogs.
-    for (int id : {kNewMacro, kNewInterface, kNewMethodPrototype})
-        on(
-            id,
-            [this, id] {
-                Trace(id == kNewMacro ? "OnNewMacro" : id == kNewInterface ? "OnNewIntf" : "OnNewMtdProt");
-                CPlcObject* context = SelectedTreeObject();
-                if (!ObjectDialogs().newDefinition || !CanCreateObject())
-                    return;
-                if (id == kNewMethodPrototype && (!context || context->GetObjType() != PLCOBJ_INTERFACE))
-                    return;
-                if (ObjectDialogs().newDefinition(*this, id, context) && id == kNewMethodPrototype)
-                    m_tree->Tree().RefreshItem(context);
-            },
-            [this, id] {
-                if (!ObjectDialogs().newDefinition || !CanCreateObject())
-                    return false;
-                const bool oo = m_prj->GetWorkspace().GetUseObjectOriented();
-                if (id == kNewInterface)
-                    return oo;
-                if (id == kNewMethodPrototype) {
-                    CPlcObject* object = SelectedTreeObject();
-                    return oo && IsUserFolderProject() && object && object->GetObjType() == PLCOBJ_INTERFACE &&
-                           !object->IsLibrary();
-                }
-                return true;
-            });
     on(
         kNewGlobalGroup,
         [this, commands] {
@@ -419,34 +389,6 @@ void CMainFrame::BindObjectCommands()
                 return pou && !m_prj->IsReadOnly() && !m_prj->GetDebugState() && !pou->IsLibrary();
             });
     on(
-        kNewMethod,
-        [this] {
-            Trace("OnFBNewMethod");
-            CPlcObject* block = m_tree ? m_tree->Tree().GetSelectedFunctionBlock() : nullptr;
-            CPlcObject* created = nullptr;
-            if (block && ObjectDialogs().newMethod &&
-                ObjectDialogs().newMethod(*this, *block, LoadTranslatedString(276), L"", created) && created)
-                m_tree->Tree().RefreshFbChildren(block, false);
-        },
-        [this] {
-            CPlcObject* block = m_tree && m_prj && m_prj->IsOpen() ? m_tree->Tree().GetSelectedFunctionBlock() : nullptr;
-            return ObjectDialogs().newMethod && block && !block->IsLibrary() && m_prj->GetWorkspace().GetUseObjectOriented() &&
-                   IsProjectWritable() && !m_prj->GetDebugState();
-        });
-    on(
-        kImplementMethod,
-        [this] {
-            Trace("OnMethodImplement");
-            OnMethodImplement();
-        },
-        [this] {
-            if (!m_tree || !IsProjectWritable() || m_prj->GetDebugState() || !ObjectDialogs().newMethod)
-                return false;
-            CWorkspaceObjIntf& tree = m_tree->Tree();
-            return tree.GetSelectedMethodPrototype() && tree.GetSelectedFunctionBlock() &&
-                   !tree.IsSelectionReadOnly() && !tree.IsInterfaceMethodSelected();
-        });
-    on(
         kDeleteImplementation,
         [this, commands] {
             Trace("OnMethodDeleteImplement");
@@ -456,7 +398,8 @@ void CMainFrame::BindObjectCommands()
         [this] {
             CPlcObject* object = SelectedTreeObject();
             return object && IsProjectWritable() && !m_prj->GetDebugState() &&
-                   m_tree->Tree().IsInterfaceMethodSelected() && object->GetObjType() == PLCOBJ_METHOD;
+                   m_tree->Tree().IsInterfaceMethodSelected() &&
+                   objcmd::IsProjectMethodImplementation(m_tree->Tree().GetSelectedFunctionBlock(), object);
         });
     // The folder commands of the user-folder tree (projects that arrange their objects in folders).
     if (!ObjectDialogs().folderCommand)
@@ -497,17 +440,13 @@ void CMainFrame::BindObjectCommands()
                 return id == kImportWholeLibrary ? IsProjectPaneSelected()
                                                  : !(m_tree && m_tree->Tree().IsSelectionReadOnly());
             });
-    for (int id : {kExportObjects, kExportFolder})
-        on(
-            id,
-            [this, id] {
-                Trace(id == kExportObjects ? "OnLibraryExport" : "OnLibraryExportAll");
-                OnLibraryExport(id == kExportFolder);
-            },
-            [this, id, writablePane] {
-                return ObjectDialogs().exportLibrary && writablePane() &&
-                       (id == kExportFolder || SelectedTreeObject() != nullptr);
-            });
+    on(
+        kExportFolder,
+        [this] {
+            Trace("OnLibraryExportAll");
+            OnLibraryExport(true);
+        },
+        [this, writablePane] { return ObjectDialogs().exportLibrary && writablePane(); });
     on(
         kGenerateLibraries,
         [this] {
@@ -570,30 +509,6 @@ void CMainFrame::OnRenameGroup()
     Services().ReloadPLCVarsDocuments(name, false);
     if (m_tree)
         m_tree->Tree().UpdateObjectItem(group); // the folder tree's element follows the name
-}
-
-void CMainFrame::OnMethodImplement()
-{
-    if (!m_tree || !ObjectDialogs().newMethod)
-        return;
-    CWorkspaceObjIntf& tree = m_tree->Tree();
-    CPlcObject* prototype = tree.GetSelectedMethodPrototype();
-    CPlcObject* block = tree.GetSelectedFunctionBlock();
-    if (!prototype || !block)
-        return;
-    CPlcObject* created = nullptr;
-    bool ok = false;
-    {
-        wxWindowUpdateLocker freeze(m_tree);
-        ok = ObjectDialogs().newMethod(*this, *block, LoadTranslatedString(231), prototype->GetName(), created);
-    }
-    auto* method = dynamic_cast<CPlcMethod*>(created);
-    if (!ok || !method)
-        return;
-    method->CopyFromPrototype(*static_cast<CPlcMethodPrototype*>(prototype));
-    tree.RefreshFbChildren(block, false);
-    tree.SelectObject(method);
-    OpenObjectDocument(method);
 }
 
 void CMainFrame::OnLibraryRefresh()

@@ -330,12 +330,6 @@ public:
     struct ObjectDialogHooks {
         // Properties dialog of the object (351, 1418, 1436; 1398 for a method); true after OK.
         std::function<bool(CMainFrame&, CPlcObject& object)> editProperties;
-        // New macro (33351), interface (33355) or method prototype (33356, context: the interface); true after OK.
-        std::function<bool(CMainFrame&, int command, CPlcObject* context)> newDefinition;
-        // New method dialog (title, default name) for the block; the method made in created; true after OK.
-        std::function<bool(CMainFrame&, CPlcObject& block, const std::wstring& title, const std::wstring& name,
-                           CPlcObject*& created)>
-            newMethod;
         // Import of chosen objects or the whole library (file dialog and import manager); false: not loaded.
         std::function<bool(CMainFrame&, bool whole)> importLibrary;
         // The export dialog (588) fills the record; false after Cancel. writeLibrary runs the export manager.
@@ -380,7 +374,6 @@ private:
     CPlcObject* SelectedTreeObject() const;
     void OnViewObjectProperties();
     void OnRenameGroup();
-    void OnMethodImplement();
     void OnLibraryRefresh();
     void OnLibraryImport(bool whole);
     void OnLibraryExport(bool folder);

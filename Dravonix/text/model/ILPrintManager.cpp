@@ -71,13 +71,18 @@ void CILPrintManager::LayoutText(int columns)
     m_lines.clear();
     m_number = 1;
     int count = 0;
+    // The description ends on an empty line, which carries the rule; the declarations get an empty line of their
+    // own for theirs, so that each rule keeps half a line from the text above and below it.
     AddText(m_secondHeader, count, false);
     if (!m_lines.empty())
         m_lines.back().number = kRule;
+    const std::size_t declarations = m_lines.size();
     for (const std::wstring& line : SourceLines(m_firstHeader))
         AddLine(line, count, false);
-    if (!m_lines.empty())
+    if (m_lines.size() > declarations) {
+        AddLine(L"", count, false);
         m_lines.back().number = kRule;
+    }
     for (const std::wstring& line : SourceLines(m_body))
         AddLine(line, count, true);
 }
@@ -117,9 +122,11 @@ void CILPrintManager::PrintPage(qe::CDC& dc, int page)
         const OutputLine& line = m_lines[index];
         const int y = rect.top + i * m_lineHeight;
         if (line.number == kRule) {
-            // Under the line's text, so that the rule parts the sections without striking through them.
-            dc.MoveTo(rect.left, y + m_lineHeight - 1);
-            dc.LineTo(rect.right, y + m_lineHeight - 1);
+            // Through the middle of its empty line: clear of the letters above and below whatever the font's
+            // real extent (a rule under a line of text sat on the next line's letters and hid END_VAR's "_").
+            const int at = line.text.empty() ? y + m_lineHeight / 2 : y + m_lineHeight - 1;
+            dc.MoveTo(rect.left, at);
+            dc.LineTo(rect.right, at);
         }
         if (m_numbering && line.numbered && line.number > 0 && line.number != kRule) {
             wchar_t number[16];

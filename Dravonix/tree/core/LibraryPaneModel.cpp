@@ -186,9 +186,17 @@ bool CLibraryListModel::AddObjects(const CPlcObjList& list)
         return true;
     FillFromList(list);
     for (CPlcObject* object : list)
-        if (object)
+        if (object && !(m_kind == kTabOperators && ListsName(object->GetName())))
             m_objects.push_back(object);
     return true;
+}
+
+bool CLibraryListModel::ListsName(const std::wstring& name) const
+{
+    for (const CPlcObject* listed : m_objects)
+        if (!listed->IsHidden() && CompareNoCase(listed->GetName(), name) == 0)
+            return true;
+    return false;
 }
 
 void CLibraryListModel::AddObject(CPlcObject* object)

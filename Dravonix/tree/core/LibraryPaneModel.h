@@ -66,7 +66,8 @@ public:
 
     // Folder names of the listed objects (exact, case-sensitive), kept sorted by the current direction.
     void FillFromList(const CPlcObjList& list);
-    // FillFromList, and the objects appended.
+    // FillFromList, and the objects appended. On the operators tab a name is listed once: a standard function
+    // that an operator already lists under its name (NOT, MOD) is left out, the operator's row stands for both.
     bool AddObjects(const CPlcObjList& list);
     void AddObject(CPlcObject* object);
     void Clear();
@@ -115,6 +116,8 @@ public:
 
 private:
     void SortFolderNames();
+    // Whether an object that is shown already has the name (letter case aside).
+    bool ListsName(const std::wstring& name) const;
     int CompareObjects(const CPlcObject& a, const CPlcObject& b) const;
 
     int m_kind;

@@ -343,6 +343,60 @@ TEST(GraphPrint, TheListingsRowsKeepTheirGapToEachOtherAndToTheRules)
     EXPECT_GE(textRule, last->y + last->cell + last->leading) << "the rule under the text touches END_VAR";
 }
 
+// The example's ladder (Starter) printed: no contact's or coil's name crosses a line of the drawing. Network 1
+// has a contact in parallel one row below another; its name stood on the upper contact and the branch's wire.
+TEST(GraphPrint, TheLadderNamesKeepClearOfTheWiresAndSymbols)
+{
+    std::ifstream in(fs::path(QE_SOURCE_ROOT) / "examples" / "conveyor" / "conveyor.plcprj");
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t pou = xml.find("<program name=\"Starter\" language=\"LD\">");
+    ASSERT_NE(pou, std::string::npos);
+    const std::size_t start = xml.find("<![CDATA[", pou) + 9;
+    const std::string body = xml.substr(start, xml.find("]]>", start) - start);
+    CLDPrintManager printer;
+    ASSERT_TRUE(printer.CreateEngine());
+    ASSERT_TRUE(printer.LoadBody(qe::WideFromUtf8(body), nullptr));
+    ASSERT_EQ(printer.GetEngine()->GetNetworkCount(), 2);
+    qe::CRecordingDC dc = PrinterDC();
+    ASSERT_EQ(printer.Paginate(dc), 1);
+    dc.Clear();
+    printer.PrintPage(dc, 0);
+    struct Box {
+        std::string text;
+        int left, top, right, bottom;
+    };
+    std::vector<Box> names;
+    std::vector<std::array<int, 4>> segments;
+    const std::regex text(R"re(^text (-?\d+),(-?\d+) "(.*)" h=(\d+))re");
+    const std::regex point(R"re((-?\d+),(-?\d+))re");
+    for (const std::string& record : dc.Records()) {
+        std::smatch m;
+        if (std::regex_search(record, m, text)) {
+            const std::string shown = m[3];
+            if (shown != "startButton" && shown != "stopButton" && shown != "motorOn" && shown != "started")
+                continue;
+            const int h = std::stoi(m[4]), x = std::stoi(m[1]), y = std::stoi(m[2]);
+            // The recording context's cell: (3h + 2) / 5 wide a character, h + h / 5 high.
+            names.push_back({shown, x, y, x + int(shown.size()) * ((3 * h + 2) / 5), y + h + h / 5});
+        } else if (record.rfind("line ", 0) == 0) {
+            const std::string points = record.substr(5, record.find(" pen=") - 5);
+            std::vector<std::pair<int, int>> at;
+            for (auto it = std::sregex_iterator(points.begin(), points.end(), point); it != std::sregex_iterator(); ++it)
+                at.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+            for (std::size_t i = 1; i < at.size(); ++i)
+                segments.push_back({std::min(at[i - 1].first, at[i].first), std::min(at[i - 1].second, at[i].second),
+                                    std::max(at[i - 1].first, at[i].first), std::max(at[i - 1].second, at[i].second)});
+        }
+    }
+    ASSERT_EQ(names.size(), 6u) << "the names of the four elements of network 1 and the two of network 2";
+    ASSERT_FALSE(segments.empty());
+    for (const Box& name : names)
+        for (const auto& [left, top, right, bottom] : segments)
+            EXPECT_FALSE(left < name.right && right > name.left && top < name.bottom && bottom > name.top)
+                << name.text << " at " << name.left << "," << name.top << "-" << name.right << "," << name.bottom
+                << " crosses the line " << left << "," << top << "-" << right << "," << bottom;
+}
+
 // The example project (IL, ST, FBD, LD and SFC POUs, and an LD2 program added to the copy) printed as one job.
 TEST(ProjectPrint, TheExampleProjectPrintsAsOneJob)
 {

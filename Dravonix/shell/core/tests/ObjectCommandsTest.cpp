@@ -179,6 +179,31 @@ TEST_F(ObjectCommandsFixture, DeleteMethodImplementation)
     EXPECT_FALSE(commands.DeleteMethodImplementation(pump, pump)) << "only a method";
 }
 
+// A library's function block and its methods are read-only in the project: deleting such an implementation
+// is not offered and, asked for, neither questions the user nor closes the method's editor.
+TEST_F(ObjectCommandsFixture, ALibraryBlocksMethodImplementationIsNotDeleted)
+{
+    auto* pump = static_cast<CPlcFunctionBlock*>(Find(L"Pump"));
+    auto* method = new CPlcMethod(L"Run");
+    ASSERT_TRUE(manager.AddMethod(method, pump));
+    EXPECT_TRUE(IsProjectMethodImplementation(pump, method));
+    EXPECT_FALSE(IsProjectMethodImplementation(nullptr, method));
+    EXPECT_FALSE(IsProjectMethodImplementation(pump, pump));
+    for (bool blockFromLibrary : {true, false}) {
+        pump->SetLibrary(blockFromLibrary);
+        method->SetLibrary(!blockFromLibrary);
+        EXPECT_FALSE(IsProjectMethodImplementation(pump, method)) << blockFromLibrary;
+        host.boxes.clear();
+        host.log.clear();
+        EXPECT_FALSE(commands.DeleteMethodImplementation(pump, method));
+        EXPECT_TRUE(host.boxes.empty()) << "no question";
+        EXPECT_TRUE(host.log.empty()) << "no editor closed";
+        EXPECT_EQ(pump->GetMethods().GetCount(), 1u);
+    }
+    pump->SetLibrary(false);
+    method->SetLibrary(false);
+}
+
 TEST(ObjectCommandRules, CreationTable)
 {
     CreationState writable;

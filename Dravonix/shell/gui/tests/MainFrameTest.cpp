@@ -26,6 +26,7 @@
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/Documents.h"
+#include "Dravonix/shell/core/WindowCommands.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/decl/gui/PLCVarsView.h"
@@ -1447,7 +1448,8 @@ TEST_F(MainFrameTest, TheWatchListIsWrittenWithTheWorkspaceStatus)
 }
 
 // Every menu of the menu bar gives each of its items one mnemonic of its own (no item without one, no letter
-// twice in one menu), without a project and with the example open.
+// twice in one menu; Alt and a letter then reach one item of an open menu), without a project and with the
+// example open. The Window menu's two closing commands keep their own letters ("C&lose Document", "Close &All").
 TEST_F(MainFrameTest, EveryMenuGivesEachItemAMnemonicOfItsOwn)
 {
     auto checkBar = [&](const std::string& when) {
@@ -1492,6 +1494,11 @@ TEST_F(MainFrameTest, EveryMenuGivesEachItemAMnemonicOfItsOwn)
         }
     };
     checkBar("no project");
+    const int window = frame->GetMenuBar()->FindMenu("Window");
+    ASSERT_NE(window, wxNOT_FOUND);
+    wxMenuItem* closeAll = frame->GetMenuBar()->GetMenu(std::size_t(window))->FindItem(wincmd::kCmdCloseAll);
+    ASSERT_NE(closeAll, nullptr);
+    EXPECT_EQ(closeAll->GetItemLabel(), "Close &All");
     TempFolder folder;
     ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "mnemonics")));
     qetest::Pump();

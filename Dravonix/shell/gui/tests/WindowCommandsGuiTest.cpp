@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <thread>
 
@@ -371,33 +370,3 @@ TEST_F(WindowCommandsTest, TheLightLookPaintsCaptionsTabsAndBarsInTheStyleFilesC
 
 } // namespace
 
-// Alt and a letter reach one item of an open menu only when no two of its items share that letter: the Window
-// menu and its submenus.
-TEST_F(WindowCommandsTest, TheWindowMenuGivesEachMnemonicToOneItem)
-{
-    wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_NE(bar, nullptr);
-    std::function<void(wxMenu*, const wxString&)> check = [&](wxMenu* menu, const wxString& path) {
-        std::map<wxChar, wxString> taken;
-        for (wxMenuItem* item : menu->GetMenuItems()) {
-            if (item->IsSeparator())
-                continue;
-            const wxString label = item->GetItemLabel().BeforeFirst('\t');
-            const int at = label.Find('&');
-            if (at != wxNOT_FOUND && std::size_t(at + 1) < label.length() && label[at + 1] != '&') {
-                const wxChar key = wxChar(wxTolower(label[at + 1]));
-                const auto [where, fresh] = taken.emplace(key, label);
-                EXPECT_TRUE(fresh) << path << ": \"" << label << "\" and \"" << where->second << "\" share '"
-                                   << wxString(key) << "'";
-            }
-            if (item->GetSubMenu())
-                check(item->GetSubMenu(), path + " > " + label);
-        }
-    };
-    const int at = bar->FindMenu("Window");
-    ASSERT_NE(at, wxNOT_FOUND);
-    wxMenu* window = bar->GetMenu(std::size_t(at));
-    check(window, "Window");
-    // Its two closing commands by their own letters.
-    EXPECT_EQ(window->FindItem(wincmd::kCmdCloseAll)->GetItemLabel(), "Close &All");
-}

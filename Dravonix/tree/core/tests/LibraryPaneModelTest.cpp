@@ -160,3 +160,38 @@ TEST(LibraryPaneModel, DescriptionsWidthsAndHelp)
     EXPECT_EQ(made.cells.size(), 6u);
     EXPECT_EQ(made.cells[3], L"1");
 }
+
+// The standard operators and the standard functions share names (NOT, MOD): the operators tab lists such a name
+// once, as the operator that comes first; a hidden operator leaves the function's row; other tabs keep every row.
+TEST(LibraryPaneModel, TheOperatorsTabListsEachNameOnce)
+{
+    CPlcObjList operators(true, L"ops"), functions(true, L"fns"), hiddenOps(true, L"hidden");
+    CPlcOperator andOp(L"AND", OPT_AND), notOp(L"NOT", OPT_NOT), modOp(L"MOD", OPT_MOD);
+    CPlcFunction notFn(L"NOT", 0), modFn(L"mod", 0), absFn(L"ABS", 0);
+    for (CPlcObject* o : std::initializer_list<CPlcObject*>{&andOp, &notOp, &modOp})
+        operators.AddTail(o);
+    for (CPlcObject* o : std::initializer_list<CPlcObject*>{&notFn, &modFn, &absFn})
+        functions.AddTail(o);
+    CLibraryListModel model(kTabOperators);
+    model.AddObjects(operators);
+    model.AddObjects(functions);
+    const std::vector<Row> rows = model.BuildRows();
+    EXPECT_EQ(Names(rows), (std::vector<std::wstring>{L"ABS", L"AND", L"MOD", L"NOT"}));
+    for (const Row& row : rows) {
+        if (row.cells[0] == L"NOT" || row.cells[0] == L"MOD")
+            EXPECT_EQ(row.cells[1], L"Operator") << row.cells[0];
+    }
+
+    CPlcOperator hiddenNot(L"NOT", OPT_NOT);
+    hiddenNot.SetHidden(true);
+    hiddenOps.AddTail(&hiddenNot);
+    CLibraryListModel withHidden(kTabOperators);
+    withHidden.AddObjects(hiddenOps);
+    withHidden.AddObjects(functions);
+    EXPECT_EQ(Names(withHidden.BuildRows()), (std::vector<std::wstring>{L"ABS", L"mod", L"NOT"}));
+
+    CLibraryListModel blocks(kTabTargetBlocks);
+    blocks.AddObjects(operators);
+    blocks.AddObjects(functions);
+    EXPECT_EQ(blocks.BuildRows().size(), 6u);
+}
