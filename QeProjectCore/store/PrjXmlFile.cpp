@@ -565,22 +565,23 @@ public:
             return 0;
         if (offset < m_at)
             m_at = 0, m_line = 1;
-        m_line += int(Count(m_text + m_at, std::size_t(offset - m_at)));
+        // memchr finds each line break at once, where a byte-wise count walks every byte of the file.
+        for (const Char *at = m_text + m_at, *end = m_text + offset; at < end; ++m_line) {
+            at = Find(at, std::size_t(end - at));
+            if (!at)
+                break;
+            ++at;
+        }
         m_at = offset;
         return m_line;
     }
 
 private:
-    // The line breaks among count characters: bytes sixteen at a time (places come every few dozen bytes, too
-    // close for a call per line break to pay).
-    static std::size_t Count(const char* at, std::size_t count) { return qe::CountByte(at, count, '\n'); }
-    static std::size_t Count(const wchar_t* at, std::size_t count)
+    static const char* Find(const char* at, std::size_t count)
     {
-        std::size_t lines = 0;
-        for (const wchar_t* end = at + count; (at = std::wmemchr(at, L'\n', std::size_t(end - at))) != nullptr; ++at)
-            ++lines;
-        return lines;
+        return static_cast<const char*>(std::memchr(at, '\n', count));
     }
+    static const wchar_t* Find(const wchar_t* at, std::size_t count) { return std::wmemchr(at, L'\n', count); }
 
     const Char* m_text;
     std::size_t m_size;

@@ -115,23 +115,6 @@ template <class Found> void ForEachByte(const char* from, std::size_t count, cha
             found(i);
 }
 
-// How many of the count bytes are c.
-inline std::size_t CountByte(const char* from, std::size_t count, char c)
-{
-    std::size_t n = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(c);
-    for (; i + 16 <= count; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        n += std::size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))));
-    }
-#endif
-    for (; i < count; ++i)
-        n += from[i] == c ? 1 : 0;
-    return n;
-}
-
 // A text held in memory as its bytes while every character of it is ASCII (a quarter of the wide form's
 // memory, and nothing widened until asked), else as wide text. Wide() gives the text either way.
 class CompactText {

@@ -46,9 +46,9 @@ TEST(AsciiText, NarrowingWideningAndTheCheckAgreeWithACharacterByCharacterWalk)
     }
 }
 
-// The places and the count of one byte, against a byte-by-byte walk: lengths around the sixteen-byte steps, the
+// The places of one byte, against a byte-by-byte walk: lengths around the sixteen-byte steps, the
 // byte at every place, in runs, alone and everywhere, and bytes that differ from it only in the high bit.
-TEST(AsciiText, PlacesAndCountOfAByteAgreeWithAByteByByteWalk)
+TEST(AsciiText, PlacesOfAByteAgreeWithAByteByByteWalk)
 {
     for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 100u}) {
         for (int pattern = 0; pattern < 5; ++pattern) {
@@ -75,7 +75,6 @@ TEST(AsciiText, PlacesAndCountOfAByteAgreeWithAByteByByteWalk)
                     expected.push_back(i);
             qe::ForEachByte(bytes.data(), length, '\n', [&](std::size_t at) { found.push_back(at); });
             EXPECT_EQ(found, expected) << length << " " << pattern;
-            EXPECT_EQ(qe::CountByte(bytes.data(), length, '\n'), expected.size()) << length << " " << pattern;
         }
     }
 }
