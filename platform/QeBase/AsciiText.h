@@ -97,6 +97,24 @@ inline bool WidenAscii(const char* from, std::size_t count, wchar_t* out)
     return true;
 }
 
+// Passes the place (from 0) of every byte c among the count bytes to found, in increasing order; sixteen bytes
+// are looked at at a time, so that short runs between hits (the lines of a text) cost no call each.
+template <class Found> void ForEachByte(const char* from, std::size_t count, char c, Found&& found)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        for (unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted))); hits != 0; hits &= hits - 1)
+            found(i + std::size_t(__builtin_ctz(hits)));
+    }
+#endif
+    for (; i < count; ++i)
+        if (from[i] == c)
+            found(i);
+}
+
 // A text held in memory as its bytes while every character of it is ASCII (a quarter of the wide form's
 // memory, and nothing widened until asked), else as wide text. Wide() gives the text either way.
 class CompactText {

@@ -1601,43 +1601,43 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
     // A project names a few types for all its variables. A single name (most types) gives a type that depends
     // on the text alone: it is made once and copied, as CPlcVar::SetType(text) would set it. A composite type
     // (arrays, strings of a length) is read once, and the type and dimensions it gave are set again for the
-    // same text. Both are kept per thread.
+    // same text. Both are kept per thread, in one table, so that a text is looked up once.
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
     };
-    struct Parsed {
+    struct Kept {
         CPlcType type;
         CVarDims dims;
+        bool named = false; // a single name: the dimensions are the variable's own
     };
-    struct Kept {
-        std::unordered_map<std::wstring, CPlcType, TextHash, std::equal_to<>> named;
-        std::unordered_map<std::wstring, Parsed, TextHash, std::equal_to<>> parsed;
-    };
-    thread_local Kept kept;
-    Kept& k = kept;
+    using Table = std::unordered_map<std::wstring, Kept, TextHash, std::equal_to<>>;
+    constexpr std::size_t KeptTexts = 1024;
+    thread_local Table kept;
+    Table& k = kept;
     auto setNamed = [&var](const CPlcType& type) {
         var.SetType(type);
         if (type.IsString() && type.GetSubType() > 0)
             var.GetDims().SetStringLen(type.GetSubType());
         return 0;
     };
-    if (auto it = k.named.find(text); it != k.named.end())
-        return setNamed(it->second);
+    if (auto it = k.find(text); it != k.end()) {
+        if (it->second.named)
+            return setNamed(it->second.type);
+        var.SetType(it->second.type);
+        var.SetDims(it->second.dims);
+        return 0;
+    }
     bool simple = !text.empty();
     for (wchar_t c : text)
         if (!(std::iswalnum(c) || c == L'_' || c == L'$' || c == L'@' || c == L'&'))
             simple = false;
+    if (k.size() >= KeptTexts)
+        k.clear();
     if (simple) {
-        if (k.named.size() >= 512)
-            k.named.clear();
         std::wstring name(text);
-        return setNamed(k.named.emplace(name, CPlcType(name)).first->second);
-    }
-    if (auto it = k.parsed.find(text); it != k.parsed.end()) {
-        var.SetType(it->second.type);
-        var.SetDims(it->second.dims);
-        return 0;
+        Kept named{CPlcType(name), {}, true};
+        return setNamed(k.emplace(std::move(name), std::move(named)).first->second.type);
     }
     thread_local CIecReader reader(L"", L"");
     reader.m_text = text;
@@ -1652,9 +1652,7 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
     } catch (const ReadStop&) {
         return reader.m_errors.empty() ? IECERR_INVALID_TYPE : reader.m_errors.front().number;
     }
-    if (k.parsed.size() >= 512)
-        k.parsed.clear();
-    k.parsed.emplace(std::wstring(text), Parsed{var.GetType(), var.GetDims()});
+    k.emplace(std::wstring(text), Kept{var.GetType(), var.GetDims(), false});
     return 0;
 }
 

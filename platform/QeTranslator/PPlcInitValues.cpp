@@ -328,7 +328,7 @@ int CPPlcInitValues::ParseInitString(const std::wstring& text, std::vector<CPlcI
         std::size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
     };
     using Table = std::unordered_map<std::wstring, Outcome, TextHash, std::equal_to<>>;
-    constexpr std::size_t KeptLength = 64, KeptTexts = 512;
+    constexpr std::size_t KeptLength = 64, KeptTexts = 4096;
     thread_local Table kept[2];
     Table& table = kept[CPlcObject::GetCaseSensitivity() ? 1 : 0];
     const bool keep = text.size() <= KeptLength;

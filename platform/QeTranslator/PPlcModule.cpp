@@ -57,23 +57,54 @@ bool IsXmlText(const std::wstring& text)
     return false;
 }
 
-// The line breaks in [from, to): memchr finds each at once, where a byte-wise count walks every byte.
-int CountLineBreaks(const char* from, const char* to)
+// Whether the text is the word (strcmp inline: the names compared are short, and a project holds many of them).
+inline bool Named(const char* text, const char* word)
 {
-    int lines = 0;
-    while (from < to) {
-        const void* hit = std::memchr(from, '\n', std::size_t(to - from));
-        if (!hit)
-            break;
-        ++lines;
-        from = static_cast<const char*>(hit) + 1;
-    }
-    return lines;
+    while (*word != 0 && *text == *word)
+        ++text, ++word;
+    return *text == *word;
 }
 
 std::wstring Attr(pugi::xml_node node, const char* name)
 {
-    return xml::AttributeText(node, name);
+    return xml::QuickAttribute(node, name);
+}
+
+// Plain ASCII widened byte for byte into the buffer, in the room it has; false (the buffer of no use) otherwise.
+bool WidenInto(const char* value, std::wstring& buffer)
+{
+    const std::size_t length = std::strlen(value);
+    buffer.resize(length);
+    return qe::WidenAscii(value, length, buffer.data());
+}
+
+// Attr(element, name) into a buffer the caller keeps from one element to the next.
+const std::wstring& AttrInto(pugi::xml_node element, const char* name, std::wstring& buffer)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    if (!a) {
+        buffer.clear();
+        return buffer;
+    }
+    // An escape stands only where an underscore does.
+    const char* value = a.value();
+    if ((!std::strchr(value, '_') || !xml::IsEscaped(element)) && WidenInto(value, buffer))
+        return buffer;
+    buffer = xml::QuickAttribute(element, name);
+    return buffer;
+}
+
+// xml::QuickText(element) (the element's text, "" for none) into a buffer the caller keeps.
+const std::wstring& TextInto(pugi::xml_node element, std::wstring& buffer)
+{
+    const pugi::xml_node first = element.first_child();
+    if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
+        const char* value = first.value();
+        if ((!std::strchr(value, '_') || !xml::IsEscaped(element)) && WidenInto(value, buffer))
+            return buffer;
+    }
+    buffer = xml::QuickText(element);
+    return buffer;
 }
 
 // The attributes of a variable element, found in one pass over them (the first of a name counts, as a
@@ -89,28 +120,28 @@ struct VarAttributes {
             const char* n = a.name();
             pugi::xml_attribute* slot = nullptr;
             switch (n[0]) {
-            case 'n': slot = std::strcmp(n, "name") == 0 ? &name : nullptr; break;
-            case 't': slot = std::strcmp(n, "type") == 0 ? &type : nullptr; break;
-            case 'a': slot = std::strcmp(n, "address") == 0 ? &address : nullptr; break;
-            case 'i': slot = std::strcmp(n, "init") == 0 ? &init : nullptr; break;
-            case 'd': slot = std::strcmp(n, "descr") == 0 ? &descr : nullptr; break;
-            case 'c': slot = std::strcmp(n, "constant") == 0 ? &constant : nullptr; break;
+            case 'n': slot = Named(n, "name") ? &name : nullptr; break;
+            case 't': slot = Named(n, "type") ? &type : nullptr; break;
+            case 'a': slot = Named(n, "address") ? &address : nullptr; break;
+            case 'i': slot = Named(n, "init") ? &init : nullptr; break;
+            case 'd': slot = Named(n, "descr") ? &descr : nullptr; break;
+            case 'c': slot = Named(n, "constant") ? &constant : nullptr; break;
             case 'e':
-                slot = std::strcmp(n, "edge") == 0       ? &edge
-                       : std::strcmp(n, "embedded") == 0 ? &embedded
-                       : std::strcmp(n, "escaped") == 0  ? &escapedMark
+                slot = Named(n, "edge")       ? &edge
+                       : Named(n, "embedded") ? &embedded
+                       : Named(n, "escaped")  ? &escapedMark
                                                          : nullptr;
                 break;
             case 'r':
-                slot = std::strcmp(n, "retention") == 0 ? &retention : std::strcmp(n, "retain") == 0 ? &retain : nullptr;
+                slot = Named(n, "retention") ? &retention : Named(n, "retain") ? &retain : nullptr;
                 break;
-            case 's': slot = std::strcmp(n, "section") == 0 ? &section : nullptr; break;
+            case 's': slot = Named(n, "section") ? &section : nullptr; break;
             default: break;
             }
             if (slot && !*slot)
                 *slot = a;
         }
-        escaped = escapedMark && std::strcmp(escapedMark.value(), "true") == 0;
+        escaped = escapedMark && Named(escapedMark.value(), "true");
     }
     // The decoded value, "" when absent (as xml::AttributeText).
     std::wstring Text(pugi::xml_attribute a) const
@@ -195,7 +226,7 @@ PlcVarListKind ListOfSection(const char* section)
         {"external", PLCVARLIST_EXTERNAL}, {"temp", PLCVARLIST_TEMP},     {"constant", PLCVARLIST_CONSTANT},
         {"local", PLCVARLIST_LOCAL}};
     for (auto [name, kind] : map)
-        if (std::strcmp(section, name) == 0)
+        if (Named(section, name))
             return kind;
     return PLCVARLIST_LOCAL;
 }
@@ -220,28 +251,50 @@ int LanguageAttr(pugi::xml_node node)
     return language;
 }
 
-void ReadDeclarationText(CPlcVarIECDeclaration& decl, pugi::xml_node node)
+void ReadDeclarationText(CPlcVarIECDeclaration& decl, pugi::xml_node text)
 {
-    pugi::xml_node text = node.child("declaration");
     if (!text)
         return;
-    decl.SetIECDeclarationString(xml::GetText(text));
+    decl.SetIECDeclarationString(xml::QuickText(text));
     decl.SetIECDeclarationActive(text.attribute("active").as_bool());
     decl.SetIECDeclarationValid(!text.attribute("errors").as_bool());
 }
 
-// lineOf: the file's line of an element.
-template <class LineOf> void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, LineOf&& lineOf)
+// The parts of a POU's element (the first child element of each name), found in one pass over its children.
+struct PouParts {
+    pugi::xml_node descr, declaration, vars, encoded, body;
+
+    explicit PouParts(pugi::xml_node node)
+    {
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const char* n = c.name();
+            pugi::xml_node* slot = Named(n, "vars")          ? &vars
+                                   : Named(n, "body")        ? &body
+                                   : Named(n, "descr")       ? &descr
+                                   : Named(n, "declaration") ? &declaration
+                                   : Named(n, "encoded")     ? &encoded
+                                                                        : nullptr;
+            if (slot && !*slot)
+                *slot = c;
+        }
+    }
+};
+
+// lineOf: the file's line of an element. text: a buffer the texts are read into, kept by the caller.
+template <class LineOf>
+void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& parts, LineOf&& lineOf,
+                       std::wstring& text)
 {
     pou.SetHeaderLine(lineOf(node));
-    ReadDeclarationText(pou.GetIECDeclaration(), node);
+    ReadDeclarationText(pou.GetIECDeclaration(), parts.declaration);
     pou.SetLanguage(LanguageAttr(node));
     std::wstring ret = Attr(node, "returnType");
     if (!ret.empty())
         pou.SetReturnType(ret);
-    pou.SetDescription(xml::GetText(node.child("descr")));
-    std::wstring text;
-    for (pugi::xml_node v : node.child("vars").children()) {
+    pou.SetDescription(xml::QuickText(parts.descr));
+    for (pugi::xml_node v : parts.vars.children()) {
         const VarAttributes attrs(v);
         std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v), text);
         PlcVarListKind kind = attrs.escaped ? ListOfSection(attrs.Text(attrs.section)) : ListOfSection(attrs.section.value());
@@ -254,12 +307,12 @@ template <class LineOf> void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node 
             var->SetAttribute(ATTVAR_CONSTANT);
         var.release();
     }
-    if (pugi::xml_node encoded = node.child("encoded")) {
+    if (parts.encoded) {
         pou.setEncoded(true);
-        pou.SetEncodedText(xml::GetText(encoded));
+        pou.SetEncodedText(xml::QuickText(parts.encoded));
     }
     if (pou.HasBody())
-        pou.SetSourceText(xml::GetText(node.child("body")));
+        pou.SetSourceText(TextInto(parts.body, text));
 }
 
 // The module the project manager reads its target definition into.
@@ -406,30 +459,74 @@ void CPPlcModule::MarkLibrary()
 
 // ---------------------------------------------------------------- XML
 
+// The places of the line breaks of a text, noted before the parser, which works in the text itself, writes into
+// it. Places are mostly asked for in increasing order: the count goes on from the last place asked for.
+class CPPlcModule::LineBreaks {
+public:
+    LineBreaks(const char* text, std::size_t size) : m_size(size)
+    {
+        qe::ForEachByte(text, size, '\n', [this](std::size_t at) { m_at.push_back(at); });
+    }
+    std::size_t Size() const { return m_size; }
+    // The line breaks in [0, offset).
+    std::size_t Before(std::size_t offset)
+    {
+        if (offset < m_last) {
+            // Back a little (an element before the place asked for last), else by halves.
+            std::size_t steps = 0;
+            while (m_next > 0 && m_at[m_next - 1] >= offset && ++steps <= 8)
+                --m_next;
+            if (m_next > 0 && m_at[m_next - 1] >= offset)
+                m_next = std::size_t(std::lower_bound(m_at.begin(), m_at.begin() + std::ptrdiff_t(m_next), offset) -
+                                     m_at.begin());
+        }
+        while (m_next < m_at.size() && m_at[m_next] < offset)
+            ++m_next;
+        m_last = offset;
+        return m_next;
+    }
+
+private:
+    std::vector<std::size_t> m_at;
+    std::size_t m_size;
+    std::size_t m_last = 0;
+    std::size_t m_next = 0; // breaks before m_last
+};
+
 bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceName)
 {
-    pugi::xml_document doc;
     // A project's text is ASCII as a rule: narrowed in one plain pass, checked after; else the UTF-8 encoder.
-    std::string utf8(text.size(), '\0');
-    if (!qe::NarrowAscii(text.data(), text.size(), utf8.data()))
+    // The parser works in these bytes (with the NUL after them, as in a copy of its own).
+    std::unique_ptr<char[]> ascii(new char[text.size() + 1]);
+    std::string utf8;
+    char* bytes = ascii.get();
+    std::size_t size = text.size();
+    if (qe::NarrowAscii(text.data(), size, bytes)) {
+        bytes[size] = '\0';
+    } else {
+        ascii.reset();
         utf8 = WideToUtf8String(text);
-    pugi::xml_parse_result result = doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+        utf8.push_back('\0');
+        bytes = utf8.data();
+        size = utf8.size() - 1;
+    }
+    LineBreaks lines(bytes, size);
+    pugi::xml_document doc;
+    pugi::xml_parse_result result = doc.load_buffer_inplace(bytes, size + 1, pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
         // Line of the failing byte.
-        int line = 1;
-        for (std::ptrdiff_t i = 0; i < result.offset && i < std::ptrdiff_t(utf8.size()); ++i)
-            if (utf8[i] == '\n')
-                ++line;
+        const int line =
+            1 + int(lines.Before(std::size_t(std::clamp<std::ptrdiff_t>(result.offset, 0, std::ptrdiff_t(size)))));
         Report(plc::IECERR_SYNTAX, line, 1, 0, qe::Utf8ToWide(result.description()), sourceName);
         return false;
     }
     pugi::xml_node root = doc.document_element();
     std::string rootName = root.name();
-    m_xmlText = &utf8;
+    m_xmlLines = &lines;
     struct Forget {
-        const std::string*& text;
-        ~Forget() { text = nullptr; }
-    } forget{m_xmlText};
+        LineBreaks*& lines;
+        ~Forget() { lines = nullptr; }
+    } forget{m_xmlLines};
     if (rootName == "target") {
         // A target holds its declarations as IEC text (CDATA or text) or as elements shaped like a "main"
         // section; its task descriptions are the target description reader's.
@@ -450,27 +547,21 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
 {
     int errorsBefore = m_errorCount;
     CPlcModule& module = *m_module;
-    // The line (from 1) of a place of the text, as the file it came from counts it. Entries come mostly in
-    // file order, so the count goes on from the last place.
-    std::ptrdiff_t countedTo = 0;
-    int countedLines = 1;
+    // The line (from 1) of a place of the text, as the file it came from counts it.
     auto lineAt = [&](std::ptrdiff_t offset) {
-        if (!m_xmlText || offset < 0 || std::size_t(offset) > m_xmlText->size())
+        if (!m_xmlLines || offset < 0 || std::size_t(offset) > m_xmlLines->Size())
             return 0;
         if (!m_fileLines.empty()) {
             // From the last element at or before the place.
             auto after = std::upper_bound(m_fileLines.begin(), m_fileLines.end(), offset,
                                           [](std::ptrdiff_t at, const auto& element) { return at < element.first; });
-            if (after == m_fileLines.begin() || std::size_t(offset) > m_xmlText->size())
+            if (after == m_fileLines.begin())
                 return 0;
             --after;
-            return after->second + CountLineBreaks(m_xmlText->data() + after->first, m_xmlText->data() + offset);
+            const std::size_t from = m_xmlLines->Before(std::size_t(std::max<std::ptrdiff_t>(after->first, 0)));
+            return after->second + int(m_xmlLines->Before(std::size_t(offset)) - from);
         }
-        if (offset < countedTo)
-            countedTo = 0, countedLines = 1;
-        countedLines += CountLineBreaks(m_xmlText->data() + countedTo, m_xmlText->data() + offset);
-        countedTo = offset;
-        return countedLines;
+        return 1 + int(m_xmlLines->Before(std::size_t(offset)));
     };
     auto lineOf = [&](pugi::xml_node node) { return lineAt(node.offset_debug()); };
     auto guarded = [&](pugi::xml_node entry, auto&& read) {
@@ -498,8 +589,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         }
     };
     // File line (from 1) where a POU's body text starts.
-    auto bodyLine = [&](pugi::xml_node pouNode) {
-        pugi::xml_node body = pouNode.child("body");
+    auto bodyLine = [&](pugi::xml_node body) {
         pugi::xml_node text = body.first_child() ? body.first_child() : body;
         return body ? lineAt(text.offset_debug()) : 0;
     };
@@ -543,7 +633,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                     throw XmlEntryError{plc::IECERR_TASK_ID, task->GetName()};
             list.AddTail(task.release());
         });
-    std::wstring text; // the variables' attribute texts, read one after the other
+    std::wstring text; // names, attribute texts and bodies, read one after the other into the same room
     const std::pair<const char*, int> varSections[] = {
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
     for (const auto& varSection : varSections) {
@@ -563,9 +653,9 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             }
             if (g.attribute("descr"))
                 target->SetDescription(Attr(g, "descr"));
-            ReadDeclarationText(target->GetIECDeclaration(), g);
+            ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
             for (pugi::xml_node v : g.children()) {
-                if (std::string(v.name()) != "var" && std::string(v.name()) != "const")
+                if (!Named(v.name(), "var") && !Named(v.name(), "const"))
                     continue;
                 guarded(v, [&] {
                     std::unique_ptr<CPlcVar> var = ReadXmlVar(v, VarAttributes(v), lineOf(v), text);
@@ -606,17 +696,19 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     };
     for (pugi::xml_node f : section.child("functions").children("function"))
         guarded(f, [&] {
-            auto pou = std::make_unique<CPlcFunction>(Attr(f, "name"));
-            ReadXmlPOUContent(*pou, f, lineOf);
-            pou->SetBodyLine(bodyLine(f));
+            auto pou = std::make_unique<CPlcFunction>(AttrInto(f, "name", text));
+            const PouParts parts(f);
+            ReadXmlPOUContent(*pou, f, parts, lineOf, text);
+            pou->SetBodyLine(bodyLine(parts.body));
             readImages(*pou, f);
             addObject(std::move(pou), plc::IECERR_DUPLICATE_FUNCTION);
         });
     for (pugi::xml_node f : section.child("functionBlocks").children("functionBlock"))
         guarded(f, [&] {
-            auto fb = std::make_unique<CPlcFunctionBlock>(Attr(f, "name"));
-            ReadXmlPOUContent(*fb, f, lineOf);
-            fb->SetBodyLine(bodyLine(f));
+            auto fb = std::make_unique<CPlcFunctionBlock>(AttrInto(f, "name", text));
+            const PouParts parts(f);
+            ReadXmlPOUContent(*fb, f, parts, lineOf, text);
+            fb->SetBodyLine(bodyLine(parts.body));
             fb->SetBaseName(Attr(f, "extends"));
             std::wstring list = Attr(f, "implements");
             for (std::size_t start = 0; !list.empty() && start <= list.size();) {
@@ -627,9 +719,10 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 start = comma + 1;
             }
             for (pugi::xml_node m : f.child("methods").children("method")) {
-                auto method = std::make_unique<CPlcMethod>(Attr(m, "name"));
-                ReadXmlPOUContent(*method, m, lineOf);
-                method->SetBodyLine(bodyLine(m));
+                auto method = std::make_unique<CPlcMethod>(AttrInto(m, "name", text));
+                const PouParts parts(m);
+                ReadXmlPOUContent(*method, m, parts, lineOf, text);
+                method->SetBodyLine(bodyLine(parts.body));
                 method->SetVisibility(m.attribute("visibility").as_int());
                 if (!fb->AddMethod(method.get()))
                     throw XmlEntryError{plc::IECERR_DUPLICATE_FUNCTION, method->GetName()};
@@ -640,9 +733,10 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         });
     for (pugi::xml_node p : section.child("programs").children("program"))
         guarded(p, [&] {
-            auto program = std::make_unique<CPlcProgram>(Attr(p, "name"));
-            ReadXmlPOUContent(*program, p, lineOf);
-            program->SetBodyLine(bodyLine(p));
+            auto program = std::make_unique<CPlcProgram>(AttrInto(p, "name", text));
+            const PouParts parts(p);
+            ReadXmlPOUContent(*program, p, parts, lineOf, text);
+            program->SetBodyLine(bodyLine(parts.body));
             addObject(std::move(program), plc::IECERR_DUPLICATE_PROGRAM);
         });
     for (pugi::xml_node m : section.child("macros").children("macro"))

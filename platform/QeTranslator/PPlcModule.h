@@ -100,7 +100,8 @@ private:
     BlockIconMap* m_icons = nullptr;
     BlockImageMap* m_images = nullptr;
     std::vector<CPlcModule*> m_project;
-    const std::string* m_xmlText = nullptr; // the XML being read, for the lines of its errors
+    class LineBreaks;
+    LineBreaks* m_xmlLines = nullptr; // where the line breaks of the XML being read stand, for its lines
     CFileLineMap m_fileLines;
     bool m_libraryMark = false;
     int m_errorCount = 0;

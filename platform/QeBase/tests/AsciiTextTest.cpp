@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,39 @@ TEST(AsciiText, NarrowingWideningAndTheCheckAgreeWithACharacterByCharacterWalk)
             high[at] = char(0x80 + at % 0x80);
             EXPECT_FALSE(qe::IsAscii(high.data(), length)) << length << " " << at;
             EXPECT_FALSE(qe::WidenAscii(high.data(), length, back.data())) << length << " " << at;
+        }
+    }
+}
+
+// The places of one byte, against a byte-by-byte walk: lengths around the sixteen-byte steps, the
+// byte at every place, in runs, alone and everywhere, and bytes that differ from it only in the high bit.
+TEST(AsciiText, PlacesOfAByteAgreeWithAByteByByteWalk)
+{
+    for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 100u}) {
+        for (int pattern = 0; pattern < 5; ++pattern) {
+            std::string bytes;
+            auto hit = [&](std::size_t i) {
+                switch (pattern) {
+                case 0:
+                    return false;
+                case 1:
+                    return true;
+                case 2:
+                    return i % 7 == 3;
+                case 3:
+                    return i == length - 1;
+                default:
+                    return (i / 16) % 2 == 0;
+                }
+            };
+            for (std::size_t i = 0; i < length; ++i)
+                bytes += hit(i) ? '\n' : i % 3 ? char('\n' | 0x80) : 'a';
+            std::vector<std::size_t> expected, found;
+            for (std::size_t i = 0; i < length; ++i)
+                if (bytes[i] == '\n')
+                    expected.push_back(i);
+            qe::ForEachByte(bytes.data(), length, '\n', [&](std::size_t at) { found.push_back(at); });
+            EXPECT_EQ(found, expected) << length << " " << pattern;
         }
     }
 }

@@ -2,6 +2,7 @@
 // user files that must give a numbered error on the right line instead of a crash or a silent cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -568,4 +569,83 @@ TEST(ReaderEdgeCases, VariableAttributesOfAnEscapedElementAreDecoded)
     ASSERT_NE(Global(read.module, L"x"), nullptr);
     EXPECT_EQ(Global(read.module, L"x")->GetDescription(), L"a\tb");
     EXPECT_EQ(Global(read.module, L"y")->GetDescription(), L"a_x0009_b");
+}
+
+// The parser rewrites the text it reads (line ends, attribute blanks, references, the end of each name); the lines
+// of declarations, headers, bodies and errors are still those of the text as given. Each expected line is counted
+// in the text itself, up to the element's '<' (a body: its text).
+TEST(ReaderEdgeCases, XmlLinesAreTheTextsOwnWhateverTheParserRewrites)
+{
+    CaseRuleGuard rule(true);
+    const std::wstring cases[] = {
+        // line breaks inside attribute values, between attributes and right after an element's name
+        L"<main>\n<globalVars><group name=\"g\"\n descr=\"one\ntwo\n\">\n"
+        L"<var name=\"g1\" type=\"INT\" descr=\"a\nb\nc\"/><var\nname=\"g2\"\ntype=\"INT\"/>\n"
+        L"<var\tname=\"g3\" type=\"BOOL\"/></group></globalVars>\n<programs>\n<program\nname=\"P\" language=\"ST\">"
+        L"<vars><var name=\"v1\" type=\"INT\" section=\"local\" descr=\"x\n\ny\"/>\n\n"
+        L"<var name=\"v2\" type=\"ARRAY[0..1] OF INT\" section=\"local\"/></vars>\n"
+        L"<body><![CDATA[v1 := 1;\nv1 := 2;]]></body></program>\n</programs></main>\n",
+        // CR LF line ends everywhere, references in texts and values
+        L"<main>\r\n<globalVars>\r\n<group name=\"g\">\r\n<var name=\"g1\" type=\"INT\" descr=\"a &amp; b&#10;c\"/>\r\n"
+        L"<var name=\"g2\" type=\"INT\" descr=\"&lt;&#13;&#10;\"/>\r\n</group>\r\n</globalVars>\r\n<programs>\r\n"
+        L"<program name=\"P\" language=\"IL\">\r\n<descr>first &amp;\r\nsecond\r\n</descr>\r\n<vars>\r\n"
+        L"<var name=\"v1\" type=\"INT\" section=\"input\"/>\r\n<var name=\"v2\" type=\"INT\" section=\"local\"/>\r\n"
+        L"</vars>\r\n<body>\r\n\tLD\t\tv1 &amp;\r\n\tST\t\tv2\r\n</body>\r\n</program>\r\n</programs>\r\n</main>\r\n",
+        // characters beyond ASCII before the places asked for
+        L"<main>\n<globalVars><group name=\"Gr\xFCn\"><var name=\"g1\" type=\"INT\" descr=\"\x4E2D\n\x6587\"/>\n"
+        L"<var name=\"g2\" type=\"INT\"/></group></globalVars>\n<programs><program name=\"P\" language=\"ST\">\n"
+        L"<descr>\xE9t\xE9\n\xE9t\xE9</descr><vars>\n<var name=\"v1\" type=\"INT\" section=\"local\"/>"
+        L"<var name=\"v2\" type=\"INT\" section=\"local\" descr=\"\xE0\n\"/>\n</vars><body>v1 := 1;\n</body>"
+        L"</program></programs></main>",
+    };
+    // The line of a place: the line breaks before it, plus one.
+    auto lineAt = [](const std::wstring& text, std::size_t at) {
+        return 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), L'\n'));
+    };
+    auto elementLine = [&](const std::wstring& text, const std::wstring& named) {
+        const std::size_t name = text.find(named);
+        EXPECT_NE(name, std::wstring::npos) << WideToUtf8String(named);
+        return lineAt(text, text.rfind(L'<', name));
+    };
+    for (const std::wstring& text : cases) {
+        const std::string label = WideToUtf8String(text.substr(0, 60));
+        Read read(text);
+        ASSERT_TRUE(read.ok) << label;
+        auto* pou = static_cast<CPlcProgram*>(read.module.GetPrograms().FindEl(L"P"));
+        ASSERT_NE(pou, nullptr) << label;
+        EXPECT_EQ(pou->GetHeaderLine(), elementLine(text, L"name=\"P\"")) << label;
+        for (const wchar_t* v : {L"v1", L"v2"})
+            EXPECT_EQ(pou->FindVariable(v)->GetDeclLine(), elementLine(text, L"name=\"" + std::wstring(v) + L"\""))
+                << label << " " << WideToUtf8String(v);
+        for (const wchar_t* g : {L"g1", L"g2"})
+            EXPECT_EQ(Global(read.module, g)->GetDeclLine(), elementLine(text, L"name=\"" + std::wstring(g) + L"\""))
+                << label << " " << WideToUtf8String(g);
+        const std::size_t body = text.find(L"<body>") + 6;
+        EXPECT_EQ(pou->GetBodyLine(), lineAt(text, text.compare(body, 9, L"<![CDATA[") == 0 ? body + 9 : body))
+            << label;
+
+        // A variable declared twice: the error stands at the second one.
+        std::wstring twice = text;
+        const std::size_t second = twice.find(L"name=\"v2\"");
+        twice.replace(second, 9, L"name=\"v1\"");
+        Read duplicate(twice);
+        EXPECT_FALSE(duplicate.ok) << label;
+        ASSERT_EQ(duplicate.Errors().size(), 1u) << label;
+        EXPECT_EQ(duplicate.Errors()[0].second, lineAt(twice, twice.rfind(L'<', second))) << label;
+
+        // Cut short: the parser's message stands on the line of the byte it failed at, as pugixml finds it
+        // in a copy of the bytes of its own.
+        for (std::size_t keep : {text.size() / 2, text.size() - 5}) {
+            const std::wstring cut = text.substr(0, keep);
+            const std::string bytes = WideToUtf8String(cut);
+            pugi::xml_document doc;
+            const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
+            ASSERT_FALSE(result) << label;
+            Read broken(cut);
+            EXPECT_FALSE(broken.ok) << label;
+            ASSERT_EQ(broken.Errors().size(), 1u) << label;
+            const int expected = 1 + int(std::count(bytes.begin(), bytes.begin() + result.offset, '\n'));
+            EXPECT_EQ(broken.Errors()[0].second, expected) << label << " cut at " << keep;
+        }
+    }
 }
