@@ -388,6 +388,10 @@ void CBackGndParsing::Build()
     CWorkspaceFileSystem& workspace = manager.m_workspace;
     CPlcErrors& errors = manager.m_errors;
     CStateRelease::Get().Wait();
+    // What was freed since the project was read (the reader's copies of the text, a backup written, an earlier
+    // build's state) goes back to the system before the build takes its largest part: otherwise those pages stay
+    // with the threads that freed them and count beside the build's own.
+    ::malloc_trim(0);
     const std::size_t memoryAtStart = DebGetMemoryUsed();
     m_times[TimeStart] = NowMs();
     m_result = false;
