@@ -96,6 +96,7 @@ TEST(RecordPool, BlocksWhoseRecordsAreAllFreedGiveTheirPagesBackAndServeAgain)
         GTEST_SKIP() << "records come from the heap under AddressSanitizer";
     for (bool otherThread : {false, true}) {
         SCOPED_TRACE(otherThread ? "freed by another thread" : "freed by the thread that made them");
+        plc::records::HandBackFreeBlocks(true); // what earlier tests left free goes first
         Records records(4);
         ASSERT_TRUE(records.Intact());
         const auto blocks = records.Blocks();
