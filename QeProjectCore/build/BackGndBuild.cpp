@@ -48,6 +48,7 @@
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
+#include "QeTranslator/RecordPool.h"
 #include "QeEmitter/Listing.h"
 #include "QeTranslator/preproc/PlcModulePreprocessor.h"
 
@@ -387,6 +388,10 @@ void CBackGndParsing::Build()
     CWorkspaceFileSystem& workspace = manager.m_workspace;
     CPlcErrors& errors = manager.m_errors;
     CStateRelease::Get().Wait();
+    // What was freed since the project was read (the reader's copies of the text, a backup written, an earlier
+    // build's state) goes back to the system before the build takes its largest part: otherwise those pages stay
+    // with the threads that freed them and count beside the build's own.
+    ::malloc_trim(0);
     const std::size_t memoryAtStart = DebGetMemoryUsed();
     m_times[TimeStart] = NowMs();
     m_result = false;
@@ -400,7 +405,12 @@ void CBackGndParsing::Build()
             // A job of its own: a lambda holding the state cannot be copied, and a failed start runs it inline.
             struct Job {
                 std::shared_ptr<BuildState> state;
-                void operator()() { state.reset(); }
+                void operator()()
+                {
+                    state.reset();
+                    // The pages of the build's records go back to the system with it.
+                    plc::records::HandBackFreeBlocks(true);
+                }
             };
             CStateRelease::Get().Start(Job{std::shared_ptr<BuildState>(std::move(state))});
         }
@@ -544,6 +554,7 @@ void CBackGndParsing::Build()
     // The compiled bodies served the generation alone: they go before the outputs are written, when the build is at
     // its largest.
     FreeCompiledBodies(*s.module);
+    plc::records::HandBackFreeBlocks(true);
     // Generation freed the pieces it had copied on the way (the instructions' lines, handed to the code-generation
     // listing): their pages go back to the system before the outputs are written, when the build is at its largest.
     ::malloc_trim(0);

@@ -104,7 +104,12 @@ bool CBackGndParsing::PreprocessModule(CPlcModule* module, CPlcResource* resourc
         parser.SetBlockMaps(&icons, &images);
         parser.SetFileLines(module->GetSourceFileLines());
         Show(qe::store::FormatString(kMsgPreprocessing, module->GetName()));
-        if (!parser.PreProcessModule(module->GetSourceContent(), module->GetName())) {
+        const bool read = parser.PreProcessModule(module->GetSourceContent(), module->GetName());
+        // The module's text and its line map served this reading alone (each preprocessing starts from a module
+        // made anew from the workspace): they go now, not with the module, which stays as long as the project.
+        std::wstring().swap(const_cast<std::wstring&>(module->GetSourceContent()));
+        module->SetSourceFileLines({});
+        if (!read) {
             Show(qe::store::LoadString(kMsgFailed));
             return m_result = false;
         }

@@ -27,6 +27,7 @@
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
+#include "QeTranslator/RecordPool.h"
 
 namespace {
 
@@ -868,8 +869,11 @@ bool CCodeGenerator::GeneratePOU(CPlcProgram* pou, int kind)
     // Listed at once: the POU's instructions and their lines need not wait for the end of the generation.
     if (!m_isPatch) {
         FeedFastListing(false);
-        if (m_releaseBodies)
+        if (m_releaseBodies) {
             pou->GetInstrList().Reset();
+            // The pages of the records freed so far go back once they fill whole blocks.
+            plc::records::HandBackFreeBlocks();
+        }
     }
     return ok;
 }

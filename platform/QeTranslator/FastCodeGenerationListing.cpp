@@ -3,12 +3,16 @@
 #include "os/Utf8.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <utility>
 
 #include <pugixml.hpp>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "QeBase/XmlDocument.h"
 #include "QeBase/XmlNode.h"
@@ -199,7 +203,7 @@ void CFastCodeGenerationListing::BeginModule(const std::wstring& module)
 {
     std::lock_guard lock(m_mutex);
     m_build->current = module;
-    Restore(m_build->modules[Key(module)]);
+    Restore(*m_build, m_build->modules[Key(module)]);
 }
 
 void CFastCodeGenerationListing::SetStoreFinishedModules(bool store)
@@ -213,21 +217,61 @@ void CFastCodeGenerationListing::StoreModule(const std::wstring& name)
     std::lock_guard lock(m_mutex);
     if (!m_storeFinished)
         return;
-    auto it = m_build->modules.find(Key(name));
-    if (it == m_build->modules.end() || !it->second.stored.empty())
+    Data& d = *m_build;
+    auto it = d.modules.find(Key(name));
+    if (it == d.modules.end() || it->second.IsStored())
         return;
     Module& module = it->second;
-    module.stored = ModuleText(it->first, module);
+    std::string text = ModuleText(it->first, module);
+    if (!d.spill)
+        d.spill = std::shared_ptr<std::FILE>(std::tmpfile(), [](std::FILE* file) {
+            if (file != nullptr)
+                std::fclose(file);
+        });
+    // Appended to the spill file; where that fails the text stays in memory.
+    std::FILE* spill = d.spill.get();
+    const off_t at = spill != nullptr && std::fseek(spill, 0, SEEK_END) == 0 ? ::ftello(spill) : -1;
+    if (at >= 0 && std::fwrite(text.data(), 1, text.size(), spill) == text.size() && std::fflush(spill) == 0) {
+        module.spillAt = std::uint64_t(at);
+        module.spillSize = text.size();
+    } else {
+        module.stored = std::move(text);
+    }
     std::vector<std::unique_ptr<CFastCodeGenerationBlock>>().swap(module.blocks);
     std::map<std::wstring, int>().swap(module.labels);
 }
 
-void CFastCodeGenerationListing::Restore(Module& module)
+bool CFastCodeGenerationListing::StoredText(const Data& data, const Module& module, std::string& text)
 {
-    if (module.stored.empty())
+    if (module.spillSize == 0) {
+        text = module.stored;
+        return true;
+    }
+    text.resize(module.spillSize);
+    std::FILE* spill = data.spill.get();
+    std::size_t done = 0;
+    while (spill != nullptr && done < text.size()) {
+        const ssize_t got = ::pread(fileno(spill), text.data() + done, text.size() - done,
+                                    off_t(module.spillAt + done));
+        if (got <= 0)
+            break;
+        done += std::size_t(got);
+    }
+    return done == text.size();
+}
+
+void CFastCodeGenerationListing::Restore(Data& data, Module& module)
+{
+    if (!module.IsStored())
         return;
-    std::string text = "<r>\n" + module.stored + "</r>\n";
+    std::string stored;
+    const bool read = StoredText(data, module, stored);
     std::string().swap(module.stored);
+    module.spillSize = 0;
+    if (!read)
+        return;
+    std::string text = "<r>\n" + stored + "</r>\n";
+    std::string().swap(stored);
     pugi::xml_document doc;
     if (!doc.load_buffer(text.data(), text.size()))
         return;
@@ -245,7 +289,7 @@ void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, AsmInst
     std::lock_guard lock(m_mutex);
     Data& d = *m_build;
     Module& module = d.modules[Key(d.current)];
-    Restore(module);
+    Restore(d, module);
     CFastCodeGenerationBlock* last = module.blocks.empty() ? nullptr : module.blocks.back().get();
     unsigned long start = code.empty() ? entry.address : code.GetStartAddress();
     bool extend = last != nullptr && last->m_line == entry.line && last->m_start + last->GetCodeSize() == start;
@@ -289,7 +333,7 @@ void CFastCodeGenerationListing::AddLabel(const std::wstring& label, int line)
 {
     std::lock_guard lock(m_mutex);
     Module& module = m_build->modules[Key(m_build->current)];
-    Restore(module);
+    Restore(*m_build, module);
     module.labels[Key(label)] = line;
 }
 
@@ -463,9 +507,9 @@ bool CFastCodeGenerationListing::PatchInstruction(unsigned long address, std::ui
         return true;
     for (auto& [key, module] : d.modules) {
         // A module kept as its text comes back when the address lies in its code.
-        const bool restored = !module.stored.empty() && address >= module.low && address < module.high;
+        const bool restored = module.IsStored() && address >= module.low && address < module.high;
         if (restored)
-            Restore(module);
+            Restore(d, module);
         if ((restored || &module != current) && search(module))
             return true;
     }
@@ -512,7 +556,7 @@ bool CFastCodeGenerationListing::Serialize(const std::wstring& projectFolder)
     m_seekValid = false;
     bool stored = false;
     for (const auto& entry : m_build->modules)
-        stored = stored || !entry.second.stored.empty();
+        stored = stored || entry.second.IsStored();
     if (stored) {
         m_view.reset();
         m_build = std::make_shared<Data>();
@@ -614,12 +658,15 @@ bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& fol
         if (!file)
             return false;
         file.write(head.data(), std::streamsize(head.size()));
-        std::string chunk;
+        std::string chunk, stored;
+        bool read = true;
         for (const auto& [key, module] : data.modules) {
-            if (module.stored.empty())
+            if (!module.IsStored()) {
                 chunk += ModuleText(key, module);
-            else
-                chunk += module.stored;
+            } else {
+                read = StoredText(data, module, stored) && read;
+                chunk += stored;
+            }
             if (chunk.size() >= (1u << 20)) {
                 file.write(chunk.data(), std::streamsize(chunk.size()));
                 chunk.clear();
@@ -628,7 +675,7 @@ bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& fol
         if (!data.modules.empty())
             chunk += "</fastlisting>\n";
         file.write(chunk.data(), std::streamsize(chunk.size()));
-        if (!file.flush()) {
+        if (!file.flush() || !read) {
             file.close();
             fs::remove(temp, error);
             return false;

@@ -9,6 +9,7 @@
 // Lines are counted from 1, as the line references of CPPlcPragma count them (a source reference's
 // line + 1). The file is XML ("fastlisting.xml" in the project folder, written through a temporary file).
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -159,8 +160,12 @@ private:
     struct Module {
         std::vector<std::unique_ptr<CFastCodeGenerationBlock>> blocks;
         std::map<std::wstring, int> labels; // label -> line
-        std::string stored;                  // the module as the file holds it, in place of blocks and labels
+        // The module as the file holds it, in place of blocks and labels: in the listing's spill file (the bytes
+        // from spillAt on) or, where that could not be written, here.
+        std::string stored;
+        std::uint64_t spillAt = 0, spillSize = 0;
         unsigned long low = ~0ul, high = 0;  // the code addresses of its blocks
+        bool IsStored() const { return spillSize != 0 || !stored.empty(); }
     };
     using ModuleMap = std::map<std::wstring, Module>;
     // One listing: the one a build feeds, or one read from the file.
@@ -171,6 +176,9 @@ private:
         unsigned long codeArea = 0;
         std::uint32_t codeId = 0, debugMemId = 0, memId = 0;
         bool hasIds = false;
+        // An unnamed temporary file holding the texts of stored modules until the listing is written: a large
+        // build's listing runs to tens of megabytes, which need not stay in memory meanwhile.
+        std::shared_ptr<std::FILE> spill;
     };
 
     static std::wstring Key(const std::wstring& module);
@@ -185,7 +193,9 @@ private:
     static std::string ModuleText(const std::wstring& key, const Module& module);
     static void ReadModule(const void* node, const std::wstring& name, Module& module);
     // Turns a stored module back into blocks.
-    static void Restore(Module& module);
+    static void Restore(Data& data, Module& module);
+    // A stored module's text; false when its spill file cannot be read.
+    static bool StoredText(const Data& data, const Module& module, std::string& text);
     bool m_storeFinished = false;
     static std::shared_ptr<Data> Read(const std::wstring& path);
 

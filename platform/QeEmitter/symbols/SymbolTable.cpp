@@ -157,6 +157,13 @@ std::wstring CSymbolTable::Key(const std::wstring& text) const
     return m_caseSensitive ? text : Upper(text);
 }
 
+namespace {
+std::size_t HashOf(const std::wstring& key)
+{
+    return std::hash<std::wstring>{}(key);
+}
+} // namespace
+
 void CSymbolTable::Index(std::size_t i)
 {
     m_asWritten = false;
@@ -165,10 +172,33 @@ void CSymbolTable::Index(std::size_t i)
     else if (m_indexCaseSensitive != m_caseSensitive)
         m_indexMixed = true;
     const CSymbol& s = m_symbols[i];
-    m_byPath.emplace(Key(s.path), i);
-    m_byName.emplace(Key(s.Name()), i);
+    m_byPath.emplace(HashOf(Key(s.path)), i);
+    m_byName.emplace(HashOf(Key(s.Name())), i);
     if (!s.location.empty())
-        m_byPath.emplace(Upper(s.location), i);
+        m_byPath.emplace(HashOf(Upper(s.location)), i | LocationKey);
+}
+
+std::vector<std::size_t> CSymbolTable::PathHits(const std::wstring& key) const
+{
+    std::vector<std::size_t> hits;
+    auto [from, to] = m_byPath.equal_range(HashOf(key));
+    for (auto it = from; it != to; ++it) {
+        const std::size_t i = it->second & ~LocationKey;
+        const CSymbol& s = m_symbols[i];
+        if ((it->second & LocationKey) != 0 ? Upper(s.location) == key : Key(s.path) == key)
+            hits.push_back(i);
+    }
+    return hits;
+}
+
+std::vector<std::size_t> CSymbolTable::NameHits(const std::wstring& key) const
+{
+    std::vector<std::size_t> hits;
+    auto [from, to] = m_byName.equal_range(HashOf(key));
+    for (auto it = from; it != to; ++it)
+        if (Key(m_symbols[it->second].Name()) == key)
+            hits.push_back(it->second);
+    return hits;
 }
 
 void CSymbolTable::AddTail(const CSymbol& symbol)
@@ -782,10 +812,7 @@ std::vector<const CSymbol*> CSymbolTable::FindSymbol(const std::wstring& name, c
             found.push_back(s);
     };
     auto byPath = [&](const std::wstring& key) {
-        auto [from, to] = m_byPath.equal_range(key);
-        std::vector<std::size_t> hits;
-        for (auto it = from; it != to; ++it)
-            hits.push_back(it->second);
+        std::vector<std::size_t> hits = PathHits(key);
         std::sort(hits.begin(), hits.end());
         for (std::size_t i : hits)
             add(i);
@@ -809,12 +836,11 @@ std::vector<const CSymbol*> CSymbolTable::FindSymbol(const std::wstring& name, c
     if (!found.empty() || exact || !scope.empty() || name.find(L'.') != std::wstring::npos)
         return found;
     // A bare name: the variables of that name declared in any POU.
-    auto [from, to] = m_byName.equal_range(key);
     std::vector<std::size_t> hits;
-    for (auto it = from; it != to; ++it) {
-        const CSymbol& s = m_symbols[it->second];
+    for (std::size_t i : NameHits(key)) {
+        const CSymbol& s = m_symbols[i];
         if (!s.scope.empty() && Key(s.path) == Key(s.scope) + L"." + key)
-            hits.push_back(it->second);
+            hits.push_back(i);
     }
     std::sort(hits.begin(), hits.end());
     for (std::size_t i : hits)
@@ -824,9 +850,8 @@ std::vector<const CSymbol*> CSymbolTable::FindSymbol(const std::wstring& name, c
 
 const CSymbol* CSymbolTable::FindPOU(const std::wstring& name, int filter) const
 {
-    auto [from, to] = m_byPath.equal_range(Key(name));
-    for (auto it = from; it != to; ++it) {
-        const CSymbol& s = m_symbols[it->second];
+    for (std::size_t i : PathHits(Key(name))) {
+        const CSymbol& s = m_symbols[i];
         if (s.kind != CSymbol::Pou)
             continue;
         const int bit = s.type == L"PROGRAM" ? 1 : s.type == L"FUNCTION_BLOCK" ? 2 : 4;

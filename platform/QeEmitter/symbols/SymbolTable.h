@@ -189,8 +189,15 @@ private:
     std::vector<std::pair<wchar_t, std::pair<unsigned long, unsigned long>>> m_areas;
     std::vector<CDataBlock> m_dataBlocks;
     std::vector<CSymbol> m_symbols;
-    std::unordered_multimap<std::wstring, std::size_t> m_byPath;
-    std::unordered_multimap<std::wstring, std::size_t> m_byName;
+    // The symbols by the hash of their key: the path (or the location, the index then marked with LocationKey)
+    // as Key gives it, and the last part of the path. The keys themselves are not kept: a lookup compares the
+    // symbol's own text (PathHits, NameHits).
+    static constexpr std::size_t LocationKey = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
+    std::unordered_multimap<std::size_t, std::size_t> m_byPath;
+    std::unordered_multimap<std::size_t, std::size_t> m_byName;
+    // The symbols whose path (or location) has the key, and those whose last part has it; in the order indexed.
+    std::vector<std::size_t> PathHits(const std::wstring& key) const;
+    std::vector<std::size_t> NameHits(const std::wstring& key) const;
     CPlcErrors m_errors;
     std::wstring m_lastError;
     CAddressGen* m_addressGen = nullptr;
