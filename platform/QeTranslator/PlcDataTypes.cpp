@@ -9,7 +9,11 @@
 
 // ---- CPlcStruct ----
 
-CPlcStruct::CPlcStruct(const std::wstring& name) : CPlcObject(PLCOBJ_STRUCT, name), m_members(false, L"Members") {}
+CPlcStruct::CPlcStruct(const std::wstring& name) : CPlcObject(PLCOBJ_STRUCT, name)
+{
+    static const std::wstring& members = *new std::wstring(L"Members"); // shared by every structure's list
+    m_members.ShareName(members);
+}
 
 CPlcStruct::CPlcStruct(const CPlcStruct& other) : CPlcObject(other), m_members(other.m_members), m_size(other.m_size)
 {
@@ -75,7 +79,11 @@ void CPlcStruct::ResetAllocation()
 
 // ---- CPlcEnum ----
 
-CPlcEnum::CPlcEnum(const std::wstring& name) : CPlcObject(PLCOBJ_ENUM, name), m_elements(false, L"Elements") {}
+CPlcEnum::CPlcEnum(const std::wstring& name) : CPlcObject(PLCOBJ_ENUM, name)
+{
+    static const std::wstring& elements = *new std::wstring(L"Elements"); // shared by every enumeration's list
+    m_elements.ShareName(elements);
+}
 
 CPlcEnum::CPlcEnum(const CPlcEnum& other) : CPlcObject(other), m_elements(other.m_elements)
 {

@@ -5,7 +5,11 @@
 
 // ---- CPlcVarGroup ----
 
-CPlcVarGroup::CPlcVarGroup(const std::wstring& name) : CPlcObject(PLCOBJ_VARGROUP, name), m_vars(false, L"Group") {}
+CPlcVarGroup::CPlcVarGroup(const std::wstring& name) : CPlcObject(PLCOBJ_VARGROUP, name)
+{
+    static const std::wstring& group = *new std::wstring(L"Group"); // shared by every group's list
+    m_vars.ShareName(group);
+}
 
 CPlcVarGroup::CPlcVarGroup(const CPlcVarGroup& other) : CPlcObject(other), m_vars(other.m_vars), m_decl(other.m_decl) {}
 

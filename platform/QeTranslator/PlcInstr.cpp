@@ -371,23 +371,26 @@ void RemapOperand(CPlcOprRef& opr, const ObjectMap& map)
 }
 } // namespace
 
-void CPlcInstr::RemapCompiledForm(CPlcProgram& from, CPlcProgram& to)
+void CPlcInstr::RemapCompiledForm(const CPlcProgram& from, CPlcProgram& to)
 {
-    if (to.GetInstrList().IsEmpty())
+    const CPlcProgram& copy = to; // read through the const accessors: they make no list
+    if (copy.GetInstrList().IsEmpty())
         return;
     // The copy's lists hold copies of the original's objects in the same order.
     ObjectMap map;
     for (int k = 0; k < PLCVARLIST_COUNT; ++k) {
         const CPlcObjList& a = from.GetVarList(PlcVarListKind(k));
-        const CPlcObjList& b = to.GetVarList(PlcVarListKind(k));
+        const CPlcObjList& b = copy.GetVarList(PlcVarListKind(k));
         for (std::size_t i = 0; i < a.GetCount() && i < b.GetCount(); ++i)
             map[a[i]] = b[i];
     }
     if (from.GetResultVar() != nullptr && to.GetResultVar() != nullptr)
         map[from.GetResultVar()] = to.GetResultVar();
-    for (std::size_t i = 0; i < from.GetLabelList().GetCount() && i < to.GetLabelList().GetCount(); ++i)
-        map[from.GetLabelList()[i]] = to.GetLabelList()[i];
-    for (CPlcObject* object : to.GetInstrList()) {
+    const CPlcObjList& fromLabels = from.GetLabelList();
+    const CPlcObjList& toLabels = copy.GetLabelList();
+    for (std::size_t i = 0; i < fromLabels.GetCount() && i < toLabels.GetCount(); ++i)
+        map[fromLabels[i]] = toLabels[i];
+    for (CPlcObject* object : copy.GetInstrList()) {
         auto* instr = static_cast<CPlcInstr*>(object);
         if (instr->GetPOU() == &from)
             instr->SetPOU(&to);

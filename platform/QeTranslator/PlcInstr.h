@@ -238,7 +238,7 @@ public:
     static const wchar_t* GetOperatorName(int opCode);
     // After a POU was copied: points the copied instructions at the copy's own variables, labels and POU
     // instead of the original's, so the copy's compiled form outlives the original.
-    static void RemapCompiledForm(CPlcProgram& from, CPlcProgram& to);
+    static void RemapCompiledForm(const CPlcProgram& from, CPlcProgram& to);
 
 private:
     static const CSourceRef& EmptyRef();

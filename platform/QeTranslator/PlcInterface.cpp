@@ -5,8 +5,11 @@
 // ---- CPlcMethodPrototype ----
 
 CPlcMethodPrototype::CPlcMethodPrototype(const std::wstring& name)
-    : CPlcObject(PLCOBJ_METHODPROTO, name), m_inputs(false, L"VAR_INPUT")
-{}
+    : CPlcObject(PLCOBJ_METHODPROTO, name)
+{
+    static const std::wstring& inputs = *new std::wstring(L"VAR_INPUT"); // shared by every prototype's list
+    m_inputs.ShareName(inputs);
+}
 
 CPlcMethodPrototype::CPlcMethodPrototype(const CPlcMethodPrototype& other)
     : CPlcObject(other), m_inputs(other.m_inputs), m_result(other.m_result ? new CPlcVar(*other.m_result) : nullptr)
@@ -104,8 +107,11 @@ bool CPlcMethodPrototype::operator==(const CPlcMethodPrototype& other) const
 // ---- CPlcInterface ----
 
 CPlcInterface::CPlcInterface(const std::wstring& name)
-    : CPlcObject(PLCOBJ_INTERFACE, name), m_prototypes(false, L"Prototypes")
-{}
+    : CPlcObject(PLCOBJ_INTERFACE, name)
+{
+    static const std::wstring& prototypes = *new std::wstring(L"Prototypes"); // shared by every interface's list
+    m_prototypes.ShareName(prototypes);
+}
 
 CPlcInterface::CPlcInterface(const CPlcInterface& other)
     : CPlcObject(other), m_baseName(other.m_baseName), m_prototypes(other.m_prototypes)

@@ -7,8 +7,11 @@
 #include "QeTranslator/PlcOperator.h"
 
 CPlcMacro::CPlcMacro(const std::wstring& name, int language)
-    : CPlcObject(PLCOBJ_MACRO, name), m_params(false, L"Parameters"), m_language(language)
-{}
+    : CPlcObject(PLCOBJ_MACRO, name), m_language(language)
+{
+    static const std::wstring& parameters = *new std::wstring(L"Parameters"); // shared by every macro's list
+    m_params.ShareName(parameters);
+}
 
 CPlcMacro::CPlcMacro(const CPlcMacro& other)
     : CPlcObject(other), m_params(other.m_params), m_body(other.m_body), m_error(other.m_error), m_uses(other.m_uses),

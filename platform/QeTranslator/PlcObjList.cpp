@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "QeTranslator/ModelPool.h"
 #include "QeTranslator/PlcObject.h"
 
 namespace {
@@ -23,18 +26,74 @@ inline bool SameName(const std::wstring& a, std::wstring_view b)
             return false;
     return true;
 }
+
+// Never destroyed: lists may be asked for their name while the program ends.
+const std::wstring& NoName()
+{
+    static const std::wstring* empty = new std::wstring;
+    return *empty;
+}
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
+};
+
+// The name index holds the elements and hashes and compares their names where they are. Its nodes keep the
+// hash they were filed under (the functor is not noexcept, so the table caches it): an element renamed
+// behind the list's back stays where it was filed and is found by value, never hashed again under a name
+// it no longer has. Every lookup goes through an index built at the current rename stamp.
+struct ElementHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
+    std::size_t operator()(const CPlcObject* object) const
+    {
+        return std::hash<std::wstring_view>{}(object->GetName());
+    }
+};
+struct ElementNameEqual {
+    using is_transparent = void;
+    bool operator()(const CPlcObject* a, const CPlcObject* b) const { return a->GetName() == b->GetName(); }
+    bool operator()(std::wstring_view a, const CPlcObject* b) const { return SameName(b->GetName(), a); }
+    bool operator()(const CPlcObject* a, std::wstring_view b) const { return SameName(a->GetName(), b); }
+};
 } // namespace
 
+struct CPlcObjList::NameSet : std::unordered_set<CPlcObject*, ElementHash, ElementNameEqual> {};
+#if defined(__GLIBCXX__)
+static_assert(std::__cache_default<CPlcObject*, ElementHash>::value, "the name index must keep its hash codes");
+#endif
+struct CPlcObjList::NoCaseMap : std::unordered_map<std::wstring, CPlcObject*, TextHash, std::equal_to<>> {};
+
+struct CPlcObjList::Index {
+    // Built on demand: most lists of a project are small and never need one. mapView mirrors it for
+    // readers; indexes replaced by a lookup are kept until the list next changes, as readers may hold them.
+    std::unique_ptr<NameSet> map;
+    std::atomic<NameSet*> mapView{nullptr};
+    std::vector<std::unique_ptr<NameSet>> retired;
+    std::atomic<std::uint64_t> mapStamp{0}; // rename stamp the index was built at
+    // Index of upper-cased names for case-insensitive projects, built by FindElNoCase on a large list; kept
+    // up to date by appends, dropped by other changes.
+    std::unique_ptr<NoCaseMap> noCaseMap;
+    std::atomic<NoCaseMap*> noCaseView{nullptr};
+    std::vector<std::unique_ptr<NoCaseMap>> retiredNoCase;
+    std::atomic<std::uint64_t> noCaseStamp{0};
+};
+
 CPlcObjList::CPlcObjList(bool reference, const std::wstring& name, bool keepMap)
-    : m_name(name), m_reference(reference), m_keepMap(keepMap)
+    : m_reference(reference), m_keepMap(keepMap)
 {
+    if (!name.empty()) {
+        m_name = new std::wstring(name);
+        m_ownsName = true;
+    }
     if (keepMap)
         CreateMap();
 }
 
-CPlcObjList::CPlcObjList(const CPlcObjList& other)
-    : m_name(other.m_name), m_reference(other.m_reference), m_keepMap(other.m_keepMap)
+CPlcObjList::CPlcObjList(const CPlcObjList& other) : m_reference(other.m_reference), m_keepMap(other.m_keepMap)
 {
+    CopyName(other);
     CopyFrom(other);
 }
 
@@ -42,7 +101,10 @@ CPlcObjList& CPlcObjList::operator=(const CPlcObjList& other)
 {
     if (this != &other) {
         Reset();
-        m_name = other.m_name;
+        if (m_name != other.m_name) {
+            FreeName();
+            CopyName(other);
+        }
         m_reference = other.m_reference;
         m_keepMap = other.m_keepMap;
         CopyFrom(other);
@@ -51,31 +113,29 @@ CPlcObjList& CPlcObjList::operator=(const CPlcObjList& other)
 }
 
 CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
-    : m_items(std::move(other.m_items)), m_map(std::move(other.m_map)), m_retired(std::move(other.m_retired)),
-      m_name(std::move(other.m_name)), m_mapStamp(other.m_mapStamp.load()), m_reference(other.m_reference),
-      m_keepMap(other.m_keepMap)
+    : m_items(std::move(other.m_items)), m_index(other.m_index.exchange(nullptr)), m_name(other.m_name),
+      m_reference(other.m_reference), m_keepMap(other.m_keepMap), m_ownsName(other.m_ownsName)
 {
-    m_mapView.store(m_map.get());
-    other.m_mapView.store(nullptr);
+    other.m_name = nullptr;
+    other.m_ownsName = false;
     other.m_items.clear();
-    other.DropNoCaseMap();
+    DropNoCaseMap();
 }
 
 CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
 {
     if (this != &other) {
         Reset();
+        delete m_index.exchange(other.m_index.exchange(nullptr));
         m_items = std::move(other.m_items);
-        m_map = std::move(other.m_map);
-        m_retired = std::move(other.m_retired);
-        m_mapView.store(m_map.get());
-        other.m_mapView.store(nullptr);
-        m_name = std::move(other.m_name);
-        m_mapStamp = other.m_mapStamp.load();
+        FreeName();
+        m_name = other.m_name;
+        m_ownsName = other.m_ownsName;
+        other.m_name = nullptr;
+        other.m_ownsName = false;
         m_reference = other.m_reference;
         m_keepMap = other.m_keepMap;
         other.m_items.clear();
-        other.DropNoCaseMap();
         DropNoCaseMap();
     }
     return *this;
@@ -83,7 +143,99 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
 
 CPlcObjList::~CPlcObjList()
 {
-    Reset();
+    // Reset would also keep the index and the cursor right: nothing reads them any more.
+    if (!m_reference)
+        for (CPlcObject* o : m_items)
+            delete o;
+    delete m_index.load(std::memory_order_relaxed);
+    FreeName();
+}
+
+void* CPlcObjList::operator new(std::size_t size)
+{
+    return plc::model::Allocate(size);
+}
+
+void CPlcObjList::operator delete(void* place, std::size_t size) noexcept
+{
+    plc::model::Free(place, size);
+}
+
+void* CPlcObjList::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return plc::model::Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void CPlcObjList::operator delete(void* place, const std::nothrow_t&) noexcept
+{
+    // Only called when a constructor after a nothrow allocation throws; the size is not known here, so the
+    // pool keeps the block (with the pool off it goes back to the heap).
+    plc::model::FreeUnsized(place);
+}
+
+const std::wstring& CPlcObjList::GetName() const
+{
+    return m_name ? *m_name : NoName();
+}
+
+void CPlcObjList::SetName(const std::wstring& name)
+{
+    if (m_name == &name)
+        return;
+    const std::wstring* copy = name.empty() ? nullptr : new std::wstring(name);
+    FreeName();
+    m_name = copy;
+    m_ownsName = copy != nullptr;
+}
+
+void CPlcObjList::ShareName(const std::wstring& name)
+{
+    if (m_name == &name)
+        return;
+    FreeName();
+    m_name = &name;
+}
+
+void CPlcObjList::CopyName(const CPlcObjList& other)
+{
+    m_ownsName = other.m_ownsName;
+    m_name = other.m_ownsName ? new std::wstring(*other.m_name) : other.m_name;
+}
+
+void CPlcObjList::FreeName()
+{
+    if (m_ownsName)
+        delete m_name;
+    m_name = nullptr;
+    m_ownsName = false;
+}
+
+CPlcObjList::Index& CPlcObjList::MakeIndex() const
+{
+    Index* index = GetIndex();
+    if (!index) {
+        index = new Index;
+        m_index.store(index, std::memory_order_release);
+    }
+    return *index;
+}
+
+void CPlcObjList::Changed()
+{
+    if (Index* index = GetIndex()) {
+        index->retired.clear();
+        index->retiredNoCase.clear();
+    }
+}
+
+bool CPlcObjList::HasMap() const
+{
+    Index* index = GetIndex();
+    return index && index->mapView.load(std::memory_order_acquire);
 }
 
 void CPlcObjList::CopyFrom(const CPlcObjList& other)
@@ -91,7 +243,7 @@ void CPlcObjList::CopyFrom(const CPlcObjList& other)
     m_items.reserve(other.m_items.size());
     for (CPlcObject* o : other.m_items)
         m_items.push_back(m_reference ? o : o->CreateCopy());
-    if (other.m_mapView.load(std::memory_order_acquire) || m_keepMap)
+    if (other.HasMap() || m_keepMap)
         CreateMap();
 }
 
@@ -106,15 +258,15 @@ CPlcObject* CPlcObjList::FindEl(std::wstring_view name) const
     // Most lists of a project are empty or short: they are scanned without touching the index's state.
     if (m_items.empty())
         return nullptr;
-    if (m_items.size() < AutoMapSize && !m_mapView.load(std::memory_order_acquire)) {
+    if (m_items.size() < AutoMapSize && !HasMap()) {
         for (CPlcObject* o : m_items)
             if (SameName(o->GetName(), name))
                 return o;
         return nullptr;
     }
-    if (const NameMap* map = LookupMap()) {
+    if (const NameSet* map = LookupMap()) {
         auto it = map->find(name);
-        return it == map->end() ? nullptr : it->second;
+        return it == map->end() ? nullptr : *it;
     }
     for (CPlcObject* o : m_items)
         if (o->GetName() == name)
@@ -122,39 +274,42 @@ CPlcObject* CPlcObjList::FindEl(std::wstring_view name) const
     return nullptr;
 }
 
-const CPlcObjList::NameMap* CPlcObjList::LookupMap() const
+const CPlcObjList::NameSet* CPlcObjList::LookupMap() const
 {
-    NameMap* map = m_mapView.load(std::memory_order_acquire);
+    Index* index = GetIndex();
+    NameSet* map = index ? index->mapView.load(std::memory_order_acquire) : nullptr;
     std::uint64_t stamp = CPlcObject::GetRenameStamp();
-    if (map ? m_mapStamp.load(std::memory_order_acquire) == stamp : m_items.size() < AutoMapSize)
+    if (map ? index->mapStamp.load(std::memory_order_acquire) == stamp : m_items.size() < AutoMapSize)
         return map;
     std::lock_guard lock(g_lookupMapLock);
-    map = m_mapView.load(std::memory_order_acquire);
-    if (map && m_mapStamp.load(std::memory_order_acquire) == stamp)
+    index = GetIndex();
+    map = index ? index->mapView.load(std::memory_order_acquire) : nullptr;
+    if (map && index->mapStamp.load(std::memory_order_acquire) == stamp)
         return map; // another reader built it meanwhile
     BuildMap(true);
-    return m_mapView.load(std::memory_order_acquire);
+    return GetIndex()->mapView.load(std::memory_order_acquire);
 }
 
 void CPlcObjList::BuildMap(bool retireOld) const
 {
-    auto fresh = std::make_unique<NameMap>();
+    Index& index = MakeIndex();
+    auto fresh = std::make_unique<NameSet>();
     fresh->reserve(m_items.size());
     std::uint64_t stamp = CPlcObject::GetRenameStamp();
     for (CPlcObject* o : m_items)
-        fresh->emplace(o->GetName(), o);
-    if (m_map && retireOld)
-        m_retired.push_back(std::move(m_map));
-    m_map = std::move(fresh);
-    m_mapStamp.store(stamp, std::memory_order_release);
-    m_mapView.store(m_map.get(), std::memory_order_release);
+        fresh->insert(o); // the first element of a name in list order is the one filed
+    if (index.map && retireOld)
+        index.retired.push_back(std::move(index.map));
+    index.map = std::move(fresh);
+    index.mapStamp.store(stamp, std::memory_order_release);
+    index.mapView.store(index.map.get(), std::memory_order_release);
 }
 
 CPlcObject* CPlcObjList::FindElNoCase(std::wstring_view name) const
 {
     if (CPlcObject::GetCaseSensitivity())
         return FindEl(name);
-    if (const NameMap* map = NoCaseLookupMap()) {
+    if (const NoCaseMap* map = NoCaseLookupMap()) {
         std::wstring key(name);
         CPlcObject::ToUpperAscii(key);
         auto it = map->find(key);
@@ -166,35 +321,39 @@ CPlcObject* CPlcObjList::FindElNoCase(std::wstring_view name) const
     return nullptr;
 }
 
-const CPlcObjList::NameMap* CPlcObjList::NoCaseLookupMap() const
+const CPlcObjList::NoCaseMap* CPlcObjList::NoCaseLookupMap() const
 {
-    NameMap* map = m_noCaseView.load(std::memory_order_acquire);
+    Index* index = GetIndex();
+    NoCaseMap* map = index ? index->noCaseView.load(std::memory_order_acquire) : nullptr;
     std::uint64_t stamp = CPlcObject::GetRenameStamp();
-    if (map ? m_noCaseStamp.load(std::memory_order_acquire) == stamp : m_items.size() < AutoMapSize)
+    if (map ? index->noCaseStamp.load(std::memory_order_acquire) == stamp : m_items.size() < AutoMapSize)
         return map;
     std::lock_guard lock(g_lookupMapLock);
-    map = m_noCaseView.load(std::memory_order_acquire);
-    if (map && m_noCaseStamp.load(std::memory_order_acquire) == stamp)
+    Index& held = MakeIndex();
+    map = held.noCaseView.load(std::memory_order_acquire);
+    if (map && held.noCaseStamp.load(std::memory_order_acquire) == stamp)
         return map;
-    auto fresh = std::make_unique<NameMap>();
+    auto fresh = std::make_unique<NoCaseMap>();
     fresh->reserve(m_items.size());
     for (CPlcObject* o : m_items) {
         std::wstring key = o->GetName();
         CPlcObject::ToUpperAscii(key);
         fresh->emplace(std::move(key), o);
     }
-    if (m_noCaseMap)
-        m_retired.push_back(std::move(m_noCaseMap));
-    m_noCaseMap = std::move(fresh);
-    m_noCaseStamp.store(stamp, std::memory_order_release);
-    m_noCaseView.store(m_noCaseMap.get(), std::memory_order_release);
-    return m_noCaseMap.get();
+    if (held.noCaseMap)
+        held.retiredNoCase.push_back(std::move(held.noCaseMap));
+    held.noCaseMap = std::move(fresh);
+    held.noCaseStamp.store(stamp, std::memory_order_release);
+    held.noCaseView.store(held.noCaseMap.get(), std::memory_order_release);
+    return held.noCaseMap.get();
 }
 
 void CPlcObjList::DropNoCaseMap()
 {
-    m_noCaseView.store(nullptr);
-    m_noCaseMap.reset();
+    if (Index* index = GetIndex()) {
+        index->noCaseView.store(nullptr);
+        index->noCaseMap.reset();
+    }
 }
 
 CPlcObject* CPlcObjList::FindEl(std::wstring_view name, std::uint32_t kindMask) const
@@ -210,44 +369,49 @@ CPlcObject* CPlcObjList::FindEl(std::wstring_view name, std::uint32_t kindMask) 
 
 void CPlcObjList::MapAdd(CPlcObject* object, bool front)
 {
-    if (m_noCaseMap) {
+    Index* index = GetIndex();
+    if (!index)
+        return;
+    if (index->noCaseMap) {
         std::wstring key = object->GetName();
         CPlcObject::ToUpperAscii(key);
         if (front)
-            (*m_noCaseMap)[key] = object;
+            (*index->noCaseMap)[key] = object;
         else
-            m_noCaseMap->emplace(std::move(key), object);
+            index->noCaseMap->emplace(std::move(key), object);
     }
-    if (!m_map)
+    NameSet* map = index->map.get();
+    if (!map)
         return;
-    if (front)
-        (*m_map)[object->GetName()] = object; // the new head wins, as a scan would find it first
-    else
-        m_map->emplace(object->GetName(), object);
+    if (front) {
+        // The new head wins, as a scan would find it first.
+        auto it = map->find(std::wstring_view(object->GetName()));
+        if (it != map->end())
+            map->erase(it);
+    }
+    map->insert(object);
 }
 
 void CPlcObjList::MapRemove(CPlcObject* object)
 {
     DropNoCaseMap();
-    if (!m_map)
+    Index* index = GetIndex();
+    NameSet* map = index ? index->map.get() : nullptr;
+    if (!map)
         return;
-    auto it = m_map->find(object->GetName());
-    if (it == m_map->end() || it->second != object) {
-        // The element was renamed without Rename: find it by value.
-        for (auto i = m_map->begin(); i != m_map->end(); ++i)
-            if (i->second == object) {
-                it = i;
-                break;
-            }
-        if (it == m_map->end() || it->second != object)
+    auto it = map->find(std::wstring_view(object->GetName()));
+    if (it == map->end() || *it != object) {
+        // The element was renamed without Rename: it is filed under its former name, found by value.
+        it = std::find(map->begin(), map->end(), object);
+        if (it == map->end())
             return;
     }
-    std::wstring key = it->first;
-    m_map->erase(it);
+    map->erase(it);
     // Another element of the same name takes its place.
+    const std::wstring& key = object->GetName();
     for (CPlcObject* o : m_items)
         if (o != object && o->GetName() == key) {
-            m_map->emplace(key, o);
+            map->insert(o);
             break;
         }
 }
@@ -296,7 +460,7 @@ void CPlcObjList::InsertAt(std::size_t index, CPlcObject* object)
     DropNoCaseMap();
     index = std::min(index, m_items.size());
     m_items.insert(m_items.begin() + std::ptrdiff_t(index), object);
-    if (m_map)
+    if (HasMap())
         CreateMap();
 }
 
@@ -328,8 +492,8 @@ void CPlcObjList::RemoveAll()
     Changed();
     DropNoCaseMap();
     m_items.clear();
-    if (m_map)
-        m_map->clear();
+    if (Index* index = GetIndex(); index && index->map)
+        index->map->clear();
     m_cursor = 0;
 }
 
@@ -351,7 +515,7 @@ bool CPlcObjList::Replace(CPlcObject* oldObject, CPlcObject* newObject)
     Changed();
     DropNoCaseMap();
     *it = newObject;
-    if (m_map)
+    if (HasMap())
         CreateMap();
     return true;
 }
@@ -375,21 +539,28 @@ void CPlcObjList::Rename(CPlcObject* object, const std::wstring& oldName)
 {
     Changed();
     DropNoCaseMap();
-    if (!m_map || !object)
+    Index* index = GetIndex();
+    NameSet* map = index ? index->map.get() : nullptr;
+    if (!map || !object)
         return;
-    auto it = m_map->find(oldName);
-    if (it != m_map->end() && it->second == object) {
-        m_map->erase(it);
+    // The element is filed under its former name: found by value.
+    auto it = std::find(map->begin(), map->end(), object);
+    if (it != map->end()) {
+        map->erase(it);
         for (CPlcObject* o : m_items)
             if (o != object && o->GetName() == oldName) {
-                m_map->emplace(oldName, o);
+                map->insert(o);
                 break;
             }
     }
     // The first element of the new name in list order wins.
-    auto cur = m_map->find(object->GetName());
-    if (cur == m_map->end() || IndexOf(object) < IndexOf(cur->second))
-        (*m_map)[object->GetName()] = object;
+    auto cur = map->find(std::wstring_view(object->GetName()));
+    if (cur == map->end()) {
+        map->insert(object);
+    } else if (IndexOf(object) < IndexOf(*cur)) {
+        map->erase(cur);
+        map->insert(object);
+    }
 }
 
 void CPlcObjList::CopyIn(const CPlcObjList& list, CPlcObject* parent)
@@ -420,10 +591,11 @@ void CPlcObjList::DropMap()
 {
     Changed();
     DropNoCaseMap();
-    if (!m_keepMap) {
-        m_mapView.store(nullptr);
-        m_map.reset();
-    }
+    if (!m_keepMap)
+        if (Index* index = GetIndex()) {
+            index->mapView.store(nullptr);
+            index->map.reset();
+        }
 }
 
 void CPlcObjList::MakeUpper()
@@ -432,7 +604,7 @@ void CPlcObjList::MakeUpper()
     DropNoCaseMap();
     for (CPlcObject* o : m_items)
         o->MakeUpper();
-    if (m_map)
+    if (HasMap())
         CreateMap();
 }
 

@@ -2,14 +2,18 @@
 // An ordered list of model objects. An owning list deletes its elements; a reference list (first
 // constructor flag true) only points at objects kept elsewhere. An optional name index makes FindEl
 // fast on large lists; it follows additions and removals and is rebuilt after any object was renamed.
+// The index holds the elements themselves and compares their names where they are (no copy of a name).
 // Lookups may run on several threads at once (the build reads the lists the editors read): the index a
 // lookup builds on its own is published safely. Changing a list while others read it is not supported.
+// A POU holds a dozen lists and a project tens of thousands of POUs: a list is kept small (the index and
+// its state live apart, made only for lists that need one; a fixed name is shared, not copied).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -26,10 +30,20 @@ public:
     CPlcObjList& operator=(CPlcObjList&& other) noexcept;
     virtual ~CPlcObjList();
 
+    // Lists come from the model's pool (ModelPool.h), as their objects do.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* place, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* place, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
+
     bool IsReference() const { return m_reference; }
     bool IsOwner() const { return !m_reference; }
-    const std::wstring& GetName() const { return m_name; }
-    void SetName(const std::wstring& name) { m_name = name; }
+    const std::wstring& GetName() const;
+    void SetName(const std::wstring& name);
+    // Names the list by a text that outlives it (a fixed name many lists share): no copy is made.
+    void ShareName(const std::wstring& name);
 
     std::size_t GetCount() const { return m_items.size(); }
     std::size_t size() const { return m_items.size(); }
@@ -82,46 +96,38 @@ public:
     // Builds the name index; FindEl then costs one hash lookup.
     void CreateMap();
     void DropMap();
-    bool HasMap() const { return m_map != nullptr; }
+    bool HasMap() const;
     // Upper-cases every element (and rebuilds the index).
     virtual void MakeUpper();
     // Moves an element one place up (toward the head) or down; false at the edge.
     bool Move(CPlcObject* object, bool up);
 
 private:
-    // Looks names up without building a string for each lookup.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
-    };
-    using NameMap = std::unordered_map<std::wstring, CPlcObject*, NameHash, std::equal_to<>>;
-
+    // The name indexes and their state (PlcObjList.cpp); made for a list the first time it needs an index.
+    struct Index;
+    struct NameSet;
+    struct NoCaseMap;
+    Index* GetIndex() const { return m_index.load(std::memory_order_acquire); }
+    Index& MakeIndex() const;
     // The index for a lookup, built (once, under a lock) when the list is large or the index stale.
-    const NameMap* LookupMap() const;
+    const NameSet* LookupMap() const;
     // The same for lookups without case: keyed by the upper-cased name, the first element in list order wins.
-    const NameMap* NoCaseLookupMap() const;
+    const NoCaseMap* NoCaseLookupMap() const;
     void DropNoCaseMap();
-    // Builds a fresh index into m_map; the previous one is retired or dropped.
+    // Builds a fresh index; the previous one is retired or dropped.
     void BuildMap(bool retireOld) const;
-    void Changed() { m_retired.clear(); }
+    void Changed();
     void MapAdd(CPlcObject* object, bool front);
     void MapRemove(CPlcObject* object);
     void CopyFrom(const CPlcObjList& other);
+    void CopyName(const CPlcObjList& other);
+    void FreeName();
 
     std::vector<CPlcObject*> m_items;
-    // Built on demand: most lists of a project are small and never need one. m_mapView mirrors it for
-    // readers; indexes replaced by a lookup are kept until the list next changes, as readers may hold them.
-    mutable std::unique_ptr<NameMap> m_map;
-    mutable std::atomic<NameMap*> m_mapView{nullptr};
-    mutable std::vector<std::unique_ptr<NameMap>> m_retired;
-    std::wstring m_name;
-    std::size_t m_cursor = 0;
-    mutable std::atomic<std::uint64_t> m_mapStamp{0}; // rename stamp the index was built at
-    // Index of upper-cased names for case-insensitive projects, built by FindElNoCase on a large list; kept
-    // up to date by appends, dropped by other changes.
-    mutable std::unique_ptr<NameMap> m_noCaseMap;
-    mutable std::atomic<NameMap*> m_noCaseView{nullptr};
-    mutable std::atomic<std::uint64_t> m_noCaseStamp{0};
+    mutable std::atomic<Index*> m_index{nullptr};
+    const std::wstring* m_name = nullptr; // null: no name
+    std::uint32_t m_cursor = 0;
     bool m_reference = false;
-    bool m_keepMap = false; // the list was asked to keep an index from the start
+    bool m_keepMap = false;  // the list was asked to keep an index from the start
+    bool m_ownsName = false; // m_name is this list's own copy
 };

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "QeSyntax/SourceRef.h"
+#include "QeTranslator/ModelPool.h"
 #include "QeTranslator/PlcObjectVisitor.h"
 
 namespace {
@@ -118,7 +119,8 @@ const std::wstring g_empty;
 CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name) : m_kind(kind), m_name(std::move(name)) {}
 
 CPlcObject::CPlcObject(const CPlcObject& other)
-    : m_kind(other.m_kind), m_flags(other.m_flags), m_name(other.m_name), m_description(other.m_description),
+    : m_kind(other.m_kind), m_flags(other.m_flags), m_name(other.m_name),
+      m_description(other.m_description ? std::make_unique<std::wstring>(*other.m_description) : nullptr),
       m_owner(other.m_owner), m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr)
 {}
 
@@ -129,13 +131,58 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other)
     // The kind stays: assignment copies the contents between objects of one class.
     m_flags = other.m_flags;
     m_name = other.m_name;
-    m_description = other.m_description;
+    if (other.m_description)
+        SetDescription(*other.m_description);
+    else
+        m_description.reset();
     m_owner = other.m_owner;
     m_extra = other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr;
     return *this;
 }
 
 CPlcObject::~CPlcObject() = default;
+
+void* CPlcObject::operator new(std::size_t size)
+{
+    return plc::model::Allocate(size);
+}
+
+void CPlcObject::operator delete(void* place, std::size_t size) noexcept
+{
+    plc::model::Free(place, size);
+}
+
+void* CPlcObject::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return plc::model::Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void CPlcObject::operator delete(void* place, const std::nothrow_t&) noexcept
+{
+    // Only called when a constructor after a nothrow allocation throws; the size is not known here, so the
+    // pool keeps the block (with the pool off it goes back to the heap).
+    plc::model::FreeUnsized(place);
+}
+
+const std::wstring& CPlcObject::EmptyText()
+{
+    static const std::wstring* empty = new std::wstring; // never destroyed: objects may outlive statics
+    return *empty;
+}
+
+void CPlcObject::SetDescription(const std::wstring& description)
+{
+    if (description.empty())
+        m_description.reset();
+    else if (m_description)
+        *m_description = description;
+    else
+        m_description = std::make_unique<std::wstring>(description);
+}
 
 void CPlcObject::SetName(const std::wstring& name)
 {
@@ -458,15 +505,16 @@ std::wstring CPlcObject::TypeName() const
 
 std::wstring CPlcObject::GetSingleLineDescription() const
 {
-    size_t eol = m_description.find_first_of(L"\r\n");
+    const std::wstring& description = GetDescription();
+    size_t eol = description.find_first_of(L"\r\n");
     if (eol == std::wstring::npos)
-        return m_description;
-    return m_description.substr(0, eol) + L"...";
+        return description;
+    return description.substr(0, eol) + L"...";
 }
 
 std::wstring CPlcObject::GetTooltipInfo() const
 {
-    if (m_description.empty())
+    if (!m_description)
         return {};
     return m_name + L": " + GetSingleLineDescription();
 }

@@ -2,9 +2,11 @@
 // Base of every object of the PLC model: a named object with a kind, an owner and the plain fields
 // that the editors, the project store and the build read. Also home of the process-wide naming rules
 // (case sensitivity, identifier checks, keywords) and of object ids ("kind:module:name#line").
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,17 @@ public:
     CPlcObject(const CPlcObject& other);
     CPlcObject& operator=(const CPlcObject& other);
     virtual ~CPlcObject();
+
+    // A project holds hundreds of thousands of model objects: they come from a pool of their own
+    // (ModelPool.h) rather than the general heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* place, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* place, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
+    // The empty text the accessors of texts an object may lack hand out.
+    static const std::wstring& EmptyText();
 
     // ---- process-wide naming rules ----
     static bool GetCaseSensitivity();
@@ -75,8 +88,8 @@ public:
 
     const std::wstring& GetTitle() const;
     void SetTitle(const std::wstring& title);
-    const std::wstring& GetDescription() const { return m_description; }
-    void SetDescription(const std::wstring& description) { m_description = description; }
+    const std::wstring& GetDescription() const { return m_description ? *m_description : EmptyText(); }
+    void SetDescription(const std::wstring& description);
     const std::wstring& GetSourceFileName() const;
     void SetSourceFileName(const std::wstring& name);
     bool IsReadOnly() const { return m_flags & FlagReadOnly; }
@@ -161,7 +174,7 @@ private:
     enuPLCObjType m_kind;
     std::uint16_t m_flags = 0;
     std::wstring m_name;
-    std::wstring m_description;
+    std::unique_ptr<std::wstring> m_description; // null: none (most objects have none)
     CPlcObject* m_owner = nullptr;
     std::unique_ptr<Extra> m_extra;
 };

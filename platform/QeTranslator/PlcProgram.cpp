@@ -32,21 +32,30 @@ void plc::CPlcObjectVisitor::Visit(CPlcFunction* function)
 
 // ---- CPlcProgram ----
 
+namespace {
+// The lists' names, made once and shared by every POU's lists (never destroyed: POUs may outlive statics).
+const std::wstring* ListNames()
+{
+    static const std::wstring* names = [] {
+        auto* texts = new std::wstring[PLCVARLIST_COUNT];
+        for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+            texts[i] = g_listNames[i];
+        return texts;
+    }();
+    return names;
+}
+
+const std::wstring& SharedText(const wchar_t* text)
+{
+    return *new std::wstring(text);
+}
+} // namespace
+
 CPlcProgram::CPlcProgram(const std::wstring& name, int language) : CPlcProgram(PLCOBJ_PROGRAM, name, language) {}
 
 CPlcProgram::CPlcProgram(enuPLCObjType kind, const std::wstring& name, int language)
     : CPlcObject(kind, name), m_language(language)
-{
-    // Made once: each list then copies its name, without a text built from the literal every time.
-    static const std::array<std::wstring, PLCVARLIST_COUNT> names = [] {
-        std::array<std::wstring, PLCVARLIST_COUNT> texts;
-        for (int i = 0; i < PLCVARLIST_COUNT; ++i)
-            texts[std::size_t(i)] = g_listNames[i];
-        return texts;
-    }();
-    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
-        m_vars[i].SetName(names[std::size_t(i)]);
-}
+{}
 
 CPlcProgram::CPlcProgram(const std::wstring& ilText, const std::wstring& name, const std::wstring& task,
                          const std::wstring& savedAccName, int resultType, int dataBlock, int dataWords, int setting0,
@@ -68,14 +77,13 @@ CPlcProgram::CPlcProgram(const std::wstring& ilText, const std::wstring& name, c
 
 CPlcProgram::CPlcProgram(const CPlcProgram& other)
     : CPlcObject(other), m_result(other.m_result ? new CPlcVar(*other.m_result) : nullptr),
-      m_patch(other.m_patch ? new PatchInfo(*other.m_patch) : nullptr), m_decl(other.m_decl), m_instr(other.m_instr),
-      m_labels(other.m_labels), m_source(other.m_source), m_task(other.m_task), m_codeOffset(other.m_codeOffset),
-      m_language(other.m_language), m_bodyLine(other.m_bodyLine), m_pinNegationLocked(other.m_pinNegationLocked)
+      m_patch(other.m_patch ? new PatchInfo(*other.m_patch) : nullptr), m_decl(other.m_decl),
+      m_source(other.m_source), m_task(other.m_task), m_codeOffset(other.m_codeOffset), m_language(other.m_language),
+      m_bodyLine(other.m_bodyLine), m_pinNegationLocked(other.m_pinNegationLocked)
 {
-    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
-        m_vars[i] = other.m_vars[i];
+    CopyLists(other);
     AdoptChildren();
-    CPlcInstr::RemapCompiledForm(const_cast<CPlcProgram&>(other), *this);
+    CPlcInstr::RemapCompiledForm(other, *this);
 }
 
 CPlcProgram& CPlcProgram::operator=(const CPlcProgram& other)
@@ -83,13 +91,10 @@ CPlcProgram& CPlcProgram::operator=(const CPlcProgram& other)
     if (this == &other)
         return *this;
     CPlcObject::operator=(other);
-    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
-        m_vars[i] = other.m_vars[i];
+    CopyLists(other);
     m_result.reset(other.m_result ? new CPlcVar(*other.m_result) : nullptr);
     m_patch.reset(other.m_patch ? new PatchInfo(*other.m_patch) : nullptr);
     m_decl = other.m_decl;
-    m_instr = other.m_instr;
-    m_labels = other.m_labels;
     m_source = other.m_source;
     m_task = other.m_task;
     m_codeOffset = other.m_codeOffset;
@@ -97,29 +102,82 @@ CPlcProgram& CPlcProgram::operator=(const CPlcProgram& other)
     m_bodyLine = other.m_bodyLine;
     m_pinNegationLocked = other.m_pinNegationLocked;
     AdoptChildren();
-    CPlcInstr::RemapCompiledForm(const_cast<CPlcProgram&>(other), *this);
+    CPlcInstr::RemapCompiledForm(other, *this);
     return *this;
 }
 
-CPlcProgram::~CPlcProgram() = default;
+CPlcProgram::~CPlcProgram()
+{
+    DeleteLists();
+}
+
+void CPlcProgram::DeleteLists()
+{
+    // In the order the lists were members before: labels and instructions first, the result, then the variables
+    // from the last list to the first.
+    delete m_lists[ListLabels].exchange(nullptr);
+    delete m_lists[ListInstr].exchange(nullptr);
+    m_result.reset();
+    for (int i = PLCVARLIST_COUNT - 1; i >= 0; --i)
+        delete m_lists[i].exchange(nullptr);
+}
+
+void CPlcProgram::CopyLists(const CPlcProgram& other)
+{
+    for (int i = 0; i < ListCount; ++i) {
+        const CPlcObjList& from = other.ListOrEmpty(i);
+        if (CPlcObjList* mine = FindList(i))
+            *mine = from;
+        else if (!from.IsEmpty() || from.HasMap())
+            MakeList(i) = from;
+    }
+}
+
+CPlcObjList& CPlcProgram::MakeList(int which)
+{
+    auto* fresh = new CPlcObjList();
+    if (which < PLCVARLIST_COUNT)
+        fresh->ShareName(ListNames()[which]);
+    CPlcObjList* expected = nullptr;
+    if (m_lists[which].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
+        return *fresh;
+    delete fresh; // another thread made it first
+    return *expected;
+}
+
+const CPlcObjList& CPlcProgram::EmptyList(int which)
+{
+    static const CPlcObjList* lists = [] {
+        auto* made = new CPlcObjList[ListCount];
+        for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+            made[i].ShareName(ListNames()[i]);
+        return made;
+    }();
+    return lists[which];
+}
 
 void CPlcProgram::AdoptChildren()
 {
-    for (auto& list : m_vars)
-        for (CPlcObject* o : list)
-            o->SetOwner(this);
-    for (auto& list : m_vars)
-        for (CPlcObject* o : list)
-            if (auto* v = static_cast<CPlcVar*>(o); v->GetSelfRef())
-                v->SetSelfRef(v);
+    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+        if (CPlcObjList* list = FindList(i))
+            for (CPlcObject* o : *list)
+                o->SetOwner(this);
+    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+        if (CPlcObjList* list = FindList(i))
+            for (CPlcObject* o : *list)
+                if (auto* v = static_cast<CPlcVar*>(o); v->GetSelfRef())
+                    v->SetSelfRef(v);
     if (m_result) {
         m_result->SetOwner(this);
         m_result->SetSelfRef(m_result.get());
     }
-    for (CPlcObject* o : m_labels)
-        o->SetOwner(this);
-    for (CPlcObject* o : m_instr)
-        o->SetOwner(this);
+    if (CPlcObjList* list = FindList(ListLabels))
+        for (CPlcObject* o : *list)
+            o->SetOwner(this);
+    if (CPlcObjList* list = FindList(ListInstr))
+        for (CPlcObject* o : *list)
+            o->SetOwner(this);
 }
 
 void CPlcProgram::Accept(plc::CPlcObjectVisitor& visitor)
@@ -130,11 +188,13 @@ void CPlcProgram::Accept(plc::CPlcObjectVisitor& visitor)
 void CPlcProgram::MakeUpper()
 {
     CPlcObject::MakeUpper();
-    for (auto& list : m_vars)
-        list.MakeUpper();
+    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+        if (CPlcObjList* list = FindList(i))
+            list->MakeUpper();
     if (m_result)
         m_result->MakeUpper();
-    m_labels.MakeUpper();
+    if (CPlcObjList* list = FindList(ListLabels))
+        list->MakeUpper();
     ToUpperAscii(m_task);
 }
 
@@ -153,23 +213,24 @@ bool CPlcProgram::AddVariable(CPlcVar* var, PlcVarListKind kind)
     var->SetClass(g_listClass[kind]);
     if (kind == PLCVARLIST_CONSTANT)
         var->SetAttribute(ATTVAR_CONSTANT);
-    m_vars[kind].AddTail(var);
+    List(kind).AddTail(var);
     return true;
 }
 
 bool CPlcProgram::RemoveVariable(CPlcVar* var)
 {
-    for (auto& list : m_vars)
-        if (list.Remove(var, true))
+    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+        if (CPlcObjList* list = FindList(i); list && list->Remove(var, true))
             return true;
     return false;
 }
 
 CPlcVar* CPlcProgram::FindVariable(std::wstring_view name) const
 {
-    for (const auto& list : m_vars)
-        if (CPlcObject* o = list.IsEmpty() ? nullptr : list.FindEl(name))
-            return static_cast<CPlcVar*>(o);
+    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+        if (const CPlcObjList* list = FindList(i); list && !list->IsEmpty())
+            if (CPlcObject* o = list->FindEl(name))
+                return static_cast<CPlcVar*>(o);
     if (m_result && m_result->GetName() == name)
         return m_result.get();
     return nullptr;
@@ -177,9 +238,12 @@ CPlcVar* CPlcProgram::FindVariable(std::wstring_view name) const
 
 CPlcObjList CPlcProgram::GetVariableList(bool withResult) const
 {
-    CPlcObjList all(true, L"Variables");
-    for (const auto& list : m_vars)
-        all.AddTail(list);
+    static const std::wstring& name = SharedText(L"Variables");
+    CPlcObjList all(true);
+    all.ShareName(name);
+    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+        if (const CPlcObjList* list = FindList(i))
+            all.AddTail(*list);
     if (withResult && m_result)
         all.AddTail(m_result.get());
     return all;
@@ -188,8 +252,9 @@ CPlcObjList CPlcProgram::GetVariableList(bool withResult) const
 std::size_t CPlcProgram::GetVariableCount() const
 {
     std::size_t n = 0;
-    for (const auto& list : m_vars)
-        n += list.GetCount();
+    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+        if (const CPlcObjList* list = FindList(i))
+            n += list->GetCount();
     return n;
 }
 
@@ -218,8 +283,11 @@ void CPlcProgram::SetReturnType(const std::wstring& typeText)
 // ---- CPlcFunctionBlock ----
 
 CPlcFunctionBlock::CPlcFunctionBlock(const std::wstring& name, int language)
-    : CPlcProgram(PLCOBJ_FUNCTIONBLOCK, name, language), m_methods(false, L"Methods")
-{}
+    : CPlcProgram(PLCOBJ_FUNCTIONBLOCK, name, language)
+{
+    static const std::wstring& methods = SharedText(L"Methods");
+    m_methods.ShareName(methods);
+}
 
 CPlcFunctionBlock::CPlcFunctionBlock(const CPlcFunctionBlock& other)
     : CPlcProgram(other), m_methods(other.m_methods), m_baseName(other.m_baseName), m_interfaces(other.m_interfaces),
@@ -294,8 +362,9 @@ void CPlcFunctionBlock::ResetAllocation()
     m_instanceSize = 0;
     m_allocated = false;
     for (int k = 0; k < PLCVARLIST_COUNT; ++k)
-        for (CPlcObject* o : GetVarList(PlcVarListKind(k)))
-            static_cast<CPlcVar*>(o)->GetAddr().Reset();
+        if (const CPlcObjList* list = FindVarList(PlcVarListKind(k)))
+            for (CPlcObject* o : *list)
+                static_cast<CPlcVar*>(o)->GetAddr().Reset();
 }
 
 // ---- CPlcFunction ----

@@ -1,6 +1,7 @@
 #pragma once
 // Program organisation units. CPlcProgram is both the program class and the base of function blocks,
 // functions and methods, so that code holding "a POU" can hold any of them.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,17 +67,22 @@ public:
     void SetTaskName(const std::wstring& task) { m_task = task; }
 
     // ---- variables ----
-    CPlcObjList& GetVarList(PlcVarListKind kind) { return m_vars[kind]; }
-    const CPlcObjList& GetVarList(PlcVarListKind kind) const { return m_vars[kind]; }
-    CPlcObjList& GetLocalVars() { return m_vars[PLCVARLIST_LOCAL]; }
-    CPlcObjList& GetInputVars() { return m_vars[PLCVARLIST_INPUT]; }
-    CPlcObjList& GetOutputVars() { return m_vars[PLCVARLIST_OUTPUT]; }
-    CPlcObjList& GetInOutVars() { return m_vars[PLCVARLIST_INOUT]; }
-    CPlcObjList& GetExternalVars() { return m_vars[PLCVARLIST_EXTERNAL]; }
-    CPlcObjList& GetConstantVars() { return m_vars[PLCVARLIST_CONSTANT]; }
-    CPlcObjList& GetTempVars() { return m_vars[PLCVARLIST_TEMP]; }
-    CPlcObjList& GetInternalVars() { return m_vars[PLCVARLIST_INTERNAL]; }
-    CPlcObjList& GetGeneratedVars() { return m_vars[PLCVARLIST_GEN]; }
+    // A POU's lists are made when first asked for through a non-const accessor (a POU holds a dozen lists and
+    // most stay empty); a const POU hands out a shared empty list for a list it does not have. A list, once
+    // made, stays where it is for the life of the POU.
+    CPlcObjList& GetVarList(PlcVarListKind kind) { return List(kind); }
+    const CPlcObjList& GetVarList(PlcVarListKind kind) const { return ListOrEmpty(kind); }
+    CPlcObjList& GetLocalVars() { return List(PLCVARLIST_LOCAL); }
+    CPlcObjList& GetInputVars() { return List(PLCVARLIST_INPUT); }
+    CPlcObjList& GetOutputVars() { return List(PLCVARLIST_OUTPUT); }
+    CPlcObjList& GetInOutVars() { return List(PLCVARLIST_INOUT); }
+    CPlcObjList& GetExternalVars() { return List(PLCVARLIST_EXTERNAL); }
+    CPlcObjList& GetConstantVars() { return List(PLCVARLIST_CONSTANT); }
+    CPlcObjList& GetTempVars() { return List(PLCVARLIST_TEMP); }
+    CPlcObjList& GetInternalVars() { return List(PLCVARLIST_INTERNAL); }
+    CPlcObjList& GetGeneratedVars() { return List(PLCVARLIST_GEN); }
+    // The list when the POU has made it, else null (asking makes nothing).
+    const CPlcObjList* FindVarList(PlcVarListKind kind) const { return FindList(kind); }
     // Adds a variable to a list, sets its owner and class; false for a name already declared.
     bool AddVariable(CPlcVar* var, PlcVarListKind kind);
     // Removes (and deletes) a variable from whichever list holds it.
@@ -100,8 +106,10 @@ public:
     const CPlcVarIECDeclaration& GetIECDeclaration() const { return m_decl; }
 
     // ---- compiled form (filled by the IL reader and the preprocessor) ----
-    CPlcObjList& GetInstrList() { return m_instr; }
-    CPlcObjList& GetLabelList() { return m_labels; }
+    CPlcObjList& GetInstrList() { return List(ListInstr); }
+    const CPlcObjList& GetInstrList() const { return ListOrEmpty(ListInstr); }
+    CPlcObjList& GetLabelList() { return List(ListLabels); }
+    const CPlcObjList& GetLabelList() const { return ListOrEmpty(ListLabels); }
     std::uint32_t GetCodeOffset() const { return m_codeOffset; }
     void SetCodeOffset(std::uint32_t offset) { m_codeOffset = offset; }
 
@@ -127,12 +135,31 @@ protected:
     virtual void AdoptChildren();
 
 private:
-    CPlcObjList m_vars[PLCVARLIST_COUNT];
+    // The lists: the variable lists by kind, then the instructions and the labels.
+    enum : int { ListInstr = PLCVARLIST_COUNT, ListLabels, ListCount };
+    CPlcObjList* FindList(int which) const { return m_lists[which].load(std::memory_order_acquire); }
+    CPlcObjList& List(int which)
+    {
+        CPlcObjList* list = FindList(which);
+        return list ? *list : MakeList(which);
+    }
+    const CPlcObjList& ListOrEmpty(int which) const
+    {
+        const CPlcObjList* list = FindList(which);
+        return list ? *list : EmptyList(which);
+    }
+    // Made at most once, also when several threads ask at once.
+    CPlcObjList& MakeList(int which);
+    static const CPlcObjList& EmptyList(int which);
+    // Copies the lists of another POU: those this POU has take the other's (empty or not); the others are made
+    // only for lists that hold something.
+    void CopyLists(const CPlcProgram& other);
+    void DeleteLists();
+
+    std::atomic<CPlcObjList*> m_lists[ListCount] = {};
     std::unique_ptr<CPlcVar> m_result;
     std::unique_ptr<PatchInfo> m_patch;
     CPlcVarIECDeclaration m_decl;
-    CPlcObjList m_instr;
-    CPlcObjList m_labels;
     std::wstring m_source;
     std::wstring m_task;
     std::uint32_t m_codeOffset = 0;

@@ -203,7 +203,8 @@ CPlcVar::CPlcVar(const std::wstring& name, const std::wstring& typeText) : CPlcO
 
 CPlcVar::CPlcVar(const CPlcVar& other)
     : CPlcObject(other), m_type(other.m_type), m_dims(other.m_dims), m_loc(other.m_loc), m_addr(other.m_addr),
-      m_init(other.m_init), m_groupName(other.m_groupName), m_exchange(other.m_exchange), m_atBlock(other.m_atBlock),
+      m_init(other.m_init), m_groupName(other.m_groupName),
+      m_more(other.m_more ? std::make_unique<More>(*other.m_more) : nullptr),
       m_baseObject(other.m_baseObject), m_selfRef(other.m_selfRef == &other ? this : other.m_selfRef),
       m_class(other.m_class), m_attribute(other.m_attribute), m_access(other.m_access), m_varFlags(other.m_varFlags),
       m_declLine(other.m_declLine)
@@ -220,8 +221,7 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other)
     m_addr = other.m_addr;
     m_init = other.m_init;
     m_groupName = other.m_groupName;
-    m_exchange = other.m_exchange;
-    m_atBlock = other.m_atBlock;
+    m_more = other.m_more ? std::make_unique<More>(*other.m_more) : nullptr;
     m_baseObject = other.m_baseObject;
     m_selfRef = other.m_selfRef == &other ? this : other.m_selfRef;
     m_class = other.m_class;
@@ -230,6 +230,25 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other)
     m_varFlags = other.m_varFlags;
     m_declLine = other.m_declLine;
     return *this;
+}
+
+CPlcVar::More& CPlcVar::MakeMore()
+{
+    if (!m_more)
+        m_more = std::make_unique<More>();
+    return *m_more;
+}
+
+void CPlcVar::SetAtBlockName(const std::wstring& name)
+{
+    if (m_more || !name.empty())
+        MakeMore().atBlock = name;
+}
+
+void CPlcVar::SetExchangeDescriptor(const std::wstring& text)
+{
+    if (m_more || !text.empty())
+        MakeMore().exchange = text;
 }
 
 void CPlcVar::Accept(plc::CPlcObjectVisitor& visitor)

@@ -1,6 +1,7 @@
 #pragma once
 // A variable of the PLC model (kind 2) with its dimensions, location, address record and initial value.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "QeTranslator/PlcInit.h"
@@ -227,13 +228,13 @@ public:
     bool IsFunctionAccess() const { return HasFlag(FlagFunctionAccess); }
     void SetFunctionAccess(bool on) { SetFlag(FlagFunctionAccess, on); }
     // A data block that the target names ("AT FontData"), in place of a %-location.
-    const std::wstring& GetAtBlockName() const { return m_atBlock; }
-    void SetAtBlockName(const std::wstring& name) { m_atBlock = name; }
+    const std::wstring& GetAtBlockName() const { return m_more ? m_more->atBlock : EmptyText(); }
+    void SetAtBlockName(const std::wstring& name);
     // Line of the source text (from 1) that declares the variable; 0 when unknown. Not saved.
     int GetDeclLine() const { return m_declLine; }
     void SetDeclLine(int line) { m_declLine = line; }
-    const std::wstring& GetExchangeDescriptor() const { return m_exchange; }
-    void SetExchangeDescriptor(const std::wstring& text) { m_exchange = text; }
+    const std::wstring& GetExchangeDescriptor() const { return m_more ? m_more->exchange : EmptyText(); }
+    void SetExchangeDescriptor(const std::wstring& text);
     bool IsDataBlock() const { return HasFlag(FlagDataBlock); }
     void SetDataBlock(bool on) { SetFlag(FlagDataBlock, on); }
     bool IsBitAccessIndex() const { return HasFlag(FlagBitAccess); }
@@ -310,9 +311,15 @@ private:
     CLocVar m_loc;
     CPlcAddr m_addr;
     CPlcInit m_init;
+    // Texts few variables carry live apart, so that the many variables of a project stay small.
+    struct More {
+        std::wstring exchange;
+        std::wstring atBlock;
+    };
+    More& MakeMore();
+
     std::wstring m_groupName;
-    std::wstring m_exchange;
-    std::wstring m_atBlock;
+    std::unique_ptr<More> m_more;
     CPlcObject* m_baseObject = nullptr;
     CPlcObject* m_selfRef = nullptr;
     std::uint32_t m_class = VARCLASS_LOCAL;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,4 +152,75 @@ TEST(PlcObjList, LookupsFromSeveralThreadsShareOneIndex)
             r.join();
         EXPECT_EQ(wrong.load(), 0);
     }
+}
+
+// The index files the elements themselves and compares their names where they are: it follows heads, removals,
+// renames and copies, and never keeps an element the list no longer holds (AddressSanitizer sees any that it
+// would read after the element is gone).
+TEST(PlcObjList, TheIndexFollowsItsElementsThroughHeadsRemovalsRenamesAndCopies)
+{
+    CPlcObjList list(false, L"Big");
+    for (int i = 0; i < 40; ++i)
+        list.AddTail(new CPlcVar(L"variable_" + std::to_wstring(i)));
+    list.CreateMap();
+    // Two elements of one name: the first in list order is found, a new head wins, a removed one gives way.
+    auto* dupA = new CPlcVar(L"duplicate_name");
+    auto* dupB = new CPlcVar(L"duplicate_name");
+    list.AddTail(dupA);
+    list.AddTail(dupB);
+    EXPECT_EQ(list.FindEl(L"duplicate_name"), dupA);
+    auto* dupHead = new CPlcVar(L"duplicate_name");
+    list.AddHead(dupHead);
+    EXPECT_EQ(list.FindEl(L"duplicate_name"), dupHead);
+    EXPECT_TRUE(list.Remove(dupHead, true));
+    EXPECT_EQ(list.FindEl(L"duplicate_name"), dupA);
+    EXPECT_TRUE(list.Remove(dupA, true));
+    EXPECT_EQ(list.FindEl(L"duplicate_name"), dupB);
+
+    // Renamed through the list: another holder of the old name takes it over.
+    auto* second5 = new CPlcVar(L"variable_5");
+    list.AddTail(second5);
+    CPlcObject* v5 = list[5];
+    v5->SetName(L"five");
+    list.Rename(v5, L"variable_5");
+    EXPECT_EQ(list.FindEl(L"five"), v5);
+    EXPECT_EQ(list.FindEl(L"variable_5"), second5);
+    // Renamed to the name of an earlier element: the earlier one is still found, until it goes.
+    CPlcObject* v30 = list[30];
+    EXPECT_TRUE(list.Rename(L"variable_30", L"variable_3"));
+    EXPECT_EQ(v30->GetName(), L"variable_3");
+    EXPECT_EQ(list.FindEl(L"variable_3"), list[3]);
+    EXPECT_EQ(list.FindEl(L"variable_30"), nullptr);
+    EXPECT_TRUE(list.Remove(list[3], true));
+    EXPECT_EQ(list.FindEl(L"variable_3"), v30);
+
+    // An element named only after it was filed (a first name is no rename) is removed and deleted cleanly.
+    auto* late = new CPlcVar();
+    list.AddTail(late);
+    late->SetName(L"named_after_it_was_filed");
+    EXPECT_TRUE(list.Remove(late, true));
+    EXPECT_EQ(list.FindEl(L"named_after_it_was_filed"), nullptr);
+    list.AddTail(new CPlcVar(L"named_after_it_was_filed"));
+    EXPECT_EQ(list.FindEl(L"named_after_it_was_filed"), list.GetTail());
+
+    // A copy's index holds the copy's elements: the original can go.
+    auto copy = std::make_unique<CPlcObjList>(list);
+    EXPECT_TRUE(copy->HasMap());
+    EXPECT_EQ(copy->GetName(), L"Big");
+    list.Reset();
+    EXPECT_EQ(list.FindEl(L"five"), nullptr);
+    CPlcObject* five = copy->FindEl(L"five");
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(copy->IndexOf(five), 4);
+    EXPECT_EQ(copy->FindEl(L"variable_3"), (*copy)[29]);
+    CPlcObjList moved(std::move(*copy));
+    copy.reset();
+    EXPECT_EQ(moved.FindEl(L"five"), five);
+    EXPECT_EQ(moved.GetName(), L"Big");
+    moved.SetName(moved.GetName()); // a list given its own name keeps it
+    EXPECT_EQ(moved.GetName(), L"Big");
+    CPlcObjList renamedCopy(moved);
+    renamedCopy.SetName(L"Other");
+    EXPECT_EQ(moved.GetName(), L"Big");
+    EXPECT_EQ(renamedCopy.GetName(), L"Other");
 }

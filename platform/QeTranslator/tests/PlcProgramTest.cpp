@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "QeTranslator/PlcEnum.h"
@@ -230,4 +231,76 @@ TEST(PlcMacro, ProcessFindsParameterUses)
     EXPECT_FALSE(macro.ProcessMacro());
     EXPECT_EQ(CPlcOperator::GetRetObj()->GetOperatorCode(), OPT_RET);
     EXPECT_EQ(CPlcOperator::GetJmpObj()->GetName(), L"JMP");
+}
+
+// A POU makes its lists when they are first asked for through a non-const accessor; a const POU reads a list it
+// does not have as an empty one with the list's name. Copies make only the lists that hold something.
+TEST(PlcProgram, ListsAreMadeOnFirstUseAndCopiedWhenTheyHoldSomething)
+{
+    CPlcProgram pou(L"Main");
+    const CPlcProgram& view = pou;
+    EXPECT_TRUE(view.GetVarList(PLCVARLIST_OUTPUT).IsEmpty());
+    EXPECT_EQ(view.GetVarList(PLCVARLIST_OUTPUT).GetName(), L"VAR_OUTPUT");
+    EXPECT_EQ(view.GetVarList(PLCVARLIST_CONSTANT).GetName(), L"VAR CONSTANT");
+    EXPECT_TRUE(view.GetInstrList().IsEmpty());
+    EXPECT_TRUE(view.GetLabelList().IsEmpty());
+    EXPECT_EQ(view.FindVariable(L"a"), nullptr);
+    EXPECT_EQ(view.GetVariableCount(), 0u);
+    for (int k = 0; k < PLCVARLIST_COUNT; ++k)
+        EXPECT_EQ(view.FindVarList(PlcVarListKind(k)), nullptr) << k;
+
+    // Asked for writing, a list is made once, also by several threads at once, and stays where it is.
+    CPlcObjList* made[8] = {};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 8; ++t)
+        askers.emplace_back([&pou, &made, t] { made[t] = &pou.GetInputVars(); });
+    for (auto& a : askers)
+        a.join();
+    for (CPlcObjList* list : made)
+        EXPECT_EQ(list, made[0]);
+    CPlcObjList& inputs = pou.GetInputVars();
+    EXPECT_EQ(&inputs, made[0]);
+    EXPECT_EQ(view.FindVarList(PLCVARLIST_INPUT), &inputs);
+    EXPECT_EQ(inputs.GetName(), L"VAR_INPUT");
+    ASSERT_TRUE(pou.AddVariable(new CPlcVar(L"a", L"INT"), PLCVARLIST_INPUT));
+    ASSERT_TRUE(pou.AddVariable(new CPlcVar(L"b", L"INT"), PLCVARLIST_LOCAL));
+    CPlcVar again(L"a", L"INT");
+    EXPECT_FALSE(pou.AddVariable(&again, PLCVARLIST_TEMP)); // refused before the list is made
+    EXPECT_EQ(view.FindVarList(PLCVARLIST_TEMP), nullptr);
+    EXPECT_EQ(&view.GetVarList(PLCVARLIST_INPUT), &inputs);
+    EXPECT_EQ(inputs.GetCount(), 1u);
+    EXPECT_EQ(view.FindVarList(PLCVARLIST_OUTPUT), nullptr);
+    CPlcObjList all = pou.GetVariableList();
+    ASSERT_EQ(all.GetCount(), 2u); // lists in header order: VAR before VAR_INPUT
+    EXPECT_EQ(all[0]->GetName(), L"b");
+    EXPECT_EQ(all[1]->GetName(), L"a");
+    EXPECT_EQ(all.GetName(), L"Variables");
+
+    // A copy has the lists that hold something, with copies owned by the copy.
+    pou.GetOutputVars(); // made, left empty
+    CPlcProgram copy(pou);
+    EXPECT_NE(copy.FindVarList(PLCVARLIST_INPUT), nullptr);
+    EXPECT_NE(copy.FindVarList(PLCVARLIST_LOCAL), nullptr);
+    EXPECT_EQ(copy.FindVarList(PLCVARLIST_OUTPUT), nullptr);
+    EXPECT_EQ(copy.FindVarList(PLCVARLIST_TEMP), nullptr);
+    ASSERT_NE(copy.FindVariable(L"a"), nullptr);
+    EXPECT_NE(copy.FindVariable(L"a"), pou.FindVariable(L"a"));
+    EXPECT_EQ(copy.FindVariable(L"a")->GetOwner(), &copy);
+    EXPECT_EQ(copy.GetVarList(PLCVARLIST_INPUT).GetName(), L"VAR_INPUT");
+
+    // Assigning a POU without lists empties the lists of the target; assigning one with lists fills a POU
+    // that had none.
+    CPlcProgram bare(L"Bare");
+    copy = bare;
+    EXPECT_EQ(copy.GetVariableCount(), 0u);
+    EXPECT_EQ(copy.FindVariable(L"a"), nullptr);
+    EXPECT_TRUE(copy.AddVariable(new CPlcVar(L"a", L"INT"), PLCVARLIST_OUTPUT));
+    bare = pou;
+    EXPECT_EQ(bare.GetVariableCount(), 2u);
+    EXPECT_EQ(bare.FindVariable(L"b")->GetOwner(), &bare);
+    EXPECT_EQ(pou.FindVariable(L"b")->GetOwner(), &pou);
+    EXPECT_FALSE(bare.RemoveVariable(pou.FindVariable(L"a")));
+    EXPECT_TRUE(bare.RemoveVariable(bare.FindVariable(L"a")));
+    EXPECT_EQ(bare.GetVariableCount(), 1u);
+    EXPECT_EQ(pou.GetVariableCount(), 2u);
 }

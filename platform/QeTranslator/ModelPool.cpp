@@ -1,0 +1,249 @@
+#include "QeTranslator/ModelPool.h"
+
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QE_MODEL_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QE_MODEL_POOL 0
+#endif
+#endif
+#ifndef QE_MODEL_POOL
+#define QE_MODEL_POOL 1
+#endif
+
+namespace plc::model {
+
+#if QE_MODEL_POOL
+namespace {
+
+constexpr std::size_t Granule = 16;
+constexpr std::size_t Classes = 64; // 16 .. 1024 bytes
+constexpr std::size_t MinSize = 24; // room for a chain's header (Node)
+constexpr std::size_t BlockSize = std::size_t(2) << 20;
+constexpr std::size_t RegionSize = BlockSize * 16;
+constexpr std::size_t Batch = 64;     // objects carved from a block at once
+constexpr std::size_t LocalMax = 256; // objects of a size a thread gathers before it puts them aside
+
+// A free object. The first of a chain of free objects also says where the next chain starts and how many
+// objects its chain holds, so that chains move between a thread and the pool whole, without walking them:
+// a walk touches every object once more, and freed objects lie all over memory.
+struct Node {
+    Node* next;
+    Node* nextChain;
+    std::size_t count;
+};
+static_assert(sizeof(Node) <= MinSize);
+
+struct Shared {
+    std::mutex lock;
+    Node* chains[Classes] = {};
+    std::byte* bump = nullptr;
+    std::byte* bumpEnd = nullptr;
+    std::byte* region = nullptr; // address space reserved for further blocks
+    std::byte* regionEnd = nullptr;
+};
+
+// Never destroyed: objects may be freed while the program ends.
+Shared& Pool()
+{
+    static Shared* pool = new Shared;
+    return *pool;
+}
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// A new block (caller holds the lock). Address space is reserved RegionSize at a time and aligned to the block
+// size, so that the kernel can back each block with one huge page; each block is populated as it is handed
+// out (first writes to new pages cost more than anything else in reading a large project).
+std::byte* NewBlock(Shared& pool)
+{
+    if (pool.region == pool.regionEnd) {
+        const std::size_t mappedSize = RegionSize + BlockSize;
+        void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        auto* start = static_cast<std::byte*>(mapped);
+        auto* aligned = reinterpret_cast<std::byte*>((reinterpret_cast<std::uintptr_t>(start) + BlockSize - 1) &
+                                                     ~std::uintptr_t(BlockSize - 1));
+        if (aligned != start)
+            munmap(start, std::size_t(aligned - start));
+        if (std::byte* tail = aligned + RegionSize; tail != start + mappedSize)
+            munmap(tail, std::size_t(start + mappedSize - tail));
+        madvise(aligned, RegionSize, MADV_HUGEPAGE);
+        pool.region = aligned;
+        pool.regionEnd = aligned + RegionSize;
+    }
+    std::byte* block = pool.region;
+    pool.region += BlockSize;
+    madvise(block, BlockSize, MADV_POPULATE_WRITE);
+    return block;
+}
+
+std::size_t ClassOf(std::size_t size)
+{
+    return ((size < MinSize ? MinSize : size) - 1) / Granule;
+}
+
+// A chain of free objects of the class (count set); null when no memory is left.
+Node* TakeChain(std::size_t cls, std::size_t& count)
+{
+    Shared& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    if (Node* chain = pool.chains[cls]) {
+        pool.chains[cls] = chain->nextChain;
+        count = chain->count;
+        return chain;
+    }
+    const std::size_t size = (cls + 1) * Granule;
+    if (std::size_t(pool.bumpEnd - pool.bump) < size * Batch) {
+        std::byte* block = NewBlock(pool);
+        if (block == nullptr)
+            return nullptr;
+        // What is left of the old block (less than a batch) stays unused.
+        pool.bump = block;
+        pool.bumpEnd = block + BlockSize;
+    }
+    Node* head = nullptr;
+    for (std::size_t i = 0; i < Batch; ++i) {
+        auto* node = reinterpret_cast<Node*>(pool.bump);
+        pool.bump += size;
+        node->next = head;
+        head = node;
+    }
+    count = Batch;
+    return head;
+}
+
+void GiveChain(std::size_t cls, Node* chain, std::size_t count)
+{
+    Shared& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    chain->count = count;
+    chain->nextChain = pool.chains[cls];
+    pool.chains[cls] = chain;
+}
+
+// A thread's free objects: the chain it takes from and frees to, and one full chain put aside, so that a
+// thread freeing and making objects by turns around the limit does not move a chain at every call.
+struct Local {
+    Node* free[Classes] = {};
+    std::size_t count[Classes] = {};
+    Node* spare[Classes] = {};
+    std::size_t spareCount[Classes] = {};
+    ~Local();
+};
+
+thread_local bool t_gone = false; // the thread's cache is destroyed (the thread ends)
+thread_local Local t_local;
+
+Local::~Local()
+{
+    for (std::size_t cls = 0; cls < Classes; ++cls) {
+        if (free[cls] != nullptr)
+            GiveChain(cls, free[cls], count[cls]);
+        if (spare[cls] != nullptr)
+            GiveChain(cls, spare[cls], spareCount[cls]);
+        free[cls] = spare[cls] = nullptr;
+        count[cls] = spareCount[cls] = 0;
+    }
+    t_gone = true;
+}
+
+} // namespace
+
+void* Allocate(std::size_t size)
+{
+    if (size == 0 || size > Granule * Classes)
+        return ::operator new(size);
+    const std::size_t cls = ClassOf(size);
+    if (t_gone) {
+        // The thread is ending: one object, the rest of the chain goes back.
+        std::size_t count = 0;
+        Node* chain = TakeChain(cls, count);
+        if (chain == nullptr)
+            throw std::bad_alloc();
+        if (Node* rest = chain->next)
+            GiveChain(cls, rest, count - 1);
+        return chain;
+    }
+    Local& local = t_local;
+    if (local.free[cls] == nullptr) {
+        if (local.spare[cls] != nullptr) {
+            local.free[cls] = local.spare[cls];
+            local.count[cls] = local.spareCount[cls];
+            local.spare[cls] = nullptr;
+            local.spareCount[cls] = 0;
+        } else {
+            std::size_t count = 0;
+            local.free[cls] = TakeChain(cls, count);
+            local.count[cls] = count;
+            if (local.free[cls] == nullptr)
+                throw std::bad_alloc();
+        }
+    }
+    Node* node = local.free[cls];
+    local.free[cls] = node->next;
+    --local.count[cls];
+    return node;
+}
+
+void Free(void* place, std::size_t size) noexcept
+{
+    if (place == nullptr)
+        return;
+    if (size == 0 || size > Granule * Classes) {
+        ::operator delete(place);
+        return;
+    }
+    const std::size_t cls = ClassOf(size);
+    auto* node = static_cast<Node*>(place);
+    if (t_gone) {
+        node->next = nullptr;
+        GiveChain(cls, node, 1);
+        return;
+    }
+    Local& local = t_local;
+    node->next = local.free[cls];
+    local.free[cls] = node;
+    if (++local.count[cls] >= LocalMax) {
+        // The full chain is put aside; the one put aside before goes to the pool, where objects freed by
+        // another thread than the one that made them serve all threads.
+        if (local.spare[cls] != nullptr)
+            GiveChain(cls, local.spare[cls], local.spareCount[cls]);
+        local.spare[cls] = local.free[cls];
+        local.spareCount[cls] = local.count[cls];
+        local.free[cls] = nullptr;
+        local.count[cls] = 0;
+    }
+}
+
+void FreeUnsized(void*) noexcept {}
+
+#else
+
+void FreeUnsized(void* place) noexcept
+{
+    ::operator delete(place);
+}
+
+void* Allocate(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void Free(void* place, std::size_t) noexcept
+{
+    ::operator delete(place);
+}
+
+#endif
+
+} // namespace plc::model
