@@ -107,8 +107,7 @@ bool CBackGndParsing::PreprocessModule(CPlcModule* module, CPlcResource* resourc
         const bool read = parser.PreProcessModule(module->GetSourceContent(), module->GetName());
         // The module's text and its line map served this reading alone (each preprocessing starts from a module
         // made anew from the workspace): they go now, not with the module, which stays as long as the project.
-        std::wstring().swap(const_cast<std::wstring&>(module->GetSourceContent()));
-        module->SetSourceFileLines({});
+        module->ReleaseSourceContent();
         if (!read) {
             Show(qe::store::LoadString(kMsgFailed));
             return m_result = false;

@@ -46,6 +46,17 @@ public:
         m_source = text;
         m_sourceFileLines.clear();
     }
+    void SetSourceContent(std::wstring&& text)
+    {
+        m_source = std::move(text);
+        m_sourceFileLines.clear();
+    }
+    // Gives the content's memory back once it has been read into the model (with its line map).
+    void ReleaseSourceContent()
+    {
+        std::wstring().swap(m_source);
+        CFileLineMap().swap(m_sourceFileLines);
+    }
     // Where the source content's elements stand in the file, when the content is a section of a file written
     // out again (CPPlcModule::SetFileLines); empty otherwise. A new content drops it.
     const CFileLineMap& GetSourceFileLines() const { return m_sourceFileLines; }
