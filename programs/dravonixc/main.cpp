@@ -52,7 +52,9 @@ void InstallSignals()
 // them (the process stays the same; the caller's settings come after ours and win), and gives the environment it
 // was started with back at once, for the commands it runs. Under a memory checker that brings its own allocator
 // (AddressSanitizer, valgrind) the settings mean nothing and the run goes on as started.
-constexpr char kHeapTunables[] = "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1";
+// Blocks of 4 MiB and more (the packages' and the outputs' buffers) are mapped apart and go back to the system when
+// freed: with glibc's moving threshold they stayed in the heap once freed and raised the build's peak by a tenth.
+constexpr char kHeapTunables[] = "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1:glibc.malloc.mmap_threshold=4194304";
 // Set for the second start: "=" and the caller's GLIBC_TUNABLES, or "-" when the caller set none.
 constexpr char kCallersTunables[] = "DRAVONIXC_CALLERS_TUNABLES";
 
