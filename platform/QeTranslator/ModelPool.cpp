@@ -1,4 +1,5 @@
 #include "QeTranslator/ModelPool.h"
+#include "QeTranslator/PoolRegions.h"
 
 #include <cstdint>
 #include <mutex>
@@ -56,34 +57,21 @@ Shared& Pool()
     return *pool;
 }
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
 // A new block (caller holds the lock). Address space is reserved RegionSize at a time and aligned to the block
 // size, so that the kernel can back each block with one huge page; each block is populated as it is handed
 // out (first writes to new pages cost more than anything else in reading a large project).
 std::byte* NewBlock(Shared& pool)
 {
     if (pool.region == pool.regionEnd) {
-        const std::size_t mappedSize = RegionSize + BlockSize;
-        void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
+        std::byte* aligned = plc::pools::MapAlignedRegion(RegionSize, BlockSize);
+        if (aligned == nullptr)
             return nullptr;
-        auto* start = static_cast<std::byte*>(mapped);
-        auto* aligned = reinterpret_cast<std::byte*>((reinterpret_cast<std::uintptr_t>(start) + BlockSize - 1) &
-                                                     ~std::uintptr_t(BlockSize - 1));
-        if (aligned != start)
-            munmap(start, std::size_t(aligned - start));
-        if (std::byte* tail = aligned + RegionSize; tail != start + mappedSize)
-            munmap(tail, std::size_t(start + mappedSize - tail));
-        madvise(aligned, RegionSize, MADV_HUGEPAGE);
         pool.region = aligned;
         pool.regionEnd = aligned + RegionSize;
     }
     std::byte* block = pool.region;
     pool.region += BlockSize;
-    madvise(block, BlockSize, MADV_POPULATE_WRITE);
+    plc::pools::Populate(block, BlockSize);
     return block;
 }
 

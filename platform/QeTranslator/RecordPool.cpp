@@ -1,4 +1,5 @@
 #include "QeTranslator/RecordPool.h"
+#include "QeTranslator/PoolRegions.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -74,10 +75,6 @@ Shared& Pool()
     return *pool;
 }
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
 // The pool's record of the block holding an address of the pool (caller holds the lock).
 BlockInfo& InfoOf(Shared& pool, const void* place)
 {
@@ -102,22 +99,13 @@ std::byte* NewBlock(Shared& pool, BlockInfo::State use)
     } else if (!pool.released.empty()) {
         block = pool.released.back();
         pool.released.pop_back();
-        madvise(block, BlockSize, MADV_POPULATE_WRITE);
+        plc::pools::Populate(block, BlockSize);
     } else {
         if (pool.region == pool.regionEnd) {
             auto region = std::make_unique<Region>();
-            const std::size_t mappedSize = RegionSize + BlockSize;
-            void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (mapped == MAP_FAILED)
+            std::byte* aligned = plc::pools::MapAlignedRegion(RegionSize, BlockSize);
+            if (aligned == nullptr)
                 return nullptr;
-            auto* start = static_cast<std::byte*>(mapped);
-            auto* aligned = reinterpret_cast<std::byte*>((reinterpret_cast<std::uintptr_t>(start) + BlockSize - 1) &
-                                                         ~std::uintptr_t(BlockSize - 1));
-            if (aligned != start)
-                munmap(start, std::size_t(aligned - start));
-            if (std::byte* tail = aligned + RegionSize; tail != start + mappedSize)
-                munmap(tail, std::size_t(start + mappedSize - tail));
-            madvise(aligned, RegionSize, MADV_HUGEPAGE);
             region->base = aligned;
             auto at = std::upper_bound(
                 pool.regions.begin(), pool.regions.end(), aligned,
@@ -128,7 +116,7 @@ std::byte* NewBlock(Shared& pool, BlockInfo::State use)
         }
         block = pool.region;
         pool.region += BlockSize;
-        madvise(block, BlockSize, MADV_POPULATE_WRITE);
+        plc::pools::Populate(block, BlockSize);
     }
     BlockInfo& info = InfoOf(pool, block);
     info.state = use;
