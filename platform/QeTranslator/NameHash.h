@@ -1,0 +1,22 @@
+#pragma once
+// The hash the model's name indexes file names under. One function for every side of a lookup: an object's
+// name (which may keep its hash) and a name asked for as text must hash alike. Names are short identifiers:
+// one multiply per character, then a final mix so that the low bits serve a table of a power-of-two size.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace plc {
+
+inline std::size_t HashName(std::wstring_view text) noexcept
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+    for (wchar_t c : text)
+        h = (h ^ std::uint32_t(c)) * 0x100000001B3ull;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return std::size_t(h);
+}
+
+} // namespace plc
