@@ -76,16 +76,15 @@ bool CPlcVarGroup::AddVar(CPlcVar* var)
     if (!var || var->GetName().empty())
         return false;
     // In a project's list every variable of the group is also a project global (AddGroup, AddVar, RemoveVar
-    // and ChangeGroup keep it so): one lookup there answers for both, and the group's own list is spared a
-    // name index it would build for nothing else (a project's groups hold many thousand variables).
-    if (m_globals ? m_globals->FindEl(var->GetName()) != nullptr : m_vars.FindEl(var->GetName()) != nullptr)
+    // and ChangeGroup keep it so): one lookup there answers for both and files the variable with it, and the
+    // group's own list is spared a name index it would build for nothing else (a project's groups hold many
+    // thousand variables).
+    if (m_globals ? !m_globals->AddTailUnique(var) : m_vars.FindEl(var->GetName()) != nullptr)
         return false;
     var->SetOwner(nullptr); // global variables belong to no POU
     var->SetClass(VARCLASS_GLOBAL);
     var->SetGroupName(GetName());
     m_vars.AddTail(var);
-    if (m_globals)
-        m_globals->CPlcObjList::AddTail(var);
     return true;
 }
 
@@ -203,10 +202,10 @@ bool CPlcGlobalVars::AddVar(CPlcVar* var)
 {
     if (!var)
         return false;
-    std::wstring name = var->GetGroupName().empty() ? std::wstring(DefaultGroupName) : var->GetGroupName();
+    std::wstring_view name = var->GetGroupName().empty() ? std::wstring_view(DefaultGroupName) : var->GetGroupName();
     CPlcVarGroup* group = GetGroup(name);
     if (!group) {
-        group = new CPlcVarGroup(name);
+        group = new CPlcVarGroup(std::wstring(name));
         AddGroup(group);
     }
     return group->AddVar(var);

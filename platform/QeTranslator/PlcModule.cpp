@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include "QeTranslator/NameHash.h"
+
 CPlcModule::CPlcModule(const std::wstring& name) : m_name(name) {}
 
 CPlcModule::~CPlcModule() = default;
@@ -79,10 +81,9 @@ bool CPlcModule::AddObject(CPlcObject* object)
     if (object->GetObjType() == PLCOBJ_VARGROUP)
         return m_globals.AddGroup(static_cast<CPlcVarGroup*>(object)) == CPlcGlobalVars::GroupAccepted;
     CPlcObjList* list = GetList(object->GetObjType());
-    if (!list || list->FindEl(object->GetName()))
+    if (!list || !list->AddTailUnique(object))
         return false;
     object->SetOwner(nullptr);
-    list->AddTail(object);
     return true;
 }
 
@@ -98,11 +99,12 @@ void CPlcModule::AddObjects(const CPlcObjList& list)
 CPlcObject* CPlcModule::FindObject(std::wstring_view name, std::uint32_t kindMask) const
 {
     auto* self = const_cast<CPlcModule*>(this);
+    std::size_t hash = plc::HashName(name); // one hash for every list asked
     for (std::uint32_t bit = 1; bit != 0 && bit <= PLCOBJ_VARGROUP; bit <<= 1) {
         if (!(kindMask & bit))
             continue;
         if (CPlcObjList* list = self->GetList(enuPLCObjType(bit)))
-            if (CPlcObject* o = list->FindEl(name))
+            if (CPlcObject* o = list->FindElHashed(name, hash))
                 return o;
     }
     return nullptr;

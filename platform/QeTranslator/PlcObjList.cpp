@@ -1,12 +1,15 @@
 #include "QeTranslator/PlcObjList.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "QeTranslator/ModelPool.h"
+#include "QeTranslator/NameHash.h"
 #include "QeTranslator/PlcObject.h"
 
 namespace {
@@ -39,30 +42,135 @@ struct TextHash {
     std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
 };
 
-// The name index holds the elements and hashes and compares their names where they are. Its nodes keep the
-// hash they were filed under (the functor is not noexcept, so the table caches it): an element renamed
-// behind the list's back stays where it was filed and is found by value, never hashed again under a name
-// it no longer has. Every lookup goes through an index built at the current rename stamp.
-struct ElementHash {
-    using is_transparent = void;
-    std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
-    std::size_t operator()(const CPlcObject* object) const
-    {
-        return std::hash<std::wstring_view>{}(object->GetName());
-    }
-};
-struct ElementNameEqual {
-    using is_transparent = void;
-    bool operator()(const CPlcObject* a, const CPlcObject* b) const { return a->GetName() == b->GetName(); }
-    bool operator()(std::wstring_view a, const CPlcObject* b) const { return SameName(b->GetName(), a); }
-    bool operator()(const CPlcObject* a, std::wstring_view b) const { return SameName(a->GetName(), b); }
-};
+// The hash an element is filed under: every index takes it here, lookups by text take plc::HashName of the
+// text, which agrees.
+inline std::size_t NameHashOf(const CPlcObject* object)
+{
+    return plc::HashName(object->GetName());
+}
+
+// A list's first room holds four elements (32 bytes, one block of the pool); most lists of a POU hold a few.
+constexpr std::size_t FirstCapacity = 4;
 } // namespace
 
-struct CPlcObjList::NameSet : std::unordered_set<CPlcObject*, ElementHash, ElementNameEqual> {};
-#if defined(__GLIBCXX__)
-static_assert(std::__cache_default<CPlcObject*, ElementHash>::value, "the name index must keep its hash codes");
-#endif
+// The exact-name index: open addressing with linear probing over a power-of-two table, filled at most to
+// three quarters. A slot holds an element and the hash it was filed under; an empty slot holds no element.
+// A lookup compares the filed hash first and the element's name where it is only when the hashes agree.
+// An element renamed behind the list's back stays where it was filed: it is found by value and moved or
+// removed by the hash it was filed under, never hashed again under a name it no longer has. Removal shifts
+// the following slots of its run back, so that no probe sequence is ever broken and no tombstone kept.
+struct CPlcObjList::NameSet {
+    struct Slot {
+        CPlcObject* object;
+        std::size_t hash;
+    };
+    static constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
+
+    explicit NameSet(std::size_t expected)
+    {
+        std::size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        Allocate(size);
+    }
+
+    // The element filed under the name, or null.
+    CPlcObject* Find(std::wstring_view name, std::size_t hash) const
+    {
+        std::size_t i = SlotOfName(name, hash);
+        return i == None ? nullptr : slots[i].object;
+    }
+
+    std::size_t SlotOfName(std::wstring_view name, std::size_t hash) const
+    {
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots[i];
+            if (!slot.object)
+                return None;
+            if (slot.hash == hash && SameName(slot.object->GetName(), name))
+                return i;
+        }
+    }
+
+    // The slot holding the element itself: looked for under the hash given first, then in every slot (an
+    // element renamed behind the list's back is filed under its former name).
+    std::size_t SlotOfElement(const CPlcObject* object, std::size_t hash) const
+    {
+        for (std::size_t i = hash & mask; slots[i].object; i = (i + 1) & mask)
+            if (slots[i].object == object)
+                return i;
+        for (std::size_t i = 0; i <= mask; ++i)
+            if (slots[i].object == object)
+                return i;
+        return None;
+    }
+
+    // Files the element unless an element of its name is filed; false then (the filed one stays).
+    bool Insert(CPlcObject* object, std::size_t hash)
+    {
+        const std::wstring& name = object->GetName();
+        std::size_t i = hash & mask;
+        for (; slots[i].object; i = (i + 1) & mask)
+            if (slots[i].hash == hash && SameName(slots[i].object->GetName(), name))
+                return false;
+        if ((count + 1) * 4 > (mask + 1) * 3) {
+            Grow();
+            for (i = hash & mask; slots[i].object; i = (i + 1) & mask) {
+            }
+        }
+        slots[i] = Slot{object, hash};
+        ++count;
+        return true;
+    }
+
+    // Empties a slot and moves each following slot of its run back into the gap when its home (the slot
+    // its hash gives) does not lie between the gap and itself.
+    void EraseSlot(std::size_t gap)
+    {
+        for (std::size_t i = (gap + 1) & mask; slots[i].object; i = (i + 1) & mask) {
+            std::size_t home = slots[i].hash & mask;
+            bool homeAfterGap = gap <= i ? (gap < home && home <= i) : (gap < home || home <= i);
+            if (homeAfterGap)
+                continue;
+            slots[gap] = slots[i];
+            gap = i;
+        }
+        slots[gap] = Slot{nullptr, 0};
+        --count;
+    }
+
+    void Clear()
+    {
+        std::fill(slots.get(), slots.get() + mask + 1, Slot{nullptr, 0});
+        count = 0;
+    }
+
+    std::unique_ptr<Slot[]> slots;
+    std::size_t mask = 0;
+    std::size_t count = 0;
+
+private:
+    void Allocate(std::size_t size)
+    {
+        slots = std::make_unique<Slot[]>(size); // value-initialised: every slot empty
+        mask = size - 1;
+    }
+
+    void Grow()
+    {
+        std::unique_ptr<Slot[]> old = std::move(slots);
+        std::size_t oldSize = mask + 1;
+        Allocate(oldSize * 2);
+        for (std::size_t k = 0; k < oldSize; ++k)
+            if (old[k].object) {
+                std::size_t i = old[k].hash & mask;
+                while (slots[i].object)
+                    i = (i + 1) & mask;
+                slots[i] = old[k];
+            }
+    }
+};
+
 struct CPlcObjList::NoCaseMap : std::unordered_map<std::wstring, CPlcObject*, TextHash, std::equal_to<>> {};
 
 struct CPlcObjList::Index {
@@ -113,12 +221,12 @@ CPlcObjList& CPlcObjList::operator=(const CPlcObjList& other)
 }
 
 CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
-    : m_items(std::move(other.m_items)), m_index(other.m_index.exchange(nullptr)), m_name(other.m_name),
+    : m_items(std::exchange(other.m_items, nullptr)), m_count(std::exchange(other.m_count, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0)), m_index(other.m_index.exchange(nullptr)), m_name(other.m_name),
       m_reference(other.m_reference), m_keepMap(other.m_keepMap), m_ownsName(other.m_ownsName)
 {
     other.m_name = nullptr;
     other.m_ownsName = false;
-    other.m_items.clear();
     DropNoCaseMap();
 }
 
@@ -127,7 +235,10 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
     if (this != &other) {
         Reset();
         delete m_index.exchange(other.m_index.exchange(nullptr));
-        m_items = std::move(other.m_items);
+        FreeItems();
+        m_items = std::exchange(other.m_items, nullptr);
+        m_count = std::exchange(other.m_count, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
         FreeName();
         m_name = other.m_name;
         m_ownsName = other.m_ownsName;
@@ -135,7 +246,6 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
         other.m_ownsName = false;
         m_reference = other.m_reference;
         m_keepMap = other.m_keepMap;
-        other.m_items.clear();
         DropNoCaseMap();
     }
     return *this;
@@ -145,8 +255,9 @@ CPlcObjList::~CPlcObjList()
 {
     // Reset would also keep the index and the cursor right: nothing reads them any more.
     if (!m_reference)
-        for (CPlcObject* o : m_items)
+        for (CPlcObject* o : *this)
             delete o;
+    FreeItems();
     delete m_index.load(std::memory_order_relaxed);
     FreeName();
 }
@@ -238,37 +349,92 @@ bool CPlcObjList::HasMap() const
     return index && index->mapView.load(std::memory_order_acquire);
 }
 
+void CPlcObjList::Reserve(std::size_t count)
+{
+    if (count <= m_capacity)
+        return;
+    if (count > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("model object list too long");
+    std::size_t capacity = std::max<std::size_t>(
+        {count, FirstCapacity, std::min<std::size_t>(std::size_t(m_capacity) * 2, std::numeric_limits<std::uint32_t>::max())});
+    auto* items = static_cast<CPlcObject**>(plc::model::Allocate(capacity * sizeof(CPlcObject*)));
+    if (m_count)
+        std::memcpy(items, m_items, m_count * sizeof(CPlcObject*));
+    plc::model::Free(m_items, std::size_t(m_capacity) * sizeof(CPlcObject*));
+    m_items = items;
+    m_capacity = std::uint32_t(capacity);
+}
+
+void CPlcObjList::InsertItem(std::size_t index, CPlcObject* object)
+{
+    Reserve(std::size_t(m_count) + 1);
+    std::memmove(m_items + index + 1, m_items + index, (m_count - index) * sizeof(CPlcObject*));
+    m_items[index] = object;
+    ++m_count;
+}
+
+void CPlcObjList::EraseItem(std::size_t index)
+{
+    std::memmove(m_items + index, m_items + index + 1, (m_count - index - 1) * sizeof(CPlcObject*));
+    --m_count;
+}
+
+void CPlcObjList::FreeItems()
+{
+    plc::model::Free(m_items, std::size_t(m_capacity) * sizeof(CPlcObject*));
+    m_items = nullptr;
+    m_count = 0;
+    m_capacity = 0;
+}
+
 void CPlcObjList::CopyFrom(const CPlcObjList& other)
 {
-    m_items.reserve(other.m_items.size());
-    for (CPlcObject* o : other.m_items)
-        m_items.push_back(m_reference ? o : o->CreateCopy());
-    if (other.HasMap() || m_keepMap)
+    Reserve(std::size_t(m_count) + other.m_count);
+    for (CPlcObject* o : other)
+        m_items[m_count++] = m_reference ? o : o->CreateCopy();
+    // An index this list had before (emptied by Reset) must learn the copied elements too.
+    if (other.HasMap() || m_keepMap || HasMap())
         CreateMap();
 }
 
 int CPlcObjList::IndexOf(const CPlcObject* object) const
 {
-    auto it = std::find(m_items.begin(), m_items.end(), object);
-    return it == m_items.end() ? -1 : int(it - m_items.begin());
+    auto it = std::find(begin(), end(), object);
+    return it == end() ? -1 : int(it - begin());
 }
 
 CPlcObject* CPlcObjList::FindEl(std::wstring_view name) const
 {
     // Most lists of a project are empty or short: they are scanned without touching the index's state.
-    if (m_items.empty())
+    if (m_count == 0)
         return nullptr;
-    if (m_items.size() < AutoMapSize && !HasMap()) {
-        for (CPlcObject* o : m_items)
+    if (m_count < AutoMapSize && !HasMap()) {
+        for (CPlcObject* o : *this)
             if (SameName(o->GetName(), name))
                 return o;
         return nullptr;
     }
-    if (const NameSet* map = LookupMap()) {
-        auto it = map->find(name);
-        return it == map->end() ? nullptr : *it;
+    return FindIndexed(name, plc::HashName(name));
+}
+
+CPlcObject* CPlcObjList::FindElHashed(std::wstring_view name, std::size_t hash) const
+{
+    if (m_count == 0)
+        return nullptr;
+    if (m_count < AutoMapSize && !HasMap()) {
+        for (CPlcObject* o : *this)
+            if (SameName(o->GetName(), name))
+                return o;
+        return nullptr;
     }
-    for (CPlcObject* o : m_items)
+    return FindIndexed(name, hash);
+}
+
+CPlcObject* CPlcObjList::FindIndexed(std::wstring_view name, std::size_t hash) const
+{
+    if (const NameSet* map = LookupMap())
+        return map->Find(name, hash);
+    for (CPlcObject* o : *this)
         if (o->GetName() == name)
             return o;
     return nullptr;
@@ -279,7 +445,7 @@ const CPlcObjList::NameSet* CPlcObjList::LookupMap() const
     Index* index = GetIndex();
     NameSet* map = index ? index->mapView.load(std::memory_order_acquire) : nullptr;
     std::uint64_t stamp = CPlcObject::GetRenameStamp();
-    if (map ? index->mapStamp.load(std::memory_order_acquire) == stamp : m_items.size() < AutoMapSize)
+    if (map ? index->mapStamp.load(std::memory_order_acquire) == stamp : m_count < AutoMapSize)
         return map;
     std::lock_guard lock(g_lookupMapLock);
     index = GetIndex();
@@ -293,11 +459,10 @@ const CPlcObjList::NameSet* CPlcObjList::LookupMap() const
 void CPlcObjList::BuildMap(bool retireOld) const
 {
     Index& index = MakeIndex();
-    auto fresh = std::make_unique<NameSet>();
-    fresh->reserve(m_items.size());
+    auto fresh = std::make_unique<NameSet>(m_count);
     std::uint64_t stamp = CPlcObject::GetRenameStamp();
-    for (CPlcObject* o : m_items)
-        fresh->insert(o); // the first element of a name in list order is the one filed
+    for (CPlcObject* o : *this)
+        fresh->Insert(o, NameHashOf(o)); // the first element of a name in list order is the one filed
     if (index.map && retireOld)
         index.retired.push_back(std::move(index.map));
     index.map = std::move(fresh);
@@ -315,7 +480,7 @@ CPlcObject* CPlcObjList::FindElNoCase(std::wstring_view name) const
         auto it = map->find(key);
         return it == map->end() ? nullptr : it->second;
     }
-    for (CPlcObject* o : m_items)
+    for (CPlcObject* o : *this)
         if (CPlcObject::CompareStrings(o->GetName(), name))
             return o;
     return nullptr;
@@ -326,7 +491,7 @@ const CPlcObjList::NoCaseMap* CPlcObjList::NoCaseLookupMap() const
     Index* index = GetIndex();
     NoCaseMap* map = index ? index->noCaseView.load(std::memory_order_acquire) : nullptr;
     std::uint64_t stamp = CPlcObject::GetRenameStamp();
-    if (map ? index->noCaseStamp.load(std::memory_order_acquire) == stamp : m_items.size() < AutoMapSize)
+    if (map ? index->noCaseStamp.load(std::memory_order_acquire) == stamp : m_count < AutoMapSize)
         return map;
     std::lock_guard lock(g_lookupMapLock);
     Index& held = MakeIndex();
@@ -334,8 +499,8 @@ const CPlcObjList::NoCaseMap* CPlcObjList::NoCaseLookupMap() const
     if (map && held.noCaseStamp.load(std::memory_order_acquire) == stamp)
         return map;
     auto fresh = std::make_unique<NoCaseMap>();
-    fresh->reserve(m_items.size());
-    for (CPlcObject* o : m_items) {
+    fresh->reserve(m_count);
+    for (CPlcObject* o : *this) {
         std::wstring key = o->GetName();
         CPlcObject::ToUpperAscii(key);
         fresh->emplace(std::move(key), o);
@@ -361,7 +526,7 @@ CPlcObject* CPlcObjList::FindEl(std::wstring_view name, std::uint32_t kindMask) 
     CPlcObject* found = FindEl(name);
     if (found && found->IsKindOf(kindMask))
         return found;
-    for (CPlcObject* o : m_items)
+    for (CPlcObject* o : *this)
         if (o->IsKindOf(kindMask) && o->GetName() == name)
             return o;
     return nullptr;
@@ -383,13 +548,14 @@ void CPlcObjList::MapAdd(CPlcObject* object, bool front)
     NameSet* map = index->map.get();
     if (!map)
         return;
+    std::size_t hash = NameHashOf(object);
     if (front) {
         // The new head wins, as a scan would find it first.
-        auto it = map->find(std::wstring_view(object->GetName()));
-        if (it != map->end())
-            map->erase(it);
+        std::size_t slot = map->SlotOfName(object->GetName(), hash);
+        if (slot != NameSet::None)
+            map->EraseSlot(slot);
     }
-    map->insert(object);
+    map->Insert(object, hash);
 }
 
 void CPlcObjList::MapRemove(CPlcObject* object)
@@ -399,19 +565,16 @@ void CPlcObjList::MapRemove(CPlcObject* object)
     NameSet* map = index ? index->map.get() : nullptr;
     if (!map)
         return;
-    auto it = map->find(std::wstring_view(object->GetName()));
-    if (it == map->end() || *it != object) {
-        // The element was renamed without Rename: it is filed under its former name, found by value.
-        it = std::find(map->begin(), map->end(), object);
-        if (it == map->end())
-            return;
-    }
-    map->erase(it);
+    // An element renamed without Rename is filed under its former name: SlotOfElement finds it by value.
+    std::size_t slot = map->SlotOfElement(object, NameHashOf(object));
+    if (slot == NameSet::None)
+        return;
+    map->EraseSlot(slot);
     // Another element of the same name takes its place.
     const std::wstring& key = object->GetName();
-    for (CPlcObject* o : m_items)
+    for (CPlcObject* o : *this)
         if (o != object && o->GetName() == key) {
-            map->insert(o);
+            map->Insert(o, NameHashOf(o));
             break;
         }
 }
@@ -421,19 +584,47 @@ void CPlcObjList::AddTail(CPlcObject* object)
     if (!object)
         return;
     Changed();
-    // The smallest heap block holds three pointers: a list starts with that room, not with one (most lists of
-    // a POU hold a few variables, and growing one by one costs an allocation and a copy each time).
-    if (m_items.capacity() == 0)
-        m_items.reserve(3);
-    m_items.push_back(object);
+    InsertItem(m_count, object);
     MapAdd(object, false);
+}
+
+bool CPlcObjList::AddTailUnique(CPlcObject* object)
+{
+    if (!object)
+        return false;
+    if (m_count < AutoMapSize && !HasMap()) {
+        if (FindEl(object->GetName()))
+            return false;
+        CPlcObjList::AddTail(object);
+        return true;
+    }
+    // The index (brought up to date by the lookup) files the element in the same probe that looks for its name.
+    auto* map = const_cast<NameSet*>(LookupMap());
+    if (!map) {
+        if (FindEl(object->GetName()))
+            return false;
+        CPlcObjList::AddTail(object);
+        return true;
+    }
+    if (!map->Insert(object, NameHashOf(object)))
+        return false;
+    Changed();
+    InsertItem(m_count, object);
+    if (Index* index = GetIndex(); index && index->noCaseMap) {
+        std::wstring key = object->GetName();
+        CPlcObject::ToUpperAscii(key);
+        index->noCaseMap->emplace(std::move(key), object);
+    }
+    return true;
 }
 
 void CPlcObjList::AddTail(const CPlcObjList& list)
 {
-    m_items.reserve(m_items.size() + list.m_items.size());
-    for (CPlcObject* o : list.m_items)
-        AddTail(o);
+    // The count is taken first: a list appended to itself doubles once.
+    std::size_t count = list.m_count;
+    Reserve(std::size_t(m_count) + count);
+    for (std::size_t i = 0; i < count; ++i)
+        AddTail(list.m_items[i]);
 }
 
 void CPlcObjList::AddHead(CPlcObject* object)
@@ -441,15 +632,23 @@ void CPlcObjList::AddHead(CPlcObject* object)
     if (!object)
         return;
     Changed();
-    m_items.insert(m_items.begin(), object);
+    InsertItem(0, object);
     MapAdd(object, true);
 }
 
 void CPlcObjList::AddHead(const CPlcObjList& list)
 {
     // The list's order is kept: its first element becomes this list's head.
-    for (auto it = list.m_items.rbegin(); it != list.m_items.rend(); ++it)
-        AddHead(*it);
+    std::size_t count = list.m_count;
+    CPlcObject* const* items = list.m_items;
+    if (&list == this) {
+        // Each head added moves the list's own elements one place on: the next one to add is always at count - 1.
+        for (std::size_t i = 0; i < count; ++i)
+            AddHead(m_items[count - 1]);
+        return;
+    }
+    for (std::size_t i = count; i > 0; --i)
+        AddHead(items[i - 1]);
 }
 
 void CPlcObjList::InsertAt(std::size_t index, CPlcObject* object)
@@ -458,8 +657,7 @@ void CPlcObjList::InsertAt(std::size_t index, CPlcObject* object)
         return;
     Changed();
     DropNoCaseMap();
-    index = std::min(index, m_items.size());
-    m_items.insert(m_items.begin() + std::ptrdiff_t(index), object);
+    InsertItem(std::min(index, std::size_t(m_count)), object);
     if (HasMap())
         CreateMap();
 }
@@ -467,11 +665,11 @@ void CPlcObjList::InsertAt(std::size_t index, CPlcObject* object)
 CPlcObject* CPlcObjList::Detach(CPlcObject* object)
 {
     Changed();
-    auto it = std::find(m_items.begin(), m_items.end(), object);
-    if (it == m_items.end())
+    int found = IndexOf(object);
+    if (found < 0)
         return nullptr;
-    std::size_t index = std::size_t(it - m_items.begin());
-    m_items.erase(it);
+    std::size_t index = std::size_t(found);
+    EraseItem(index);
     if (m_cursor > index)
         --m_cursor;
     MapRemove(object);
@@ -491,16 +689,16 @@ void CPlcObjList::RemoveAll()
 {
     Changed();
     DropNoCaseMap();
-    m_items.clear();
+    m_count = 0;
     if (Index* index = GetIndex(); index && index->map)
-        index->map->clear();
+        index->map->Clear();
     m_cursor = 0;
 }
 
 void CPlcObjList::Reset()
 {
     if (!m_reference)
-        for (CPlcObject* o : m_items)
+        for (CPlcObject* o : *this)
             delete o;
     RemoveAll();
 }
@@ -509,12 +707,12 @@ bool CPlcObjList::Replace(CPlcObject* oldObject, CPlcObject* newObject)
 {
     if (!newObject)
         return false;
-    auto it = std::find(m_items.begin(), m_items.end(), oldObject);
-    if (it == m_items.end())
+    int index = IndexOf(oldObject);
+    if (index < 0)
         return false;
     Changed();
     DropNoCaseMap();
-    *it = newObject;
+    m_items[index] = newObject;
     if (HasMap())
         CreateMap();
     return true;
@@ -523,7 +721,7 @@ bool CPlcObjList::Replace(CPlcObject* oldObject, CPlcObject* newObject)
 bool CPlcObjList::Rename(const std::wstring& oldName, const std::wstring& newName)
 {
     CPlcObject* object = nullptr;
-    for (CPlcObject* o : m_items)
+    for (CPlcObject* o : *this)
         if (o->GetName() == oldName) {
             object = o;
             break;
@@ -544,30 +742,31 @@ void CPlcObjList::Rename(CPlcObject* object, const std::wstring& oldName)
     if (!map || !object)
         return;
     // The element is filed under its former name: found by value.
-    auto it = std::find(map->begin(), map->end(), object);
-    if (it != map->end()) {
-        map->erase(it);
-        for (CPlcObject* o : m_items)
+    if (std::size_t slot = map->SlotOfElement(object, plc::HashName(oldName)); slot != NameSet::None) {
+        map->EraseSlot(slot);
+        for (CPlcObject* o : *this)
             if (o != object && o->GetName() == oldName) {
-                map->insert(o);
+                map->Insert(o, NameHashOf(o));
                 break;
             }
     }
     // The first element of the new name in list order wins.
-    auto cur = map->find(std::wstring_view(object->GetName()));
-    if (cur == map->end()) {
-        map->insert(object);
-    } else if (IndexOf(object) < IndexOf(*cur)) {
-        map->erase(cur);
-        map->insert(object);
+    std::size_t hash = NameHashOf(object);
+    std::size_t cur = map->SlotOfName(object->GetName(), hash);
+    if (cur == NameSet::None) {
+        map->Insert(object, hash);
+    } else if (IndexOf(object) < IndexOf(map->slots[cur].object)) {
+        map->EraseSlot(cur);
+        map->Insert(object, hash);
     }
 }
 
 void CPlcObjList::CopyIn(const CPlcObjList& list, CPlcObject* parent)
 {
-    m_items.reserve(m_items.size() + list.m_items.size());
-    for (CPlcObject* o : list.m_items)
-        CopyIn(o, parent);
+    std::size_t count = list.m_count;
+    Reserve(std::size_t(m_count) + count);
+    for (std::size_t i = 0; i < count; ++i)
+        CopyIn(list.m_items[i], parent);
 }
 
 CPlcObject* CPlcObjList::CopyIn(const CPlcObject* object, CPlcObject* parent)
@@ -602,7 +801,7 @@ void CPlcObjList::MakeUpper()
 {
     Changed();
     DropNoCaseMap();
-    for (CPlcObject* o : m_items)
+    for (CPlcObject* o : *this)
         o->MakeUpper();
     if (HasMap())
         CreateMap();
@@ -614,7 +813,7 @@ bool CPlcObjList::Move(CPlcObject* object, bool up)
     if (i < 0)
         return false;
     int j = up ? i - 1 : i + 1;
-    if (j < 0 || j >= int(m_items.size()))
+    if (j < 0 || j >= int(m_count))
         return false;
     DropNoCaseMap();
     std::swap(m_items[std::size_t(i)], m_items[std::size_t(j)]);

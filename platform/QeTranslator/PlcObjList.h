@@ -2,11 +2,15 @@
 // An ordered list of model objects. An owning list deletes its elements; a reference list (first
 // constructor flag true) only points at objects kept elsewhere. An optional name index makes FindEl
 // fast on large lists; it follows additions and removals and is rebuilt after any object was renamed.
-// The index holds the elements themselves and compares their names where they are (no copy of a name).
+// The index holds the elements themselves and compares their names where they are (no copy of a name):
+// an open-addressing table of a power-of-two size whose slots keep an element and the hash it was filed
+// under (plc::HashName of its name), so that an element renamed behind the list's back is found by value.
+// Of several elements of one name the index files the first in list order, the one FindEl returns.
 // Lookups may run on several threads at once (the build reads the lists the editors read): the index a
 // lookup builds on its own is published safely. Changing a list while others read it is not supported.
 // A POU holds a dozen lists and a project tens of thousands of POUs: a list is kept small (the index and
-// its state live apart, made only for lists that need one; a fixed name is shared, not copied).
+// its state live apart, made only for lists that need one; a fixed name is shared, not copied). The elements
+// are kept in storage from the model's pool, which grows by doubling without a heap allocation per step.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -45,34 +49,37 @@ public:
     // Names the list by a text that outlives it (a fixed name many lists share): no copy is made.
     void ShareName(const std::wstring& name);
 
-    std::size_t GetCount() const { return m_items.size(); }
-    std::size_t size() const { return m_items.size(); }
-    bool IsEmpty() const { return m_items.empty(); }
-    CPlcObject* operator[](std::size_t index) const { return index < m_items.size() ? m_items[index] : nullptr; }
+    std::size_t GetCount() const { return m_count; }
+    std::size_t size() const { return m_count; }
+    bool IsEmpty() const { return m_count == 0; }
+    CPlcObject* operator[](std::size_t index) const { return index < m_count ? m_items[index] : nullptr; }
     CPlcObject* GetAt(std::size_t index) const { return (*this)[index]; }
-    CPlcObject* GetHead() const { return m_items.empty() ? nullptr : m_items.front(); }
-    CPlcObject* GetTail() const { return m_items.empty() ? nullptr : m_items.back(); }
+    CPlcObject* GetHead() const { return m_count == 0 ? nullptr : m_items[0]; }
+    CPlcObject* GetTail() const { return m_count == 0 ? nullptr : m_items[m_count - 1]; }
     int IndexOf(const CPlcObject* object) const;
 
     // Iteration in insertion order: GoTop, then GetNext until null.
     void GoTop() { m_cursor = 0; }
-    CPlcObject* GetNext() { return m_cursor < m_items.size() ? m_items[m_cursor++] : nullptr; }
+    CPlcObject* GetNext() { return m_cursor < m_count ? m_items[m_cursor++] : nullptr; }
     // Iteration with a caller's position (start with 0).
-    CPlcObject* GetNext(std::size_t& position) const
-    {
-        return position < m_items.size() ? m_items[position++] : nullptr;
-    }
-    auto begin() const { return m_items.begin(); }
-    auto end() const { return m_items.end(); }
+    CPlcObject* GetNext(std::size_t& position) const { return position < m_count ? m_items[position++] : nullptr; }
+    // The elements in list order; valid until the list next changes.
+    CPlcObject* const* begin() const { return m_items; }
+    CPlcObject* const* end() const { return m_items + m_count; }
 
     // Exact lookup by name (callers upper-case first in case-insensitive projects).
     CPlcObject* FindEl(std::wstring_view name) const;
+    // The same with the name's plc::HashName given: a caller asking several lists hashes the name once.
+    CPlcObject* FindElHashed(std::wstring_view name, std::size_t hash) const;
     // Lookup under the project's case rule.
     CPlcObject* FindElNoCase(std::wstring_view name) const;
     // First element whose kind is in the mask and whose name matches exactly.
     CPlcObject* FindEl(std::wstring_view name, std::uint32_t kindMask) const;
 
     virtual void AddTail(CPlcObject* object);
+    // Appends the element unless FindEl finds its name (one lookup for both); false then, and the element
+    // stays with the caller. Appends as this class's AddTail does, whatever a derived list's AddTail does.
+    bool AddTailUnique(CPlcObject* object);
     void AddTail(const CPlcObjList& list); // takes the pointers; ownership follows this list's kind
     virtual void AddHead(CPlcObject* object);
     void AddHead(const CPlcObjList& list);
@@ -119,11 +126,20 @@ private:
     void Changed();
     void MapAdd(CPlcObject* object, bool front);
     void MapRemove(CPlcObject* object);
+    // The indexed half of FindEl (large lists and lists that keep an index).
+    CPlcObject* FindIndexed(std::wstring_view name, std::size_t hash) const;
+    // Element storage: room for at least the count given; the order of the elements is kept.
+    void Reserve(std::size_t count);
+    void InsertItem(std::size_t index, CPlcObject* object);
+    void EraseItem(std::size_t index);
+    void FreeItems();
     void CopyFrom(const CPlcObjList& other);
     void CopyName(const CPlcObjList& other);
     void FreeName();
 
-    std::vector<CPlcObject*> m_items;
+    CPlcObject** m_items = nullptr; // room for m_capacity elements from the model's pool, m_count used
+    std::uint32_t m_count = 0;
+    std::uint32_t m_capacity = 0;
     mutable std::atomic<Index*> m_index{nullptr};
     const std::wstring* m_name = nullptr; // null: no name
     std::uint32_t m_cursor = 0;
