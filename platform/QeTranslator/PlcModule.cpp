@@ -100,10 +100,10 @@ CPlcObject* CPlcModule::FindObject(std::wstring_view name, std::uint32_t kindMas
 {
     auto* self = const_cast<CPlcModule*>(this);
     std::size_t hash = plc::HashName(name); // one hash for every list asked
-    for (std::uint32_t bit = 1; bit != 0 && bit <= PLCOBJ_VARGROUP; bit <<= 1) {
-        if (!(kindMask & bit))
-            continue;
-        if (CPlcObjList* list = self->GetList(enuPLCObjType(bit)))
+    // The kinds asked for, lowest bit first; most of a project's lists are empty.
+    for (std::uint32_t kinds = kindMask & (2 * std::uint32_t(PLCOBJ_VARGROUP) - 1); kinds != 0; kinds &= kinds - 1) {
+        std::uint32_t bit = kinds & (~kinds + 1);
+        if (CPlcObjList* list = self->GetList(enuPLCObjType(bit)); list && !list->IsEmpty())
             if (CPlcObject* o = list->FindElHashed(name, hash))
                 return o;
     }
