@@ -143,6 +143,45 @@ TEST(PlcModule, ObjectsByKindTasksAndMerge)
     EXPECT_TRUE(g->IsReadOnly());
 }
 
+// FindObject asks the lists of the kinds in the mask, lowest kind bit first (kinds past the variable groups are
+// no lists); AddObject refuses a name its list holds, small or indexed, and leaves the object to the caller.
+TEST(PlcModule, FindObjectAsksTheKindsInOrderAndAddObjectRefusesTakenNames)
+{
+    CPlcModule m(L"M");
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(m.AddObject(new CPlcProgram(L"P" + std::to_wstring(i))));
+        ASSERT_TRUE(m.AddObject(new CPlcFunction(L"F" + std::to_wstring(i))));
+    }
+    auto* block = new CPlcFunctionBlock(L"P7"); // a program's name in another kind's list
+    ASSERT_TRUE(m.AddObject(block));
+    CPlcObject* program7 = m.GetPrograms()[7];
+    CPlcObject* function39 = m.GetFunctions()[39];
+    struct Row {
+        const char* why;
+        const wchar_t* name;
+        std::uint32_t mask;
+        CPlcObject* expected;
+    };
+    const Row rows[] = {
+        {"programs come before function blocks", L"P7", PLCOBJ_PROGRAM | PLCOBJ_FUNCTIONBLOCK, program7},
+        {"only the kind asked for", L"P7", PLCOBJ_FUNCTIONBLOCK, block},
+        {"every kind", L"F39", 0xFFFFFFFFu, function39},
+        {"a kind without the name", L"F39", PLCOBJ_PROGRAM | PLCOBJ_MACRO, nullptr},
+        {"no kind", L"P7", 0, nullptr},
+        {"kinds that are no lists", L"P7", ~std::uint32_t(2 * PLCOBJ_VARGROUP - 1), nullptr},
+        {"a name nobody has", L"P40", 0xFFFFFFFFu, nullptr},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(m.FindObject(r.name, r.mask), r.expected) << r.why;
+    for (CPlcObject* taken : std::initializer_list<CPlcObject*>{new CPlcProgram(L"P39"), new CPlcFunctionBlock(L"P7")}) {
+        EXPECT_FALSE(m.AddObject(taken)) << std::string(taken->GetName().begin(), taken->GetName().end());
+        delete taken;
+    }
+    EXPECT_EQ(m.GetPrograms().GetCount(), 40u);
+    EXPECT_EQ(m.GetFunctionBlocks().GetCount(), 1u);
+    EXPECT_EQ(m.FindObject(L"P39", PLCOBJ_PROGRAM), m.GetPrograms().GetTail());
+}
+
 TEST(PlcModule, CodeBuffersAfterGeneration)
 {
     CPlcModule m(L"Build");

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "QeTranslator/NameHash.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcProgram.h"
 #include "TestSupport.h"
@@ -19,6 +21,27 @@ struct Counted : CPlcObject {
     ~Counted() override { --alive; }
     CPlcObject* CreateCopy() const override { return new Counted(*this); }
 };
+
+// What FindEl must answer: the first element of the name in list order.
+CPlcObject* FirstNamed(const std::vector<CPlcObject*>& items, std::wstring_view name)
+{
+    for (CPlcObject* o : items)
+        if (o->GetName() == name)
+            return o;
+    return nullptr;
+}
+
+// Names whose hash puts them at one home slot of a table of the given size: they collide in every smaller one.
+std::vector<std::wstring> NamesAtHome(std::size_t home, std::size_t tableSize, std::size_t count, const wchar_t* prefix)
+{
+    std::vector<std::wstring> names;
+    for (int i = 0; names.size() < count; ++i) {
+        std::wstring name = prefix + std::to_wstring(i);
+        if ((plc::HashName(name) & (tableSize - 1)) == home)
+            names.push_back(name);
+    }
+    return names;
+}
 } // namespace
 
 TEST(PlcObjList, FirstFlagMakesAReferenceList)
@@ -223,4 +246,190 @@ TEST(PlcObjList, TheIndexFollowsItsElementsThroughHeadsRemovalsRenamesAndCopies)
     renamedCopy.SetName(L"Other");
     EXPECT_EQ(moved.GetName(), L"Big");
     EXPECT_EQ(renamedCopy.GetName(), L"Other");
+}
+
+// A table of 32 slots (20 elements) where every name sits in one of two runs, one of them wrapping past the
+// table's end: removals shift the rest of a run back, also across the end, and an element renamed behind the
+// list's back is removed from where it was filed, by the hash of its former name.
+TEST(PlcObjList, CollidingNamesInASmallTableSurviveRemovals)
+{
+    std::vector<std::wstring> names = NamesAtHome(0, 64, 10, L"c");
+    for (const std::wstring& n : NamesAtHome(31, 64, 10, L"w"))
+        names.push_back(n);
+    struct Case {
+        const char* why;
+        std::vector<std::size_t> removed; // positions in names, removed in this order
+        std::size_t renamed;              // renamed behind the list's back before the removals (none: names.size())
+    };
+    const Case cases[] = {
+        {"the head of each run first", {0, 10}, 20},
+        {"the middle of each run", {4, 5, 14, 15}, 20},
+        {"the tail of each run", {9, 19}, 20},
+        {"everything, wrapping run first", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 20},
+        {"a renamed element in the middle of a run", {3}, 3},
+        {"a renamed element at the head of the wrapping run", {10, 12}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CPlcObjList list(false, L"", true);
+        std::vector<CPlcObject*> items;
+        for (const std::wstring& n : names) {
+            items.push_back(new CPlcVar(n));
+            list.AddTail(items.back());
+        }
+        ASSERT_EQ(list.FindEl(names[19]), items[19]); // the index is current before the rename
+        if (c.renamed < names.size())
+            items[c.renamed]->SetName(L"renamed_behind_its_back");
+        for (std::size_t r : c.removed) {
+            EXPECT_TRUE(list.Remove(items[r], true));
+            items[r] = nullptr;
+        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(list.FindEl(names[i]), i == c.renamed ? nullptr : items[i]) << std::string(names[i].begin(), names[i].end());
+        EXPECT_EQ(list.GetCount(), names.size() - c.removed.size());
+    }
+    // An element named only after it was filed (a first name is no rename: nothing rebuilds the index) is
+    // taken from where it was filed; lookups of the empty name then meet no element that is gone (AddressSanitizer
+    // sees one that would be read after it was deleted).
+    CPlcObjList list(false, L"", true);
+    auto* late = new CPlcVar();
+    list.AddTail(late);
+    list.AddTail(new CPlcVar(L"other"));
+    late->SetName(L"late");
+    EXPECT_TRUE(list.Remove(late, true));
+    EXPECT_EQ(list.FindEl(L""), nullptr);
+    auto* unnamed = new CPlcVar();
+    list.AddTail(unnamed);
+    EXPECT_EQ(list.FindEl(L""), unnamed);
+    EXPECT_NE(list.FindEl(L"other"), nullptr);
+}
+
+// Growth from an empty index to hundreds of elements and back, with duplicates, heads, insertions, renames
+// through the list and behind its back, replacements and refusals: after every step the index answers what
+// a scan of the list answers. Then eight threads look up every name while none changes the list.
+TEST(PlcObjList, TheIndexAnswersAsAScanThroughGrowthAndManyRemovals)
+{
+    std::vector<std::unique_ptr<CPlcVar>> store;
+    auto make = [&store](const std::wstring& name) {
+        store.push_back(std::make_unique<CPlcVar>(name));
+        return store.back().get();
+    };
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 400; ++i)
+        names.push_back(L"n" + std::to_wstring(i));
+    names.push_back(L"renamed_behind_its_back");
+    names.push_back(L"renamed_through_the_list");
+    for (bool keepMap : {false, true}) {
+        SCOPED_TRACE(keepMap ? "index from the start" : "index built by lookups");
+        CPlcObjList list(true, L"", keepMap);
+        std::vector<CPlcObject*> items;
+        std::mt19937 random(7);
+        auto pick = [&random](std::size_t n) { return std::size_t(random() % n); };
+        auto check = [&](int step) {
+            ASSERT_EQ(list.GetCount(), items.size()) << step;
+            for (const std::wstring& n : names)
+                ASSERT_EQ(list.FindEl(n), FirstNamed(items, n)) << step << " " << std::string(n.begin(), n.end());
+        };
+        for (int step = 0; step < 1500; ++step) {
+            // Grows for 900 steps, then mostly removes.
+            bool grow = step < 900 ? pick(10) < 8 : pick(10) < 1;
+            std::size_t op = grow ? pick(4) : 4 + pick(items.empty() ? 1 : 4);
+            CPlcObject* fresh = op < 4 ? make(names[pick(400)]) : nullptr;
+            switch (op) {
+            case 0: list.AddTail(fresh); items.push_back(fresh); break;
+            case 1: list.AddHead(fresh); items.insert(items.begin(), fresh); break;
+            case 2: {
+                std::size_t at = pick(items.size() + 1);
+                list.InsertAt(at, fresh);
+                items.insert(items.begin() + std::ptrdiff_t(at), fresh);
+                break;
+            }
+            case 3:
+                if (list.AddTailUnique(fresh))
+                    items.push_back(fresh);
+                else
+                    EXPECT_NE(FirstNamed(items, fresh->GetName()), nullptr);
+                break;
+            case 4:
+                if (!items.empty()) {
+                    std::size_t at = pick(items.size());
+                    EXPECT_TRUE(list.Remove(items[at]));
+                    items.erase(items.begin() + std::ptrdiff_t(at));
+                }
+                break;
+            case 5: { // renamed behind the list's back and removed before any lookup: found by value
+                std::size_t at = pick(items.size());
+                items[at]->SetName(L"renamed_behind_its_back");
+                EXPECT_TRUE(list.Remove(items[at]));
+                items.erase(items.begin() + std::ptrdiff_t(at));
+                break;
+            }
+            case 6: { // renamed through the list
+                CPlcObject* o = items[pick(items.size())];
+                std::wstring old = o->GetName();
+                o->SetName(step % 2 ? L"renamed_through_the_list" : names[pick(400)]);
+                list.Rename(o, old);
+                break;
+            }
+            case 7: {
+                std::size_t at = pick(items.size());
+                CPlcObject* replacement = make(names[pick(400)]);
+                EXPECT_TRUE(list.Replace(items[at], replacement));
+                items[at] = replacement;
+                break;
+            }
+            }
+            if (step % 10 == 0 || step >= 1400)
+                check(step);
+        }
+        check(1500);
+        ASSERT_GT(items.size(), 50u);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 8; ++t)
+            readers.emplace_back([&, t] {
+                for (std::size_t i = std::size_t(t); i < names.size(); i += 2)
+                    if (list.FindEl(names[i]) != FirstNamed(items, names[i]) ||
+                        list.FindElHashed(names[i], plc::HashName(names[i])) != FirstNamed(items, names[i]))
+                        ++wrong;
+            });
+        for (auto& r : readers)
+            r.join();
+        EXPECT_EQ(wrong.load(), 0);
+    }
+}
+
+// Storage and index through copies, assignments and a list appended to itself.
+TEST(PlcObjList, AssignmentsAndSelfAppendsKeepElementsAndIndex)
+{
+    std::vector<std::unique_ptr<CPlcVar>> store;
+    CPlcObjList big(true), small(true);
+    for (int i = 0; i < 40; ++i) {
+        store.push_back(std::make_unique<CPlcVar>(L"b" + std::to_wstring(i)));
+        big.AddTail(store.back().get());
+    }
+    for (int i = 0; i < 3; ++i) {
+        store.push_back(std::make_unique<CPlcVar>(L"s" + std::to_wstring(i)));
+        small.AddTail(store.back().get());
+    }
+    ASSERT_NE(big.FindEl(L"b39"), nullptr); // the lookup gives big an index
+    // A list that had an index, given the elements of one without: its index must learn them.
+    big = small;
+    EXPECT_EQ(big.GetCount(), 3u);
+    EXPECT_EQ(big.FindEl(L"s2"), small[2]);
+    EXPECT_EQ(big.FindEl(L"b0"), nullptr);
+
+    small.AddTail(small);
+    small.AddHead(small);
+    std::wstring order;
+    for (CPlcObject* o : small)
+        order += o->GetName() + L" ";
+    EXPECT_EQ(order, L"s0 s1 s2 s0 s1 s2 s0 s1 s2 s0 s1 s2 ");
+    EXPECT_EQ(small.FindEl(L"s1"), small[1]);
+    CPlcObjList moved(std::move(small));
+    EXPECT_EQ(small.GetCount(), 0u);
+    EXPECT_EQ(small.begin(), small.end());
+    EXPECT_EQ(moved.GetCount(), 12u);
+    small.AddTail(moved[0]); // a list moved from is usable again
+    EXPECT_EQ(small.FindEl(L"s0"), moved[0]);
 }
