@@ -32,6 +32,15 @@ inline bool SameName(const std::wstring& a, std::wstring_view b)
     return true;
 }
 
+// The first element of the name in [first, last), or null.
+CPlcObject* ScanFor(CPlcObject* const* first, CPlcObject* const* last, std::wstring_view name)
+{
+    for (; first != last; ++first)
+        if (SameName((*first)->GetName(), name))
+            return *first;
+    return nullptr;
+}
+
 // Never destroyed: lists may be asked for their name while the program ends.
 const std::wstring& NoName()
 {
@@ -410,12 +419,8 @@ CPlcObject* CPlcObjList::FindEl(std::wstring_view name) const
     // Most lists of a project are empty or short: they are scanned without touching the index's state.
     if (m_count == 0)
         return nullptr;
-    if (m_count < AutoMapSize && !HasMap()) {
-        for (CPlcObject* o : *this)
-            if (SameName(o->GetName(), name))
-                return o;
-        return nullptr;
-    }
+    if (Scanned())
+        return ScanFor(begin(), end(), name);
     return FindIndexed(name, plc::HashName(name));
 }
 
@@ -423,23 +428,21 @@ CPlcObject* CPlcObjList::FindElHashed(std::wstring_view name, std::size_t hash) 
 {
     if (m_count == 0)
         return nullptr;
-    if (m_count < AutoMapSize && !HasMap()) {
-        for (CPlcObject* o : *this)
-            if (SameName(o->GetName(), name))
-                return o;
-        return nullptr;
-    }
+    if (Scanned())
+        return ScanFor(begin(), end(), name);
     return FindIndexed(name, hash);
+}
+
+bool CPlcObjList::Scanned() const
+{
+    return m_count < AutoMapSize && !HasMap();
 }
 
 CPlcObject* CPlcObjList::FindIndexed(std::wstring_view name, std::size_t hash) const
 {
     if (const NameSet* map = LookupMap())
         return map->Find(name, hash);
-    for (CPlcObject* o : *this)
-        if (o->GetName() == name)
-            return o;
-    return nullptr;
+    return ScanFor(begin(), end(), name);
 }
 
 const CPlcObjList::NameSet* CPlcObjList::LookupMap() const
@@ -539,14 +542,7 @@ void CPlcObjList::MapAdd(CPlcObject* object, bool front)
     Index* index = GetIndex();
     if (!index)
         return;
-    if (index->noCaseMap) {
-        std::wstring key = object->GetName();
-        CPlcObject::ToUpperAscii(key);
-        if (front)
-            (*index->noCaseMap)[key] = object;
-        else
-            index->noCaseMap->emplace(std::move(key), object);
-    }
+    NoCaseMapAdd(*index, object, front);
     NameSet* map = index->map.get();
     if (!map)
         return;
@@ -558,6 +554,18 @@ void CPlcObjList::MapAdd(CPlcObject* object, bool front)
             map->EraseSlot(slot);
     }
     map->Insert(object, hash);
+}
+
+void CPlcObjList::NoCaseMapAdd(Index& index, CPlcObject* object, bool front)
+{
+    if (!index.noCaseMap)
+        return;
+    std::wstring key = object->GetName();
+    CPlcObject::ToUpperAscii(key);
+    if (front)
+        (*index.noCaseMap)[key] = object;
+    else
+        index.noCaseMap->emplace(std::move(key), object);
 }
 
 void CPlcObjList::MapRemove(CPlcObject* object)
@@ -599,14 +607,8 @@ bool CPlcObjList::AddTailUnique(CPlcObject* object)
 {
     if (!object)
         return false;
-    if (m_count < AutoMapSize && !HasMap()) {
-        if (FindEl(object->GetName()))
-            return false;
-        CPlcObjList::AddTail(object);
-        return true;
-    }
-    // The index (brought up to date by the lookup) files the element in the same probe that looks for its name.
-    auto* map = const_cast<NameSet*>(LookupMap());
+    // An index (brought up to date by the lookup) files the element in the same probe that looks for its name.
+    auto* map = Scanned() ? nullptr : const_cast<NameSet*>(LookupMap());
     if (!map) {
         if (FindEl(object->GetName()))
             return false;
@@ -617,11 +619,7 @@ bool CPlcObjList::AddTailUnique(CPlcObject* object)
         return false;
     Changed();
     InsertItem(m_count, object);
-    if (Index* index = GetIndex(); index && index->noCaseMap) {
-        std::wstring key = object->GetName();
-        CPlcObject::ToUpperAscii(key);
-        index->noCaseMap->emplace(std::move(key), object);
-    }
+    NoCaseMapAdd(*GetIndex(), object, false);
     return true;
 }
 

@@ -125,7 +125,10 @@ private:
     void BuildMap(bool retireOld) const;
     void Changed();
     void MapAdd(CPlcObject* object, bool front);
+    void NoCaseMapAdd(Index& index, CPlcObject* object, bool front);
     void MapRemove(CPlcObject* object);
+    // Small lists without an index are searched by a scan.
+    bool Scanned() const;
     // The indexed half of FindEl (large lists and lists that keep an index).
     CPlcObject* FindIndexed(std::wstring_view name, std::size_t hash) const;
     // Element storage: room for at least the count given; the order of the elements is kept.
