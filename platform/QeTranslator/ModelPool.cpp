@@ -229,30 +229,11 @@ void* Pop(Local& local, std::size_t cls)
     return Pop(*local, cls);
 }
 
-} // namespace
-
-void* Allocate(std::size_t size)
+// Free when the thread has no cache (yet, or any more) or its chain of the class is full.
+[[gnu::noinline]] void FreeSlow(Node* node, std::size_t cls) noexcept
 {
-    if (size - 1 >= Granule * Classes) // also size 0
-        return ::operator new(size);
-    const std::size_t cls = ClassOf(size);
-    if (Local* local = t_local; local != nullptr && local->free[cls] != nullptr) [[likely]]
-        return Pop(*local, cls);
-    return AllocateSlow(cls);
-}
-
-void Free(void* place, std::size_t size) noexcept
-{
-    if (place == nullptr)
-        return;
-    if (size == 0 || size > Granule * Classes) {
-        ::operator delete(place);
-        return;
-    }
-    const std::size_t cls = ClassOf(size);
-    auto* node = static_cast<Node*>(place);
     Local* local = t_local;
-    if (local == nullptr) [[unlikely]] {
+    if (local == nullptr) {
         try {
             local = MakeLocal();
         } catch (...) {
@@ -276,6 +257,37 @@ void Free(void* place, std::size_t size) noexcept
         local->free[cls] = nullptr;
         local->count[cls] = 0;
     }
+}
+
+} // namespace
+
+void* Allocate(std::size_t size)
+{
+    if (size - 1 >= Granule * Classes) // also size 0
+        return ::operator new(size);
+    const std::size_t cls = ClassOf(size);
+    if (Local* local = t_local; local != nullptr && local->free[cls] != nullptr) [[likely]]
+        return Pop(*local, cls);
+    return AllocateSlow(cls);
+}
+
+void Free(void* place, std::size_t size) noexcept
+{
+    if (place == nullptr)
+        return;
+    if (size - 1 >= Granule * Classes) { // also size 0
+        ::operator delete(place);
+        return;
+    }
+    const std::size_t cls = ClassOf(size);
+    auto* node = static_cast<Node*>(place);
+    if (Local* local = t_local; local != nullptr && local->count[cls] + 1 < LocalMax) [[likely]] {
+        node->next = local->free[cls];
+        local->free[cls] = node;
+        ++local->count[cls];
+        return;
+    }
+    FreeSlow(node, cls);
 }
 
 void FreeUnsized(void*) noexcept {}
