@@ -126,13 +126,17 @@ struct Local {
     std::size_t count[Classes] = {};
     Node* spare[Classes] = {};
     std::size_t spareCount[Classes] = {};
-    ~Local();
+    void GiveAllBack();
 };
 
-thread_local bool t_gone = false; // the thread's cache is destroyed (the thread ends)
-thread_local Local t_local;
+// The thread's cache is reached through the thread pointer alone (initial-exec), not through the loader's lookup
+// of the library's thread storage at every call: the library is loaded with the programs that use it, and the two
+// words fit the room the loader keeps for libraries loaded later, were it ever loaded so. Null until the thread
+// first makes or frees an object, and again once the thread ends (then t_gone is set).
+thread_local Local* t_local __attribute__((tls_model("initial-exec"))) = nullptr;
+thread_local bool t_gone __attribute__((tls_model("initial-exec"))) = false;
 
-Local::~Local()
+void Local::GiveAllBack()
 {
     for (std::size_t cls = 0; cls < Classes; ++cls) {
         if (free[cls] != nullptr)
@@ -142,75 +146,148 @@ Local::~Local()
         free[cls] = spare[cls] = nullptr;
         count[cls] = spareCount[cls] = 0;
     }
-    t_gone = true;
+}
+
+// Gives the thread's objects to all threads when the thread ends.
+struct LocalOwner {
+    Local* local = nullptr;
+    ~LocalOwner()
+    {
+        t_local = nullptr;
+        t_gone = true;
+        if (local != nullptr) {
+            local->GiveAllBack();
+            delete local;
+        }
+    }
+};
+thread_local LocalOwner t_owner;
+
+// The thread's cache, made at its first use (null when the thread ends).
+[[gnu::noinline]] Local* MakeLocal()
+{
+    if (t_gone)
+        return nullptr;
+    auto* local = new Local;
+    t_owner.local = local;
+    t_local = local;
+    return local;
+}
+
+// One object while the thread ends: the rest of the chain goes back.
+void* AllocateAlone(std::size_t cls)
+{
+    std::size_t count = 0;
+    Node* chain = TakeChain(cls, count);
+    if (chain == nullptr)
+        throw std::bad_alloc();
+    if (Node* rest = chain->next)
+        GiveChain(cls, rest, count - 1);
+    return chain;
+}
+
+// Refills the thread's chain of the class: the chain put aside, else one from the pool.
+void Refill(Local& local, std::size_t cls)
+{
+    if (local.spare[cls] != nullptr) {
+        local.free[cls] = local.spare[cls];
+        local.count[cls] = local.spareCount[cls];
+        local.spare[cls] = nullptr;
+        local.spareCount[cls] = 0;
+        return;
+    }
+    std::size_t count = 0;
+    local.free[cls] = TakeChain(cls, count);
+    local.count[cls] = count;
+    if (local.free[cls] == nullptr)
+        throw std::bad_alloc();
+}
+
+// Takes the first of the thread's free objects of the class (there is one).
+void* Pop(Local& local, std::size_t cls)
+{
+    Node* node = local.free[cls];
+    Node* next = node->next;
+    local.free[cls] = next;
+    --local.count[cls];
+    // Freed objects lie all over memory: the next one is fetched while this one is filled.
+    __builtin_prefetch(next, 1);
+    return node;
+}
+
+// Allocate when the thread has no free object of the class at hand.
+[[gnu::noinline]] void* AllocateSlow(std::size_t cls)
+{
+    Local* local = t_local;
+    if (local == nullptr) {
+        local = MakeLocal();
+        if (local == nullptr)
+            return AllocateAlone(cls);
+    }
+    if (local->free[cls] == nullptr)
+        Refill(*local, cls);
+    return Pop(*local, cls);
+}
+
+// Free when the thread has no cache (yet, or any more) or its chain of the class is full.
+[[gnu::noinline]] void FreeSlow(Node* node, std::size_t cls) noexcept
+{
+    Local* local = t_local;
+    if (local == nullptr) {
+        try {
+            local = MakeLocal();
+        } catch (...) {
+            local = nullptr;
+        }
+        if (local == nullptr) {
+            node->next = nullptr;
+            GiveChain(cls, node, 1);
+            return;
+        }
+    }
+    node->next = local->free[cls];
+    local->free[cls] = node;
+    if (++local->count[cls] >= LocalMax) {
+        // The full chain is put aside; the one put aside before goes to the pool, where objects freed by
+        // another thread than the one that made them serve all threads.
+        if (local->spare[cls] != nullptr)
+            GiveChain(cls, local->spare[cls], local->spareCount[cls]);
+        local->spare[cls] = local->free[cls];
+        local->spareCount[cls] = local->count[cls];
+        local->free[cls] = nullptr;
+        local->count[cls] = 0;
+    }
 }
 
 } // namespace
 
 void* Allocate(std::size_t size)
 {
-    if (size == 0 || size > Granule * Classes)
+    if (size - 1 >= Granule * Classes) // also size 0
         return ::operator new(size);
     const std::size_t cls = ClassOf(size);
-    if (t_gone) {
-        // The thread is ending: one object, the rest of the chain goes back.
-        std::size_t count = 0;
-        Node* chain = TakeChain(cls, count);
-        if (chain == nullptr)
-            throw std::bad_alloc();
-        if (Node* rest = chain->next)
-            GiveChain(cls, rest, count - 1);
-        return chain;
-    }
-    Local& local = t_local;
-    if (local.free[cls] == nullptr) {
-        if (local.spare[cls] != nullptr) {
-            local.free[cls] = local.spare[cls];
-            local.count[cls] = local.spareCount[cls];
-            local.spare[cls] = nullptr;
-            local.spareCount[cls] = 0;
-        } else {
-            std::size_t count = 0;
-            local.free[cls] = TakeChain(cls, count);
-            local.count[cls] = count;
-            if (local.free[cls] == nullptr)
-                throw std::bad_alloc();
-        }
-    }
-    Node* node = local.free[cls];
-    local.free[cls] = node->next;
-    --local.count[cls];
-    return node;
+    if (Local* local = t_local; local != nullptr && local->free[cls] != nullptr) [[likely]]
+        return Pop(*local, cls);
+    return AllocateSlow(cls);
 }
 
 void Free(void* place, std::size_t size) noexcept
 {
     if (place == nullptr)
         return;
-    if (size == 0 || size > Granule * Classes) {
+    if (size - 1 >= Granule * Classes) { // also size 0
         ::operator delete(place);
         return;
     }
     const std::size_t cls = ClassOf(size);
     auto* node = static_cast<Node*>(place);
-    if (t_gone) {
-        node->next = nullptr;
-        GiveChain(cls, node, 1);
+    if (Local* local = t_local; local != nullptr && local->count[cls] + 1 < LocalMax) [[likely]] {
+        node->next = local->free[cls];
+        local->free[cls] = node;
+        ++local->count[cls];
         return;
     }
-    Local& local = t_local;
-    node->next = local.free[cls];
-    local.free[cls] = node;
-    if (++local.count[cls] >= LocalMax) {
-        // The full chain is put aside; the one put aside before goes to the pool, where objects freed by
-        // another thread than the one that made them serve all threads.
-        if (local.spare[cls] != nullptr)
-            GiveChain(cls, local.spare[cls], local.spareCount[cls]);
-        local.spare[cls] = local.free[cls];
-        local.spareCount[cls] = local.count[cls];
-        local.free[cls] = nullptr;
-        local.count[cls] = 0;
-    }
+    FreeSlow(node, cls);
 }
 
 void FreeUnsized(void*) noexcept {}

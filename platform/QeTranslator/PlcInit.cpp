@@ -7,6 +7,7 @@
 
 #include "QeBase/ProgramError.h"
 #include "QeTranslator/PPlcConst.h"
+#include "QeTranslator/ModelPool.h"
 #include "QeTranslator/PPlcInitValues.h"
 #include "QeTranslator/PlcObject.h"
 
@@ -36,43 +37,92 @@ std::wstring FormatNumber(double v)
 
 } // namespace
 
+void* CPlcInit::Data::operator new(std::size_t size)
+{
+    return plc::model::Allocate(size);
+}
+
+void CPlcInit::Data::operator delete(void* place, std::size_t size) noexcept
+{
+    plc::model::Free(place, size);
+}
+
+CPlcInit::CPlcInit(const CPlcInit& other) : m_data(other.m_data ? new Data(*other.m_data) : nullptr) {}
+
+CPlcInit& CPlcInit::operator=(const CPlcInit& other)
+{
+    if (this == &other)
+        return *this;
+    if (!other.m_data)
+        m_data.reset();
+    else if (m_data)
+        *m_data = *other.m_data;
+    else
+        m_data.reset(new Data(*other.m_data));
+    return *this;
+}
+
+CPlcInit::~CPlcInit() = default;
+
+const std::wstring& CPlcInit::NoText()
+{
+    static const std::wstring* empty = new std::wstring; // never destroyed: objects may outlive statics
+    return *empty;
+}
+
+const std::vector<CPlcInitValue>& CPlcInit::NoValues()
+{
+    static const std::vector<CPlcInitValue>* empty = new std::vector<CPlcInitValue>;
+    return *empty;
+}
+
+CPlcInit::Data& CPlcInit::Made()
+{
+    if (!m_data)
+        m_data.reset(new Data);
+    return *m_data;
+}
+
 void CPlcInit::Empty()
 {
-    m_text.clear();
-    m_values.clear();
+    m_data.reset();
 }
 
 const CPlcInitValue& CPlcInit::operator[](std::size_t i) const
 {
-    if (i >= m_values.size()) {
+    if (i >= GetCount()) {
         ProgramError(__FILE__, __LINE__, L"initial value index out of range");
         return g_none;
     }
-    return m_values[i];
+    return m_data->values[i];
 }
 
 CPlcInitValue& CPlcInit::operator[](std::size_t i)
 {
-    if (i >= m_values.size()) {
+    if (i >= GetCount()) {
         ProgramError(__FILE__, __LINE__, L"initial value index out of range");
         g_scratch = CPlcInitValue();
         return g_scratch;
     }
-    return m_values[i];
+    return m_data->values[i];
 }
 
 bool CPlcInit::SetInitString(const std::wstring& text)
 {
-    m_text = text;
-    m_values.clear();
+    Data& data = Made();
+    data.text = text;
+    data.values.clear();
     std::wstring error;
-    int rc = plc::CPPlcInitValues::ParseInitString(text, &m_values, error);
+    int rc = plc::CPPlcInitValues::ParseInitString(data.text, &data.values, error);
     if (rc != plc::PLCINIT_OK && rc != plc::PLCINIT_EMPTY) {
-        m_values.clear();
+        data.values.clear();
         return false;
     }
-    if (rc == plc::PLCINIT_EMPTY)
-        m_text.clear();
+    if (rc == plc::PLCINIT_EMPTY) {
+        data.text.clear();
+        if (data.values.empty())
+            m_data.reset();
+    }
     return true;
 }
 
@@ -100,32 +150,35 @@ std::wstring CPlcInit::FormatValue(const CPlcInitValue& v)
 
 void CPlcInit::RebuildText()
 {
-    if (m_values.empty()) {
-        m_text.clear();
+    if (!m_data)
+        return;
+    const std::vector<CPlcInitValue>& values = m_data->values;
+    if (values.empty()) {
+        m_data->text.clear();
         return;
     }
-    bool structured = !m_values.front().Member.empty();
-    if (m_values.size() == 1 && !structured) {
-        m_text = FormatValue(m_values.front());
+    bool structured = !values.front().Member.empty();
+    if (values.size() == 1 && !structured) {
+        m_data->text = FormatValue(values.front());
         return;
     }
     std::wstring text = structured ? L"(" : L"[";
-    for (std::size_t i = 0; i < m_values.size(); ++i) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
         if (i)
             text += L", ";
         if (structured)
-            text += m_values[i].Member + L" := ";
-        text += FormatValue(m_values[i]);
+            text += values[i].Member + L" := ";
+        text += FormatValue(values[i]);
     }
     text += structured ? L")" : L"]";
-    m_text = text;
+    m_data->text = text;
 }
 
 void CPlcInit::SetInitValue(std::size_t i, double value)
 {
-    if (i >= m_values.size())
+    if (i >= GetCount())
         SetNumElems(i + 1);
-    CPlcInitValue& v = m_values[i];
+    CPlcInitValue& v = m_data->values[i];
     if (v.Kind != PLCINIT_REAL && v.Kind != PLCINIT_BOOL && v.Kind != PLCINIT_TIME)
         v.Kind = std::floor(value) == value ? PLCINIT_INTEGER : PLCINIT_REAL;
     v.Value = value;
@@ -135,7 +188,7 @@ void CPlcInit::SetInitValue(std::size_t i, double value)
 
 void CPlcInit::AddValue(const CPlcInitValue& value)
 {
-    m_values.push_back(value);
+    Made().values.push_back(value);
     RebuildText();
 }
 
@@ -143,18 +196,21 @@ void CPlcInit::SetNumElems(std::size_t n)
 {
     if (n > plc::CPPlcInitValues::MaxElements)
         n = plc::CPPlcInitValues::MaxElements;
+    if (n == 0 && !m_data)
+        return; // nothing to cut, no text to rebuild
+    std::vector<CPlcInitValue>& values = Made().values;
     CPlcInitValue zero;
     zero.Kind = PLCINIT_INTEGER;
-    if (!m_values.empty() && m_values.back().Kind == PLCINIT_REAL)
+    if (!values.empty() && values.back().Kind == PLCINIT_REAL)
         zero.Kind = PLCINIT_REAL;
-    m_values.resize(n, zero);
+    values.resize(n, zero);
     RebuildText();
 }
 
 bool CPlcInit::ToString(std::wstring& text, std::size_t maxChars) const
 {
-    text = m_text;
-    bool more = m_values.size() > 1;
+    text = GetInitString();
+    bool more = GetCount() > 1;
     if (maxChars > 3 && text.size() > maxChars) {
         text = text.substr(0, maxChars - 3) + L"...";
         more = true;
@@ -167,12 +223,13 @@ bool CPlcInit::ToString(std::wstring& text, std::size_t maxChars) const
 
 bool CPlcInit::HasInitFile() const
 {
-    return m_values.size() == 1 && m_values[0].Member == L"INIT" && m_text.find(L'{') != std::wstring::npos;
+    return GetCount() == 1 && m_data->values[0].Member == L"INIT" &&
+           m_data->text.find(L'{') != std::wstring::npos;
 }
 
 std::wstring CPlcInit::GetInitFile() const
 {
-    return HasInitFile() ? m_values[0].String : std::wstring();
+    return HasInitFile() ? m_data->values[0].String : std::wstring();
 }
 
 std::wstring CPlcInit::NormalizeInitString(std::wstring_view text, bool structured, bool keepCase)

@@ -2,6 +2,7 @@
 // Initial value of a variable or type: the text as the user wrote it and its parsed elements
 // (one per scalar value, in declaration order, after repetitions are expanded).
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,19 +44,26 @@ public:
 };
 using CPlcInitElement = CPlcInitValue;
 
+// Most variables have no initial value: such an init holds nothing but a null pointer; the text and the elements
+// live apart (from the model's pool, ModelPool.h) once the value gets either.
 class CPlcInit {
 public:
     CPlcInit() = default;
     explicit CPlcInit(const std::wstring& text) { SetInitString(text); }
+    CPlcInit(const CPlcInit& other);
+    CPlcInit& operator=(const CPlcInit& other);
+    CPlcInit(CPlcInit&& other) noexcept = default;
+    CPlcInit& operator=(CPlcInit&& other) noexcept = default;
+    ~CPlcInit();
 
     void Empty();
-    bool IsEmpty() const { return m_text.empty() && m_values.empty(); }
-    std::size_t GetCount() const { return m_values.size(); }
+    bool IsEmpty() const { return !m_data || (m_data->text.empty() && m_data->values.empty()); }
+    std::size_t GetCount() const { return m_data ? m_data->values.size() : 0; }
     const CPlcInitValue& operator[](std::size_t i) const;
     CPlcInitValue& operator[](std::size_t i);
-    const std::vector<CPlcInitValue>& GetValues() const { return m_values; }
+    const std::vector<CPlcInitValue>& GetValues() const { return m_data ? m_data->values : NoValues(); }
 
-    const std::wstring& GetInitString() const { return m_text; }
+    const std::wstring& GetInitString() const { return m_data ? m_data->text : NoText(); }
     // Parses and keeps the text; false (text kept, elements cleared) when it is no valid initial value.
     bool SetInitString(const std::wstring& text);
     // Sets element i to a number (extending the list), and rewrites the text from the elements.
@@ -75,7 +83,10 @@ public:
     static std::wstring NormalizeInitString(std::wstring_view text, bool structured, bool keepCase = false);
     static std::wstring NormalizeInitString(std::wstring_view text, const CPlcObject* typeObject, bool keepCase);
 
-    bool operator==(const CPlcInit& other) const { return m_text == other.m_text && m_values == other.m_values; }
+    bool operator==(const CPlcInit& other) const
+    {
+        return GetInitString() == other.GetInitString() && GetValues() == other.GetValues();
+    }
     bool operator!=(const CPlcInit& other) const { return !(*this == other); }
 
     // Writes the elements back as text ("[1, 2, 3]" or the single value).
@@ -83,6 +94,16 @@ public:
     void RebuildText();
 
 private:
-    std::wstring m_text;
-    std::vector<CPlcInitValue> m_values;
+    struct Data {
+        std::wstring text;
+        std::vector<CPlcInitValue> values;
+        static void* operator new(std::size_t size);
+        static void operator delete(void* place, std::size_t size) noexcept;
+    };
+    static const std::wstring& NoText();
+    static const std::vector<CPlcInitValue>& NoValues();
+    // The text and elements, made when asked for.
+    Data& Made();
+
+    std::unique_ptr<Data> m_data;
 };

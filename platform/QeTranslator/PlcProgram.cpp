@@ -114,12 +114,18 @@ CPlcProgram::~CPlcProgram()
 void CPlcProgram::DeleteLists()
 {
     // In the order the lists were members before: labels and instructions first, the result, then the variables
-    // from the last list to the first.
-    delete m_lists[ListLabels].exchange(nullptr);
-    delete m_lists[ListInstr].exchange(nullptr);
+    // from the last list to the first. Nothing else reads the POU while it goes: plain loads and stores, no
+    // locked exchange for each of its lists.
+    auto take = [this](int which) {
+        CPlcObjList* list = m_lists[which].load(std::memory_order_relaxed);
+        m_lists[which].store(nullptr, std::memory_order_relaxed);
+        return list;
+    };
+    delete take(ListLabels);
+    delete take(ListInstr);
     m_result.reset();
     for (int i = PLCVARLIST_COUNT - 1; i >= 0; --i)
-        delete m_lists[i].exchange(nullptr);
+        delete take(i);
 }
 
 void CPlcProgram::CopyLists(const CPlcProgram& other)

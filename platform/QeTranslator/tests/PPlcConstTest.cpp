@@ -183,6 +183,50 @@ TEST(PlcInit, ValuesTextAndLimits)
     EXPECT_EQ(CPlcInit::NormalizeInitString(L"'true'", false), L"'true'");
 }
 
+// An init without a value holds nothing; one that gets a value, is copied, moved or emptied again reads as an
+// init that always held what it holds.
+TEST(PlcInit, ValuesSurviveCopiesMovesAndEmptying)
+{
+    CPlcInit none;
+    EXPECT_EQ(none.GetInitString(), L"");
+    EXPECT_TRUE(none.GetValues().empty());
+    EXPECT_EQ(none.GetCount(), 0u);
+    std::wstring cell = L"x";
+    EXPECT_FALSE(none.ToString(cell));
+    EXPECT_EQ(cell, L"");
+    EXPECT_FALSE(none.HasInitFile());
+    none.SetNumElems(0);
+    none.RebuildText();
+    EXPECT_TRUE(none.IsEmpty());
+    EXPECT_EQ(none, CPlcInit(L"   (* no value *)  "));
+
+    CPlcInit list(L"[1, 2.5, 'abcd']");
+    CPlcInit copy = list;
+    copy.SetInitValue(0, 9);
+    EXPECT_EQ(list.GetInitString(), L"[1, 2.5, 'abcd']");
+    EXPECT_EQ(copy.GetInitString(), L"[9, 2.5, 'abcd']");
+    EXPECT_NE(copy, list);
+    copy = list;
+    EXPECT_EQ(copy, list);
+    copy = none;
+    EXPECT_TRUE(copy.IsEmpty());
+    copy = list;
+    CPlcInit moved = std::move(copy);
+    EXPECT_EQ(moved, list);
+    moved.Empty();
+    EXPECT_EQ(moved, none);
+    moved.AddValue(list[2]);
+    EXPECT_EQ(moved.GetInitString(), L"'abcd'");
+    // The text of a value that does not read is kept; text that is blank empties the init.
+    EXPECT_FALSE(moved.SetInitString(L"[1,"));
+    EXPECT_EQ(moved.GetInitString(), L"[1,");
+    EXPECT_FALSE(moved.IsEmpty());
+    EXPECT_TRUE(moved.SetInitString(L" "));
+    EXPECT_TRUE(moved.IsEmpty());
+    moved.SetInitValue(2, 4);
+    EXPECT_EQ(moved.GetInitString(), L"[0, 0, 4]");
+}
+
 TEST(PPlcConst, RealConstantNamesKeepDifferentValuesApart)
 {
     struct Case {

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "QeTranslator/ModelPool.h"
+
+namespace {
+
+// An object of the pool filled with a pattern of its own, so that an object handed out twice, or memory written
+// after it was freed, shows as a changed pattern.
+struct Made {
+    std::byte* place;
+    std::size_t size;
+};
+
+std::byte Pattern(const Made& made, std::size_t i)
+{
+    return std::byte((reinterpret_cast<std::uintptr_t>(made.place) >> 4) + i + made.size);
+}
+
+Made Make(std::size_t size)
+{
+    Made made{static_cast<std::byte*>(plc::model::Allocate(size)), size};
+    for (std::size_t i = 0; i < size; ++i)
+        made.place[i] = Pattern(made, i);
+    return made;
+}
+
+bool Intact(const Made& made)
+{
+    for (std::size_t i = 0; i < made.size; ++i)
+        if (made.place[i] != Pattern(made, i))
+            return false;
+    return true;
+}
+
+// Sizes of several classes, the smallest and the largest the pool serves, and one the heap serves.
+constexpr std::size_t kSizes[] = {1, 24, 40, 200, 1024, 1025};
+
+std::vector<Made> MakeMany(std::size_t perSize)
+{
+    std::vector<Made> made;
+    for (std::size_t k = 0; k < perSize; ++k)
+        for (std::size_t size : kSizes)
+            made.push_back(Make(size));
+    return made;
+}
+
+void FreeAll(std::vector<Made>& made)
+{
+    for (const Made& m : made)
+        plc::model::Free(m.place, m.size);
+    made.clear();
+}
+
+// Live objects never share memory and keep what was written into them.
+void ExpectApartAndIntact(const std::vector<Made>& made)
+{
+    std::set<std::uintptr_t> starts;
+    for (const Made& m : made) {
+        ASSERT_TRUE(Intact(m)) << "object of " << m.size << " bytes changed";
+        ASSERT_TRUE(starts.insert(reinterpret_cast<std::uintptr_t>(m.place)).second) << "object handed out twice";
+    }
+    // Ordered by address, each object ends before the next starts.
+    std::vector<const Made*> byPlace;
+    for (const Made& m : made)
+        byPlace.push_back(&m);
+    std::sort(byPlace.begin(), byPlace.end(), [](const Made* a, const Made* b) { return a->place < b->place; });
+    for (std::size_t i = 1; i < byPlace.size(); ++i)
+        ASSERT_LE(byPlace[i - 1]->place + byPlace[i - 1]->size, byPlace[i]->place);
+}
+
+} // namespace
+
+// Threads make objects, others free them, more than a thread keeps (whole chains move through the pool), and the
+// threads end between the rounds, giving what they kept to the others: every object stays apart and intact.
+TEST(ModelPool, ObjectsMadeOnOneThreadServeAfterTheyAreFreedOnAnother)
+{
+    constexpr std::size_t kPerSize = 1500;
+    std::vector<Made> kept = MakeMany(200); // live throughout, made on this thread
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Made> fromWorker;
+        std::thread maker([&] { fromWorker = MakeMany(kPerSize); });
+        maker.join();
+        ExpectApartAndIntact(fromWorker);
+        // A thread whose first use of the pool is a free.
+        std::thread freer([&] { FreeAll(fromWorker); });
+        freer.join();
+        std::vector<Made> again = MakeMany(kPerSize);
+        std::vector<Made> all = kept;
+        all.insert(all.end(), again.begin(), again.end());
+        ExpectApartAndIntact(all);
+        FreeAll(again);
+    }
+    ExpectApartAndIntact(kept);
+    FreeAll(kept);
+}
+
+// Objects made and freed while a thread ends, after the thread's own cache is gone (another thread-local object's
+// destructor running late): they come from and go to the pool shared by all threads.
+TEST(ModelPool, ObjectsServeWhileTheThreadEnds)
+{
+    struct AtThreadEnd {
+        std::vector<Made>* out = nullptr;
+        ~AtThreadEnd()
+        {
+            std::vector<Made> made = MakeMany(300);
+            FreeAll(*out);
+            *out = std::move(made);
+        }
+    };
+    std::vector<Made> left;
+    std::thread worker([&] {
+        // Made before the thread first uses the pool, so destroyed after the thread's cache.
+        thread_local AtThreadEnd atEnd;
+        atEnd.out = &left;
+        left = MakeMany(300);
+    });
+    worker.join();
+    ASSERT_EQ(left.size(), 300 * std::size(kSizes));
+    std::vector<Made> more = MakeMany(300);
+    std::vector<Made> all = left;
+    all.insert(all.end(), more.begin(), more.end());
+    ExpectApartAndIntact(all);
+    FreeAll(left);
+    FreeAll(more);
+}
