@@ -10,7 +10,9 @@
 #include <mutex>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -125,7 +127,7 @@ struct VarAttributes {
     explicit VarAttributes(pugi::xml_node node)
     {
         pugi::xml_attribute escapedMark;
-        for (pugi::xml_attribute a : node.attributes()) {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             const char* n = a.name();
             pugi::xml_attribute* slot = nullptr;
             switch (n[0]) {
@@ -720,13 +722,45 @@ namespace {
 constexpr std::size_t ParallelPous = 64;
 constexpr std::size_t ChunkPous = 16;
 constexpr unsigned MaxReadThreads = 8;
+
+// Whether glibc's heap has one arena for all threads (glibc.malloc.arena_max=1, as the command-line builder runs):
+// the helpers then queue for its one lock at every allocation, and a read on several threads took longer than on
+// one. glibc takes its settings from the environment the process started with, which /proc/self/environ holds
+// even after the program changed its own (the builder gives the caller's back at once). glibc's parser may have
+// cut GLIBC_TUNABLES there at its colons: the items after the first then stand as entries of their own. Of
+// several settings of the arena count the last counts, as for glibc.
+bool HeapHasOneArena()
+{
+    static const bool one = [] {
+        constexpr std::string_view Tunables = "GLIBC_TUNABLES=", ArenaMax = "glibc.malloc.arena_max=",
+                                   LegacyArenaMax = "MALLOC_ARENA_MAX=";
+        std::ifstream in("/proc/self/environ", std::ios::binary);
+        bool single = false;
+        for (std::string entry; std::getline(in, entry, '\0');) {
+            std::string_view items = entry;
+            if (items.starts_with(LegacyArenaMax))
+                single = items.substr(LegacyArenaMax.size()) == "1";
+            if (items.starts_with(Tunables))
+                items.remove_prefix(Tunables.size());
+            for (std::size_t from = 0; from <= items.size();) {
+                const std::size_t colon = std::min(items.find(':', from), items.size());
+                const std::string_view item = items.substr(from, colon - from);
+                if (item.starts_with(ArenaMax))
+                    single = item.substr(ArenaMax.size()) == "1";
+                from = colon + 1;
+            }
+        }
+        return single;
+    }();
+    return one;
+}
 } // namespace
 
 unsigned CPPlcModule::ReadThreads(std::size_t pous) const
 {
     if (m_readThreads > 0)
         return std::min(unsigned(m_readThreads), MaxReadThreads);
-    if (pous < ParallelPous)
+    if (pous < ParallelPous || HeapHasOneArena())
         return 1;
     return std::clamp(std::thread::hardware_concurrency(), 1U, MaxReadThreads);
 }
