@@ -457,8 +457,8 @@ private:
 // `threads` threads, the calling one among them, and hands each item to merge(i) on the calling thread in
 // increasing order once its chunk is built: merge sees the items as a serial loop would. What build throws is
 // thrown again on the calling thread before the first item of its chunk is merged; what merge throws leaves
-// through here once the helpers have left the work. The calling thread builds any chunk nobody has taken when
-// merge needs it, so the work ends however few helpers come.
+// through here once the helpers have left the work. The calling thread builds chunks nobody has taken while it
+// waits, so the work ends however few helpers come.
 template <class Build, class Merge>
 void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Build&& build, Merge&& merge)
 {
@@ -501,11 +501,15 @@ void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Bu
         withdraw.posted = true;
     }
     for (std::size_t c = 0; c < chunks; ++c) {
-        std::size_t untaken = c;
-        if (next.compare_exchange_strong(untaken, c + 1))
-            buildChunk(c);
-        else
+        // Waiting for the chunk, the calling thread builds one nobody has taken (chunks are short: the merge
+        // goes on soon after): on a busy machine the helpers may get little time.
+        while (!built[c].load(std::memory_order_acquire)) {
+            if (const std::size_t untaken = next.fetch_add(1); untaken < chunks) {
+                buildChunk(untaken);
+                continue;
+            }
             built[c].wait(false, std::memory_order_acquire);
+        }
         if (failed[c])
             std::rethrow_exception(failed[c]);
         for (std::size_t i = c * chunkSize; i < std::min(count, (c + 1) * chunkSize); ++i)
