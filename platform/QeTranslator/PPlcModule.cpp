@@ -721,10 +721,12 @@ int CPPlcModule::LineAt(std::ptrdiff_t offset, LineBreaks* lines) const
 }
 
 namespace {
-// Below this many POUs a section is read on the calling thread alone: starting threads costs more than they
-// save. The POUs are read in runs of ChunkPous, each run on one thread.
+// Below this many POUs (global variables) a section reads them on the calling thread alone: handing them to
+// helpers costs more than they save. They are read in runs of ChunkPous (ChunkVars), each run on one thread.
 constexpr std::size_t ParallelPous = 64;
 constexpr std::size_t ChunkPous = 16;
+constexpr std::size_t ParallelVars = 640;
+constexpr std::size_t ChunkVars = 128;
 constexpr unsigned MaxReadThreads = 8;
 
 // Whether glibc's heap has one arena for all threads (glibc.malloc.arena_max=1, as the command-line builder runs):
@@ -760,11 +762,11 @@ bool HeapHasOneArena()
 }
 } // namespace
 
-unsigned CPPlcModule::ReadThreads(std::size_t pous) const
+unsigned CPPlcModule::ReadThreads(bool large) const
 {
     if (m_readThreads > 0)
         return std::min(unsigned(m_readThreads), MaxReadThreads);
-    if (pous < ParallelPous || HeapHasOneArena())
+    if (!large || HeapHasOneArena())
         return 1;
     return std::clamp(std::thread::hardware_concurrency(), 1U, MaxReadThreads);
 }
@@ -889,40 +891,81 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                     throw XmlEntryError{plc::IECERR_TASK_ID, task->GetName()};
             list.AddTail(task.release());
         });
-    std::wstring text; // names, attribute texts and bodies, read one after the other into the same room
+    // A thread's count of the lines: each thread counts through a copy of its own.
+    auto linesHere = [this] {
+        std::optional<LineBreaks> lines;
+        if (m_xmlLines)
+            lines.emplace(*m_xmlLines);
+        return lines;
+    };
+    // Global variables: read on several threads when there are many; each group is set up and each variable
+    // added in the order they stand in.
+    struct GlobalEntry {
+        pugi::xml_node node; // a group, or a variable of the group before it
+        int attribute;       // of the variables of its section; -1: a group
+        std::unique_ptr<CPlcVar> var = {};
+        std::exception_ptr failure = {}; // what reading the variable threw instead
+    };
+    std::vector<GlobalEntry> globals;
     const std::pair<const char*, int> varSections[] = {
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
-    for (const auto& varSection : varSections) {
-        const int attribute = varSection.second;
-        for (pugi::xml_node g : section.child(varSection.first).children("group")) {
+    for (const auto& [sectionName, attribute] : varSections)
+        for (pugi::xml_node g : section.child(sectionName).children("group")) {
+            globals.push_back({g, -1});
+            for (pugi::xml_node v : g.children())
+                if (Named(v.name(), "var") || Named(v.name(), "const"))
+                    globals.push_back({v, attribute});
+        }
+    auto readGlobals = [&](std::size_t first, std::size_t last) {
+        std::optional<LineBreaks> lines = linesHere();
+        std::wstring varText;
+        for (std::size_t i = first; i < last; ++i) {
+            GlobalEntry& entry = globals[i];
+            if (entry.attribute < 0)
+                continue;
+            try {
+                entry.var = ReadXmlVar(entry.node, VarAttributes(entry.node),
+                                       LineAt(entry.node.offset_debug(), lines ? &*lines : nullptr), varText);
+                entry.var->SetAttribute(entry.attribute);
+            } catch (...) {
+                entry.failure = std::current_exception();
+            }
+        }
+    };
+    CPlcVarGroup* target = nullptr; // the group of the variables that follow; null: refused, they are left
+    auto addGlobal = [&](std::size_t i) {
+        GlobalEntry& entry = globals[i];
+        if (entry.attribute < 0) {
+            pugi::xml_node g = entry.node;
             std::wstring group = Attr(g, "name");
-            CPlcGlobalVars& globals = module.GetGlobalVars();
-            CPlcVarGroup* target = globals.GetGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
+            CPlcGlobalVars& all = module.GetGlobalVars();
+            target = all.GetGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
             if (!target) {
                 target = new CPlcVarGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
-                if (globals.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
+                if (all.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
                     delete target;
+                    target = nullptr;
                     Report(plc::IECERR_DUPLICATE_VAR, std::max(lineOf(g), 1), 1, int(g.offset_debug()), group,
                            sourceName);
-                    continue;
+                    return;
                 }
             }
             if (g.attribute("descr"))
                 target->SetDescription(Attr(g, "descr"));
             ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
-            for (pugi::xml_node v : g.children()) {
-                if (!Named(v.name(), "var") && !Named(v.name(), "const"))
-                    continue;
-                guarded(v, [&] {
-                    std::unique_ptr<CPlcVar> var = ReadXmlVar(v, VarAttributes(v), lineOf(v), text);
-                    var->SetAttribute(attribute);
-                    if (!target->AddVar(var.get())) // not taken: the variable is still ours
-                        throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName()};
-                    var.release();
-                });
-            }
+            return;
         }
-    }
+        if (!target)
+            return;
+        guarded(entry.node, [&] {
+            if (entry.failure)
+                std::rethrow_exception(entry.failure);
+            if (!target->AddVar(entry.var.get())) // not taken: the variable is still ours
+                throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, entry.var->GetName()};
+            entry.var.release();
+        });
+    };
+    BuildInOrder(globals.size(), ChunkVars, ReadThreads(globals.size() >= ParallelVars), readGlobals, addGlobal);
     auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
         // Not taken, the object is still ours and names the error.
         if (module.FindObject(object->GetName(), PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) ||
@@ -966,9 +1009,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     for (pugi::xml_node p : section.child("programs").children("program"))
         pous.push_back({p, PouKind::Program});
     auto readPous = [&](std::size_t first, std::size_t last) {
-        std::optional<LineBreaks> lines; // this thread's count of the lines
-        if (m_xmlLines)
-            lines.emplace(*m_xmlLines);
+        std::optional<LineBreaks> lines = linesHere();
         auto lineOfHere = [&](pugi::xml_node node) { return LineAt(node.offset_debug(), lines ? &*lines : nullptr); };
         std::wstring pouText;
         for (std::size_t i = first; i < last; ++i) {
@@ -990,7 +1031,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             addObject(std::move(entry.pou), DuplicateError(entry.kind));
         });
     };
-    BuildInOrder(pous.size(), ChunkPous, ReadThreads(pous.size()), readPous, addPou);
+    BuildInOrder(pous.size(), ChunkPous, ReadThreads(pous.size() >= ParallelPous), readPous, addPou);
     for (pugi::xml_node m : section.child("macros").children("macro"))
         guarded(m, [&] {
             auto macro = std::make_unique<CPlcMacro>(Attr(m, "name"));

@@ -97,7 +97,8 @@ private:
     // The line (from 1) of a place of the XML text being read, as the file it came from counts it; 0: unknown.
     // lines: the reader of the line breaks the calling thread counts with (null: none).
     int LineAt(std::ptrdiff_t offset, LineBreaks* lines) const;
-    unsigned ReadThreads(std::size_t pous) const;
+    // How many threads read entries of a section (large: many of them).
+    unsigned ReadThreads(bool large) const;
 
     CPlcModule* m_module = nullptr;
     CPlcResource* m_resource = nullptr;

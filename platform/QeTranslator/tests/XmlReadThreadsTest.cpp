@@ -47,16 +47,25 @@ std::wstring Picture(const wchar_t* element, int i)
            L".bmp\">Qk06AAAAAAAAADYAAAAoAAAAAQAAAAEAAAABABgAAAAAAAQAAAATCwAAEwsAAAAAAAAAAAAA/wAAAA==</" + element + L">\n";
 }
 
-// A "main" section of 400 POUs (several runs of them for each thread), with faults spread over it: bad types
-// and initial values, duplicate variables and methods, and names taken by a POU before, in another run.
+// A "main" section of 1000 globals and 400 POUs (several runs of them for each thread), with faults spread over
+// it: bad types and initial values, duplicate variables and methods, and names taken before, in another run.
 std::wstring LargeSection()
 {
     std::wstring xml = L"<main>\n  <tasks>\n    <task name=\"Fast\" id=\"1\" period=\"10\">\n";
     for (int i = 0; i < 160; i += 7)
         xml += L"      <program name=\"P" + Num(i) + L"\"/>\n";
-    xml += L"    </task>\n  </tasks>\n"
-           L"  <globalVars>\n    <group name=\"G\">\n      <var name=\"g1\" type=\"INT\" init=\"3\"/>\n"
-           L"    </group>\n  </globalVars>\n  <functions>\n";
+    xml += L"    </task>\n  </tasks>\n  <globalVars>\n";
+    // 1000 globals in groups of 200: a name taken in another group, a bad type, a bad value; an empty group.
+    for (int g = 0; g < 1000; ++g) {
+        if (g % 200 == 0)
+            xml += (g ? L"    </group>\n" : L"") + std::wstring(L"    <group name=\"G") + Num(g / 200) + L"\">\n";
+        const std::wstring name = g == 650 ? L"g5" : L"g" + Num(g);
+        const std::wstring type = g == 260 ? L"ARRAY[0..] OF INT" : g % 2 ? L"INT" : L"DWORD";
+        xml += L"      <var name=\"" + name + L"\" type=\"" + type + L"\" init=\"" + (g == 900 ? L"2#9" : Num(g)) + L"\"/>\n";
+    }
+    xml += L"    </group>\n    <group name=\"Empty\"/>\n  </globalVars>\n"
+           L"  <constantVars>\n    <group name=\"Limits\">\n      <const name=\"limit\" type=\"INT\" init=\"7\"/>\n"
+           L"    </group>\n  </constantVars>\n  <functions>\n";
     for (int i = 0; i < 120; ++i) {
         const VarFault fault = i == 17 ? VarFault::BadType : i == 40 ? VarFault::BadInit
                                : i == 77                   ? VarFault::Duplicate
@@ -121,6 +130,8 @@ struct Read {
                     picture += L" " + Num(static_cast<const CPlcVar*>(var)->GetDeclLine());
             picture += L"\n";
         };
+        for (const CPlcObject* var : module.GetGlobalVars())
+            picture += var->GetName() + L" " + Num(static_cast<const CPlcVar*>(var)->GetDeclLine()) + L"\n";
         for (CPlcObjList* list : {&module.GetFunctions(), &module.GetFunctionBlocks(), &module.GetPrograms()})
             for (const CPlcObject* pou : *list) {
                 lines(*static_cast<const CPlcProgram*>(pou));
@@ -154,7 +165,8 @@ TEST(XmlReadThreads, AnyThreadCountGivesTheOneThreadRead)
     while (PLCERRREC* rec = serial.errors.GetNext())
         faults.emplace_back(rec->number, rec->ref.GetSourceName());
     const std::vector<std::pair<int, std::wstring>> expected = {
-        {plc::IECERR_ARRAY_DIM, L"F17/b"},      {16385, L"F40/b"},
+        {plc::IECERR_ARRAY_DIM, L"g260"},          {plc::IECERR_DUPLICATE_VAR, L"large"},
+        {16385, L"g900"},                          {plc::IECERR_ARRAY_DIM, L"F17/b"},      {16385, L"F40/b"},
         {plc::IECERR_DUPLICATE_VAR, L"large"},     {plc::IECERR_PRAGMA_VALUE, L"large"},
         {plc::IECERR_DUPLICATE_FUNCTION, L"large"}, {16385, L"B45/b"},
         {plc::IECERR_DUPLICATE_FB, L"large"},      {plc::IECERR_DUPLICATE_FB, L"large"},
