@@ -672,6 +672,9 @@ public:
         qe::ForEachByte(text, size, '\n', [&at](std::size_t place) { at->push_back(place); });
         m_at = std::move(at);
     }
+    // The same places, counted from the start: the other's count may go on meanwhile on its own thread.
+    LineBreaks(const LineBreaks& other) : m_at(other.m_at), m_size(other.m_size) {}
+    LineBreaks& operator=(const LineBreaks&) = delete;
     std::size_t Size() const { return m_size; }
     // The line breaks in [0, offset).
     std::size_t Before(std::size_t offset)
