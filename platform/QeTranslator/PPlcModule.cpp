@@ -463,6 +463,8 @@ template <class Build, class Merge>
 void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Build&& build, Merge&& merge)
 {
     const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
+    if (chunks == 0)
+        return;
     std::vector<std::exception_ptr> failed(chunks);
     std::unique_ptr<std::atomic<bool>[]> built(new std::atomic<bool>[chunks]());
     std::atomic<std::size_t> next{0}; // the first chunk nobody has taken
@@ -474,15 +476,13 @@ void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Bu
             failed[c] = std::current_exception();
         }
         built[c].store(true, std::memory_order_release);
-        built[c].notify_one();
+        built[c].notify_all();
     };
     ReadHelpers::Job job;
     job.work = [&] {
         for (std::size_t c = 0; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks;)
             buildChunk(c);
     };
-    if (chunks == 0)
-        return;
     // The calling thread is one of them.
     const unsigned helpers = unsigned(std::min<std::size_t>(std::max(threads, 1U), chunks)) - 1;
     struct Withdraw {
@@ -497,8 +497,8 @@ void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Bu
         }
     } withdraw{job, stop};
     if (helpers > 0) {
+        withdraw.posted = true; // also when posting fails half-way: what was offered is taken back
         ReadHelpers::Get().Post(job, helpers);
-        withdraw.posted = true;
     }
     for (std::size_t c = 0; c < chunks; ++c) {
         // Waiting for the chunk, the calling thread builds one nobody has taken (chunks are short: the merge
