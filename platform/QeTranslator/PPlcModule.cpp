@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -771,7 +772,15 @@ unsigned CPPlcModule::ReadThreads(bool large) const
         return std::min(unsigned(m_readThreads), MaxReadThreads);
     if (!large || HeapHasOneArena())
         return 1;
-    return std::clamp(std::thread::hardware_concurrency(), 1U, MaxReadThreads);
+    // Processors others keep busy give nothing: on a machine loaded with other work a read on several threads
+    // waited for helpers the system did not run and took longer than on one. The run queue's average of the
+    // last minute tells how many are busy (the reading thread among them).
+    const int processors = int(std::thread::hardware_concurrency());
+    double load = 0;
+    if (getloadavg(&load, 1) != 1)
+        load = 0;
+    const int idle = processors - int(load + 0.5) + 1;
+    return unsigned(std::clamp(idle, 1, int(MaxReadThreads)));
 }
 
 bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceName)

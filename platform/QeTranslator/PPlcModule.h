@@ -66,8 +66,9 @@ public:
     void SetFileLines(CFileLineMap lines) { m_fileLines = std::move(lines); }
     // Further modules whose objects the compiled bodies may use (libraries, the target).
     void SetProjectModules(const std::vector<CPlcModule*>& modules) { m_project = modules; }
-    // How many threads build the POUs of a large XML section (the module and the messages come out the same
-    // for any count, at most 8). 0: as many as the machine has processors; 1: the calling thread alone.
+    // How many threads build the POUs and global variables of a large XML section (the module and the messages
+    // come out the same for any count, at most 8). 0: automatic (the processors the machine's load leaves idle,
+    // one when glibc's heap has a single arena); 1: the calling thread alone.
     void SetReadThreads(int count) { m_readThreads = count < 0 ? 0 : count; }
 
     // ---- reading ----
