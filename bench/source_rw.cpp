@@ -45,11 +45,12 @@ const Texts& GetTexts()
     return texts;
 }
 
-void ReadInto(const std::wstring& text)
+void ReadInto(const std::wstring& text, int threads = 0)
 {
     CPlcModule module;
     CPlcErrors errors;
     CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    reader.SetReadThreads(threads);
     if (!reader.PreProcessModule(text, L"bench") ||
         module.GetPrograms().GetCount() + module.GetFunctionBlocks().GetCount() != Pous)
         throw std::runtime_error("the generated project did not read back");
@@ -100,6 +101,16 @@ void BM_ReadXml(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
 }
 BENCHMARK(BM_ReadXml)->Unit(benchmark::kMillisecond);
+
+// The same on a given number of threads (BM_ReadXml: as many as the machine has, at most 8).
+void BM_ReadXmlOnThreads(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    for (auto _ : state)
+        ReadInto(t.xml, int(state.range(0)));
+    state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
+}
+BENCHMARK(BM_ReadXmlOnThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The goal's measure: pugixml alone on the same XML.
 void BM_PugixmlParseOnly(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "QeTranslator/NameHash.h"
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PPlcInitValues.h"
 #include "QeTranslator/PlcEnum.h"
@@ -1604,7 +1605,7 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
     // same text. Both are kept per thread, in one table, so that a text is looked up once.
     struct TextHash {
         using is_transparent = void;
-        std::size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
+        std::size_t operator()(std::wstring_view text) const { return HashName(text); }
     };
     struct Kept {
         CPlcType type;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "QeTranslator/NameHash.h"
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcObject.h"
 
@@ -325,7 +326,7 @@ int CPPlcInitValues::ParseInitString(const std::wstring& text, std::vector<CPlcI
     };
     struct TextHash {
         using is_transparent = void;
-        std::size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
+        std::size_t operator()(std::wstring_view text) const { return HashName(text); }
     };
     using Table = std::unordered_map<std::wstring, Outcome, TextHash, std::equal_to<>>;
     constexpr std::size_t KeptLength = 64, KeptTexts = 4096;

@@ -3,7 +3,19 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <cstring>
+#include <exception>
+#include <fstream>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "QeBase/AsciiText.h"
 #include "QeBase/Base64.h"
@@ -116,7 +128,7 @@ struct VarAttributes {
     explicit VarAttributes(pugi::xml_node node)
     {
         pugi::xml_attribute escapedMark;
-        for (pugi::xml_attribute a : node.attributes()) {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             const char* n = a.name();
             pugi::xml_attribute* slot = nullptr;
             switch (n[0]) {
@@ -315,6 +327,197 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& pa
         pou.SetSourceText(TextInto(parts.body, text));
 }
 
+enum class PouKind { Function, FunctionBlock, Program };
+
+// The error a POU of the kind gets when its name is taken.
+int DuplicateError(PouKind kind)
+{
+    switch (kind) {
+    case PouKind::Function: return plc::IECERR_DUPLICATE_FUNCTION;
+    case PouKind::FunctionBlock: return plc::IECERR_DUPLICATE_FB;
+    case PouKind::Program: return plc::IECERR_DUPLICATE_PROGRAM;
+    }
+    return plc::IECERR_DUPLICATE_PROGRAM;
+}
+
+// A function, function block (with its methods) or program element, read into a POU of its own. Nothing else
+// is touched (the module is not), so that POUs can be read on several threads. lineOf, text: as for
+// ReadXmlPOUContent.
+template <class LineOf>
+std::unique_ptr<CPlcProgram> ReadXmlPou(PouKind kind, pugi::xml_node node, LineOf&& lineOf, std::wstring& text)
+{
+    // File line (from 1) where a POU's body text starts.
+    auto bodyLine = [&lineOf](pugi::xml_node body) {
+        return body ? lineOf(body.first_child() ? body.first_child() : body) : 0;
+    };
+    const PouParts parts(node);
+    if (kind == PouKind::Function) {
+        auto pou = std::make_unique<CPlcFunction>(AttrInto(node, "name", text));
+        ReadXmlPOUContent(*pou, node, parts, lineOf, text);
+        pou->SetBodyLine(bodyLine(parts.body));
+        return pou;
+    }
+    if (kind == PouKind::Program) {
+        auto program = std::make_unique<CPlcProgram>(AttrInto(node, "name", text));
+        ReadXmlPOUContent(*program, node, parts, lineOf, text);
+        program->SetBodyLine(bodyLine(parts.body));
+        return program;
+    }
+    auto fb = std::make_unique<CPlcFunctionBlock>(AttrInto(node, "name", text));
+    ReadXmlPOUContent(*fb, node, parts, lineOf, text);
+    fb->SetBodyLine(bodyLine(parts.body));
+    fb->SetBaseName(Attr(node, "extends"));
+    std::wstring list = Attr(node, "implements");
+    for (std::size_t start = 0; !list.empty() && start <= list.size();) {
+        std::size_t comma = list.find(L',', start);
+        fb->AddInterfaceName(list.substr(start, comma - start));
+        if (comma == std::wstring::npos)
+            break;
+        start = comma + 1;
+    }
+    for (pugi::xml_node m : node.child("methods").children("method")) {
+        auto method = std::make_unique<CPlcMethod>(AttrInto(m, "name", text));
+        const PouParts methodParts(m);
+        ReadXmlPOUContent(*method, m, methodParts, lineOf, text);
+        method->SetBodyLine(bodyLine(methodParts.body));
+        method->SetVisibility(m.attribute("visibility").as_int());
+        if (!fb->AddMethod(method.get()))
+            throw XmlEntryError{plc::IECERR_DUPLICATE_FUNCTION, method->GetName()};
+        method.release();
+    }
+    return fb;
+}
+
+// Threads that help the readers of large XML sections, started when first needed and kept for the program's life:
+// their per-thread tables (types, initial values), heap arenas and pool chains stay warm from one read to the
+// next, where threads of their own for each read made all of them anew. A reader posts a job for some of them and
+// withdraws it before it returns; several readers (on threads of their own) share the helpers.
+class ReadHelpers {
+public:
+    struct Job {
+        std::function<void()> work;
+        int running = 0; // helpers in work (under the lock)
+    };
+
+    // Never destroyed: helpers wait for jobs until the program ends.
+    static ReadHelpers& Get()
+    {
+        static ReadHelpers* helpers = new ReadHelpers;
+        return *helpers;
+    }
+
+    // Offers the job to `count` helpers, starting helpers up to that number; fewer when no thread can be started.
+    void Post(Job& job, unsigned count)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        while (m_started < count) {
+            try {
+                std::thread(&ReadHelpers::Serve, this).detach();
+            } catch (const std::system_error&) {
+                break;
+            }
+            ++m_started;
+        }
+        for (unsigned i = 0; i < count && i < m_started; ++i)
+            m_waiting.push_back(&job);
+        m_wake.notify_all();
+    }
+    // Takes the job's offers back and waits for the helpers still in its work: afterwards none touches it.
+    void Withdraw(Job& job)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), &job), m_waiting.end());
+        m_done.wait(guard, [&job] { return job.running == 0; });
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        for (;;) {
+            m_wake.wait(guard, [this] { return !m_waiting.empty(); });
+            Job* job = m_waiting.front();
+            m_waiting.pop_front();
+            ++job->running;
+            guard.unlock();
+            job->work(); // never throws: the work keeps what goes wrong for its reader
+            guard.lock();
+            if (--job->running == 0)
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake; // a job was posted
+    std::condition_variable m_done; // a helper left a job
+    std::deque<Job*> m_waiting;
+    unsigned m_started = 0;
+};
+
+// Builds the items [0, count) by build(first, last) over runs of consecutive items (chunks of chunkSize) on
+// `threads` threads, the calling one among them, and hands each item to merge(i) on the calling thread in
+// increasing order once its chunk is built: merge sees the items as a serial loop would. What build throws is
+// thrown again on the calling thread before the first item of its chunk is merged; what merge throws leaves
+// through here once the helpers have left the work. The calling thread builds chunks nobody has taken while it
+// waits, so the work ends however few helpers come.
+template <class Build, class Merge>
+void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Build&& build, Merge&& merge)
+{
+    const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
+    if (chunks == 0)
+        return;
+    std::vector<std::exception_ptr> failed(chunks);
+    std::unique_ptr<std::atomic<bool>[]> built(new std::atomic<bool>[chunks]());
+    std::atomic<std::size_t> next{0}; // the first chunk nobody has taken
+    std::atomic<bool> stop{false};
+    auto buildChunk = [&](std::size_t c) {
+        try {
+            build(c * chunkSize, std::min(count, (c + 1) * chunkSize));
+        } catch (...) {
+            failed[c] = std::current_exception();
+        }
+        built[c].store(true, std::memory_order_release);
+        built[c].notify_all();
+    };
+    ReadHelpers::Job job;
+    job.work = [&] {
+        for (std::size_t c = 0; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks;)
+            buildChunk(c);
+    };
+    // The calling thread is one of them.
+    const unsigned helpers = unsigned(std::min<std::size_t>(std::max(threads, 1U), chunks)) - 1;
+    struct Withdraw {
+        ReadHelpers::Job& job;
+        std::atomic<bool>& stop;
+        bool posted = false;
+        ~Withdraw()
+        {
+            stop.store(true);
+            if (posted)
+                ReadHelpers::Get().Withdraw(job);
+        }
+    } withdraw{job, stop};
+    if (helpers > 0) {
+        withdraw.posted = true; // also when posting fails half-way: what was offered is taken back
+        ReadHelpers::Get().Post(job, helpers);
+    }
+    for (std::size_t c = 0; c < chunks; ++c) {
+        // Waiting for the chunk, the calling thread builds one nobody has taken (chunks are short: the merge
+        // goes on soon after): on a busy machine the helpers may get little time.
+        while (!built[c].load(std::memory_order_acquire)) {
+            if (const std::size_t untaken = next.fetch_add(1); untaken < chunks) {
+                buildChunk(untaken);
+                continue;
+            }
+            built[c].wait(false, std::memory_order_acquire);
+        }
+        if (failed[c])
+            std::rethrow_exception(failed[c]);
+        for (std::size_t i = c * chunkSize; i < std::min(count, (c + 1) * chunkSize); ++i)
+            merge(i);
+    }
+}
+
 // The module the project manager reads its target definition into.
 constexpr const wchar_t* kTargetModuleName = L"TGT";
 
@@ -460,38 +663,125 @@ void CPPlcModule::MarkLibrary()
 // ---------------------------------------------------------------- XML
 
 // The places of the line breaks of a text, noted before the parser, which works in the text itself, writes into
-// it. Places are mostly asked for in increasing order: the count goes on from the last place asked for.
+// it. Places are mostly asked for in increasing order: the count goes on from the last place asked for. A copy
+// shares the places and counts on its own: one for each thread.
 class CPPlcModule::LineBreaks {
 public:
     LineBreaks(const char* text, std::size_t size) : m_size(size)
     {
-        qe::ForEachByte(text, size, '\n', [this](std::size_t at) { m_at.push_back(at); });
+        auto at = std::make_shared<std::vector<std::size_t>>();
+        qe::ForEachByte(text, size, '\n', [&at](std::size_t place) { at->push_back(place); });
+        m_at = std::move(at);
     }
+    // The same places, counted from the start: the other's count may go on meanwhile on its own thread.
+    LineBreaks(const LineBreaks& other) : m_at(other.m_at), m_size(other.m_size) {}
+    LineBreaks& operator=(const LineBreaks&) = delete;
     std::size_t Size() const { return m_size; }
     // The line breaks in [0, offset).
     std::size_t Before(std::size_t offset)
     {
+        const std::vector<std::size_t>& at = *m_at;
+        constexpr std::size_t Steps = 8; // a few lines one by one (the next element), else by halves
+        std::size_t steps = 0;
         if (offset < m_last) {
-            // Back a little (an element before the place asked for last), else by halves.
-            std::size_t steps = 0;
-            while (m_next > 0 && m_at[m_next - 1] >= offset && ++steps <= 8)
+            while (m_next > 0 && at[m_next - 1] >= offset && ++steps <= Steps)
                 --m_next;
-            if (m_next > 0 && m_at[m_next - 1] >= offset)
-                m_next = std::size_t(std::lower_bound(m_at.begin(), m_at.begin() + std::ptrdiff_t(m_next), offset) -
-                                     m_at.begin());
+            if (m_next > 0 && at[m_next - 1] >= offset)
+                m_next = std::size_t(std::lower_bound(at.begin(), at.begin() + std::ptrdiff_t(m_next), offset) -
+                                     at.begin());
+        } else {
+            while (m_next < at.size() && at[m_next] < offset && ++steps <= Steps)
+                ++m_next;
+            if (m_next < at.size() && at[m_next] < offset)
+                m_next = std::size_t(std::lower_bound(at.begin() + std::ptrdiff_t(m_next), at.end(), offset) -
+                                     at.begin());
         }
-        while (m_next < m_at.size() && m_at[m_next] < offset)
-            ++m_next;
         m_last = offset;
         return m_next;
     }
 
 private:
-    std::vector<std::size_t> m_at;
+    std::shared_ptr<const std::vector<std::size_t>> m_at;
     std::size_t m_size;
     std::size_t m_last = 0;
     std::size_t m_next = 0; // breaks before m_last
 };
+
+int CPPlcModule::LineAt(std::ptrdiff_t offset, LineBreaks* lines) const
+{
+    if (!lines || offset < 0 || std::size_t(offset) > lines->Size())
+        return 0;
+    if (!m_fileLines.empty()) {
+        // From the last element at or before the place.
+        auto after = std::upper_bound(m_fileLines.begin(), m_fileLines.end(), offset,
+                                      [](std::ptrdiff_t at, const auto& element) { return at < element.first; });
+        if (after == m_fileLines.begin())
+            return 0;
+        --after;
+        const std::size_t from = lines->Before(std::size_t(std::max<std::ptrdiff_t>(after->first, 0)));
+        return after->second + int(lines->Before(std::size_t(offset)) - from);
+    }
+    return 1 + int(lines->Before(std::size_t(offset)));
+}
+
+namespace {
+// Below this many POUs (global variables) a section reads them on the calling thread alone: handing them to
+// helpers costs more than they save. They are read in runs of ChunkPous (ChunkVars), each run on one thread.
+constexpr std::size_t ParallelPous = 64;
+constexpr std::size_t ChunkPous = 16;
+constexpr std::size_t ParallelVars = 640;
+constexpr std::size_t ChunkVars = 128;
+constexpr unsigned MaxReadThreads = 8;
+
+// Whether glibc's heap has one arena for all threads (glibc.malloc.arena_max=1, as the command-line builder runs):
+// the helpers then queue for its one lock at every allocation, and a read on several threads took longer than on
+// one. glibc takes its settings from the environment the process started with, which /proc/self/environ holds
+// even after the program changed its own (the builder gives the caller's back at once). glibc's parser may have
+// cut GLIBC_TUNABLES there at its colons: the items after the first then stand as entries of their own. Of
+// several settings of the arena count the last counts, as for glibc.
+bool HeapHasOneArena()
+{
+    static const bool one = [] {
+        constexpr std::string_view Tunables = "GLIBC_TUNABLES=", ArenaMax = "glibc.malloc.arena_max=",
+                                   LegacyArenaMax = "MALLOC_ARENA_MAX=";
+        std::ifstream in("/proc/self/environ", std::ios::binary);
+        bool single = false;
+        for (std::string entry; std::getline(in, entry, '\0');) {
+            std::string_view items = entry;
+            if (items.starts_with(LegacyArenaMax))
+                single = items.substr(LegacyArenaMax.size()) == "1";
+            if (items.starts_with(Tunables))
+                items.remove_prefix(Tunables.size());
+            for (std::size_t from = 0; from <= items.size();) {
+                const std::size_t colon = std::min(items.find(':', from), items.size());
+                const std::string_view item = items.substr(from, colon - from);
+                if (item.starts_with(ArenaMax))
+                    single = item.substr(ArenaMax.size()) == "1";
+                from = colon + 1;
+            }
+        }
+        return single;
+    }();
+    return one;
+}
+} // namespace
+
+unsigned CPPlcModule::ReadThreads(bool large) const
+{
+    if (m_readThreads > 0)
+        return std::min(unsigned(m_readThreads), MaxReadThreads);
+    if (!large || HeapHasOneArena())
+        return 1;
+    // Processors others keep busy give nothing: on a machine loaded with other work a read on several threads
+    // waited for helpers the system did not run and took longer than on one. The run queue's average of the
+    // last minute tells how many are busy (the reading thread among them).
+    const int processors = int(std::thread::hardware_concurrency());
+    double load = 0;
+    if (getloadavg(&load, 1) != 1)
+        load = 0;
+    const int idle = processors - int(load + 0.5) + 1;
+    return unsigned(std::clamp(idle, 1, int(MaxReadThreads)));
+}
 
 bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceName)
 {
@@ -547,22 +837,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
 {
     int errorsBefore = m_errorCount;
     CPlcModule& module = *m_module;
-    // The line (from 1) of a place of the text, as the file it came from counts it.
-    auto lineAt = [&](std::ptrdiff_t offset) {
-        if (!m_xmlLines || offset < 0 || std::size_t(offset) > m_xmlLines->Size())
-            return 0;
-        if (!m_fileLines.empty()) {
-            // From the last element at or before the place.
-            auto after = std::upper_bound(m_fileLines.begin(), m_fileLines.end(), offset,
-                                          [](std::ptrdiff_t at, const auto& element) { return at < element.first; });
-            if (after == m_fileLines.begin())
-                return 0;
-            --after;
-            const std::size_t from = m_xmlLines->Before(std::size_t(std::max<std::ptrdiff_t>(after->first, 0)));
-            return after->second + int(m_xmlLines->Before(std::size_t(offset)) - from);
-        }
-        return 1 + int(m_xmlLines->Before(std::size_t(offset)));
-    };
+    auto lineAt = [this](std::ptrdiff_t offset) { return LineAt(offset, m_xmlLines); };
     auto lineOf = [&](pugi::xml_node node) { return lineAt(node.offset_debug()); };
     auto guarded = [&](pugi::xml_node entry, auto&& read) {
         try {
@@ -587,11 +862,6 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             }
             Report(e.number, line, 1, int(offset), what.empty() ? e.text : what + L": " + e.text, sourceName);
         }
-    };
-    // File line (from 1) where a POU's body text starts.
-    auto bodyLine = [&](pugi::xml_node body) {
-        pugi::xml_node text = body.first_child() ? body.first_child() : body;
-        return body ? lineAt(text.offset_debug()) : 0;
     };
     if (std::string(section.name()) == "lib") {
         module.SetLibraryVersion(Attr(section, "version"));
@@ -633,40 +903,81 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                     throw XmlEntryError{plc::IECERR_TASK_ID, task->GetName()};
             list.AddTail(task.release());
         });
-    std::wstring text; // names, attribute texts and bodies, read one after the other into the same room
+    // A thread's count of the lines: each thread counts through a copy of its own.
+    auto linesHere = [this] {
+        std::optional<LineBreaks> lines;
+        if (m_xmlLines)
+            lines.emplace(*m_xmlLines);
+        return lines;
+    };
+    // Global variables: read on several threads when there are many; each group is set up and each variable
+    // added in the order they stand in.
+    struct GlobalEntry {
+        pugi::xml_node node; // a group, or a variable of the group before it
+        int attribute;       // of the variables of its section; -1: a group
+        std::unique_ptr<CPlcVar> var = {};
+        std::exception_ptr failure = {}; // what reading the variable threw instead
+    };
+    std::vector<GlobalEntry> globals;
     const std::pair<const char*, int> varSections[] = {
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
-    for (const auto& varSection : varSections) {
-        const int attribute = varSection.second;
-        for (pugi::xml_node g : section.child(varSection.first).children("group")) {
+    for (const auto& [sectionName, attribute] : varSections)
+        for (pugi::xml_node g : section.child(sectionName).children("group")) {
+            globals.push_back({g, -1});
+            for (pugi::xml_node v : g.children())
+                if (Named(v.name(), "var") || Named(v.name(), "const"))
+                    globals.push_back({v, attribute});
+        }
+    auto readGlobals = [&](std::size_t first, std::size_t last) {
+        std::optional<LineBreaks> lines = linesHere();
+        std::wstring varText;
+        for (std::size_t i = first; i < last; ++i) {
+            GlobalEntry& entry = globals[i];
+            if (entry.attribute < 0)
+                continue;
+            try {
+                entry.var = ReadXmlVar(entry.node, VarAttributes(entry.node),
+                                       LineAt(entry.node.offset_debug(), lines ? &*lines : nullptr), varText);
+                entry.var->SetAttribute(entry.attribute);
+            } catch (...) {
+                entry.failure = std::current_exception();
+            }
+        }
+    };
+    CPlcVarGroup* target = nullptr; // the group of the variables that follow; null: refused, they are left
+    auto addGlobal = [&](std::size_t i) {
+        GlobalEntry& entry = globals[i];
+        if (entry.attribute < 0) {
+            pugi::xml_node g = entry.node;
             std::wstring group = Attr(g, "name");
-            CPlcGlobalVars& globals = module.GetGlobalVars();
-            CPlcVarGroup* target = globals.GetGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
+            CPlcGlobalVars& all = module.GetGlobalVars();
+            target = all.GetGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
             if (!target) {
                 target = new CPlcVarGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
-                if (globals.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
+                if (all.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
                     delete target;
+                    target = nullptr;
                     Report(plc::IECERR_DUPLICATE_VAR, std::max(lineOf(g), 1), 1, int(g.offset_debug()), group,
                            sourceName);
-                    continue;
+                    return;
                 }
             }
             if (g.attribute("descr"))
                 target->SetDescription(Attr(g, "descr"));
             ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
-            for (pugi::xml_node v : g.children()) {
-                if (!Named(v.name(), "var") && !Named(v.name(), "const"))
-                    continue;
-                guarded(v, [&] {
-                    std::unique_ptr<CPlcVar> var = ReadXmlVar(v, VarAttributes(v), lineOf(v), text);
-                    var->SetAttribute(attribute);
-                    if (!target->AddVar(var.get())) // not taken: the variable is still ours
-                        throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName()};
-                    var.release();
-                });
-            }
+            return;
         }
-    }
+        if (!target)
+            return;
+        guarded(entry.node, [&] {
+            if (entry.failure)
+                std::rethrow_exception(entry.failure);
+            if (!target->AddVar(entry.var.get())) // not taken: the variable is still ours
+                throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, entry.var->GetName()};
+            entry.var.release();
+        });
+    };
+    BuildInOrder(globals.size(), ChunkVars, ReadThreads(globals.size() >= ParallelVars), readGlobals, addGlobal);
     auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
         // Not taken, the object is still ours and names the error.
         if (module.FindObject(object->GetName(), PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) ||
@@ -694,51 +1005,45 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 (*m_images)[sid].push_back(std::move(image));
         }
     };
+    // Functions, function blocks and programs, most of a project: read on several threads when there are many,
+    // added to the module in the order they stand in.
+    struct PouEntry {
+        pugi::xml_node node;
+        PouKind kind;
+        std::unique_ptr<CPlcProgram> pou = {};
+        std::exception_ptr failure = {}; // what reading it threw instead
+    };
+    std::vector<PouEntry> pous;
     for (pugi::xml_node f : section.child("functions").children("function"))
-        guarded(f, [&] {
-            auto pou = std::make_unique<CPlcFunction>(AttrInto(f, "name", text));
-            const PouParts parts(f);
-            ReadXmlPOUContent(*pou, f, parts, lineOf, text);
-            pou->SetBodyLine(bodyLine(parts.body));
-            readImages(*pou, f);
-            addObject(std::move(pou), plc::IECERR_DUPLICATE_FUNCTION);
-        });
+        pous.push_back({f, PouKind::Function});
     for (pugi::xml_node f : section.child("functionBlocks").children("functionBlock"))
-        guarded(f, [&] {
-            auto fb = std::make_unique<CPlcFunctionBlock>(AttrInto(f, "name", text));
-            const PouParts parts(f);
-            ReadXmlPOUContent(*fb, f, parts, lineOf, text);
-            fb->SetBodyLine(bodyLine(parts.body));
-            fb->SetBaseName(Attr(f, "extends"));
-            std::wstring list = Attr(f, "implements");
-            for (std::size_t start = 0; !list.empty() && start <= list.size();) {
-                std::size_t comma = list.find(L',', start);
-                fb->AddInterfaceName(list.substr(start, comma - start));
-                if (comma == std::wstring::npos)
-                    break;
-                start = comma + 1;
-            }
-            for (pugi::xml_node m : f.child("methods").children("method")) {
-                auto method = std::make_unique<CPlcMethod>(AttrInto(m, "name", text));
-                const PouParts parts(m);
-                ReadXmlPOUContent(*method, m, parts, lineOf, text);
-                method->SetBodyLine(bodyLine(parts.body));
-                method->SetVisibility(m.attribute("visibility").as_int());
-                if (!fb->AddMethod(method.get()))
-                    throw XmlEntryError{plc::IECERR_DUPLICATE_FUNCTION, method->GetName()};
-                method.release();
-            }
-            readImages(*fb, f);
-            addObject(std::move(fb), plc::IECERR_DUPLICATE_FB);
-        });
+        pous.push_back({f, PouKind::FunctionBlock});
     for (pugi::xml_node p : section.child("programs").children("program"))
-        guarded(p, [&] {
-            auto program = std::make_unique<CPlcProgram>(AttrInto(p, "name", text));
-            const PouParts parts(p);
-            ReadXmlPOUContent(*program, p, parts, lineOf, text);
-            program->SetBodyLine(bodyLine(parts.body));
-            addObject(std::move(program), plc::IECERR_DUPLICATE_PROGRAM);
+        pous.push_back({p, PouKind::Program});
+    auto readPous = [&](std::size_t first, std::size_t last) {
+        std::optional<LineBreaks> lines = linesHere();
+        auto lineOfHere = [&](pugi::xml_node node) { return LineAt(node.offset_debug(), lines ? &*lines : nullptr); };
+        std::wstring pouText;
+        for (std::size_t i = first; i < last; ++i) {
+            PouEntry& entry = pous[i];
+            try {
+                entry.pou = ReadXmlPou(entry.kind, entry.node, lineOfHere, pouText);
+            } catch (...) {
+                entry.failure = std::current_exception();
+            }
+        }
+    };
+    auto addPou = [&](std::size_t i) {
+        PouEntry& entry = pous[i];
+        guarded(entry.node, [&] {
+            if (entry.failure)
+                std::rethrow_exception(entry.failure);
+            if (entry.kind != PouKind::Program) // the pictures of blocks: functions and function blocks
+                readImages(*entry.pou, entry.node);
+            addObject(std::move(entry.pou), DuplicateError(entry.kind));
         });
+    };
+    BuildInOrder(pous.size(), ChunkPous, ReadThreads(pous.size() >= ParallelPous), readPous, addPou);
     for (pugi::xml_node m : section.child("macros").children("macro"))
         guarded(m, [&] {
             auto macro = std::make_unique<CPlcMacro>(Attr(m, "name"));

@@ -8,10 +8,10 @@
 //   CPlcErrors errors;
 //   CPPlcModule reader(&module, nullptr, nullptr, &errors);
 //   if (!reader.PreProcessModule(text, L"project.plc")) ... errors lists number, line and text
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <string>
 #include <string>
 #include <vector>
 
@@ -66,6 +66,10 @@ public:
     void SetFileLines(CFileLineMap lines) { m_fileLines = std::move(lines); }
     // Further modules whose objects the compiled bodies may use (libraries, the target).
     void SetProjectModules(const std::vector<CPlcModule*>& modules) { m_project = modules; }
+    // How many threads build the POUs and global variables of a large XML section (the module and the messages
+    // come out the same for any count, at most 8). 0: automatic (the processors the machine's load leaves idle,
+    // one when glibc's heap has a single arena); 1: the calling thread alone.
+    void SetReadThreads(int count) { m_readThreads = count < 0 ? 0 : count; }
 
     // ---- reading ----
     // A project main source, library or target: XML ("main", "lib", "target") or IEC text. Errors go to the
@@ -90,6 +94,12 @@ private:
     void Report(int number, int line, int column, int position, const std::wstring& text,
                 const std::wstring& sourceName, wchar_t letter = L'C');
     void MarkLibrary();
+    class LineBreaks;
+    // The line (from 1) of a place of the XML text being read, as the file it came from counts it; 0: unknown.
+    // lines: the reader of the line breaks the calling thread counts with (null: none).
+    int LineAt(std::ptrdiff_t offset, LineBreaks* lines) const;
+    // How many threads read entries of a section (large: many of them).
+    unsigned ReadThreads(bool large) const;
 
     CPlcModule* m_module = nullptr;
     CPlcResource* m_resource = nullptr;
@@ -100,9 +110,9 @@ private:
     BlockIconMap* m_icons = nullptr;
     BlockImageMap* m_images = nullptr;
     std::vector<CPlcModule*> m_project;
-    class LineBreaks;
     LineBreaks* m_xmlLines = nullptr; // where the line breaks of the XML being read stand, for its lines
     CFileLineMap m_fileLines;
     bool m_libraryMark = false;
     int m_errorCount = 0;
+    int m_readThreads = 0; // 0: automatic
 };

@@ -1,0 +1,219 @@
+// The XML reader builds the POUs of a large section on several threads: the module, the task bindings and the
+// messages must come out as a read on one thread gives them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "QeBase/XmlHelpers.h"
+#include "QeTranslator/IecReader.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcImage.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcResource.h"
+#include "QeTranslator/PlcSource.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::wstring Num(int i)
+{
+    return std::to_wstring(i);
+}
+
+// Variables of a POU; fault: the entry's one fault, in its variables, or none.
+enum class VarFault { None, BadType, BadInit, Duplicate };
+
+std::wstring Vars(int i, VarFault fault)
+{
+    std::wstring type = fault == VarFault::BadType ? L"ARRAY[1..] OF INT" : L"ARRAY[0..3] OF INT";
+    std::wstring init = fault == VarFault::BadInit ? L"16#zz" : Num(i);
+    std::wstring second = fault == VarFault::Duplicate ? L"a" : L"b";
+    return L"      <vars>\n"
+           L"        <var name=\"a\" type=\"INT\" section=\"input\"/>\n"
+           L"        <var name=\"" + second + L"\" type=\"" + type + L"\" init=\"" + init + L"\" descr=\"no. " + Num(i) +
+           L"\"/>\n"
+           L"        <var name=\"longerName" + Num(i) + L"\" type=\"STRING[12]\" section=\"output\" retain=\"true\"/>\n"
+           L"      </vars>\n";
+}
+
+// A picture of a block (a 1 x 1 BMP), as the writer gives it.
+std::wstring Picture(const wchar_t* element, int i)
+{
+    return L"      <" + std::wstring(element) + L" name=\"p" + Num(i) +
+           L".bmp\">Qk06AAAAAAAAADYAAAAoAAAAAQAAAAEAAAABABgAAAAAAAQAAAATCwAAEwsAAAAAAAAAAAAA/wAAAA==</" + element + L">\n";
+}
+
+// A "main" section of 1000 globals and 400 POUs (several runs of them for each thread), with faults spread over
+// it: bad types and initial values, duplicate variables and methods, and names taken before, in another run.
+std::wstring LargeSection()
+{
+    std::wstring xml = L"<main>\n  <tasks>\n    <task name=\"Fast\" id=\"1\" period=\"10\">\n";
+    for (int i = 0; i < 160; i += 7)
+        xml += L"      <program name=\"P" + Num(i) + L"\"/>\n";
+    xml += L"    </task>\n  </tasks>\n  <globalVars>\n";
+    // 1000 globals in groups of 200: a name taken in another group, a bad type, a bad value; an empty group.
+    for (int g = 0; g < 1000; ++g) {
+        if (g % 200 == 0)
+            xml += (g ? L"    </group>\n" : L"") + std::wstring(L"    <group name=\"G") + Num(g / 200) + L"\">\n";
+        const std::wstring name = g == 650 ? L"g5" : L"g" + Num(g);
+        const std::wstring type = g == 260 ? L"ARRAY[0..] OF INT" : g % 2 ? L"INT" : L"DWORD";
+        xml += L"      <var name=\"" + name + L"\" type=\"" + type + L"\" init=\"" + (g == 900 ? L"2#9" : Num(g)) + L"\"/>\n";
+    }
+    xml += L"    </group>\n    <group name=\"Empty\"/>\n  </globalVars>\n"
+           L"  <constantVars>\n    <group name=\"Limits\">\n      <const name=\"limit\" type=\"INT\" init=\"7\"/>\n"
+           L"    </group>\n  </constantVars>\n  <functions>\n";
+    for (int i = 0; i < 120; ++i) {
+        const VarFault fault = i == 17 ? VarFault::BadType : i == 40 ? VarFault::BadInit
+                               : i == 77                   ? VarFault::Duplicate
+                                                           : VarFault::None;
+        xml += L"    <function name=\"F" + Num(i) + L"\" language=\"" + (i == 90 ? L"COBOL" : L"ST") +
+               L"\" returnType=\"INT\">\n      <descr>function " + Num(i) + L"</descr>\n" + Vars(i, fault) +
+               (i % 50 == 10 ? Picture(L"icon", i) : L"") +
+               L"      <body>F" + Num(i) + L" := a + " + Num(i) + L";</body>\n    </function>\n";
+    }
+    xml += L"  </functions>\n  <functionBlocks>\n";
+    for (int i = 0; i < 120; ++i) {
+        const std::wstring name = i == 60 ? L"F3" : i == 100 ? L"B2" : L"B" + Num(i);
+        xml += L"    <functionBlock name=\"" + name + L"\" language=\"IL\"" + (i % 3 == 0 ? L" extends=\"B0\"" : L"") +
+               L">\n" + Vars(i, i == 45 ? VarFault::BadInit : VarFault::None) +
+               L"      <body>\tLD\ta\n\tST\tb</body>\n" + (i % 40 == 20 ? Picture(L"image", i) + Picture(L"image", -i) : L"") +
+               L"      <methods>\n";
+        for (const wchar_t* method : {L"Run", i == 5 ? L"Run" : L"Stop"})
+            xml += L"        <method name=\"" + std::wstring(method) +
+                   L"\" language=\"ST\" visibility=\"1\">\n" + Vars(i, VarFault::None) +
+                   L"          <body>b := a;</body>\n        </method>\n";
+        xml += L"      </methods>\n    </functionBlock>\n";
+    }
+    xml += L"  </functionBlocks>\n  <programs>\n";
+    for (int i = 0; i < 160; ++i) {
+        const std::wstring name = i == 33 ? L"B7" : i == 150 ? L"P1" : L"P" + Num(i);
+        // Programs have no pictures: the reader leaves theirs.
+        xml += L"    <program name=\"" + name + L"\" language=\"ST\">\n" + (i == 30 ? Picture(L"icon", i) : L"") +
+               Vars(i, i == 120 ? VarFault::BadType : i == 130 ? VarFault::Duplicate : VarFault::None) +
+               L"      <body>IF a THEN\n\tb := " + Num(i) + L";\nEND_IF;</body>\n    </program>\n";
+    }
+    return xml + L"  </programs>\n</main>\n";
+}
+
+// What a read gives: the module written as XML, the lines and task of each POU (the writer keeps neither), the
+// variables' lines, and every message with its number and line, in order.
+struct Read {
+    CPlcModule module;
+    CPlcResource resource;
+    CPlcErrors errors;
+    CPPlcModule::BlockIconMap icons;
+    CPPlcModule::BlockImageMap images;
+    bool ok = false;
+
+    Read(const std::wstring& text, int threads)
+    {
+        CPPlcModule reader(&module, &resource, nullptr, &errors);
+        reader.SetBlockMaps(&icons, &images);
+        reader.SetReadThreads(threads);
+        ok = reader.PreProcessModule(text, L"large");
+    }
+
+    std::wstring Picture()
+    {
+        pugi::xml_document doc;
+        CPlcSource writer(true);
+        std::wstring picture = XmlGetFormattedString(writer.XMLSaveModule(module, &resource, doc), true, true);
+        auto lines = [&picture](const CPlcProgram& pou) {
+            picture += pou.GetName() + L" " + Num(pou.GetHeaderLine()) + L" " + Num(pou.GetBodyLine()) + L" " +
+                       pou.GetTaskName() + L":";
+            for (PlcVarListKind kind : {PLCVARLIST_INPUT, PLCVARLIST_OUTPUT, PLCVARLIST_LOCAL})
+                for (const CPlcObject* var : pou.GetVarList(kind))
+                    picture += L" " + Num(static_cast<const CPlcVar*>(var)->GetDeclLine());
+            picture += L"\n";
+        };
+        for (const CPlcObject* var : module.GetGlobalVars())
+            picture += var->GetName() + L" " + Num(static_cast<const CPlcVar*>(var)->GetDeclLine()) + L"\n";
+        for (CPlcObjList* list : {&module.GetFunctions(), &module.GetFunctionBlocks(), &module.GetPrograms()})
+            for (const CPlcObject* pou : *list) {
+                lines(*static_cast<const CPlcProgram*>(pou));
+                if (pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+                    for (const CPlcObject* method : static_cast<const CPlcFunctionBlock*>(pou)->GetMethods())
+                        lines(*static_cast<const CPlcProgram*>(method));
+            }
+        for (const auto& [sid, icon] : icons)
+            picture += sid + L" " + icon->GetName() + L"\n";
+        for (const auto& [sid, list] : images)
+            for (const auto& image : list)
+                picture += sid + L" " + image->GetName() + L"\n";
+        errors.GoTop();
+        while (PLCERRREC* rec = errors.GetNext())
+            picture += Num(rec->number) + L" " + Num(rec->GetLine()) + L" " + rec->message + L"\n";
+        return picture;
+    }
+};
+
+} // namespace
+
+TEST(XmlReadThreads, AnyThreadCountGivesTheOneThreadRead)
+{
+    CaseRuleGuard rule(true);
+    const std::wstring text = LargeSection();
+    Read serial(text, 1);
+    EXPECT_FALSE(serial.ok);
+    // Each fault once, in the order of the document; a taken name is reported where it is taken again.
+    std::vector<std::pair<int, std::wstring>> faults;
+    serial.errors.GoTop();
+    while (PLCERRREC* rec = serial.errors.GetNext())
+        faults.emplace_back(rec->number, rec->ref.GetSourceName());
+    const std::vector<std::pair<int, std::wstring>> expected = {
+        {plc::IECERR_ARRAY_DIM, L"g260"},          {plc::IECERR_DUPLICATE_VAR, L"large"},
+        {16385, L"g900"},                          {plc::IECERR_ARRAY_DIM, L"F17/b"},      {16385, L"F40/b"},
+        {plc::IECERR_DUPLICATE_VAR, L"large"},     {plc::IECERR_PRAGMA_VALUE, L"large"},
+        {plc::IECERR_DUPLICATE_FUNCTION, L"large"}, {16385, L"B45/b"},
+        {plc::IECERR_DUPLICATE_FB, L"large"},      {plc::IECERR_DUPLICATE_FB, L"large"},
+        {plc::IECERR_DUPLICATE_PROGRAM, L"large"}, {plc::IECERR_ARRAY_DIM, L"P120/b"},
+        {plc::IECERR_DUPLICATE_VAR, L"large"},     {plc::IECERR_DUPLICATE_PROGRAM, L"large"},
+    };
+    EXPECT_EQ(faults, expected) << ErrorsOf(serial.errors);
+    EXPECT_EQ(serial.module.GetFunctions().GetCount(), 120u - 4u);
+    EXPECT_EQ(serial.module.GetFunctionBlocks().GetCount(), 120u - 4u);
+    EXPECT_EQ(serial.module.GetPrograms().GetCount(), 160u - 4u);
+    EXPECT_EQ(serial.icons.size(), 3u);  // F10, F60, F110; not P30
+    EXPECT_EQ(serial.images.size(), 3u); // B20; B60 and B100, not taken (their names are), keep theirs
+
+    const std::wstring picture = serial.Picture();
+    for (int threads : {2, 3, 8}) {
+        Read parallel(text, threads);
+        EXPECT_EQ(parallel.ok, serial.ok) << threads;
+        EXPECT_EQ(parallel.Picture(), picture) << threads << " threads";
+    }
+}
+
+// A project file's section carries the file's lines (SetFileLines); a section too small for threads of its own,
+// or without POUs, reads the same with threads allowed.
+TEST(XmlReadThreads, FileLinesAndSmallSections)
+{
+    CaseRuleGuard rule(true);
+    const std::wstring text = LargeSection();
+    auto read = [&text](int threads, const std::wstring& section) {
+        CPlcModule module;
+        CPlcErrors errors;
+        CPPlcModule reader(&module, nullptr, nullptr, &errors);
+        reader.SetReadThreads(threads);
+        // The section's text begins on line 40 of the file; its programs start on line 2000.
+        reader.SetFileLines({{0, 40}, {std::ptrdiff_t(section.find(L"<programs>")), 2000}});
+        reader.PreProcessModule(section, L"file");
+        std::wstring lines;
+        for (const CPlcObject* pou : module.GetPrograms())
+            lines += Num(pou->GetHeaderLine()) + L" ";
+        return lines + L"\n" + ErrorsOf(errors);
+    };
+    const std::wstring serial = read(1, text);
+    EXPECT_NE(serial.find(L"2001 "), std::wstring::npos) << serial.substr(0, 200);
+    EXPECT_EQ(read(8, text), serial);
+
+    const std::wstring small = L"<main><programs><program name=\"P\" language=\"ST\"/>"
+                               L"<program name=\"P\" language=\"ST\"/></programs></main>";
+    EXPECT_EQ(read(8, small), read(1, small));
+    EXPECT_EQ(read(0, small), read(1, small));
+    EXPECT_EQ(read(8, L"<main><tasks/></main>"), L"\n"); // no POU at all
+}
