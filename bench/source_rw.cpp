@@ -102,7 +102,8 @@ void BM_ReadXml(benchmark::State& state)
 }
 BENCHMARK(BM_ReadXml)->Unit(benchmark::kMillisecond);
 
-// The same on a given number of threads (BM_ReadXml: as many as the machine has, at most 8).
+// The same on a given number of threads (BM_ReadXml: the automatic count, which leaves out busy processors);
+// the processor time is the whole process's.
 void BM_ReadXmlOnThreads(benchmark::State& state)
 {
     const Texts& t = GetTexts();
