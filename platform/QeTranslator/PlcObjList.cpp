@@ -120,6 +120,7 @@ struct CPlcObjList::NameSet {
     bool Insert(CPlcObject* object, std::size_t hash)
     {
         const std::wstring& name = object->GetName();
+        unnamed = unnamed || name.empty();
         std::size_t i = hash & mask;
         for (; slots[i].object; i = (i + 1) & mask)
             if (slots[i].hash == hash && SameName(slots[i].object->GetName(), name))
@@ -154,11 +155,15 @@ struct CPlcObjList::NameSet {
     {
         std::fill(slots.get(), slots.get() + mask + 1, Slot{nullptr, 0});
         count = 0;
+        unnamed = false;
     }
 
     std::unique_ptr<Slot[]> slots;
     std::size_t mask = 0;
     std::size_t count = 0;
+    // An element without a name was filed: naming an object is no rename (the stamp stays), so an element named
+    // after it was filed is not where its name leads.
+    bool unnamed = false;
 
 private:
     void Allocate(std::size_t size)
@@ -440,8 +445,12 @@ bool CPlcObjList::Scanned() const
 
 CPlcObject* CPlcObjList::FindIndexed(std::wstring_view name, std::size_t hash) const
 {
-    if (const NameSet* map = LookupMap())
-        return map->Find(name, hash);
+    if (const NameSet* map = LookupMap()) {
+        if (CPlcObject* found = map->Find(name, hash))
+            return found;
+        // Elements filed before they had a name are found by a scan.
+        return map->unnamed && !name.empty() ? ScanFor(begin(), end(), name) : nullptr;
+    }
     return ScanFor(begin(), end(), name);
 }
 

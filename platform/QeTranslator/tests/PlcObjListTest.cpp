@@ -433,3 +433,25 @@ TEST(PlcObjList, AssignmentsAndSelfAppendsKeepElementsAndIndex)
     small.AddTail(moved[0]); // a list moved from is usable again
     EXPECT_EQ(small.FindEl(L"s0"), moved[0]);
 }
+
+// Naming a fresh object is no rename: elements added without a name and named afterwards (two of them, so that
+// the second is not even filed) are found under their names by an indexed list as by a short one.
+TEST(PlcObjList, ElementsNamedAfterTheyWereAddedAreFound)
+{
+    for (int count : {4, 40}) {
+        CPlcObjList list;
+        for (int i = 0; i < count; ++i)
+            list.AddTail(new CPlcVar(L"v" + std::to_wstring(i)));
+        auto* first = new CPlcVar();
+        auto* second = new CPlcVar();
+        list.AddTail(first);
+        list.AddTail(second);
+        EXPECT_EQ(list.FindEl(L"v1"), list[1]) << count; // builds the index of the long list
+        first->SetName(L"late");
+        second->SetName(L"later");
+        EXPECT_EQ(list.FindEl(L"late"), first) << count;
+        EXPECT_EQ(list.FindEl(L"later"), second) << count;
+        EXPECT_EQ(list.FindEl(L"missing"), nullptr) << count;
+        EXPECT_EQ(list.FindEl(L"v3"), list[3]) << count;
+    }
+}
