@@ -7,16 +7,7 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QE_MODEL_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QE_MODEL_POOL 0
-#endif
-#endif
-#ifndef QE_MODEL_POOL
-#define QE_MODEL_POOL 1
-#endif
+#define QE_MODEL_POOL QE_POOLS
 
 namespace plc::model {
 

@@ -12,6 +12,18 @@
 #define MADV_POPULATE_WRITE 23
 #endif
 
+// Builds with AddressSanitizer take every object from the heap instead (QE_POOLS 0), so that its checks see each.
+#if defined(__SANITIZE_ADDRESS__)
+#define QE_POOLS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QE_POOLS 0
+#endif
+#endif
+#ifndef QE_POOLS
+#define QE_POOLS 1
+#endif
+
 namespace plc::pools {
 
 // A region of regionSize bytes starting at a multiple of alignment (a power of two), marked for huge pages; null

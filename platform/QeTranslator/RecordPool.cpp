@@ -9,16 +9,7 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QE_RECORD_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QE_RECORD_POOL 0
-#endif
-#endif
-#ifndef QE_RECORD_POOL
-#define QE_RECORD_POOL 1
-#endif
+#define QE_RECORD_POOL QE_POOLS
 
 namespace plc::records {
 
