@@ -268,12 +268,21 @@ TEST_F(HostFrame, FindDialogShiftF3AndTheReplaceDialog)
     wxWindow* findNext = view->FindDialog()->FindWindow(wxID_OK);
     ASSERT_TRUE(findNext && findNext->IsEnabled());
     const wxPoint onButton = findNext->ClientToScreen(wxPoint(10, 10));
-    Xdo("mousemove " + std::to_string(onButton.x) + " " + std::to_string(onButton.y) + " click 1");
     CTextPosition start, end;
-    qetest::PumpUntil([&] {
+    view->View().GetSelection(start, end);
+    const CTextPosition before = start;
+    const bool selectedBefore = view->View().IsSelection();
+    // A click lost on a loaded X server changes nothing: only then is the button clicked again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Xdo("mousemove " + std::to_string(onButton.x) + " " + std::to_string(onButton.y) + " click 1");
+        qetest::PumpUntil([&] {
+            view->View().GetSelection(start, end);
+            return view->View().IsSelection() && start == CTextPosition(8, 2);
+        });
         view->View().GetSelection(start, end);
-        return view->View().IsSelection() && start == CTextPosition(8, 2);
-    });
+        if (view->View().IsSelection() != selectedBefore || start != before)
+            break;
+    }
     view->View().GetSelection(start, end);
     EXPECT_EQ(start, CTextPosition(8, 2))
         << "Find Next from the caret, downward; searched for \""
