@@ -4,18 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "QeBase/AsciiText.h"
 #include "QeBase/Base64.h"
@@ -25,6 +17,7 @@
 #include "QeSyntax/MsgParser.h"
 #include "QeTranslator/IecReader.h"
 #include "QeTranslator/IlCompiler.h"
+#include "QeTranslator/ParallelRuns.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcGlobalVars.h"
@@ -388,136 +381,6 @@ std::unique_ptr<CPlcProgram> ReadXmlPou(PouKind kind, pugi::xml_node node, LineO
     return fb;
 }
 
-// Threads that help the readers of large XML sections, started when first needed and kept for the program's life:
-// their per-thread tables (types, initial values), heap arenas and pool chains stay warm from one read to the
-// next, where threads of their own for each read made all of them anew. A reader posts a job for some of them and
-// withdraws it before it returns; several readers (on threads of their own) share the helpers.
-class ReadHelpers {
-public:
-    struct Job {
-        std::function<void()> work;
-        int running = 0; // helpers in work (under the lock)
-    };
-
-    // Never destroyed: helpers wait for jobs until the program ends.
-    static ReadHelpers& Get()
-    {
-        static ReadHelpers* helpers = new ReadHelpers;
-        return *helpers;
-    }
-
-    // Offers the job to `count` helpers, starting helpers up to that number; fewer when no thread can be started.
-    void Post(Job& job, unsigned count)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        while (m_started < count) {
-            try {
-                std::thread(&ReadHelpers::Serve, this).detach();
-            } catch (const std::system_error&) {
-                break;
-            }
-            ++m_started;
-        }
-        for (unsigned i = 0; i < count && i < m_started; ++i)
-            m_waiting.push_back(&job);
-        m_wake.notify_all();
-    }
-    // Takes the job's offers back and waits for the helpers still in its work: afterwards none touches it.
-    void Withdraw(Job& job)
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), &job), m_waiting.end());
-        m_done.wait(guard, [&job] { return job.running == 0; });
-    }
-
-private:
-    void Serve()
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        for (;;) {
-            m_wake.wait(guard, [this] { return !m_waiting.empty(); });
-            Job* job = m_waiting.front();
-            m_waiting.pop_front();
-            ++job->running;
-            guard.unlock();
-            job->work(); // never throws: the work keeps what goes wrong for its reader
-            guard.lock();
-            if (--job->running == 0)
-                m_done.notify_all();
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_wake; // a job was posted
-    std::condition_variable m_done; // a helper left a job
-    std::deque<Job*> m_waiting;
-    unsigned m_started = 0;
-};
-
-// Builds the items [0, count) by build(first, last) over runs of consecutive items (chunks of chunkSize) on
-// `threads` threads, the calling one among them, and hands each item to merge(i) on the calling thread in
-// increasing order once its chunk is built: merge sees the items as a serial loop would. What build throws is
-// thrown again on the calling thread before the first item of its chunk is merged; what merge throws leaves
-// through here once the helpers have left the work. The calling thread builds chunks nobody has taken while it
-// waits, so the work ends however few helpers come.
-template <class Build, class Merge>
-void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Build&& build, Merge&& merge)
-{
-    const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
-    if (chunks == 0)
-        return;
-    std::vector<std::exception_ptr> failed(chunks);
-    std::unique_ptr<std::atomic<bool>[]> built(new std::atomic<bool>[chunks]());
-    std::atomic<std::size_t> next{0}; // the first chunk nobody has taken
-    std::atomic<bool> stop{false};
-    auto buildChunk = [&](std::size_t c) {
-        try {
-            build(c * chunkSize, std::min(count, (c + 1) * chunkSize));
-        } catch (...) {
-            failed[c] = std::current_exception();
-        }
-        built[c].store(true, std::memory_order_release);
-        built[c].notify_all();
-    };
-    ReadHelpers::Job job;
-    job.work = [&] {
-        for (std::size_t c = 0; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks;)
-            buildChunk(c);
-    };
-    // The calling thread is one of them.
-    const unsigned helpers = unsigned(std::min<std::size_t>(std::max(threads, 1U), chunks)) - 1;
-    struct Withdraw {
-        ReadHelpers::Job& job;
-        std::atomic<bool>& stop;
-        bool posted = false;
-        ~Withdraw()
-        {
-            stop.store(true);
-            if (posted)
-                ReadHelpers::Get().Withdraw(job);
-        }
-    } withdraw{job, stop};
-    if (helpers > 0) {
-        withdraw.posted = true; // also when posting fails half-way: what was offered is taken back
-        ReadHelpers::Get().Post(job, helpers);
-    }
-    for (std::size_t c = 0; c < chunks; ++c) {
-        // Waiting for the chunk, the calling thread builds one nobody has taken (chunks are short: the merge
-        // goes on soon after): on a busy machine the helpers may get little time.
-        while (!built[c].load(std::memory_order_acquire)) {
-            if (const std::size_t untaken = next.fetch_add(1); untaken < chunks) {
-                buildChunk(untaken);
-                continue;
-            }
-            built[c].wait(false, std::memory_order_acquire);
-        }
-        if (failed[c])
-            std::rethrow_exception(failed[c]);
-        for (std::size_t i = c * chunkSize; i < std::min(count, (c + 1) * chunkSize); ++i)
-            merge(i);
-    }
-}
-
 // The module the project manager reads its target definition into.
 constexpr const wchar_t* kTargetModuleName = L"TGT";
 
@@ -733,54 +596,13 @@ constexpr std::size_t ParallelVars = 640;
 constexpr std::size_t ChunkVars = 128;
 constexpr unsigned MaxReadThreads = 8;
 
-// Whether glibc's heap has one arena for all threads (glibc.malloc.arena_max=1, as the command-line builder runs):
-// the helpers then queue for its one lock at every allocation, and a read on several threads took longer than on
-// one. glibc takes its settings from the environment the process started with, which /proc/self/environ holds
-// even after the program changed its own (the builder gives the caller's back at once). glibc's parser may have
-// cut GLIBC_TUNABLES there at its colons: the items after the first then stand as entries of their own. Of
-// several settings of the arena count the last counts, as for glibc.
-bool HeapHasOneArena()
-{
-    static const bool one = [] {
-        constexpr std::string_view Tunables = "GLIBC_TUNABLES=", ArenaMax = "glibc.malloc.arena_max=",
-                                   LegacyArenaMax = "MALLOC_ARENA_MAX=";
-        std::ifstream in("/proc/self/environ", std::ios::binary);
-        bool single = false;
-        for (std::string entry; std::getline(in, entry, '\0');) {
-            std::string_view items = entry;
-            if (items.starts_with(LegacyArenaMax))
-                single = items.substr(LegacyArenaMax.size()) == "1";
-            if (items.starts_with(Tunables))
-                items.remove_prefix(Tunables.size());
-            for (std::size_t from = 0; from <= items.size();) {
-                const std::size_t colon = std::min(items.find(':', from), items.size());
-                const std::string_view item = items.substr(from, colon - from);
-                if (item.starts_with(ArenaMax))
-                    single = item.substr(ArenaMax.size()) == "1";
-                from = colon + 1;
-            }
-        }
-        return single;
-    }();
-    return one;
-}
 } // namespace
 
 unsigned CPPlcModule::ReadThreads(bool large) const
 {
     if (m_readThreads > 0)
         return std::min(unsigned(m_readThreads), MaxReadThreads);
-    if (!large || HeapHasOneArena())
-        return 1;
-    // Processors others keep busy give nothing: on a machine loaded with other work a read on several threads
-    // waited for helpers the system did not run and took longer than on one. The run queue's average of the
-    // last minute tells how many are busy (the reading thread among them).
-    const int processors = int(std::thread::hardware_concurrency());
-    double load = 0;
-    if (getloadavg(&load, 1) != 1)
-        load = 0;
-    const int idle = processors - int(load + 0.5) + 1;
-    return unsigned(std::clamp(idle, 1, int(MaxReadThreads)));
+    return large ? plc::parallel::IdleThreads(MaxReadThreads) : 1;
 }
 
 bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceName)
@@ -977,7 +799,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             entry.var.release();
         });
     };
-    BuildInOrder(globals.size(), ChunkVars, ReadThreads(globals.size() >= ParallelVars), readGlobals, addGlobal);
+    plc::parallel::BuildInOrder(globals.size(), ChunkVars, ReadThreads(globals.size() >= ParallelVars), readGlobals, addGlobal);
     auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
         // Not taken, the object is still ours and names the error.
         if (module.FindObject(object->GetName(), PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) ||
@@ -1043,7 +865,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             addObject(std::move(entry.pou), DuplicateError(entry.kind));
         });
     };
-    BuildInOrder(pous.size(), ChunkPous, ReadThreads(pous.size() >= ParallelPous), readPous, addPou);
+    plc::parallel::BuildInOrder(pous.size(), ChunkPous, ReadThreads(pous.size() >= ParallelPous), readPous, addPou);
     for (pugi::xml_node m : section.child("macros").children("macro"))
         guarded(m, [&] {
             auto macro = std::make_unique<CPlcMacro>(Attr(m, "name"));

@@ -242,6 +242,16 @@ void CPlcGlobalVars::ResetAll()
     m_groups.Reset();
 }
 
+void CPlcGlobalVars::TakeVars(std::vector<CPlcObject*>& into)
+{
+    RemoveAll();
+    for (CPlcObject* g : m_groups) {
+        auto* group = static_cast<CPlcVarGroup*>(g);
+        group->m_clashing.RemoveAll();
+        group->m_vars.TakeOwned(into);
+    }
+}
+
 void CPlcGlobalVars::MakeUpperAll()
 {
     m_groups.MakeUpper();

@@ -70,6 +70,8 @@ public:
     int AddGroup(CPlcVarGroup* group);
     // Removes a group and its variables; deletes it when asked.
     bool RemoveGroup(CPlcVarGroup* group, bool destroy = true);
+    // Empties every group, appending the variables to `into` for the caller to delete; the groups stay.
+    void TakeVars(std::vector<CPlcObject*>& into);
     std::size_t GetGroupCount() const { return m_groups.GetCount(); }
     CPlcVarGroup* GetGroup(std::size_t index) const { return static_cast<CPlcVarGroup*>(m_groups[index]); }
     CPlcVarGroup* GetGroup(std::wstring_view name) const;

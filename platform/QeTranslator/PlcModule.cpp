@@ -1,14 +1,63 @@
 #include "QeTranslator/PlcModule.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include <pugixml.hpp>
 
 #include "QeTranslator/NameHash.h"
+#include "QeTranslator/ParallelRuns.h"
 
 CPlcModule::CPlcModule(const std::wstring& name) : m_name(name) {}
 
-CPlcModule::~CPlcModule() = default;
+namespace {
+// A module of more objects than this (POUs and global variables) is destroyed on several threads, in runs of
+// Chunk objects: destroying a large project is bound by the wait for memory (every object, and every text it
+// holds, is read once more to be freed), and threads wait side by side.
+constexpr std::size_t ParallelObjects = 512;
+constexpr std::size_t Chunk = 32;
+constexpr unsigned MaxThreads = 8;
+} // namespace
+
+CPlcModule::~CPlcModule()
+{
+    CPlcObjList* lists[] = {&m_programs, &m_functionBlocks, &m_functions};
+    // Exactly what the lists hand over below, so that taking them allocates nothing.
+    std::size_t count = 0;
+    for (CPlcObjList* list : lists)
+        count += list->IsOwner() ? list->GetCount() : 0;
+    for (std::size_t g = 0; g < m_globals.GetGroupCount(); ++g)
+        count += m_globals.GetGroup(g)->GetVarList().IsOwner() ? m_globals.GetGroup(g)->GetCount() : 0;
+    if (count < ParallelObjects)
+        return;
+    const unsigned threads = plc::parallel::IdleThreads(MaxThreads);
+    if (threads <= 1)
+        return;
+    // The lists forget their objects, which go here; the rest (the lists, the groups, small lists) goes with the
+    // members as always.
+    std::vector<CPlcObject*> objects;
+    try {
+        objects.reserve(count);
+    } catch (const std::bad_alloc&) {
+        return; // the members destroy them one by one
+    }
+    for (CPlcObjList* list : lists)
+        list->TakeOwned(objects);
+    m_globals.TakeVars(objects);
+    auto destroy = [&objects](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            delete objects[i];
+            objects[i] = nullptr;
+        }
+    };
+    try {
+        plc::parallel::BuildInOrder(objects.size(), Chunk, threads, destroy, [](std::size_t) {});
+    } catch (...) {
+        // No helper could be had (no memory to post the work): whatever is left goes here.
+        destroy(0, objects.size());
+    }
+}
 
 pugi::xml_document& CPlcModule::GetFolderTree()
 {

@@ -717,6 +717,13 @@ void CPlcObjList::Reset()
     RemoveAll();
 }
 
+void CPlcObjList::TakeOwned(std::vector<CPlcObject*>& into)
+{
+    if (!m_reference)
+        into.insert(into.end(), begin(), end());
+    RemoveAll();
+}
+
 bool CPlcObjList::Replace(CPlcObject* oldObject, CPlcObject* newObject)
 {
     if (!newObject)

@@ -92,6 +92,9 @@ public:
     void RemoveAll();
     // Empties, deleting the elements when the list owns them.
     void Reset();
+    // Empties; the elements the list owns are appended to `into` for the caller to delete (those of a reference
+    // list are only forgotten).
+    void TakeOwned(std::vector<CPlcObject*>& into);
     // Puts newObject where oldObject was; oldObject is not deleted.
     bool Replace(CPlcObject* oldObject, CPlcObject* newObject);
     // Keeps the index right after an element was renamed (or renames it: the object gets newName).

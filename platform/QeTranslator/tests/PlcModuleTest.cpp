@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include <pugixml.hpp>
 
 #include "QeTranslator/LibGeneratorUtils.h"
@@ -295,4 +298,43 @@ TEST(PlcGlobalVars, AppendedVariablesGoIntoTheirGroupAndRemovalKeepsThem)
     CPlcVarGroup* upperGroup = globals.GetGroup(a->GetGroupName());
     ASSERT_NE(upperGroup, nullptr);
     EXPECT_EQ(upperGroup->FindEl(L"A"), a);
+}
+
+namespace {
+// Counts the objects of a test destroyed, whichever thread destroys them.
+std::atomic<int> g_destroyed{0};
+template <class Pou> struct Counted : Pou {
+    using Pou::Pou;
+    ~Counted() override { ++g_destroyed; }
+};
+
+} // namespace
+
+// A large module is destroyed on several threads when processors are idle: every POU, its variables and every global
+// variable once; the groups and the small lists go with the module.
+TEST(PlcModule, ALargeModuleDestroysEachObjectOnce)
+{
+    for (int pous : {10, 3000}) {
+        g_destroyed = 0;
+        int made = 0;
+        {
+            CPlcModule module(L"M");
+            for (int p = 0; p < pous; ++p) {
+                const std::wstring name = L"P" + std::to_wstring(p);
+                CPlcProgram* pou = p % 2 ? static_cast<CPlcProgram*>(new Counted<CPlcFunctionBlock>(name, TYSRC_ST))
+                                         : new Counted<CPlcProgram>(name, TYSRC_ST);
+                pou->AddVariable(new Counted<CPlcVar>(L"v", L"INT"), PLCVARLIST_LOCAL);
+                ASSERT_TRUE(module.AddObject(pou));
+                made += 2;
+            }
+            for (int g = 0; g < pous; ++g) {
+                auto* var = new Counted<CPlcVar>(L"g" + std::to_wstring(g), L"INT");
+                var->SetGroupName(L"G" + std::to_wstring(g % 7));
+                module.GetGlobalVars().AddVar(var);
+                ++made;
+            }
+            EXPECT_EQ(module.GetGlobalVars().GetGroupCount(), std::size_t(std::min(pous, 7)));
+        }
+        EXPECT_EQ(g_destroyed.load(), made) << pous << " POUs";
+    }
 }

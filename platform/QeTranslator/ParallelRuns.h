@@ -1,0 +1,116 @@
+#pragma once
+// Work spread over a few threads kept for the program's life: reading the many POUs of a large project, and
+// destroying them again.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace plc::parallel {
+
+// Threads that help with large pieces of work (reading a large XML section, destroying a large module), started
+// when first needed and kept for the program's life: their per-thread tables (types, initial values), heap arenas
+// and pool chains stay warm from one piece of work to the next, where threads of their own for each made all of
+// them anew. A caller posts a job for some of them and withdraws it before it returns; several callers (on threads
+// of their own) share the helpers.
+class Helpers {
+public:
+    struct Job {
+        std::function<void()> work;
+        int running = 0; // helpers in work (under the lock)
+    };
+
+    // Never destroyed: helpers wait for jobs until the program ends.
+    static Helpers& Get();
+    // Offers the job to `count` helpers, starting helpers up to that number; fewer when no thread can be started.
+    void Post(Job& job, unsigned count);
+    // Takes the job's offers back and waits for the helpers still in its work: afterwards none touches it.
+    void Withdraw(Job& job);
+
+private:
+    void Serve();
+
+    std::mutex m_lock;
+    std::condition_variable m_wake; // a job was posted
+    std::condition_variable m_done; // a helper left a job
+    std::deque<Job*> m_waiting;
+    unsigned m_started = 0;
+};
+
+// Builds the items [0, count) by build(first, last) over runs of consecutive items (chunks of chunkSize) on
+// `threads` threads, the calling one among them, and hands each item to merge(i) on the calling thread in
+// increasing order once its chunk is built: merge sees the items as a serial loop would. What build throws is
+// thrown again on the calling thread before the first item of its chunk is merged; what merge throws leaves
+// through here once the helpers have left the work. The calling thread builds chunks nobody has taken while it
+// waits, so the work ends however few helpers come.
+template <class Build, class Merge>
+void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Build&& build, Merge&& merge)
+{
+    const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
+    if (chunks == 0)
+        return;
+    std::vector<std::exception_ptr> failed(chunks);
+    std::unique_ptr<std::atomic<bool>[]> built(new std::atomic<bool>[chunks]());
+    std::atomic<std::size_t> next{0}; // the first chunk nobody has taken
+    std::atomic<bool> stop{false};
+    auto buildChunk = [&](std::size_t c) {
+        try {
+            build(c * chunkSize, std::min(count, (c + 1) * chunkSize));
+        } catch (...) {
+            failed[c] = std::current_exception();
+        }
+        built[c].store(true, std::memory_order_release);
+        built[c].notify_all();
+    };
+    Helpers::Job job;
+    job.work = [&] {
+        for (std::size_t c = 0; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks;)
+            buildChunk(c);
+    };
+    // The calling thread is one of them.
+    const unsigned helpers = unsigned(std::min<std::size_t>(std::max(threads, 1U), chunks)) - 1;
+    struct Withdraw {
+        Helpers::Job& job;
+        std::atomic<bool>& stop;
+        bool posted = false;
+        ~Withdraw()
+        {
+            stop.store(true);
+            if (posted)
+                Helpers::Get().Withdraw(job);
+        }
+    } withdraw{job, stop};
+    if (helpers > 0) {
+        withdraw.posted = true; // also when posting fails half-way: what was offered is taken back
+        Helpers::Get().Post(job, helpers);
+    }
+    for (std::size_t c = 0; c < chunks; ++c) {
+        // Waiting for the chunk, the calling thread builds one nobody has taken (chunks are short: the merge
+        // goes on soon after): on a busy machine the helpers may get little time.
+        while (!built[c].load(std::memory_order_acquire)) {
+            if (const std::size_t untaken = next.fetch_add(1); untaken < chunks) {
+                buildChunk(untaken);
+                continue;
+            }
+            built[c].wait(false, std::memory_order_acquire);
+        }
+        if (failed[c])
+            std::rethrow_exception(failed[c]);
+        for (std::size_t i = c * chunkSize; i < std::min(count, (c + 1) * chunkSize); ++i)
+            merge(i);
+    }
+}
+
+
+// The threads worth using for a large piece of work, at most `most`: 1 when glibc's heap has one arena for all
+// threads (they would queue for its lock), else the processors the system's load leaves idle, the calling thread's
+// among them.
+unsigned IdleThreads(unsigned most);
+
+} // namespace plc::parallel
