@@ -536,6 +536,10 @@ public:
         qe::ForEachByte(text, size, '\n', [&at](std::size_t place) { at->push_back(place); });
         m_at = std::move(at);
     }
+    // Places found already (in increasing order) in a text of the size.
+    LineBreaks(std::vector<std::size_t>&& at, std::size_t size)
+        : m_at(std::make_shared<const std::vector<std::size_t>>(std::move(at))), m_size(size)
+    {}
     // The same places, counted from the start: the other's count may go on meanwhile on its own thread.
     LineBreaks(const LineBreaks& other) : m_at(other.m_at), m_size(other.m_size) {}
     LineBreaks& operator=(const LineBreaks&) = delete;
@@ -595,6 +599,9 @@ constexpr std::size_t ChunkPous = 16;
 constexpr std::size_t ParallelVars = 640;
 constexpr std::size_t ChunkVars = 128;
 constexpr unsigned MaxReadThreads = 8;
+// A text of this many characters or more is narrowed on several threads, in runs of TextRun characters.
+constexpr std::size_t ParallelText = std::size_t(1) << 20;
+constexpr std::size_t TextRun = std::size_t(1) << 18;
 
 } // namespace
 
@@ -605,15 +612,54 @@ unsigned CPPlcModule::ReadThreads(bool large) const
     return large ? plc::parallel::IdleThreads(MaxReadThreads) : 1;
 }
 
+std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstring& text, char* bytes) const
+{
+    const std::size_t size = text.size();
+    const unsigned threads = size >= ParallelText ? ReadThreads(true) : 1;
+    if (threads <= 1) {
+        if (!qe::NarrowAscii(text.data(), size, bytes))
+            return std::nullopt;
+        return LineBreaks(bytes, size);
+    }
+    // A large text in runs on several threads, each run's breaks found while its bytes are still in the cache.
+    const std::size_t runs = (size + TextRun - 1) / TextRun;
+    std::vector<std::vector<std::size_t>> breaks(runs);
+    std::unique_ptr<bool[]> asciiRun(new bool[runs]());
+    plc::parallel::BuildInOrder(
+        runs, 1, threads,
+        [&](std::size_t first, std::size_t last) {
+            for (std::size_t r = first; r < last; ++r) {
+                const std::size_t from = r * TextRun, count = std::min(TextRun, size - from);
+                asciiRun[r] = qe::NarrowAscii(text.data() + from, count, bytes + from);
+                if (asciiRun[r])
+                    qe::ForEachByte(bytes + from, count, '\n',
+                                    [&breaks, r, from](std::size_t place) { breaks[r].push_back(from + place); });
+            }
+        },
+        [](std::size_t) {});
+    std::size_t total = 0;
+    for (std::size_t r = 0; r < runs; ++r) {
+        if (!asciiRun[r])
+            return std::nullopt;
+        total += breaks[r].size();
+    }
+    std::vector<std::size_t> at;
+    at.reserve(total);
+    for (const std::vector<std::size_t>& run : breaks)
+        at.insert(at.end(), run.begin(), run.end());
+    return LineBreaks(std::move(at), size);
+}
+
 bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceName)
 {
-    // A project's text is ASCII as a rule: narrowed in one plain pass, checked after; else the UTF-8 encoder.
+    // A project's text is ASCII as a rule: narrowed in plain passes, checked after; else the UTF-8 encoder.
     // The parser works in these bytes (with the NUL after them, as in a copy of its own).
     std::unique_ptr<char[]> ascii(new char[text.size() + 1]);
     std::string utf8;
     char* bytes = ascii.get();
     std::size_t size = text.size();
-    if (qe::NarrowAscii(text.data(), size, bytes)) {
+    std::optional<LineBreaks> narrowed = NarrowText(text, bytes);
+    if (narrowed) {
         bytes[size] = '\0';
     } else {
         ascii.reset();
@@ -622,7 +668,7 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
         bytes = utf8.data();
         size = utf8.size() - 1;
     }
-    LineBreaks lines(bytes, size);
+    LineBreaks lines = narrowed ? std::move(*narrowed) : LineBreaks(bytes, size);
     pugi::xml_document doc;
     pugi::xml_parse_result result = doc.load_buffer_inplace(bytes, size + 1, pugi::parse_default, pugi::encoding_utf8);
     if (!result) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ private:
     // The line (from 1) of a place of the XML text being read, as the file it came from counts it; 0: unknown.
     // lines: the reader of the line breaks the calling thread counts with (null: none).
     int LineAt(std::ptrdiff_t offset, LineBreaks* lines) const;
+    // Narrows an ASCII text into bytes (room for its size) and notes its line breaks; nothing when the text is not
+    // ASCII (the bytes are then of no use).
+    std::optional<LineBreaks> NarrowText(const std::wstring& text, char* bytes) const;
     // How many threads read entries of a section (large: many of them).
     unsigned ReadThreads(bool large) const;
 

@@ -47,6 +47,8 @@ CPlcModule::~CPlcModule()
     m_globals.TakeVars(objects);
     auto destroy = [&objects](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
+            if (i + 2 < last)
+                __builtin_prefetch(objects[i + 2]);
             delete objects[i];
             objects[i] = nullptr;
         }

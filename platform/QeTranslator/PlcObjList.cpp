@@ -60,6 +60,9 @@ inline std::size_t NameHashOf(const CPlcObject* object)
     return plc::HashName(object->GetName());
 }
 
+// How many elements on a list's destruction fetches the objects ahead of the one it deletes.
+constexpr std::uint32_t Ahead = 4;
+
 // A list's first room holds four elements (32 bytes, one block of the pool); most lists of a POU hold a few.
 constexpr std::size_t FirstCapacity = 4;
 } // namespace
@@ -269,10 +272,14 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
 
 CPlcObjList::~CPlcObjList()
 {
-    // Reset would also keep the index and the cursor right: nothing reads them any more.
+    // Reset would also keep the index and the cursor right: nothing reads them any more. The objects lie all over
+    // memory: the ones a few places on are fetched while this one goes.
     if (!m_reference)
-        for (CPlcObject* o : *this)
-            delete o;
+        for (std::uint32_t i = 0; i < m_count; ++i) {
+            if (i + Ahead < m_count)
+                __builtin_prefetch(m_items[i + Ahead]);
+            delete m_items[i];
+        }
     FreeItems();
     delete m_index.load(std::memory_order_relaxed);
     FreeName();

@@ -217,3 +217,28 @@ TEST(XmlReadThreads, FileLinesAndSmallSections)
     EXPECT_EQ(read(0, small), read(1, small));
     EXPECT_EQ(read(8, L"<main><tasks/></main>"), L"\n"); // no POU at all
 }
+
+// A text of a million characters and more is narrowed to bytes in runs on several threads, its line breaks noted
+// run by run: every line as a read on one thread counts them, also when a character beyond ASCII stands in the last
+// run (the whole text then goes through the UTF-8 encoder) or in the first.
+TEST(XmlReadThreads, ALargeTextNarrowedInRunsCountsTheSameLines)
+{
+    CaseRuleGuard rule(true);
+    std::wstring padding = L"<!--\n";
+    while (padding.size() < (std::size_t(1) << 20))
+        padding += L"  a line of a long comment, one of many thousand ones\n";
+    padding += L"-->\n";
+    std::wstring text = LargeSection();
+    text.insert(text.find(L"<tasks>"), padding);
+    std::wstring lateWide = text, earlyWide = text;
+    lateWide.replace(lateWide.rfind(L"IF a THEN"), 2, L"IF \u00e4 THEN");
+    earlyWide.replace(earlyWide.find(L"a line of"), 1, L"\u00e4");
+    for (const std::wstring* variant : {&text, &lateWide, &earlyWide}) {
+        Read serial(*variant, 1);
+        const std::wstring picture = serial.Picture();
+        EXPECT_NE(picture.find(L"P159 "), std::wstring::npos);
+        Read parallel(*variant, 8);
+        EXPECT_EQ(parallel.ok, serial.ok);
+        EXPECT_EQ(parallel.Picture(), picture) << variant - &text;
+    }
+}
