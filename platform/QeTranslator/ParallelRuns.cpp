@@ -96,7 +96,8 @@ unsigned IdleThreads(unsigned most)
     // Processors others keep busy give nothing: on a machine loaded with other work a read on several threads
     // waited for helpers the system did not run and took longer than on one. The run queue's average of the
     // last minute tells how many are busy (the calling thread among them).
-    const int processors = int(std::thread::hardware_concurrency());
+    // Asked once: the count is read from the system files at each call.
+    static const int processors = int(std::thread::hardware_concurrency());
     double load = 0;
     if (getloadavg(&load, 1) != 1)
         load = 0;
