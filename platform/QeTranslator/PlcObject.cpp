@@ -120,7 +120,7 @@ CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name) : m_kind(kind), m_
 
 CPlcObject::CPlcObject(const CPlcObject& other)
     : m_kind(other.m_kind), m_flags(other.m_flags), m_name(other.m_name),
-      m_description(other.m_description ? std::make_unique<std::wstring>(*other.m_description) : nullptr),
+      m_description(other.m_description ? std::make_unique<Description>(*other.m_description) : nullptr),
       m_owner(other.m_owner), m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr)
 {}
 
@@ -132,7 +132,7 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other)
     m_flags = other.m_flags;
     m_name = other.m_name;
     if (other.m_description)
-        SetDescription(*other.m_description);
+        SetDescription(other.m_description->text);
     else
         m_description.reset();
     m_owner = other.m_owner;
@@ -179,9 +179,9 @@ void CPlcObject::SetDescription(const std::wstring& description)
     if (description.empty())
         m_description.reset();
     else if (m_description)
-        *m_description = description;
+        m_description->text = description;
     else
-        m_description = std::make_unique<std::wstring>(description);
+        m_description = std::make_unique<Description>(Description{description});
 }
 
 void CPlcObject::SetName(const std::wstring& name)
@@ -396,6 +396,26 @@ bool CPlcObject::GetSIDInfo(std::wstring_view sid, enuPLCObjType& kind, std::wst
     if (tail != std::wstring_view::npos)
         second = sid.substr(tail);
     return true;
+}
+
+void* CPlcObject::Extra::operator new(std::size_t size)
+{
+    return plc::model::Allocate(size);
+}
+
+void CPlcObject::Extra::operator delete(void* place, std::size_t size) noexcept
+{
+    plc::model::Free(place, size);
+}
+
+void* CPlcObject::Description::operator new(std::size_t size)
+{
+    return plc::model::Allocate(size);
+}
+
+void CPlcObject::Description::operator delete(void* place, std::size_t size) noexcept
+{
+    plc::model::Free(place, size);
 }
 
 CPlcObject::Extra& CPlcObject::MakeExtra()

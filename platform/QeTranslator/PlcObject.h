@@ -88,7 +88,7 @@ public:
 
     const std::wstring& GetTitle() const;
     void SetTitle(const std::wstring& title);
-    const std::wstring& GetDescription() const { return m_description ? *m_description : EmptyText(); }
+    const std::wstring& GetDescription() const { return m_description ? m_description->text : EmptyText(); }
     void SetDescription(const std::wstring& description);
     const std::wstring& GetSourceFileName() const;
     void SetSourceFileName(const std::wstring& name);
@@ -161,20 +161,28 @@ private:
         FlagReference = 16,
     };
     void SetFlag(std::uint16_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
-    // Rarely set texts live apart so that the many variables of a project stay small.
+    // Rarely set texts live apart so that the many variables of a project stay small. Both come from the model's
+    // pool, as the objects do (a project has thousands of them, made and freed with their objects).
     struct Extra {
         std::wstring title, sourceFile, libraryName, version, encodedText, module;
         std::time_t created = 0;
         std::time_t modified = 0;
         std::uint32_t marker = 0;
         int headerLine = 0;
+        static void* operator new(std::size_t size);
+        static void operator delete(void* place, std::size_t size) noexcept;
+    };
+    struct Description {
+        std::wstring text;
+        static void* operator new(std::size_t size);
+        static void operator delete(void* place, std::size_t size) noexcept;
     };
     Extra& MakeExtra();
 
     enuPLCObjType m_kind;
     std::uint16_t m_flags = 0;
     std::wstring m_name;
-    std::unique_ptr<std::wstring> m_description; // null: none (most objects have none)
+    std::unique_ptr<Description> m_description; // null: none (most objects have none)
     CPlcObject* m_owner = nullptr;
     std::unique_ptr<Extra> m_extra;
 };
