@@ -17,6 +17,7 @@
 #include "QeSyntax/MsgParser.h"
 #include "QeTranslator/IecReader.h"
 #include "QeTranslator/IlCompiler.h"
+#include "QeTranslator/NameHash.h"
 #include "QeTranslator/ParallelRuns.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcErrors.h"
@@ -734,10 +735,14 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     };
     // Global variables: read on several threads when there are many; each group is set up and each variable
     // added in the order they stand in.
+    // A variable is made a global of its group, and its name hashed, on the thread that reads it: adding it
+    // (on the calling thread, in order) then touches it no more.
     struct GlobalEntry {
         pugi::xml_node node; // a group, or a variable of the group before it
         int attribute;       // of the variables of its section; -1: a group
+        std::size_t group;   // the entry of the variable's group (a group: its own)
         std::unique_ptr<CPlcVar> var = {};
+        std::size_t hash = 0;            // of the variable's name
         std::exception_ptr failure = {}; // what reading the variable threw instead
     };
     std::vector<GlobalEntry> globals;
@@ -745,14 +750,23 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
     for (const auto& [sectionName, attribute] : varSections)
         for (pugi::xml_node g : section.child(sectionName).children("group")) {
-            globals.push_back({g, -1});
+            const std::size_t group = globals.size();
+            globals.push_back({g, -1, group});
             for (pugi::xml_node v : g.children())
                 if (Named(v.name(), "var") || Named(v.name(), "const"))
-                    globals.push_back({v, attribute});
+                    globals.push_back({v, attribute, group});
         }
+    // The name of the group a group element gives: an existing group of that name takes its variables, else
+    // a new one of that name.
+    auto groupName = [](pugi::xml_node g) {
+        std::wstring name = Attr(g, "name");
+        return name.empty() ? std::wstring(CPlcGlobalVars::DefaultGroupName) : name;
+    };
     auto readGlobals = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
         std::wstring varText;
+        std::size_t group = globals.size(); // the group whose name `name` holds; none yet
+        std::wstring name;
         for (std::size_t i = first; i < last; ++i) {
             GlobalEntry& entry = globals[i];
             if (entry.attribute < 0)
@@ -761,21 +775,29 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 entry.var = ReadXmlVar(entry.node, VarAttributes(entry.node),
                                        LineAt(entry.node.offset_debug(), lines ? &*lines : nullptr), varText);
                 entry.var->SetAttribute(entry.attribute);
+                if (entry.group != group) {
+                    group = entry.group;
+                    name = groupName(globals[group].node);
+                }
+                CPlcVarGroup::MakeGlobal(*entry.var, name);
+                entry.hash = plc::HashName(entry.var->GetName());
             } catch (...) {
                 entry.failure = std::current_exception();
             }
         }
     };
     CPlcVarGroup* target = nullptr; // the group of the variables that follow; null: refused, they are left
+    bool madeGlobal = false;        // its variables were made globals of it where they were read
     auto addGlobal = [&](std::size_t i) {
         GlobalEntry& entry = globals[i];
         if (entry.attribute < 0) {
             pugi::xml_node g = entry.node;
             std::wstring group = Attr(g, "name");
+            const std::wstring name = groupName(g);
             CPlcGlobalVars& all = module.GetGlobalVars();
-            target = all.GetGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
+            target = all.GetGroup(name);
             if (!target) {
-                target = new CPlcVarGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
+                target = new CPlcVarGroup(name);
                 if (all.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
                     delete target;
                     target = nullptr;
@@ -784,6 +806,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                     return;
                 }
             }
+            madeGlobal = target->GetName() == name;
             if (g.attribute("descr"))
                 target->SetDescription(Attr(g, "descr"));
             ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
@@ -794,18 +817,23 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         guarded(entry.node, [&] {
             if (entry.failure)
                 std::rethrow_exception(entry.failure);
-            if (!target->AddVar(entry.var.get())) // not taken: the variable is still ours
-                throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, entry.var->GetName()};
+            CPlcVar* var = entry.var.get();
+            if (!(madeGlobal ? target->AddGlobal(var, entry.hash) : target->AddVar(var))) // not taken: still ours
+                throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName()};
             entry.var.release();
         });
     };
     plc::parallel::BuildInOrder(globals.size(), ChunkVars, ReadThreads(globals.size() >= ParallelVars), readGlobals, addGlobal);
-    auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
+    // hash: of the object's name, hashed where the object was built.
+    auto addHashedObject = [&](std::unique_ptr<CPlcObject> object, std::size_t hash, int duplicate) {
         // Not taken, the object is still ours and names the error.
-        if (module.FindObject(object->GetName(), PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) ||
-            !module.AddObject(object.get()))
+        if (!module.AddObjectUnique(object.get(), hash, PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS))
             throw XmlEntryError{duplicate, object->GetName()};
         object.release();
+    };
+    auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
+        const std::size_t hash = plc::HashName(object->GetName());
+        addHashedObject(std::move(object), hash, duplicate);
     };
     auto readImages = [&](CPlcProgram& pou, pugi::xml_node node) {
         if (!m_icons && !m_images)
@@ -833,6 +861,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         pugi::xml_node node;
         PouKind kind;
         std::unique_ptr<CPlcProgram> pou = {};
+        std::size_t hash = 0;            // of the POU's name, hashed where it was read
         std::exception_ptr failure = {}; // what reading it threw instead
     };
     std::vector<PouEntry> pous;
@@ -850,6 +879,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             PouEntry& entry = pous[i];
             try {
                 entry.pou = ReadXmlPou(entry.kind, entry.node, lineOfHere, pouText);
+                entry.hash = plc::HashName(entry.pou->GetName());
             } catch (...) {
                 entry.failure = std::current_exception();
             }
@@ -862,7 +892,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 std::rethrow_exception(entry.failure);
             if (entry.kind != PouKind::Program) // the pictures of blocks: functions and function blocks
                 readImages(*entry.pou, entry.node);
-            addObject(std::move(entry.pou), DuplicateError(entry.kind));
+            addHashedObject(std::move(entry.pou), entry.hash, DuplicateError(entry.kind));
         });
     };
     plc::parallel::BuildInOrder(pous.size(), ChunkPous, ReadThreads(pous.size() >= ParallelPous), readPous, addPou);

@@ -116,14 +116,15 @@ struct CPlcObjList::NameSet {
         return None;
     }
 
-    // Files the element unless an element of its name is filed; false then (the filed one stays).
+    // Files the element unless an element of its name is filed; false then (the filed one stays). hash: of the
+    // element's name. The element's name is read only where a filed hash agrees (or the hash is the empty
+    // name's): an element built on another thread is not touched for nothing.
     bool Insert(CPlcObject* object, std::size_t hash)
     {
-        const std::wstring& name = object->GetName();
-        unnamed = unnamed || name.empty();
+        unnamed = unnamed || (hash == plc::EmptyNameHash && object->GetName().empty());
         std::size_t i = hash & mask;
         for (; slots[i].object; i = (i + 1) & mask)
-            if (slots[i].hash == hash && SameName(slots[i].object->GetName(), name))
+            if (slots[i].hash == hash && SameName(slots[i].object->GetName(), object->GetName()))
                 return false;
         if ((count + 1) * 4 > (mask + 1) * 3) {
             Grow();
@@ -614,17 +615,25 @@ void CPlcObjList::AddTail(CPlcObject* object)
 
 bool CPlcObjList::AddTailUnique(CPlcObject* object)
 {
+    return object && AddTailUnique(object, NameHashOf(object));
+}
+
+bool CPlcObjList::AddTailUnique(CPlcObject* object, std::size_t hash)
+{
     if (!object)
         return false;
     // An index (brought up to date by the lookup) files the element in the same probe that looks for its name.
     auto* map = Scanned() ? nullptr : const_cast<NameSet*>(LookupMap());
     if (!map) {
-        if (FindEl(object->GetName()))
+        if (FindElHashed(object->GetName(), hash))
             return false;
         CPlcObjList::AddTail(object);
         return true;
     }
-    if (!map->Insert(object, NameHashOf(object)))
+    // Elements filed before they had a name are found by a scan, as FindEl finds them.
+    if (map->unnamed && !object->GetName().empty() && ScanFor(begin(), end(), object->GetName()))
+        return false;
+    if (!map->Insert(object, hash))
         return false;
     Changed();
     InsertItem(m_count, object);
