@@ -886,6 +886,12 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         }
     };
     auto addPou = [&](std::size_t i) {
+        // A chunk's POUs were built on other cores: when the merge reaches a chunk (built whole), the first
+        // lines of its POUs (kind, name, owner: what the add reads) are fetched at once, not one miss after the
+        // other.
+        if (i % ChunkPous == 0)
+            for (std::size_t k = i; k < std::min(pous.size(), i + ChunkPous); ++k)
+                __builtin_prefetch(pous[k].pou.get(), 1);
         PouEntry& entry = pous[i];
         guarded(entry.node, [&] {
             if (entry.failure)
