@@ -323,6 +323,17 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& pa
 
 enum class PouKind { Function, FunctionBlock, Program };
 
+// The element a POU of the kind is written as.
+const char* ElementName(PouKind kind)
+{
+    switch (kind) {
+    case PouKind::Function: return "function";
+    case PouKind::FunctionBlock: return "functionBlock";
+    case PouKind::Program: return "program";
+    }
+    return "program";
+}
+
 // The error a POU of the kind gets when its name is taken.
 int DuplicateError(PouKind kind)
 {
@@ -823,6 +834,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             entry.var.release();
         });
     };
+    module.GetGlobalVars().ReserveFor(globals.size());
     plc::parallel::BuildInOrder(globals.size(), ChunkVars, ReadThreads(globals.size() >= ParallelVars), readGlobals, addGlobal);
     // hash: of the object's name, hashed where the object was built.
     auto addHashedObject = [&](std::unique_ptr<CPlcObject> object, std::size_t hash, int duplicate) {
@@ -864,19 +876,30 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         std::size_t hash = 0;            // of the POU's name, hashed where it was read
         std::exception_ptr failure = {}; // what reading it threw instead
     };
+    // Every node under each kind's element: the names are checked where the nodes are read (a node of another
+    // name is left), so that this walk on the calling thread follows the links alone and reads no name, which
+    // lies elsewhere in the text (a POU's element is far from the next one's).
     std::vector<PouEntry> pous;
-    for (pugi::xml_node f : section.child("functions").children("function"))
-        pous.push_back({f, PouKind::Function});
-    for (pugi::xml_node f : section.child("functionBlocks").children("functionBlock"))
-        pous.push_back({f, PouKind::FunctionBlock});
-    for (pugi::xml_node p : section.child("programs").children("program"))
-        pous.push_back({p, PouKind::Program});
+    const std::pair<const char*, PouKind> pouSections[] = {{"functions", PouKind::Function},
+                                                           {"functionBlocks", PouKind::FunctionBlock},
+                                                           {"programs", PouKind::Program}};
+    for (const auto& [sectionName, kind] : pouSections) {
+        const std::size_t before = pous.size();
+        for (pugi::xml_node p : section.child(sectionName).children())
+            pous.push_back({p, kind});
+        module.GetList(kind == PouKind::Function        ? PLCOBJ_FUNCTION
+                       : kind == PouKind::FunctionBlock ? PLCOBJ_FUNCTIONBLOCK
+                                                        : PLCOBJ_PROGRAM)
+            ->ReserveFor(pous.size() - before);
+    }
     auto readPous = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
         auto lineOfHere = [&](pugi::xml_node node) { return LineAt(node.offset_debug(), lines ? &*lines : nullptr); };
         std::wstring pouText;
         for (std::size_t i = first; i < last; ++i) {
             PouEntry& entry = pous[i];
+            if (!Named(entry.node.name(), ElementName(entry.kind)))
+                continue; // no POU: left, with neither a POU nor a failure
             try {
                 entry.pou = ReadXmlPou(entry.kind, entry.node, lineOfHere, pouText);
                 entry.hash = plc::HashName(entry.pou->GetName());
@@ -893,6 +916,8 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             for (std::size_t k = i; k < std::min(pous.size(), i + ChunkPous); ++k)
                 __builtin_prefetch(pous[k].pou.get(), 1);
         PouEntry& entry = pous[i];
+        if (!entry.pou && !entry.failure)
+            return; // no POU's element
         guarded(entry.node, [&] {
             if (entry.failure)
                 std::rethrow_exception(entry.failure);

@@ -152,6 +152,17 @@ struct CPlcObjList::NameSet {
         --count;
     }
 
+    // Room for `expected` elements in all (the table as a fresh one for them is made), so that filing them grows
+    // it no more.
+    void Reserve(std::size_t expected)
+    {
+        std::size_t size = mask + 1;
+        while (size < expected * 2)
+            size *= 2;
+        if (size != mask + 1)
+            Rehash(size);
+    }
+
     void Clear()
     {
         std::fill(slots.get(), slots.get() + mask + 1, Slot{nullptr, 0});
@@ -173,11 +184,13 @@ private:
         mask = size - 1;
     }
 
-    void Grow()
+    void Grow() { Rehash((mask + 1) * 2); }
+
+    void Rehash(std::size_t size)
     {
         std::unique_ptr<Slot[]> old = std::move(slots);
         std::size_t oldSize = mask + 1;
-        Allocate(oldSize * 2);
+        Allocate(size);
         for (std::size_t k = 0; k < oldSize; ++k)
             if (old[k].object) {
                 std::size_t i = old[k].hash & mask;
@@ -814,6 +827,18 @@ void CPlcObjList::CreateMap()
     Changed();
     DropNoCaseMap();
     BuildMap(false);
+}
+
+void CPlcObjList::ReserveFor(std::size_t more)
+{
+    const std::size_t count = std::size_t(m_count) + more;
+    Reserve(count);
+    if (!HasMap()) {
+        if (count < AutoMapSize)
+            return;
+        CreateMap();
+    }
+    GetIndex()->map->Reserve(count);
 }
 
 void CPlcObjList::DropMap()

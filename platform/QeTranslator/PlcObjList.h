@@ -109,6 +109,9 @@ public:
     CPlcObject* CopyIn(const CPlcObject* object, CPlcObject* parent = nullptr);
     // Builds the name index; FindEl then costs one hash lookup.
     void CreateMap();
+    // Room for `more` elements to come, in the storage and in the name index (built now when they make the list
+    // large): appending many grows neither step by step.
+    void ReserveFor(std::size_t more);
     void DropMap();
     bool HasMap() const;
     // Upper-cases every element (and rebuilds the index).

@@ -256,9 +256,10 @@ std::wstring SecondSection()
         return L"    <" + std::wstring(element) + L" name=\"" + name + L"\" language=\"ST\"><body>;</body></" + element +
                L">\n";
     };
-    // F15 twice across a run of 16 POUs; F5 is the first read's structure.
+    // F15 twice across a run of 16 POUs; F5 is the first read's structure. Other nodes among them are left.
     for (int i = 0; i < 100; ++i)
-        xml += pou(L"function", i == 16 ? L"F15" : L"F" + Num(i));
+        xml += pou(L"function", i == 16 ? L"F15" : L"F" + Num(i)) +
+               (i == 20 ? L"    <note name=\"N1\" language=\"ST\"/>stray text\n" : L"");
     xml += L"  </functions>\n  <functionBlocks>\n";
     for (int i = 0; i < 50; ++i)
         xml += pou(L"functionBlock", i == 3 ? L"P0" : i == 10 ? L"F20" : L"B" + Num(i));
@@ -339,6 +340,8 @@ TEST(XmlReadThreads, MergedGlobalsAndPousAsOnOneThread)
     EXPECT_NE(picture.find(L" S11/"), std::wstring::npos);
     EXPECT_NE(picture.find(L"[Shared again] pre/0/ s0/0/0"), std::wstring::npos) << picture.substr(0, 200);
     EXPECT_NE(picture.find(L"[Ungrouped_vars ] u0/0/0"), std::wstring::npos);
+    EXPECT_NE(picture.find(L" F20 F21 "), std::wstring::npos);
+    EXPECT_EQ(picture.find(L"N1"), std::wstring::npos);
     for (int threads : {2, 3, 8})
         EXPECT_EQ(read(threads).first, picture) << threads << " threads";
 }
