@@ -745,9 +745,8 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         return lines;
     };
     // Global variables: read on several threads when there are many; each group is set up and each variable
-    // added in the order they stand in.
-    // A variable is made a global of its group, and its name hashed, on the thread that reads it: adding it
-    // (on the calling thread, in order) then touches it no more.
+    // added in the order they stand in. A variable is made a global of its group, and its name hashed, on the
+    // thread that reads it: adding it (on the calling thread) then touches it no more.
     struct GlobalEntry {
         pugi::xml_node node; // a group, or a variable of the group before it
         int attribute;       // of the variables of its section; -1: a group
@@ -767,11 +766,10 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 if (Named(v.name(), "var") || Named(v.name(), "const"))
                     globals.push_back({v, attribute, group});
         }
-    // The name of the group a group element gives: an existing group of that name takes its variables, else
-    // a new one of that name.
-    auto groupName = [](pugi::xml_node g) {
-        std::wstring name = Attr(g, "name");
-        return name.empty() ? std::wstring(CPlcGlobalVars::DefaultGroupName) : name;
+    // The name of the group of a group element's name attribute: an existing group of that name takes its
+    // variables, else a new one of that name.
+    auto groupName = [](const std::wstring& attribute) {
+        return attribute.empty() ? std::wstring(CPlcGlobalVars::DefaultGroupName) : attribute;
     };
     auto readGlobals = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
@@ -788,7 +786,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 entry.var->SetAttribute(entry.attribute);
                 if (entry.group != group) {
                     group = entry.group;
-                    name = groupName(globals[group].node);
+                    name = groupName(Attr(globals[group].node, "name"));
                 }
                 CPlcVarGroup::MakeGlobal(*entry.var, name);
                 entry.hash = plc::HashName(entry.var->GetName());
@@ -798,13 +796,13 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         }
     };
     CPlcVarGroup* target = nullptr; // the group of the variables that follow; null: refused, they are left
-    bool madeGlobal = false;        // its variables were made globals of it where they were read
+    bool madeGlobal = false;        // its variables were made globals of it (by its name) where they were read
     auto addGlobal = [&](std::size_t i) {
         GlobalEntry& entry = globals[i];
         if (entry.attribute < 0) {
             pugi::xml_node g = entry.node;
             std::wstring group = Attr(g, "name");
-            const std::wstring name = groupName(g);
+            const std::wstring name = groupName(group);
             CPlcGlobalVars& all = module.GetGlobalVars();
             target = all.GetGroup(name);
             if (!target) {
@@ -880,17 +878,19 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     // name is left), so that this walk on the calling thread follows the links alone and reads no name, which
     // lies elsewhere in the text (a POU's element is far from the next one's).
     std::vector<PouEntry> pous;
-    const std::pair<const char*, PouKind> pouSections[] = {{"functions", PouKind::Function},
-                                                           {"functionBlocks", PouKind::FunctionBlock},
-                                                           {"programs", PouKind::Program}};
-    for (const auto& [sectionName, kind] : pouSections) {
+    struct PouSection {
+        const char* name;
+        PouKind kind;
+        enuPLCObjType list; // the module's list the kind goes to
+    };
+    const PouSection pouSections[] = {{"functions", PouKind::Function, PLCOBJ_FUNCTION},
+                                      {"functionBlocks", PouKind::FunctionBlock, PLCOBJ_FUNCTIONBLOCK},
+                                      {"programs", PouKind::Program, PLCOBJ_PROGRAM}};
+    for (const PouSection& kindSection : pouSections) {
         const std::size_t before = pous.size();
-        for (pugi::xml_node p : section.child(sectionName).children())
-            pous.push_back({p, kind});
-        module.GetList(kind == PouKind::Function        ? PLCOBJ_FUNCTION
-                       : kind == PouKind::FunctionBlock ? PLCOBJ_FUNCTIONBLOCK
-                                                        : PLCOBJ_PROGRAM)
-            ->ReserveFor(pous.size() - before);
+        for (pugi::xml_node p : section.child(kindSection.name).children())
+            pous.push_back({p, kindSection.kind});
+        module.GetList(kindSection.list)->ReserveFor(pous.size() - before);
     }
     auto readPous = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();

@@ -152,12 +152,12 @@ struct CPlcObjList::NameSet {
         --count;
     }
 
-    // Room for `expected` elements in all (the table as a fresh one for them is made), so that filing them grows
-    // it no more.
+    // Room for `expected` elements in all: the table filing them one by one would grow to (no larger: a large
+    // table is slow to probe where it is not in the cache), made at once.
     void Reserve(std::size_t expected)
     {
         std::size_t size = mask + 1;
-        while (size < expected * 2)
+        while (expected * 4 > size * 3)
             size *= 2;
         if (size != mask + 1)
             Rehash(size);
