@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -62,17 +63,27 @@ TEST(PlcGlobalVars, GroupsAcceptRefuseAndListClashes)
     EXPECT_EQ(copy.GetGroupCount(), 1u);
 }
 
+namespace {
+// Two groups added to a project's list: the first (of the name given) with the variables v0 .. v<count - 1>, and
+// "Other", empty.
+std::pair<CPlcVarGroup*, CPlcVarGroup*> AddTwoGroups(CPlcGlobalVars& globals, const wchar_t* first, int count)
+{
+    auto* group = new CPlcVarGroup(first);
+    EXPECT_EQ(globals.AddGroup(group), CPlcGlobalVars::GroupAccepted);
+    auto* other = new CPlcVarGroup(L"Other");
+    EXPECT_EQ(globals.AddGroup(other), CPlcGlobalVars::GroupAccepted);
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(group->AddVar(new CPlcVar(L"v" + std::to_wstring(i), L"INT")));
+    return {group, other};
+}
+} // namespace
+
 // A large group in a project's list (more names than a list scans without an index), its variables renamed
 // after being added: the group refuses exactly the names the project's globals hold.
 TEST(PlcGlobalVars, ALargeGroupInTheListRefusesTheNamesItsVariablesHoldNow)
 {
     CPlcGlobalVars globals;
-    auto* group = new CPlcVarGroup(L"Many");
-    ASSERT_EQ(globals.AddGroup(group), CPlcGlobalVars::GroupAccepted);
-    auto* other = new CPlcVarGroup(L"Other");
-    ASSERT_EQ(globals.AddGroup(other), CPlcGlobalVars::GroupAccepted);
-    for (int i = 0; i < 60; ++i)
-        ASSERT_TRUE(group->AddVar(new CPlcVar(L"v" + std::to_wstring(i), L"INT")));
+    auto [group, other] = AddTwoGroups(globals, L"Many", 60);
     ASSERT_TRUE(other->AddVar(new CPlcVar(L"w", L"INT")));
     for (const wchar_t* taken : {L"v0", L"v37", L"v59", L"w"}) {
         CPlcVar again(taken, L"INT");
@@ -424,12 +435,7 @@ TEST(PlcModule, AddObjectUniqueAnswersAsFindObjectThenAddObject)
 TEST(PlcGlobalVars, AddGlobalTakesAPreparedVariableAsAddVarDoes)
 {
     CPlcGlobalVars globals;
-    auto* io = new CPlcVarGroup(L"Io");
-    ASSERT_EQ(globals.AddGroup(io), CPlcGlobalVars::GroupAccepted);
-    auto* other = new CPlcVarGroup(L"Other");
-    ASSERT_EQ(globals.AddGroup(other), CPlcGlobalVars::GroupAccepted);
-    for (int i = 0; i < 40; ++i)
-        ASSERT_TRUE(io->AddVar(new CPlcVar(L"v" + std::to_wstring(i), L"INT")));
+    auto [io, other] = AddTwoGroups(globals, L"Io", 40);
     CPlcVarGroup loose(L"Loose"); // in no list: checks its own names
     CPlcProgram pou(L"P");
     auto add = [&pou](CPlcVarGroup& group, const std::wstring& name) {
