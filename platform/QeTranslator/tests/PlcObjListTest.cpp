@@ -456,8 +456,8 @@ TEST(PlcObjList, ElementsNamedAfterTheyWereAddedAreFound)
     }
 }
 
-// AddTailUnique refuses exactly the names FindEl finds, with the hash given or not: an element named after it was
-// added (an indexed list finds it by a scan) and the empty name included.
+// AddTailUnique refuses exactly the names FindEl finds, with the hash given or not, before and after room was
+// reserved: an element named after it was added (an indexed list finds it by a scan) and the empty name included.
 TEST(PlcObjList, AddTailUniqueRefusesWhatFindElFinds)
 {
     for (int count : {4, 40})
@@ -470,6 +470,8 @@ TEST(PlcObjList, AddTailUniqueRefusesWhatFindElFinds)
             list.AddTail(late);
             EXPECT_EQ(list.FindEl(L"v1"), list[1]); // builds the index of the long list
             late->SetName(L"late");
+            if (hashed) // as a reader adding many does: the short list gets its index now, the long one a larger
+                list.ReserveFor(100);
             auto add = [&](const std::wstring& name) {
                 auto* var = new CPlcVar(name);
                 const bool taken = hashed ? list.AddTailUnique(var, plc::HashName(name)) : list.AddTailUnique(var);
