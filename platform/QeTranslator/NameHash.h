@@ -8,7 +8,7 @@
 
 namespace plc {
 
-inline std::size_t HashName(std::wstring_view text) noexcept
+constexpr std::size_t HashName(std::wstring_view text) noexcept
 {
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
     for (wchar_t c : text)
@@ -18,5 +18,9 @@ inline std::size_t HashName(std::wstring_view text) noexcept
     h ^= h >> 32;
     return std::size_t(h);
 }
+
+// The empty name's hash. A hash other than this is never an empty name's: a list given a name's hash need not
+// read the name to know that it is not empty.
+inline constexpr std::size_t EmptyNameHash = HashName({});
 
 } // namespace plc

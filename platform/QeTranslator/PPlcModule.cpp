@@ -17,6 +17,7 @@
 #include "QeSyntax/MsgParser.h"
 #include "QeTranslator/IecReader.h"
 #include "QeTranslator/IlCompiler.h"
+#include "QeTranslator/NameHash.h"
 #include "QeTranslator/ParallelRuns.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcErrors.h"
@@ -321,6 +322,17 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& pa
 }
 
 enum class PouKind { Function, FunctionBlock, Program };
+
+// The element a POU of the kind is written as.
+const char* ElementName(PouKind kind)
+{
+    switch (kind) {
+    case PouKind::Function: return "function";
+    case PouKind::FunctionBlock: return "functionBlock";
+    case PouKind::Program: return "program";
+    }
+    return "program";
+}
 
 // The error a POU of the kind gets when its name is taken.
 int DuplicateError(PouKind kind)
@@ -779,11 +791,14 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         return lines;
     };
     // Global variables: read on several threads when there are many; each group is set up and each variable
-    // added in the order they stand in.
+    // added in the order they stand in. A variable is made a global of its group, and its name hashed, on the
+    // thread that reads it: adding it (on the calling thread) then touches it no more.
     struct GlobalEntry {
         pugi::xml_node node; // a group, or a variable of the group before it
         int attribute;       // of the variables of its section; -1: a group
+        std::size_t group;   // the entry of the variable's group (a group: its own)
         std::unique_ptr<CPlcVar> var = {};
+        std::size_t hash = 0;            // of the variable's name
         std::exception_ptr failure = {}; // what reading the variable threw instead
     };
     std::vector<GlobalEntry> globals;
@@ -791,14 +806,22 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
     for (const auto& [sectionName, attribute] : varSections)
         for (pugi::xml_node g : section.child(sectionName).children("group")) {
-            globals.push_back({g, -1});
+            const std::size_t group = globals.size();
+            globals.push_back({g, -1, group});
             for (pugi::xml_node v : g.children())
                 if (Named(v.name(), "var") || Named(v.name(), "const"))
-                    globals.push_back({v, attribute});
+                    globals.push_back({v, attribute, group});
         }
+    // The name of the group of a group element's name attribute: an existing group of that name takes its
+    // variables, else a new one of that name.
+    auto groupName = [](const std::wstring& attribute) {
+        return attribute.empty() ? std::wstring(CPlcGlobalVars::DefaultGroupName) : attribute;
+    };
     auto readGlobals = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
         std::wstring varText;
+        std::size_t group = globals.size(); // the group whose name `name` holds; none yet
+        std::wstring name;
         for (std::size_t i = first; i < last; ++i) {
             GlobalEntry& entry = globals[i];
             if (entry.attribute < 0)
@@ -807,21 +830,29 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 entry.var = ReadXmlVar(entry.node, VarAttributes(entry.node),
                                        LineAt(entry.node.offset_debug(), lines ? &*lines : nullptr), varText);
                 entry.var->SetAttribute(entry.attribute);
+                if (entry.group != group) {
+                    group = entry.group;
+                    name = groupName(Attr(globals[group].node, "name"));
+                }
+                CPlcVarGroup::MakeGlobal(*entry.var, name);
+                entry.hash = plc::HashName(entry.var->GetName());
             } catch (...) {
                 entry.failure = std::current_exception();
             }
         }
     };
     CPlcVarGroup* target = nullptr; // the group of the variables that follow; null: refused, they are left
+    bool madeGlobal = false;        // its variables were made globals of it (by its name) where they were read
     auto addGlobal = [&](std::size_t i) {
         GlobalEntry& entry = globals[i];
         if (entry.attribute < 0) {
             pugi::xml_node g = entry.node;
             std::wstring group = Attr(g, "name");
+            const std::wstring name = groupName(group);
             CPlcGlobalVars& all = module.GetGlobalVars();
-            target = all.GetGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
+            target = all.GetGroup(name);
             if (!target) {
-                target = new CPlcVarGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
+                target = new CPlcVarGroup(name);
                 if (all.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
                     delete target;
                     target = nullptr;
@@ -830,6 +861,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                     return;
                 }
             }
+            madeGlobal = target->GetName() == name;
             if (g.attribute("descr"))
                 target->SetDescription(Attr(g, "descr"));
             ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
@@ -840,18 +872,24 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         guarded(entry.node, [&] {
             if (entry.failure)
                 std::rethrow_exception(entry.failure);
-            if (!target->AddVar(entry.var.get())) // not taken: the variable is still ours
-                throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, entry.var->GetName()};
+            CPlcVar* var = entry.var.get();
+            if (!(madeGlobal ? target->AddGlobal(var, entry.hash) : target->AddVar(var))) // not taken: still ours
+                throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName()};
             entry.var.release();
         });
     };
+    module.GetGlobalVars().ReserveFor(globals.size());
     plc::parallel::BuildInOrder(globals.size(), ChunkVars, ReadThreads(globals.size() >= ParallelVars), readGlobals, addGlobal);
-    auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
+    // hash: of the object's name, hashed where the object was built.
+    auto addHashedObject = [&](std::unique_ptr<CPlcObject> object, std::size_t hash, int duplicate) {
         // Not taken, the object is still ours and names the error.
-        if (module.FindObject(object->GetName(), PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) ||
-            !module.AddObject(object.get()))
+        if (!module.AddObjectUnique(object.get(), hash, PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS))
             throw XmlEntryError{duplicate, object->GetName()};
         object.release();
+    };
+    auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
+        const std::size_t hash = plc::HashName(object->GetName());
+        addHashedObject(std::move(object), hash, duplicate);
     };
     auto readImages = [&](CPlcProgram& pou, pugi::xml_node node) {
         if (!m_icons && !m_images)
@@ -879,36 +917,59 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         pugi::xml_node node;
         PouKind kind;
         std::unique_ptr<CPlcProgram> pou = {};
+        std::size_t hash = 0;            // of the POU's name, hashed where it was read
         std::exception_ptr failure = {}; // what reading it threw instead
     };
+    // Every node under each kind's element: the names are checked where the nodes are read (a node of another
+    // name is left), so that this walk on the calling thread follows the links alone and reads no name, which
+    // lies elsewhere in the text (a POU's element is far from the next one's).
     std::vector<PouEntry> pous;
-    for (pugi::xml_node f : section.child("functions").children("function"))
-        pous.push_back({f, PouKind::Function});
-    for (pugi::xml_node f : section.child("functionBlocks").children("functionBlock"))
-        pous.push_back({f, PouKind::FunctionBlock});
-    for (pugi::xml_node p : section.child("programs").children("program"))
-        pous.push_back({p, PouKind::Program});
+    struct PouSection {
+        const char* name;
+        PouKind kind;
+        enuPLCObjType list; // the module's list the kind goes to
+    };
+    const PouSection pouSections[] = {{"functions", PouKind::Function, PLCOBJ_FUNCTION},
+                                      {"functionBlocks", PouKind::FunctionBlock, PLCOBJ_FUNCTIONBLOCK},
+                                      {"programs", PouKind::Program, PLCOBJ_PROGRAM}};
+    for (const PouSection& kindSection : pouSections) {
+        const std::size_t before = pous.size();
+        for (pugi::xml_node p : section.child(kindSection.name).children())
+            pous.push_back({p, kindSection.kind});
+        module.GetList(kindSection.list)->ReserveFor(pous.size() - before);
+    }
     auto readPous = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
         auto lineOfHere = [&](pugi::xml_node node) { return LineAt(node.offset_debug(), lines ? &*lines : nullptr); };
         std::wstring pouText;
         for (std::size_t i = first; i < last; ++i) {
             PouEntry& entry = pous[i];
+            if (!Named(entry.node.name(), ElementName(entry.kind)))
+                continue; // no POU: left, with neither a POU nor a failure
             try {
                 entry.pou = ReadXmlPou(entry.kind, entry.node, lineOfHere, pouText);
+                entry.hash = plc::HashName(entry.pou->GetName());
             } catch (...) {
                 entry.failure = std::current_exception();
             }
         }
     };
     auto addPou = [&](std::size_t i) {
+        // A chunk's POUs were built on other cores: when the merge reaches a chunk (built whole), the first
+        // lines of its POUs (kind, name, owner: what the add reads) are fetched at once, not one miss after the
+        // other.
+        if (i % ChunkPous == 0)
+            for (std::size_t k = i; k < std::min(pous.size(), i + ChunkPous); ++k)
+                __builtin_prefetch(pous[k].pou.get(), 1);
         PouEntry& entry = pous[i];
+        if (!entry.pou && !entry.failure)
+            return; // no POU's element
         guarded(entry.node, [&] {
             if (entry.failure)
                 std::rethrow_exception(entry.failure);
             if (entry.kind != PouKind::Program) // the pictures of blocks: functions and function blocks
                 readImages(*entry.pou, entry.node);
-            addObject(std::move(entry.pou), DuplicateError(entry.kind));
+            addHashedObject(std::move(entry.pou), entry.hash, DuplicateError(entry.kind));
         });
     };
     plc::parallel::BuildInOrder(pous.size(), ChunkPous, ReadThreads(pous.size() >= ParallelPous), readPous, addPou);

@@ -1,6 +1,7 @@
 #include "QeTranslator/PlcGlobalVars.h"
 
 #include "QeBase/ProgramError.h"
+#include "QeTranslator/NameHash.h"
 #include "QeTranslator/PlcObjectVisitor.h"
 
 // ---- CPlcVarGroup ----
@@ -73,19 +74,35 @@ std::wstring CPlcVarGroup::GetIECGroupName(const std::wstring& text)
 
 bool CPlcVarGroup::AddVar(CPlcVar* var)
 {
-    if (!var || var->GetName().empty())
+    if (!var || var->GetName().empty() || !FileName(var, plc::HashName(var->GetName())))
         return false;
+    MakeGlobal(*var, GetName());
+    m_vars.AddTail(var);
+    return true;
+}
+
+bool CPlcVarGroup::AddGlobal(CPlcVar* var, std::size_t hash)
+{
+    if (!var || (hash == plc::EmptyNameHash && var->GetName().empty()) || !FileName(var, hash))
+        return false;
+    m_vars.AddTail(var);
+    return true;
+}
+
+void CPlcVarGroup::MakeGlobal(CPlcVar& var, const std::wstring& groupName)
+{
+    var.SetOwner(nullptr); // global variables belong to no POU
+    var.SetClass(VARCLASS_GLOBAL);
+    var.SetGroupName(groupName);
+}
+
+bool CPlcVarGroup::FileName(CPlcVar* var, std::size_t hash)
+{
     // In a project's list every variable of the group is also a project global (AddGroup, AddVar, RemoveVar
     // and ChangeGroup keep it so): one lookup there answers for both and files the variable with it, and the
     // group's own list is spared a name index it would build for nothing else (a project's groups hold many
     // thousand variables).
-    if (m_globals ? !m_globals->AddTailUnique(var) : m_vars.FindEl(var->GetName()) != nullptr)
-        return false;
-    var->SetOwner(nullptr); // global variables belong to no POU
-    var->SetClass(VARCLASS_GLOBAL);
-    var->SetGroupName(GetName());
-    m_vars.AddTail(var);
-    return true;
+    return m_globals ? m_globals->AddTailUnique(var, hash) : !m_vars.FindElHashed(var->GetName(), hash);
 }
 
 bool CPlcVarGroup::RemoveVar(CPlcVar* var, bool destroy)

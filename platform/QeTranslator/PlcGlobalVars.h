@@ -30,6 +30,13 @@ public:
     // Takes ownership. False (not taken) for a name the group or, once added, the project's global
     // variables already hold.
     bool AddVar(CPlcVar* var);
+    // AddVar for a variable MakeGlobal made a global of this group (by the group's name) before, whose name
+    // hashes to hash (plc::HashName): the variable is not touched unless its name may be taken or empty.
+    // Variables built on several threads are prepared there and added here in their order.
+    bool AddGlobal(CPlcVar* var, std::size_t hash);
+    // Makes the variable a global of the group of that name, as AddVar does when it takes it: no owner, the
+    // global class, the group's name. Does not add it.
+    static void MakeGlobal(CPlcVar& var, const std::wstring& groupName);
     // Removes the variable from the group (and the global list); the caller gets it unless destroy is set.
     bool RemoveVar(CPlcVar* var, bool destroy = false);
     // Moves a variable between groups. False when it is not in the old group or the new one holds the name.
@@ -49,6 +56,10 @@ public:
 
 private:
     friend class CPlcGlobalVars;
+    // Files the variable where the group's names are checked: in the project's list (which takes it, with the
+    // group in one) or else against the group's own list. False when the name is taken.
+    bool FileName(CPlcVar* var, std::size_t hash);
+
     CPlcObjList m_vars;
     CPlcObjList m_clashing{true, L"Clashing variables"};
     CPlcVarIECDeclaration m_decl;

@@ -131,11 +131,33 @@ bool CPlcModule::AddObject(CPlcObject* object)
         return m_globals.AddVar(static_cast<CPlcVar*>(object));
     if (object->GetObjType() == PLCOBJ_VARGROUP)
         return m_globals.AddGroup(static_cast<CPlcVarGroup*>(object)) == CPlcGlobalVars::GroupAccepted;
+    return AddObject(object, plc::HashName(object->GetName()));
+}
+
+bool CPlcModule::AddObject(CPlcObject* object, std::size_t hash)
+{
+    if (!object)
+        return false;
+    // Variables and groups are filed by their group (the global list checks their names for itself).
+    if (object->GetObjType() == PLCOBJ_VAR || object->GetObjType() == PLCOBJ_VARGROUP)
+        return AddObject(object);
     CPlcObjList* list = GetList(object->GetObjType());
-    if (!list || !list->AddTailUnique(object))
+    if (!list || !list->AddTailUnique(object, hash))
         return false;
     object->SetOwner(nullptr);
     return true;
+}
+
+bool CPlcModule::AddObjectUnique(CPlcObject* object, std::size_t hash, std::uint32_t kindMask)
+{
+    if (!object)
+        return false;
+    // The lists AddObject files by name alone: there it finds the name a lookup in that list would find.
+    const std::uint32_t kind = object->GetObjType();
+    const bool ownList = kind != PLCOBJ_VAR && kind != PLCOBJ_VARGROUP && GetList(enuPLCObjType(kind));
+    if (FindObject(object->GetName(), hash, ownList ? kindMask & ~kind : kindMask))
+        return false;
+    return AddObject(object, hash);
 }
 
 void CPlcModule::AddObjects(const CPlcObjList& list)
@@ -149,8 +171,12 @@ void CPlcModule::AddObjects(const CPlcObjList& list)
 
 CPlcObject* CPlcModule::FindObject(std::wstring_view name, std::uint32_t kindMask) const
 {
+    return FindObject(name, plc::HashName(name), kindMask); // one hash for every list asked
+}
+
+CPlcObject* CPlcModule::FindObject(std::wstring_view name, std::size_t hash, std::uint32_t kindMask) const
+{
     auto* self = const_cast<CPlcModule*>(this);
-    std::size_t hash = plc::HashName(name); // one hash for every list asked
     // The kinds asked for, lowest bit first; most of a project's lists are empty.
     for (std::uint32_t kinds = kindMask & (2 * std::uint32_t(PLCOBJ_VARGROUP) - 1); kinds != 0; kinds &= kinds - 1) {
         std::uint32_t bit = kinds & (~kinds + 1);

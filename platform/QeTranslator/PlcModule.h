@@ -107,10 +107,17 @@ public:
     // Takes ownership and files the object by kind (variables go to the global variables);
     // false (not taken) when the kind has no list or the name is taken in that list.
     bool AddObject(CPlcObject* object);
+    // The same with the plc::HashName of the object's name given (hashed where the object was built).
+    bool AddObject(CPlcObject* object, std::size_t hash);
+    // AddObject unless FindObject finds the object's name among the kinds in the mask: false then (not taken).
+    // The object's own list, when in the mask, is asked once: the add looks for the name as it files it.
+    bool AddObjectUnique(CPlcObject* object, std::size_t hash, std::uint32_t kindMask);
     // Adds deep copies of the list's objects.
     void AddObjects(const CPlcObjList& list);
     // First object of a kind in the mask with that exact name; null when none.
     CPlcObject* FindObject(std::wstring_view name, std::uint32_t kindMask = PLCOBJ_MASK_NAMECLASH) const;
+    // The same with the name's plc::HashName given.
+    CPlcObject* FindObject(std::wstring_view name, std::size_t hash, std::uint32_t kindMask) const;
     // Removes (and deletes) an object from its list.
     bool RemoveObject(CPlcObject* object);
     // Moves every object of the other module into this one (the other is left empty); objects whose

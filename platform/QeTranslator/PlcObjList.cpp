@@ -119,14 +119,15 @@ struct CPlcObjList::NameSet {
         return None;
     }
 
-    // Files the element unless an element of its name is filed; false then (the filed one stays).
+    // Files the element unless an element of its name is filed; false then (the filed one stays). hash: of the
+    // element's name. The element's name is read only where a filed hash agrees (or the hash is the empty
+    // name's): an element built on another thread is not touched for nothing.
     bool Insert(CPlcObject* object, std::size_t hash)
     {
-        const std::wstring& name = object->GetName();
-        unnamed = unnamed || name.empty();
+        unnamed = unnamed || (hash == plc::EmptyNameHash && object->GetName().empty());
         std::size_t i = hash & mask;
         for (; slots[i].object; i = (i + 1) & mask)
-            if (slots[i].hash == hash && SameName(slots[i].object->GetName(), name))
+            if (slots[i].hash == hash && SameName(slots[i].object->GetName(), object->GetName()))
                 return false;
         if ((count + 1) * 4 > (mask + 1) * 3) {
             Grow();
@@ -154,6 +155,17 @@ struct CPlcObjList::NameSet {
         --count;
     }
 
+    // Room for `expected` elements in all: the table filing them one by one would grow to (no larger: a large
+    // table is slow to probe where it is not in the cache), made at once.
+    void Reserve(std::size_t expected)
+    {
+        std::size_t size = mask + 1;
+        while (expected * 4 > size * 3)
+            size *= 2;
+        if (size != mask + 1)
+            Rehash(size);
+    }
+
     void Clear()
     {
         std::fill(slots.get(), slots.get() + mask + 1, Slot{nullptr, 0});
@@ -175,11 +187,13 @@ private:
         mask = size - 1;
     }
 
-    void Grow()
+    void Grow() { Rehash((mask + 1) * 2); }
+
+    void Rehash(std::size_t size)
     {
         std::unique_ptr<Slot[]> old = std::move(slots);
         std::size_t oldSize = mask + 1;
-        Allocate(oldSize * 2);
+        Allocate(size);
         for (std::size_t k = 0; k < oldSize; ++k)
             if (old[k].object) {
                 std::size_t i = old[k].hash & mask;
@@ -621,17 +635,25 @@ void CPlcObjList::AddTail(CPlcObject* object)
 
 bool CPlcObjList::AddTailUnique(CPlcObject* object)
 {
+    return object && AddTailUnique(object, NameHashOf(object));
+}
+
+bool CPlcObjList::AddTailUnique(CPlcObject* object, std::size_t hash)
+{
     if (!object)
         return false;
     // An index (brought up to date by the lookup) files the element in the same probe that looks for its name.
     auto* map = Scanned() ? nullptr : const_cast<NameSet*>(LookupMap());
     if (!map) {
-        if (FindEl(object->GetName()))
+        if (FindElHashed(object->GetName(), hash))
             return false;
         CPlcObjList::AddTail(object);
         return true;
     }
-    if (!map->Insert(object, NameHashOf(object)))
+    // Elements filed before they had a name are found by a scan, as FindEl finds them.
+    if (map->unnamed && !object->GetName().empty() && ScanFor(begin(), end(), object->GetName()))
+        return false;
+    if (!map->Insert(object, hash))
         return false;
     Changed();
     InsertItem(m_count, object);
@@ -812,6 +834,18 @@ void CPlcObjList::CreateMap()
     Changed();
     DropNoCaseMap();
     BuildMap(false);
+}
+
+void CPlcObjList::ReserveFor(std::size_t more)
+{
+    const std::size_t count = std::size_t(m_count) + more;
+    Reserve(count);
+    if (!HasMap()) {
+        if (count < AutoMapSize)
+            return;
+        CreateMap();
+    }
+    GetIndex()->map->Reserve(count);
 }
 
 void CPlcObjList::DropMap()

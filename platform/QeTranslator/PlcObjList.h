@@ -80,6 +80,10 @@ public:
     // Appends the element unless FindEl finds its name (one lookup for both); false then, and the element
     // stays with the caller. Appends as this class's AddTail does, whatever a derived list's AddTail does.
     bool AddTailUnique(CPlcObject* object);
+    // The same with the plc::HashName of the object's name given (hashed on the thread that built the object):
+    // the object's name is read only where an element's hash agrees, so that a list filling up on one thread
+    // hardly touches objects built on others.
+    bool AddTailUnique(CPlcObject* object, std::size_t hash);
     void AddTail(const CPlcObjList& list); // takes the pointers; ownership follows this list's kind
     virtual void AddHead(CPlcObject* object);
     void AddHead(const CPlcObjList& list);
@@ -105,6 +109,9 @@ public:
     CPlcObject* CopyIn(const CPlcObject* object, CPlcObject* parent = nullptr);
     // Builds the name index; FindEl then costs one hash lookup.
     void CreateMap();
+    // Room for `more` elements to come, in the storage and in the name index (built now when they make the list
+    // large): appending many grows neither step by step.
+    void ReserveFor(std::size_t more);
     void DropMap();
     bool HasMap() const;
     // Upper-cases every element (and rebuilds the index).

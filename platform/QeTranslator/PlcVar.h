@@ -194,7 +194,12 @@ public:
     bool IsRetain() const { return m_attribute == ATTVAR_RETAIN || HasFlag(FlagRetain); }
     void SetRetain(bool on) { SetFlag(FlagRetain, on); }
     const std::wstring& GetGroupName() const { return m_groupName; }
-    void SetGroupName(const std::wstring& name) { m_groupName = name; }
+    // A name the variable holds already is not copied again (a group sets its name on each of its variables).
+    void SetGroupName(const std::wstring& name)
+    {
+        if (m_groupName != name)
+            m_groupName = name;
+    }
     bool IsExported() const { return HasFlag(FlagExported); }
     void SetExported(bool on) { SetFlag(FlagExported, on); }
     bool IsEmbedded() const { return HasFlag(FlagEmbedded); }

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include <pugixml.hpp>
 
 #include "QeTranslator/LibGeneratorUtils.h"
+#include "QeTranslator/NameHash.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcModuleSymbols.h"
 #include "QeTranslator/PlcProgram.h"
@@ -61,17 +63,27 @@ TEST(PlcGlobalVars, GroupsAcceptRefuseAndListClashes)
     EXPECT_EQ(copy.GetGroupCount(), 1u);
 }
 
+namespace {
+// Two groups added to a project's list: the first (of the name given) with the variables v0 .. v<count - 1>, and
+// "Other", empty.
+std::pair<CPlcVarGroup*, CPlcVarGroup*> AddTwoGroups(CPlcGlobalVars& globals, const wchar_t* first, int count)
+{
+    auto* group = new CPlcVarGroup(first);
+    EXPECT_EQ(globals.AddGroup(group), CPlcGlobalVars::GroupAccepted);
+    auto* other = new CPlcVarGroup(L"Other");
+    EXPECT_EQ(globals.AddGroup(other), CPlcGlobalVars::GroupAccepted);
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(group->AddVar(new CPlcVar(L"v" + std::to_wstring(i), L"INT")));
+    return {group, other};
+}
+} // namespace
+
 // A large group in a project's list (more names than a list scans without an index), its variables renamed
 // after being added: the group refuses exactly the names the project's globals hold.
 TEST(PlcGlobalVars, ALargeGroupInTheListRefusesTheNamesItsVariablesHoldNow)
 {
     CPlcGlobalVars globals;
-    auto* group = new CPlcVarGroup(L"Many");
-    ASSERT_EQ(globals.AddGroup(group), CPlcGlobalVars::GroupAccepted);
-    auto* other = new CPlcVarGroup(L"Other");
-    ASSERT_EQ(globals.AddGroup(other), CPlcGlobalVars::GroupAccepted);
-    for (int i = 0; i < 60; ++i)
-        ASSERT_TRUE(group->AddVar(new CPlcVar(L"v" + std::to_wstring(i), L"INT")));
+    auto [group, other] = AddTwoGroups(globals, L"Many", 60);
     ASSERT_TRUE(other->AddVar(new CPlcVar(L"w", L"INT")));
     for (const wchar_t* taken : {L"v0", L"v37", L"v59", L"w"}) {
         CPlcVar again(taken, L"INT");
@@ -337,4 +349,121 @@ TEST(PlcModule, ALargeModuleDestroysEachObjectOnce)
         }
         EXPECT_EQ(g_destroyed.load(), made) << pous << " POUs";
     }
+}
+
+// AddObjectUnique with the name's hash answers each row as FindObject and then AddObject do on a module alike,
+// whose lists end alike: names taken in the object's own list (indexed or short), in another kind's, outside the
+// mask, by a global variable; variables go to the global list.
+TEST(PlcModule, AddObjectUniqueAnswersAsFindObjectThenAddObject)
+{
+    enum class Kind { Program, Function, Block, Struct, Var };
+    auto make = [](Kind kind, const std::wstring& name) -> CPlcObject* {
+        switch (kind) {
+        case Kind::Program: return new CPlcProgram(name);
+        case Kind::Function: return new CPlcFunction(name);
+        case Kind::Block: return new CPlcFunctionBlock(name);
+        case Kind::Struct: return new CPlcStruct(name);
+        case Kind::Var: return new CPlcVar(name, L"INT");
+        }
+        return nullptr;
+    };
+    auto fill = [&make](CPlcModule& m) {
+        for (int i = 0; i < 40; ++i) // more than a list scans: indexed
+            ASSERT_TRUE(m.AddObject(make(Kind::Program, L"P" + std::to_wstring(i))));
+        for (int i = 0; i < 3; ++i) // a short list, scanned
+            ASSERT_TRUE(m.AddObject(make(Kind::Function, L"F" + std::to_wstring(i))));
+        ASSERT_TRUE(m.AddObject(make(Kind::Struct, L"S")));
+        ASSERT_TRUE(m.AddObject(make(Kind::Var, L"g")));
+    };
+    CPlcModule byFind(L"A"), byUnique(L"B");
+    fill(byFind);
+    fill(byUnique);
+    const std::uint32_t reader = PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS;
+    struct Row {
+        const char* why;
+        Kind kind;
+        const wchar_t* name;
+        std::uint32_t mask;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"its own indexed list holds the name", Kind::Program, L"P7", reader, true},
+        {"its own short list holds the name", Kind::Function, L"F2", reader, true},
+        {"a new name", Kind::Program, L"P40", reader, false},
+        {"the name added just before", Kind::Program, L"P40", reader, true},
+        {"a function holds the name", Kind::Program, L"F1", reader, true},
+        {"a program holds a structure's name", Kind::Struct, L"P3", reader, true},
+        {"its own kind outside the mask: the add refuses", Kind::Program, L"P8", PLCOBJ_MASK_DEFINITIONS, true},
+        {"the kind holding it outside the mask", Kind::Function, L"P9", PLCOBJ_FUNCTION, false},
+        {"a global's name is no POU's", Kind::Function, L"g", reader, false},
+        {"a global variable's name taken", Kind::Var, L"g", 0xFFFFFFFFu, true},
+        {"a global variable, new", Kind::Var, L"h", reader, false},
+        {"no kind asked", Kind::Block, L"P10", 0, false},
+    };
+    for (const Row& r : rows) {
+        const std::size_t hash = plc::HashName(r.name);
+        EXPECT_EQ(byUnique.FindObject(r.name, hash, r.mask) != nullptr, byFind.FindObject(r.name, r.mask) != nullptr)
+            << r.why;
+        CPlcObject* first = make(r.kind, r.name);
+        const bool firstTaken = byFind.FindObject(r.name, r.mask) || !byFind.AddObject(first);
+        CPlcObject* second = make(r.kind, r.name);
+        const bool secondTaken = !byUnique.AddObjectUnique(second, hash, r.mask);
+        EXPECT_EQ(firstTaken, r.taken) << r.why;
+        EXPECT_EQ(secondTaken, r.taken) << r.why;
+        if (firstTaken)
+            delete first;
+        if (secondTaken)
+            delete second;
+    }
+    auto names = [](CPlcModule& m) {
+        std::wstring all;
+        for (CPlcObjList* list : {&m.GetPrograms(), &m.GetFunctions(), &m.GetFunctionBlocks(), &m.GetStructs()}) {
+            for (CPlcObject* o : *list)
+                all += o->GetName() + L" ";
+            all += L"| ";
+        }
+        for (CPlcObject* v : m.GetGlobalVars())
+            all += v->GetName() + L" ";
+        return all;
+    };
+    EXPECT_EQ(names(byUnique), names(byFind));
+    EXPECT_EQ(byUnique.GetPrograms().GetTail()->GetName(), L"P40");
+}
+
+// A variable MakeGlobal prepared is added by AddGlobal as AddVar adds it: refused when the name is taken in the
+// project's list or the group's own, or empty; taken with no owner, the global class and the group's name.
+TEST(PlcGlobalVars, AddGlobalTakesAPreparedVariableAsAddVarDoes)
+{
+    CPlcGlobalVars globals;
+    auto [io, other] = AddTwoGroups(globals, L"Io", 40);
+    CPlcVarGroup loose(L"Loose"); // in no list: checks its own names
+    CPlcProgram pou(L"P");
+    auto add = [&pou](CPlcVarGroup& group, const std::wstring& name) {
+        auto* var = new CPlcVar(name, L"INT");
+        var->SetOwner(&pou);
+        CPlcVarGroup::MakeGlobal(*var, group.GetName());
+        const bool taken = group.AddGlobal(var, plc::HashName(name));
+        if (!taken)
+            delete var;
+        return taken;
+    };
+    EXPECT_FALSE(add(*other, L"v39")); // another group's
+    EXPECT_FALSE(add(*io, L""));
+    EXPECT_TRUE(add(*other, L"w"));
+    EXPECT_FALSE(add(*io, L"w"));
+    EXPECT_TRUE(add(loose, L"w"));
+    EXPECT_FALSE(add(loose, L"w"));
+    CPlcVar* w = globals.FindVar(L"w");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(other->GetVarList().GetTail(), w);
+    EXPECT_EQ(other->FindEl(L"w"), w);
+    auto* byAddVar = new CPlcVar(L"x", L"INT");
+    byAddVar->SetOwner(&pou);
+    ASSERT_TRUE(other->AddVar(byAddVar));
+    for (const CPlcVar* var : {w, byAddVar}) {
+        EXPECT_EQ(var->GetGroupName(), L"Other");
+        EXPECT_EQ(var->GetClass(), std::uint32_t(VARCLASS_GLOBAL));
+        EXPECT_EQ(var->GetOwner(), nullptr);
+    }
+    EXPECT_EQ(globals.GetCount(), 42u);
 }

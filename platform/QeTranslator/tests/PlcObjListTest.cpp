@@ -344,8 +344,8 @@ TEST(PlcObjList, TheIndexAnswersAsAScanThroughGrowthAndManyRemovals)
                 items.insert(items.begin() + std::ptrdiff_t(at), fresh);
                 break;
             }
-            case 3:
-                if (list.AddTailUnique(fresh))
+            case 3: // with the hash given or not
+                if (step % 2 ? list.AddTailUnique(fresh) : list.AddTailUnique(fresh, plc::HashName(fresh->GetName())))
                     items.push_back(fresh);
                 else
                     EXPECT_NE(FirstNamed(items, fresh->GetName()), nullptr);
@@ -454,4 +454,39 @@ TEST(PlcObjList, ElementsNamedAfterTheyWereAddedAreFound)
         EXPECT_EQ(list.FindEl(L"missing"), nullptr) << count;
         EXPECT_EQ(list.FindEl(L"v3"), list[3]) << count;
     }
+}
+
+// AddTailUnique refuses exactly the names FindEl finds, with the hash given or not, before and after room was
+// reserved: an element named after it was added (an indexed list finds it by a scan) and the empty name included.
+TEST(PlcObjList, AddTailUniqueRefusesWhatFindElFinds)
+{
+    for (int count : {4, 40})
+        for (bool hashed : {false, true}) {
+            SCOPED_TRACE(std::to_string(count) + (hashed ? " hashed" : ""));
+            CPlcObjList list;
+            for (int i = 0; i < count; ++i)
+                list.AddTail(new CPlcVar(L"v" + std::to_wstring(i)));
+            auto* late = new CPlcVar();
+            list.AddTail(late);
+            EXPECT_EQ(list.FindEl(L"v1"), list[1]); // builds the index of the long list
+            late->SetName(L"late");
+            if (hashed) // as a reader adding many does: the short list gets its index now, the long one a larger
+                list.ReserveFor(100);
+            auto add = [&](const std::wstring& name) {
+                auto* var = new CPlcVar(name);
+                const bool taken = hashed ? list.AddTailUnique(var, plc::HashName(name)) : list.AddTailUnique(var);
+                if (!taken)
+                    delete var;
+                return taken;
+            };
+            EXPECT_FALSE(add(L"late"));
+            EXPECT_FALSE(add(L"v3"));
+            EXPECT_TRUE(add(L"new"));
+            EXPECT_FALSE(add(L"new"));
+            EXPECT_TRUE(add(L""));
+            EXPECT_FALSE(add(L""));
+            EXPECT_EQ(list.GetCount(), std::size_t(count) + 3);
+            EXPECT_EQ(list.FindEl(L"new"), list[std::size_t(count) + 1]);
+            EXPECT_EQ(list.FindEl(L"late"), late);
+        }
 }

@@ -2,7 +2,10 @@
 // messages must come out as a read on one thread gives them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -11,6 +14,7 @@
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcImage.h"
 #include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcResource.h"
@@ -241,4 +245,128 @@ TEST(XmlReadThreads, ALargeTextNarrowedInRunsCountsTheSameLines)
         EXPECT_EQ(parallel.ok, serial.ok);
         EXPECT_EQ(parallel.Picture(), picture) << variant - &text;
     }
+}
+
+namespace {
+// A group element of the given section holding variables named by name(i) for i in [0, count).
+template <class Name>
+std::wstring Group(const std::wstring& attributes, int count, Name&& name)
+{
+    std::wstring xml = L"    <group" + attributes + L">\n";
+    for (int i = 0; i < count; ++i)
+        xml += L"      <var name=\"" + name(i) + L"\" type=\"INT\" init=\"" + Num(i) + L"\"/>\n";
+    return xml + L"    </group>\n";
+}
+
+// A second section read into a module that holds a group, a global, a structure and a program already: groups
+// taken up again (in another section too) and the default group under both spellings, names taken across
+// chunk boundaries, in earlier groups, by the first read and by another kind of POU.
+std::wstring SecondSection()
+{
+    auto named = [](const wchar_t* prefix, std::map<int, std::wstring> taken) {
+        return [prefix, taken](int i) {
+            auto at = taken.find(i);
+            return at != taken.end() ? at->second : prefix + Num(i);
+        };
+    };
+    // Entry 0 is the group, so that its variables 126 and 127 lie in two runs of 128 entries.
+    std::wstring xml = L"<main>\n  <globalVars>\n" +
+                       Group(L" name=\"Shared\"", 200, named(L"s", {{127, L"s126"}, {130, L"pre"}, {140, L""}})) +
+                       Group(L"", 300, named(L"u", {{5, L"s3"}, {10, L"U0"}, {290, L"S11"}})) +
+                       L"  </globalVars>\n  <retainVars>\n" +
+                       Group(L" name=\"Shared\" descr=\"again\"", 200, named(L"r", {{50, L"u299"}, {199, L"r0"}})) +
+                       L"  </retainVars>\n  <constantVars>\n" +
+                       Group(L" name=\"\"", 10, named(L"c", {{9, L"u0"}})) + L"  </constantVars>\n  <functions>\n";
+    auto pou = [](const wchar_t* element, const std::wstring& name) {
+        return L"    <" + std::wstring(element) + L" name=\"" + name + L"\" language=\"ST\"><body>;</body></" + element +
+               L">\n";
+    };
+    // F15 twice across a run of 16 POUs; F5 is the first read's structure. Other nodes among them are left.
+    for (int i = 0; i < 100; ++i)
+        xml += pou(L"function", i == 16 ? L"F15" : L"F" + Num(i)) +
+               (i == 20 ? L"    <note name=\"N1\" language=\"ST\"/>stray text\n" : L"");
+    xml += L"  </functions>\n  <functionBlocks>\n";
+    for (int i = 0; i < 50; ++i)
+        xml += pou(L"functionBlock", i == 3 ? L"P0" : i == 10 ? L"F20" : L"B" + Num(i));
+    xml += L"  </functionBlocks>\n  <programs>\n";
+    for (int i = 1; i <= 60; ++i)
+        xml += pou(L"program", i == 7 ? L"f1" : i == 33 ? L"B49" : i == 59 ? L"P1" : L"P" + Num(i));
+    return xml + L"  </programs>\n  <structs>\n    <struct name=\"B2\"><var name=\"x\" type=\"INT\"/></struct>\n"
+                 L"  </structs>\n</main>\n";
+}
+} // namespace
+
+// The globals and POUs built on several threads are merged as one thread adds them: each variable a global of
+// the group that takes it (the first of its name), the first of two names wins, and every refusal is reported
+// with its number, name and line as the one-thread read reports it.
+TEST(XmlReadThreads, MergedGlobalsAndPousAsOnOneThread)
+{
+    CaseRuleGuard rule(true);
+    const std::wstring first = L"<main>\n  <globalVars>\n    <group name=\"Shared\"><var name=\"pre\" type=\"INT\"/></group>\n"
+                               L"  </globalVars>\n  <programs><program name=\"P0\" language=\"ST\"/></programs>\n"
+                               L"  <structs><struct name=\"F5\"><var name=\"x\" type=\"INT\"/></struct></structs>\n</main>\n";
+    const std::wstring second = SecondSection();
+    auto read = [&](int threads) {
+        CPlcModule module;
+        CPlcErrors errors;
+        CPPlcModule reader(&module, nullptr, nullptr, &errors);
+        reader.SetReadThreads(threads);
+        EXPECT_TRUE(reader.PreProcessModule(first, L"first"));
+        EXPECT_FALSE(reader.PreProcessModule(second, L"second"));
+        // Every group with its variables, each as the group made it; the global list; the POUs.
+        std::wstring picture;
+        const CPlcGlobalVars& globals = module.GetGlobalVars();
+        for (std::size_t g = 0; g < globals.GetGroupCount(); ++g) {
+            const CPlcVarGroup& group = *globals.GetGroup(g);
+            picture += L"[" + group.GetName() + L" " + group.GetDescription() + L"]";
+            for (const CPlcObject* o : group.GetVarList()) {
+                const auto* var = static_cast<const CPlcVar*>(o);
+                EXPECT_EQ(var->GetGroupName(), group.GetName()) << var->GetName();
+                EXPECT_EQ(var->GetClass(), std::uint32_t(VARCLASS_GLOBAL)) << var->GetName();
+                EXPECT_EQ(var->GetOwner(), nullptr) << var->GetName();
+                EXPECT_EQ(globals.FindVar(var->GetName()), var) << var->GetName();
+                picture += L" " + var->GetName() + L"/" + Num(var->GetAttribute()) + L"/" + var->GetInit().GetInitString();
+            }
+            picture += L"\n";
+        }
+        for (const CPlcObject* var : globals)
+            picture += var->GetName() + L" ";
+        picture += L"\n";
+        for (CPlcObjList* list : {&module.GetFunctions(), &module.GetFunctionBlocks(), &module.GetPrograms(),
+                                  &module.GetStructs()})
+            for (const CPlcObject* o : *list)
+                picture += o->GetName() + L" ";
+        errors.GoTop();
+        std::vector<std::wstring> refused;
+        while (PLCERRREC* rec = errors.GetNext()) {
+            picture += L"\n" + Num(rec->number) + L" " + Num(rec->GetLine()) + L" " + rec->message;
+            // The message quotes "name: text": the name refused.
+            const std::size_t quote = rec->message.find(L'\'');
+            refused.push_back(Num(rec->number) + L" " +
+                              rec->message.substr(quote + 1, rec->message.find_first_of(L":'", quote + 1) - quote - 1));
+        }
+        return std::make_pair(picture, refused);
+    };
+    const auto [picture, refused] = read(1);
+    // In the order of the file: names taken across a run, in this group by the first read, no name, in an
+    // earlier group, in the group taken up again and in the default group taken up again; then POUs whose names
+    // are taken across a run, by the first read and by another kind, and a structure a function block's name takes.
+    const std::wstring var = Num(plc::IECERR_DUPLICATE_VAR) + L" ";
+    const std::vector<std::wstring> expected = {
+        var + L"s126", var + L"pre", Num(plc::IECERR_SYNTAX) + L" variable without name", var + L"s3",
+        var + L"u299", var + L"r0", var + L"u0",
+        Num(plc::IECERR_DUPLICATE_FUNCTION) + L" F5", Num(plc::IECERR_DUPLICATE_FUNCTION) + L" F15",
+        Num(plc::IECERR_DUPLICATE_FB) + L" P0", Num(plc::IECERR_DUPLICATE_FB) + L" F20",
+        Num(plc::IECERR_DUPLICATE_PROGRAM) + L" B49", Num(plc::IECERR_DUPLICATE_PROGRAM) + L" P1",
+        Num(plc::IECERR_DUPLICATE_TYPE) + L" B2"};
+    EXPECT_EQ(refused, expected) << picture;
+    // "U0" and "S11" differ from "u0" and "s11" by case alone: names are exact here.
+    EXPECT_NE(picture.find(L" U0/"), std::wstring::npos);
+    EXPECT_NE(picture.find(L" S11/"), std::wstring::npos);
+    EXPECT_NE(picture.find(L"[Shared again] pre/0/ s0/0/0"), std::wstring::npos) << picture.substr(0, 200);
+    EXPECT_NE(picture.find(L"[Ungrouped_vars ] u0/0/0"), std::wstring::npos);
+    EXPECT_NE(picture.find(L" F20 F21 "), std::wstring::npos);
+    EXPECT_EQ(picture.find(L"N1"), std::wstring::npos);
+    for (int threads : {2, 3, 8})
+        EXPECT_EQ(read(threads).first, picture) << threads << " threads";
 }
