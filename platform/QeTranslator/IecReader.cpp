@@ -1603,16 +1603,12 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
     // on the text alone: it is made once and copied, as CPlcVar::SetType(text) would set it. A composite type
     // (arrays, strings of a length) is read once, and the type and dimensions it gave are set again for the
     // same text. Both are kept per thread, in one table, so that a text is looked up once.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::wstring_view text) const { return HashName(text); }
-    };
     struct Kept {
         CPlcType type;
         CVarDims dims;
         bool named = false; // a single name: the dimensions are the variable's own
     };
-    using Table = std::unordered_map<std::wstring, Kept, TextHash, std::equal_to<>>;
+    using Table = std::unordered_map<std::wstring, Kept, NameHasher, SameNameAs>;
     constexpr std::size_t KeptTexts = 1024;
     thread_local Table kept;
     Table& k = kept;

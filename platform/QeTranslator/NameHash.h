@@ -23,4 +23,26 @@ constexpr std::size_t HashName(std::wstring_view text) noexcept
 // read the name to know that it is not empty.
 inline constexpr std::size_t EmptyNameHash = HashName({});
 
+// Whether two names are the same, character for character. Names are short: a plain loop answers sooner than the
+// library's compare, which a call and its set-up cost more than the characters.
+inline bool SameName(std::wstring_view a, std::wstring_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// For hash tables keyed by a name or a short text, looked up by std::wstring_view.
+struct NameHasher {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view text) const noexcept { return HashName(text); }
+};
+struct SameNameAs {
+    using is_transparent = void;
+    bool operator()(std::wstring_view a, std::wstring_view b) const noexcept { return SameName(a, b); }
+};
+
 } // namespace plc

@@ -324,11 +324,7 @@ int CPPlcInitValues::ParseInitString(const std::wstring& text, std::vector<CPlcI
         std::wstring error;
         std::vector<CPlcInitValue> values;
     };
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::wstring_view text) const { return HashName(text); }
-    };
-    using Table = std::unordered_map<std::wstring, Outcome, TextHash, std::equal_to<>>;
+    using Table = std::unordered_map<std::wstring, Outcome, NameHasher, SameNameAs>;
     constexpr std::size_t KeptLength = 64, KeptTexts = 4096;
     thread_local Table kept[2];
     Table& table = kept[CPlcObject::GetCaseSensitivity() ? 1 : 0];

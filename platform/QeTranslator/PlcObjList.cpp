@@ -19,24 +19,11 @@ namespace {
 constexpr std::size_t AutoMapSize = 16;
 // Serialises the indexes that lookups build; held only while one is built.
 std::mutex g_lookupMapLock;
-// Exact name comparison for the scans of short lists: the names of a POU's variables are short and often of
-// one length ("v1", "v2"), where a library compare called per element costs more than the loop.
-inline bool SameName(const std::wstring& a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    const wchar_t* x = a.data();
-    for (std::size_t i = 0; i < b.size(); ++i)
-        if (x[i] != b[i])
-            return false;
-    return true;
-}
-
 // The first element of the name in [first, last), or null.
 CPlcObject* ScanFor(CPlcObject* const* first, CPlcObject* const* last, std::wstring_view name)
 {
     for (; first != last; ++first)
-        if (SameName((*first)->GetName(), name))
+        if (plc::SameName((*first)->GetName(), name))
             return *first;
     return nullptr;
 }
@@ -101,7 +88,7 @@ struct CPlcObjList::NameSet {
             const Slot& slot = slots[i];
             if (!slot.object)
                 return None;
-            if (slot.hash == hash && SameName(slot.object->GetName(), name))
+            if (slot.hash == hash && plc::SameName(slot.object->GetName(), name))
                 return i;
         }
     }
@@ -127,7 +114,7 @@ struct CPlcObjList::NameSet {
         unnamed = unnamed || (hash == plc::EmptyNameHash && object->GetName().empty());
         std::size_t i = hash & mask;
         for (; slots[i].object; i = (i + 1) & mask)
-            if (slots[i].hash == hash && SameName(slots[i].object->GetName(), object->GetName()))
+            if (slots[i].hash == hash && plc::SameName(slots[i].object->GetName(), object->GetName()))
                 return false;
         if ((count + 1) * 4 > (mask + 1) * 3) {
             Grow();
