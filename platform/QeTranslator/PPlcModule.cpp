@@ -879,7 +879,10 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         });
     };
     module.GetGlobalVars().ReserveFor(globals.size());
-    plc::parallel::BuildInOrder(globals.size(), ChunkVars, ReadThreads(globals.size() >= ParallelVars), readGlobals, addGlobal);
+    const unsigned globalThreads = ReadThreads(globals.size() >= ParallelVars);
+    if (globalThreads > 1)
+        module.SetMadeOnThreads(true);
+    plc::parallel::BuildInOrder(globals.size(), ChunkVars, globalThreads, readGlobals, addGlobal);
     // hash: of the object's name, hashed where the object was built.
     auto addHashedObject = [&](std::unique_ptr<CPlcObject> object, std::size_t hash, int duplicate) {
         // Not taken, the object is still ours and names the error.
@@ -972,7 +975,10 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             addHashedObject(std::move(entry.pou), entry.hash, DuplicateError(entry.kind));
         });
     };
-    plc::parallel::BuildInOrder(pous.size(), ChunkPous, ReadThreads(pous.size() >= ParallelPous), readPous, addPou);
+    const unsigned pouThreads = ReadThreads(pous.size() >= ParallelPous);
+    if (pouThreads > 1)
+        module.SetMadeOnThreads(true);
+    plc::parallel::BuildInOrder(pous.size(), ChunkPous, pouThreads, readPous, addPou);
     for (pugi::xml_node m : section.child("macros").children("macro"))
         guarded(m, [&] {
             auto macro = std::make_unique<CPlcMacro>(Attr(m, "name"));

@@ -12,9 +12,9 @@
 CPlcModule::CPlcModule(const std::wstring& name) : m_name(name) {}
 
 namespace {
-// A module of more objects than this (POUs and global variables) is destroyed on several threads, in runs of
-// Chunk objects: destroying a large project is bound by the wait for memory (every object, and every text it
-// holds, is read once more to be freed), and threads wait side by side.
+// A module of more objects than this (POUs and global variables), made on several threads, is destroyed on several
+// threads, in runs of Chunk objects: destroying a large project is bound by the wait for memory (every object, and
+// every text it holds, is read once more to be freed), and threads wait side by side.
 constexpr std::size_t ParallelObjects = 512;
 constexpr std::size_t Chunk = 32;
 constexpr unsigned MaxThreads = 8;
@@ -29,7 +29,7 @@ CPlcModule::~CPlcModule()
         count += list->IsOwner() ? list->GetCount() : 0;
     for (std::size_t g = 0; g < m_globals.GetGroupCount(); ++g)
         count += m_globals.GetGroup(g)->GetVarList().IsOwner() ? m_globals.GetGroup(g)->GetCount() : 0;
-    if (count < ParallelObjects)
+    if (count < ParallelObjects || !m_madeOnThreads)
         return;
     const unsigned threads = plc::parallel::IdleThreads(MaxThreads);
     if (threads <= 1)

@@ -129,6 +129,11 @@ public:
     void SetAllReadOnly(bool on);
     void SetAllHidden(bool on);
     void MakeUpper();
+    // Whether objects of the module were made on several threads (a large XML section read on helper threads).
+    // Such a module is destroyed on several threads; the objects made on one thread share one heap arena, whose
+    // lock threads freeing them side by side would queue for, and go on the destroying thread alone.
+    void SetMadeOnThreads(bool on) { m_madeOnThreads = on; }
+    bool IsMadeOnThreads() const { return m_madeOnThreads; }
 
     // ---- tasks ----
     CPlcTask* FindTask(std::wstring_view name) const { return static_cast<CPlcTask*>(m_tasks.FindEl(name)); }
@@ -182,5 +187,6 @@ private:
     bool m_reallocCode = false, m_reallocData = false;
     bool m_library = false;
     bool m_preprocessed = false;
+    bool m_madeOnThreads = false;
     std::uint8_t m_flags = 0;
 };

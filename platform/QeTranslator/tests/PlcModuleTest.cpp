@@ -322,15 +322,17 @@ template <class Pou> struct Counted : Pou {
 
 } // namespace
 
-// A large module is destroyed on several threads when processors are idle: every POU, its variables and every global
-// variable once; the groups and the small lists go with the module.
+// A large module whose objects were made on several threads is destroyed on several threads when processors are
+// idle, others on the destroying one: every POU, its variables and every global variable once; the groups and the
+// small lists go with the module.
 TEST(PlcModule, ALargeModuleDestroysEachObjectOnce)
 {
-    for (int pous : {10, 3000}) {
+    for (auto [pous, madeOnThreads] : {std::pair{10, true}, {3000, false}, {3000, true}}) {
         g_destroyed = 0;
         int made = 0;
         {
             CPlcModule module(L"M");
+            module.SetMadeOnThreads(madeOnThreads);
             for (int p = 0; p < pous; ++p) {
                 const std::wstring name = L"P" + std::to_wstring(p);
                 CPlcProgram* pou = p % 2 ? static_cast<CPlcProgram*>(new Counted<CPlcFunctionBlock>(name, TYSRC_ST))
@@ -347,7 +349,7 @@ TEST(PlcModule, ALargeModuleDestroysEachObjectOnce)
             }
             EXPECT_EQ(module.GetGlobalVars().GetGroupCount(), std::size_t(std::min(pous, 7)));
         }
-        EXPECT_EQ(g_destroyed.load(), made) << pous << " POUs";
+        EXPECT_EQ(g_destroyed.load(), made) << pous << " POUs, made on threads: " << madeOnThreads;
     }
 }
 
