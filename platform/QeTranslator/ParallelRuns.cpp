@@ -11,6 +11,8 @@ namespace plc::parallel {
 
 namespace {
 
+thread_local unsigned t_helper __attribute__((tls_model("initial-exec"))) = 0;
+
 // Whether glibc's heap has one arena for all threads (glibc.malloc.arena_max=1, as the command-line builder runs):
 // the helpers then queue for its one lock at every allocation, and a read on several threads took longer than on
 // one. glibc takes its settings from the environment the process started with, which /proc/self/environ holds
@@ -73,9 +75,15 @@ void Helpers::Withdraw(Job& job)
     m_done.wait(guard, [&job] { return job.running == 0; });
 }
 
+unsigned ThisHelper()
+{
+    return t_helper;
+}
+
 void Helpers::Serve()
 {
     std::unique_lock<std::mutex> guard(m_lock);
+    t_helper = ++m_numbered;
     for (;;) {
         m_wake.wait(guard, [this] { return !m_waiting.empty(); });
         Job* job = m_waiting.front();

@@ -41,6 +41,7 @@ private:
     std::condition_variable m_done; // a helper left a job
     std::deque<Job*> m_waiting;
     unsigned m_started = 0;
+    unsigned m_numbered = 0; // helpers that took their number
 };
 
 // Builds the items [0, count) by build(first, last) over runs of consecutive items (chunks of chunkSize) on
@@ -107,6 +108,53 @@ void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Bu
     }
 }
 
+
+// The number of the helper thread this runs on (1, 2, ...), 0 on any other thread: what a thread makes on the heap
+// comes from the heap's arena of that thread, and freeing it there is cheapest.
+unsigned ThisHelper();
+
+// Does work(group, first, last) over the items of several groups, in runs of `chunk` items, on `threads` threads,
+// the calling one among them. Group g's runs go first to the thread whose ThisHelper() is g (the calling thread
+// takes group 0's), which then helps with the others'. work must not throw.
+template <class Work>
+void ShareOut(const std::vector<std::size_t>& groupSizes, std::size_t chunk, unsigned threads, Work&& work)
+{
+    const std::size_t groups = groupSizes.size();
+    std::size_t runs = 0;
+    for (std::size_t size : groupSizes)
+        runs += (size + chunk - 1) / chunk;
+    if (runs == 0)
+        return;
+    std::unique_ptr<std::atomic<std::size_t>[]> next(new std::atomic<std::size_t>[groups]());
+    auto share = [&](std::size_t own) {
+        for (std::size_t k = 0; k < groups; ++k) {
+            const std::size_t g = (own + k) % groups;
+            for (std::size_t from; (from = next[g].fetch_add(chunk, std::memory_order_relaxed)) < groupSizes[g];)
+                work(g, from, std::min(groupSizes[g], from + chunk));
+        }
+    };
+    Helpers::Job job;
+    job.work = [&] { share(ThisHelper() % groups); };
+    const unsigned helpers = unsigned(std::min<std::size_t>(std::max(threads, 1U), runs)) - 1;
+    struct Withdraw {
+        Helpers::Job& job;
+        bool posted = false;
+        ~Withdraw()
+        {
+            if (posted)
+                Helpers::Get().Withdraw(job);
+        }
+    } withdraw{job};
+    if (helpers > 0) {
+        try {
+            withdraw.posted = true;
+            Helpers::Get().Post(job, helpers);
+        } catch (...) {
+            // No helper: the calling thread does it all.
+        }
+    }
+    share(0);
+}
 
 // The threads worth using for a large piece of work, at most `most`: 1 when glibc's heap has one arena for all
 // threads (they would queue for its lock), else the processors the system's load leaves idle, the calling thread's

@@ -13,10 +13,10 @@ CPlcModule::CPlcModule(const std::wstring& name) : m_name(name) {}
 
 namespace {
 // A module of more objects than this (POUs and global variables), made on several threads, is destroyed on several
-// threads, in runs of Chunk objects: destroying a large project is bound by the wait for memory (every object, and
+// threads, in runs of Run objects: destroying a large project is bound by the wait for memory (every object, and
 // every text it holds, is read once more to be freed), and threads wait side by side.
 constexpr std::size_t ParallelObjects = 512;
-constexpr std::size_t Chunk = 32;
+constexpr std::size_t Run = 32;
 constexpr unsigned MaxThreads = 8;
 } // namespace
 
@@ -45,19 +45,34 @@ CPlcModule::~CPlcModule()
     for (CPlcObjList* list : lists)
         list->TakeOwned(objects);
     m_globals.TakeVars(objects);
-    auto destroy = [&objects](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i) {
-            if (i + 2 < last)
-                __builtin_prefetch(objects[i + 2]);
-            delete objects[i];
-            objects[i] = nullptr;
-        }
-    };
+    // Each object goes to the thread that made it where that thread helps: its texts go back to that thread's heap
+    // arena, and no other thread waits for the arena's lock.
     try {
-        plc::parallel::BuildInOrder(objects.size(), Chunk, threads, destroy, [](std::size_t) {});
-    } catch (...) {
-        // No helper could be had (no memory to post the work): whatever is left goes here.
-        destroy(0, objects.size());
+        std::vector<std::vector<CPlcObject*>> byMaker;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            // The objects lie all over memory: several are fetched at once.
+            if (i + 8 < objects.size())
+                __builtin_prefetch(objects[i + 8]);
+            const unsigned maker = objects[i]->GetMadeBy();
+            if (maker >= byMaker.size())
+                byMaker.resize(maker + 1);
+            byMaker[maker].push_back(objects[i]);
+        }
+        std::vector<std::size_t> sizes;
+        for (const std::vector<CPlcObject*>& group : byMaker)
+            sizes.push_back(group.size());
+        plc::parallel::ShareOut(sizes, Run, threads, [&byMaker](std::size_t g, std::size_t first, std::size_t last) {
+            const std::vector<CPlcObject*>& group = byMaker[g];
+            for (std::size_t i = first; i < last; ++i) {
+                if (i + 2 < last)
+                    __builtin_prefetch(group[i + 2]);
+                delete group[i];
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        // No memory to share the work out (nothing was destroyed then): all of it here.
+        for (CPlcObject* o : objects)
+            delete o;
     }
 }
 

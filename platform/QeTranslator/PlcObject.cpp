@@ -7,6 +7,7 @@
 
 #include "QeSyntax/SourceRef.h"
 #include "QeTranslator/ModelPool.h"
+#include "QeTranslator/ParallelRuns.h"
 #include "QeTranslator/PlcObjectVisitor.h"
 
 namespace {
@@ -116,10 +117,19 @@ const std::wstring g_empty;
 
 } // namespace
 
-CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name) : m_kind(kind), m_name(std::move(name)) {}
+namespace {
+std::uint8_t MadeHere()
+{
+    return std::uint8_t(std::min(plc::parallel::ThisHelper(), 255U));
+}
+} // namespace
+
+CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name)
+    : m_kind(kind), m_madeBy(MadeHere()), m_name(std::move(name))
+{}
 
 CPlcObject::CPlcObject(const CPlcObject& other)
-    : m_kind(other.m_kind), m_flags(other.m_flags), m_name(other.m_name),
+    : m_kind(other.m_kind), m_flags(other.m_flags), m_madeBy(MadeHere()), m_name(other.m_name),
       m_description(other.m_description ? std::make_unique<Description>(*other.m_description) : nullptr),
       m_owner(other.m_owner), m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr)
 {}

@@ -84,6 +84,8 @@ public:
     // Grows whenever a named object gets another name; name indexes compare it to know they are stale.
     static std::uint64_t GetRenameStamp();
     CPlcObject* GetOwner() const { return m_owner; }
+    // The helper thread of the reader's that made the object (plc::parallel::ThisHelper()); 0: another thread.
+    unsigned GetMadeBy() const { return m_madeBy; }
     void SetOwner(CPlcObject* owner) { m_owner = owner; }
 
     const std::wstring& GetTitle() const;
@@ -181,6 +183,7 @@ private:
 
     enuPLCObjType m_kind;
     std::uint16_t m_flags = 0;
+    std::uint8_t m_madeBy; // the helper thread that made the object (0: another thread)
     std::wstring m_name;
     std::unique_ptr<Description> m_description; // null: none (most objects have none)
     CPlcObject* m_owner = nullptr;
