@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "QeBase/AsciiText.h"
@@ -34,6 +35,7 @@
 #include "QeTranslator/PlcSubrange.h"
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcTypeDef.h"
+#include "QeTranslator/XmlPieces.h"
 
 namespace xml = qe::xml;
 
@@ -556,6 +558,7 @@ public:
     LineBreaks(const LineBreaks& other) : m_at(other.m_at), m_size(other.m_size) {}
     LineBreaks& operator=(const LineBreaks&) = delete;
     std::size_t Size() const { return m_size; }
+    const std::vector<std::size_t>& Places() const { return *m_at; }
     // The line breaks in [0, offset).
     std::size_t Before(std::size_t offset)
     {
@@ -586,6 +589,11 @@ private:
     std::size_t m_next = 0; // breaks before m_last
 };
 
+std::ptrdiff_t CPPlcModule::XmlOffset(pugi::xml_node node) const
+{
+    return m_xmlPieces ? m_xmlPieces->Offset(node) : node.offset_debug();
+}
+
 int CPPlcModule::LineAt(std::ptrdiff_t offset, LineBreaks* lines) const
 {
     if (!lines || offset < 0 || std::size_t(offset) > lines->Size())
@@ -614,6 +622,10 @@ constexpr unsigned MaxReadThreads = 8;
 // A text of this many characters or more is narrowed on several threads, in runs of TextRun characters.
 constexpr std::size_t ParallelText = std::size_t(1) << 20;
 constexpr std::size_t TextRun = std::size_t(1) << 18;
+// The lists a large text is parsed in pieces of.
+constexpr plc::XmlPieces::List PouListsArray[] = {
+    {"functions", "function"}, {"functionBlocks", "functionBlock"}, {"programs", "program"}};
+constexpr std::span<const plc::XmlPieces::List> PouLists = PouListsArray;
 
 } // namespace
 
@@ -681,22 +693,38 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
         size = utf8.size() - 1;
     }
     LineBreaks lines = narrowed ? std::move(*narrowed) : LineBreaks(bytes, size);
-    pugi::xml_document doc;
-    pugi::xml_parse_result result = doc.load_buffer_inplace(bytes, size + 1, pugi::parse_default, pugi::encoding_utf8);
-    if (!result) {
-        // Line of the failing byte.
-        const int line =
-            1 + int(lines.Before(std::size_t(std::clamp<std::ptrdiff_t>(result.offset, 0, std::ptrdiff_t(size)))));
-        Report(plc::IECERR_SYNTAX, line, 1, 0, qe::Utf8ToWide(result.description()), sourceName);
-        return false;
+    // A large text is parsed in pieces on several threads where it can be; else (and where any doubt is) whole.
+    std::optional<plc::XmlPieces> pieces;
+    if (const unsigned threads = ReadThreads(size >= ParallelText); threads > 1) {
+        pieces.emplace();
+        if (!pieces->Parse(bytes, size, lines.Places(), PouLists, threads))
+            pieces.reset();
     }
-    pugi::xml_node root = doc.document_element();
+    pugi::xml_document doc;
+    if (!pieces) {
+        pugi::xml_parse_result result =
+            doc.load_buffer_inplace(bytes, size + 1, pugi::parse_default, pugi::encoding_utf8);
+        if (!result) {
+            // Line of the failing byte.
+            const int line =
+                1 + int(lines.Before(std::size_t(std::clamp<std::ptrdiff_t>(result.offset, 0, std::ptrdiff_t(size)))));
+            Report(plc::IECERR_SYNTAX, line, 1, 0, qe::Utf8ToWide(result.description()), sourceName);
+            return false;
+        }
+    }
+    pugi::xml_node root = pieces ? pieces->Root() : doc.document_element();
     std::string rootName = root.name();
     m_xmlLines = &lines;
+    m_xmlPieces = pieces ? &*pieces : nullptr;
     struct Forget {
         LineBreaks*& lines;
-        ~Forget() { lines = nullptr; }
-    } forget{m_xmlLines};
+        const plc::XmlPieces*& pieces;
+        ~Forget()
+        {
+            lines = nullptr;
+            pieces = nullptr;
+        }
+    } forget{m_xmlLines, m_xmlPieces};
     if (rootName == "target") {
         // A target holds its declarations as IEC text (CDATA or text) or as elements shaped like a "main"
         // section; its task descriptions are the target description reader's.
@@ -718,14 +746,14 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     int errorsBefore = m_errorCount;
     CPlcModule& module = *m_module;
     auto lineAt = [this](std::ptrdiff_t offset) { return LineAt(offset, m_xmlLines); };
-    auto lineOf = [&](pugi::xml_node node) { return lineAt(node.offset_debug()); };
+    auto lineOf = [&](pugi::xml_node node) { return lineAt(XmlOffset(node)); };
     auto guarded = [&](pugi::xml_node entry, auto&& read) {
         try {
             read();
         } catch (const XmlEntryError& e) {
             std::wstring what = Attr(entry, "name");
             pugi::xml_node at = e.node ? e.node : entry;
-            std::ptrdiff_t offset = at.offset_debug();
+            std::ptrdiff_t offset = XmlOffset(at);
             int line = std::max(lineAt(offset), 1);
             // A variable's error names the entry and the variable ("POU/var"), as a declaration check does.
             if (!e.var.empty()) {
@@ -828,7 +856,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 continue;
             try {
                 entry.var = ReadXmlVar(entry.node, VarAttributes(entry.node),
-                                       LineAt(entry.node.offset_debug(), lines ? &*lines : nullptr), varText);
+                                       LineAt(XmlOffset(entry.node), lines ? &*lines : nullptr), varText);
                 entry.var->SetAttribute(entry.attribute);
                 if (entry.group != group) {
                     group = entry.group;
@@ -856,7 +884,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 if (all.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
                     delete target;
                     target = nullptr;
-                    Report(plc::IECERR_DUPLICATE_VAR, std::max(lineOf(g), 1), 1, int(g.offset_debug()), group,
+                    Report(plc::IECERR_DUPLICATE_VAR, std::max(lineOf(g), 1), 1, int(XmlOffset(g)), group,
                            sourceName);
                     return;
                 }
@@ -937,13 +965,17 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                                       {"programs", PouKind::Program, PLCOBJ_PROGRAM}};
     for (const PouSection& kindSection : pouSections) {
         const std::size_t before = pous.size();
-        for (pugi::xml_node p : section.child(kindSection.name).children())
-            pous.push_back({p, kindSection.kind});
+        auto add = [&](pugi::xml_node p) { pous.push_back({p, kindSection.kind}); };
+        if (m_xmlPieces)
+            m_xmlPieces->ForEachChild(section.child(kindSection.name), add);
+        else
+            for (pugi::xml_node p : section.child(kindSection.name).children())
+                add(p);
         module.GetList(kindSection.list)->ReserveFor(pous.size() - before);
     }
     auto readPous = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
-        auto lineOfHere = [&](pugi::xml_node node) { return LineAt(node.offset_debug(), lines ? &*lines : nullptr); };
+        auto lineOfHere = [&](pugi::xml_node node) { return LineAt(XmlOffset(node), lines ? &*lines : nullptr); };
         std::wstring pouText;
         for (std::size_t i = first; i < last; ++i) {
             PouEntry& entry = pous[i];

@@ -26,6 +26,9 @@ class CPlcModule;
 class CPlcObjList;
 class CPlcResource;
 
+namespace plc {
+class XmlPieces;
+}
 namespace pugi {
 class xml_node;
 }
@@ -99,6 +102,8 @@ private:
     // The line (from 1) of a place of the XML text being read, as the file it came from counts it; 0: unknown.
     // lines: the reader of the line breaks the calling thread counts with (null: none).
     int LineAt(std::ptrdiff_t offset, LineBreaks* lines) const;
+    // The place in the XML text being read of a node of it (as offset_debug()).
+    std::ptrdiff_t XmlOffset(pugi::xml_node node) const;
     // Narrows an ASCII text into bytes (room for its size) and notes its line breaks; nothing when the text is not
     // ASCII (the bytes are then of no use).
     std::optional<LineBreaks> NarrowText(const std::wstring& text, char* bytes) const;
@@ -115,6 +120,7 @@ private:
     BlockImageMap* m_images = nullptr;
     std::vector<CPlcModule*> m_project;
     LineBreaks* m_xmlLines = nullptr; // where the line breaks of the XML being read stand, for its lines
+    const plc::XmlPieces* m_xmlPieces = nullptr; // the XML being read, when parsed in pieces
     CFileLineMap m_fileLines;
     bool m_libraryMark = false;
     int m_errorCount = 0;

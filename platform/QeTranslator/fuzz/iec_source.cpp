@@ -1,5 +1,7 @@
 // IEC sources in text and in the XML forms ("main", "lib", "target"): the reader, the IL compiler on every IL
-// body, and a write in the same form that must read back into the same model.
+// body, and a write in the same form that must read back into the same model. XML is also read on several
+// threads (parsed in pieces where it can be): the model, its lines and the messages must be those of a read on
+// one thread, and the pieces must hold what one parse of the text holds.
 #include <cstdint>
 
 #include <pugixml.hpp>
@@ -10,8 +12,10 @@
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcSource.h"
+#include "../tests/XmlPiecesPicture.h"
 
 namespace {
 struct Read {
@@ -19,9 +23,10 @@ struct Read {
     CPlcResource resource;
     CPlcErrors errors;
     bool ok = false;
-    Read(const std::wstring& text, bool xml)
+    Read(const std::wstring& text, bool xml, int threads = 1)
     {
         CPPlcModule reader(&module, &resource, nullptr, &errors);
+        reader.SetReadThreads(threads);
         ok = xml ? reader.PreProcessModule(text, L"fuzz.xml") : reader.PreProcessPlcString(text, L"fuzz.plc");
         if (ok)
             for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions()})
@@ -37,6 +42,19 @@ struct Read {
         pugi::xml_document doc;
         return XmlGetFormattedString(writer.XMLSaveModule(module, &resource, doc), true, true);
     }
+    // The messages with their lines, and the lines of the POUs (the writer keeps neither).
+    std::wstring Lines()
+    {
+        std::wstring lines;
+        errors.GoTop();
+        while (PLCERRREC* rec = errors.GetNext())
+            lines += std::to_wstring(rec->number) + L" " + std::to_wstring(rec->GetLine()) + L" " + rec->message + L"\n";
+        for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions()})
+            for (const CPlcObject* pou : *list)
+                lines += pou->GetName() + L" " + std::to_wstring(static_cast<const CPlcProgram*>(pou)->GetHeaderLine()) +
+                         L" " + std::to_wstring(static_cast<const CPlcProgram*>(pou)->GetBodyLine()) + L"\n";
+        return lines;
+    }
 };
 } // namespace
 
@@ -47,6 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring input = qe::Utf8ToWide(qefuzz::Bytes(data, size));
     const bool xml = IsXMLString(input);
     Read first(input, xml);
+    if (xml) {
+        const std::string bytes(qefuzz::Bytes(data, size));
+        const std::string pieces = plc::testing::PiecesPicture(bytes, 3);
+        QEFUZZ_CHECK(pieces == "refused" || pieces == plc::testing::WholePicture(bytes),
+                     "the pieces hold other nodes than one parse");
+        Read threads(input, xml, 3);
+        QEFUZZ_CHECK(threads.ok == first.ok && threads.Lines() == first.Lines() && threads.Write(xml) == first.Write(xml),
+                     "a read on several threads differs from one on one");
+    }
     if (!first.ok)
         return 0;
     const std::wstring written = first.Write(xml);

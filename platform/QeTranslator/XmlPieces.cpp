@@ -1,0 +1,299 @@
+#include "QeTranslator/XmlPieces.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "QeTranslator/ParallelRuns.h"
+
+namespace plc {
+
+namespace {
+
+// A list's element or entry found at the start of a line.
+enum class Tag : std::uint8_t { Open, Close, Entry };
+struct Found {
+    std::size_t at; // the '<'
+    std::uint8_t list;
+    Tag tag;
+};
+
+// Line breaks looked at by one thread at a time.
+constexpr std::size_t LinesPerRun = 16384;
+// The pieces a list is cut into are about this many bytes or more: a few for each thread, so that threads
+// finishing early take more, and none so small that setting up its document weighs.
+constexpr std::size_t MinPiece = std::size_t(4) << 10;
+constexpr std::size_t MaxPiece = std::size_t(512) << 10;
+constexpr std::size_t PiecesPerThread = 4;
+
+bool StartsWith(const char* at, const char* end, std::string_view what)
+{
+    return std::size_t(end - at) >= what.size() && std::memcmp(at, what.data(), what.size()) == 0;
+}
+
+// Whether an element's name ends here (what may follow a name in a start tag).
+bool NameEnds(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/';
+}
+
+// The names looked for, with their lengths, and the letters they start with.
+struct Names {
+    struct Name {
+        std::string_view list, entry;
+    };
+    std::vector<Name> names;
+    bool first[256] = {};
+
+    explicit Names(std::span<const XmlPieces::List> lists)
+    {
+        for (const XmlPieces::List& l : lists) {
+            names.push_back({l.name, l.entry});
+            first[static_cast<unsigned char>(l.name[0])] = true;
+            first[static_cast<unsigned char>(l.entry[0])] = true;
+        }
+    }
+};
+
+// The list tag at the start of the line beginning at `at`, if any.
+bool TagAt(const char* text, std::size_t size, std::size_t at, const Names& names, Found& found)
+{
+    const char* end = text + size;
+    const char* p = text + at;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
+        ++p;
+    if (end - p < 3 || *p != '<')
+        return false;
+    const bool closing = p[1] == '/';
+    const char* name = p + (closing ? 2 : 1);
+    if (!names.first[static_cast<unsigned char>(*name)])
+        return false;
+    for (std::size_t l = 0; l < names.names.size(); ++l) {
+        const std::string_view list = names.names[l].list, entry = names.names[l].entry;
+        if (StartsWith(name, end, list) && name + list.size() < end && name[list.size()] == '>') {
+            found = {std::size_t(p - text), std::uint8_t(l), closing ? Tag::Close : Tag::Open};
+            return true;
+        }
+        if (!closing && StartsWith(name, end, entry) && name + entry.size() < end && NameEnds(name[entry.size()])) {
+            found = {std::size_t(p - text), std::uint8_t(l), Tag::Entry};
+            return true;
+        }
+    }
+    return false;
+}
+
+// What in a piece parsed on its own could read otherwise than in its list: at the top of a document the parser
+// takes an XML declaration or a document type, which inside an element are faults; and the parser ends a text at
+// a NUL, which ends one piece but would have ended the whole text.
+bool MayReadOtherwise(const char* from, std::size_t size)
+{
+    return std::memchr(from, '\0', size) != nullptr || memmem(from, size, "<?", 2) != nullptr ||
+           memmem(from, size, "<!D", 3) != nullptr;
+}
+
+} // namespace
+
+XmlPieces::XmlPieces() = default;
+XmlPieces::~XmlPieces() = default;
+
+bool XmlPieces::Parse(const char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+                      std::span<const List> lists, unsigned threads)
+{
+    if (threads <= 1 || lists.empty() || lists.size() > 255)
+        return false;
+    try {
+        return TryParse(text, size, lineBreaks, lists, threads);
+    } catch (const std::bad_alloc&) {
+        return false; // the whole text's parse says what memory allows
+    }
+}
+
+bool XmlPieces::TryParse(const char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+                         std::span<const List> lists, unsigned threads)
+{
+    // The lists' tags and entries that stand at the start of a line, in the order of the text.
+    const std::size_t runs = (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun;
+    std::vector<std::vector<Found>> foundInRun(runs);
+    std::vector<Found> found;
+    const Names names(lists);
+    parallel::BuildInOrder(
+        runs, 1, threads,
+        [&](std::size_t first, std::size_t last) {
+            for (std::size_t r = first; r < last; ++r)
+                for (std::size_t i = r * LinesPerRun; i < std::min(lineBreaks.size(), (r + 1) * LinesPerRun); ++i) {
+                    Found f;
+                    if (TagAt(text, size, lineBreaks[i] + 1, names, f))
+                        foundInRun[r].push_back(f);
+                }
+        },
+        [&](std::size_t r) { found.insert(found.end(), foundInRun[r].begin(), foundInRun[r].end()); });
+
+    // Each list: its first opening tag, the first closing tag after it, and the pieces between at its entries.
+    struct ListCut {
+        std::size_t list, open, from, to; // to: the closing tag's '<'
+        std::vector<std::size_t> starts;  // of the pieces, from `from`
+    };
+    std::vector<ListCut> cuts;
+    std::size_t cutBytes = 0;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        auto open = std::find_if(found.begin(), found.end(),
+                                 [l](const Found& f) { return f.list == l && f.tag == Tag::Open; });
+        if (open == found.end())
+            continue;
+        auto close = std::find_if(open, found.end(), [l](const Found& f) { return f.list == l && f.tag == Tag::Close; });
+        if (close == found.end())
+            continue;
+        const std::size_t from = open->at + std::strlen(lists[l].name) + 2;
+        // Lists cut must follow each other in the text.
+        if (!cuts.empty() && open->at < cuts.back().to)
+            continue;
+        ListCut cut{l, open->at, from, close->at, {from}};
+        bool entries = false;
+        for (auto f = open; f != close; ++f)
+            entries = entries || (f->list == l && f->tag == Tag::Entry);
+        if (!entries)
+            continue;
+        // Its pieces are set below, once the size of all lists is known.
+        cutBytes += cut.to - cut.from;
+        cuts.push_back(std::move(cut));
+    }
+    if (cuts.empty())
+        return false;
+    const std::size_t pieceBytes = std::clamp(cutBytes / (std::size_t(threads) * PiecesPerThread), MinPiece, MaxPiece);
+    std::size_t pieceCount = 0;
+    for (ListCut& cut : cuts) {
+        for (const Found& f : found)
+            if (f.list == cut.list && f.tag == Tag::Entry && f.at > cut.from && f.at < cut.to &&
+                f.at - cut.starts.back() >= pieceBytes)
+                cut.starts.push_back(f.at);
+        pieceCount += cut.starts.size();
+    }
+
+    // The rest: the text with the lists' contents left out.
+    std::size_t restSize = size;
+    for (const ListCut& cut : cuts)
+        restSize -= cut.to - cut.from;
+    m_rest.reset(new char[restSize + 1]);
+    m_restRuns.clear();
+    std::size_t at = 0, restAt = 0;
+    for (const ListCut& cut : cuts) {
+        m_restRuns.push_back({restAt, cut.from - at, at});
+        restAt += cut.from - at;
+        at = cut.to;
+    }
+    m_restRuns.push_back({restAt, size - at, at});
+
+    // The rest first (the largest piece), then the lists' pieces, each parsed in its place in a copy of the text.
+    m_size = size;
+    m_copy.reset(new char[size + 1]);
+    m_copy[size] = '\0';
+    m_pieces.clear();
+    m_pieces.reserve(pieceCount);
+    m_children.assign(pieceCount, {});
+    struct Span {
+        std::size_t from, to;
+    };
+    std::vector<Span> spans;
+    spans.reserve(pieceCount);
+    for (const ListCut& cut : cuts)
+        for (std::size_t p = 0; p < cut.starts.size(); ++p) {
+            spans.push_back({cut.starts[p], p + 1 < cut.starts.size() ? cut.starts[p + 1] : cut.to});
+            m_pieces.push_back(std::make_unique<pugi::xml_document>());
+        }
+    std::unique_ptr<bool[]> parsed(new bool[pieceCount + 1]());
+    parallel::BuildInOrder(
+        pieceCount + 1, 1, threads,
+        [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                if (i == 0) {
+                    for (const RestRun& run : m_restRuns)
+                        std::memcpy(m_rest.get() + run.from, text + run.at, run.size);
+                    // With the NUL after it, as the whole text is parsed; a NUL within it would end the rest where
+                    // the whole text goes on.
+                    m_rest[restSize] = '\0';
+                    parsed[0] = std::memchr(m_rest.get(), '\0', restSize) == nullptr &&
+                                m_restDoc.load_buffer_inplace(m_rest.get(), restSize + 1, pugi::parse_default,
+                                                              pugi::encoding_utf8);
+                    continue;
+                }
+                const Span& span = spans[i - 1];
+                char* piece = m_copy.get() + span.from;
+                const std::size_t length = span.to - span.from;
+                std::memcpy(piece, text + span.from, length);
+                if (MayReadOtherwise(piece, length))
+                    continue;
+                pugi::xml_document& doc = *m_pieces[i - 1];
+                if (!doc.load_buffer_inplace(piece, length, pugi::parse_default | pugi::parse_fragment,
+                                             pugi::encoding_utf8))
+                    continue;
+                // Only elements at the top: text between the entries would stand alone here.
+                bool elements = true;
+                for (pugi::xml_node child : doc.children()) {
+                    elements = elements && child.type() == pugi::node_element;
+                    m_children[i - 1].push_back(child);
+                }
+                parsed[i] = elements;
+            }
+        },
+        [](std::size_t) {});
+    for (std::size_t i = 0; i <= pieceCount; ++i)
+        if (!parsed[i])
+            return false;
+
+    // Each list must be the element the rest shows where it was found: the first of its name under the document
+    // element, its name where the opening tag was found, and empty.
+    pugi::xml_node root = m_restDoc.document_element();
+    m_cuts.clear();
+    std::size_t piece = 0;
+    for (const ListCut& cut : cuts) {
+        pugi::xml_node element = root.child(lists[cut.list].name);
+        if (!element || element.first_child() || Offset(element) != std::ptrdiff_t(cut.open + 1))
+            return false;
+        m_cuts.push_back({element, piece, piece + cut.starts.size()});
+        piece += cut.starts.size();
+    }
+    return true;
+}
+
+pugi::xml_node XmlPieces::Root() const
+{
+    return m_restDoc.document_element();
+}
+
+std::ptrdiff_t XmlPieces::Offset(pugi::xml_node node) const
+{
+    const char* place = nullptr;
+    switch (node.type()) {
+    case pugi::node_document:
+        return 0;
+    case pugi::node_element:
+    case pugi::node_declaration:
+    case pugi::node_pi:
+        place = node.name();
+        break;
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+    case pugi::node_comment:
+    case pugi::node_doctype:
+        place = node.value();
+        break;
+    default:
+        return -1;
+    }
+    const std::size_t restSize =
+        m_restRuns.empty() ? 0 : m_restRuns.back().from + m_restRuns.back().size;
+    if (m_copy && place >= m_copy.get() && place <= m_copy.get() + m_size)
+        return place - m_copy.get();
+    if (m_rest && place >= m_rest.get() && place <= m_rest.get() + restSize) {
+        const std::size_t inRest = std::size_t(place - m_rest.get());
+        auto run = std::upper_bound(m_restRuns.begin(), m_restRuns.end(), inRest,
+                                    [](std::size_t p, const RestRun& r) { return p < r.from; });
+        --run; // the first run starts at 0
+        return std::ptrdiff_t(run->at + (inRest - run->from));
+    }
+    return -1;
+}
+
+} // namespace plc

@@ -1,0 +1,82 @@
+#pragma once
+// A large XML text parsed in pieces on several threads. Most of a project's text is its long lists of POUs, one
+// element after the other under the document element: these lists' contents are cut at their entries' elements
+// and each piece is parsed on its own, the rest of the text (with the lists left empty) as one document. Together
+// they hold exactly the nodes one parse of the whole text gives. Where that cannot be made sure (a list is not
+// found as a writer puts it, on a line of its own; a piece does not parse on its own; the rest does not show the
+// list where it was found), nothing is kept: the caller parses the whole text as always, which also reports what
+// is wrong in it.
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace plc {
+
+class XmlPieces {
+public:
+    // A list that may be cut: its element ("programs") and its entries' ("program").
+    struct List {
+        const char* name;
+        const char* entry;
+    };
+
+    XmlPieces();
+    ~XmlPieces();
+    XmlPieces(const XmlPieces&) = delete;
+    XmlPieces& operator=(const XmlPieces&) = delete;
+
+    // Parses text (size bytes, UTF-8, a NUL after them; left as it is) in pieces on `threads` threads, the calling
+    // one among them. lineBreaks: the places of its '\n' in increasing order. False when the text is not parsed
+    // so (no list to cut, or any doubt): the caller parses it whole.
+    bool Parse(const char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+               std::span<const List> lists, unsigned threads);
+
+    // The document element (of the text with the lists left empty).
+    pugi::xml_node Root() const;
+    // Calls each(node) for the children of an element in order: for a list cut, those parsed in its pieces.
+    template <class Each> void ForEachChild(pugi::xml_node element, Each&& each) const
+    {
+        for (const Cut& cut : m_cuts)
+            if (cut.element == element) {
+                for (std::size_t p = cut.firstPiece; p < cut.lastPiece; ++p)
+                    for (pugi::xml_node child : m_children[p])
+                        each(child);
+                return;
+            }
+        for (pugi::xml_node child : element.children())
+            each(child);
+    }
+    // As node.offset_debug() of a parse of the whole text: the place of the node's name (of its value for text)
+    // in the text; -1 when unknown.
+    std::ptrdiff_t Offset(pugi::xml_node node) const;
+
+private:
+    bool TryParse(const char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+                  std::span<const List> lists, unsigned threads);
+
+    struct Cut {
+        pugi::xml_node element;  // the list's element (in the rest)
+        std::size_t firstPiece;  // its pieces: [firstPiece, lastPiece)
+        std::size_t lastPiece;
+    };
+    // A run of the rest's bytes and where it stands in the text.
+    struct RestRun {
+        std::size_t from; // in the rest
+        std::size_t size;
+        std::size_t at;   // in the text
+    };
+
+    std::unique_ptr<char[]> m_copy; // the text, the pieces parsed in it in place
+    std::size_t m_size = 0;
+    std::unique_ptr<char[]> m_rest; // the text with the lists left empty
+    std::vector<RestRun> m_restRuns;
+    pugi::xml_document m_restDoc;
+    std::vector<std::unique_ptr<pugi::xml_document>> m_pieces;
+    std::vector<std::vector<pugi::xml_node>> m_children; // of each piece's document, noted where it was parsed
+    std::vector<Cut> m_cuts;
+};
+
+} // namespace plc
