@@ -85,12 +85,13 @@ bool TagAt(const char* text, std::size_t size, std::size_t at, const Names& name
 }
 
 // What in a piece parsed on its own could read otherwise than in its list: at the top of a document the parser
-// takes an XML declaration or a document type, which inside an element are faults; and the parser ends a text at
-// a NUL, which ends one piece but would have ended the whole text.
+// takes an XML declaration or a document type, which inside an element are faults, and skips a byte order mark,
+// which inside an element is text; and the parser ends a text at a NUL, which ends one piece but would have ended
+// the whole text.
 bool MayReadOtherwise(const char* from, std::size_t size)
 {
-    return std::memchr(from, '\0', size) != nullptr || memmem(from, size, "<?", 2) != nullptr ||
-           memmem(from, size, "<!D", 3) != nullptr;
+    return (size >= 3 && std::memcmp(from, "\xEF\xBB\xBF", 3) == 0) || std::memchr(from, '\0', size) != nullptr ||
+           memmem(from, size, "<?", 2) != nullptr || memmem(from, size, "<!D", 3) != nullptr;
 }
 
 } // namespace

@@ -97,6 +97,8 @@ TEST(XmlPieces, RefusedWhereAPieceCouldReadOtherwise)
          Section("  <programs>\n    <program name=\"a\"/>\n" + std::string(1, '\0') + "\n    <program name=\"b\"/>\n"
                  "  </programs>\n")},
         {"a NUL after the lists", Section(programs + std::string(1, '\0'))},
+        {"a byte order mark opening a list (text there, skipped at a piece's start)",
+         Section("  <programs>\xEF\xBB\xBF\n    <program name=\"a\"/>\n  </programs>\n")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PiecesPicture(c.text, 3), "refused") << c.what;
