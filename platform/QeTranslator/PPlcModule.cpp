@@ -697,8 +697,14 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     std::optional<plc::XmlPieces> pieces;
     if (const unsigned threads = ReadThreads(size >= ParallelText); threads > 1) {
         pieces.emplace();
-        if (!pieces->Parse(bytes, size, lines.Places(), PouLists, threads))
+        if (!pieces->Parse(bytes, size, lines.Places(), PouLists, threads)) {
             pieces.reset();
+            // Pieces parsed before the doubt wrote into the bytes: made anew, as above.
+            if (narrowed)
+                qe::NarrowAscii(text.data(), size, bytes);
+            else
+                std::memcpy(bytes, WideToUtf8String(text).c_str(), size);
+        }
     }
     pugi::xml_document doc;
     if (!pieces) {

@@ -99,7 +99,7 @@ bool MayReadOtherwise(const char* from, std::size_t size)
 XmlPieces::XmlPieces() = default;
 XmlPieces::~XmlPieces() = default;
 
-bool XmlPieces::Parse(const char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+bool XmlPieces::Parse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
                       std::span<const List> lists, unsigned threads)
 {
     if (threads <= 1 || lists.empty() || lists.size() > 255)
@@ -111,7 +111,7 @@ bool XmlPieces::Parse(const char* text, std::size_t size, const std::vector<std:
     }
 }
 
-bool XmlPieces::TryParse(const char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
                          std::span<const List> lists, unsigned threads)
 {
     // The lists' tags and entries that stand at the start of a line, in the order of the text.
@@ -186,10 +186,9 @@ bool XmlPieces::TryParse(const char* text, std::size_t size, const std::vector<s
     }
     m_restRuns.push_back({restAt, size - at, at});
 
-    // The rest first (the largest piece), then the lists' pieces, each parsed in its place in a copy of the text.
+    // The rest first (the largest piece), then the lists' pieces, each parsed in its place in the text.
+    m_text = text;
     m_size = size;
-    m_copy.reset(new char[size + 1]);
-    m_copy[size] = '\0';
     m_pieces.clear();
     m_pieces.reserve(pieceCount);
     m_children.assign(pieceCount, {});
@@ -220,9 +219,8 @@ bool XmlPieces::TryParse(const char* text, std::size_t size, const std::vector<s
                     continue;
                 }
                 const Span& span = spans[i - 1];
-                char* piece = m_copy.get() + span.from;
+                char* piece = text + span.from;
                 const std::size_t length = span.to - span.from;
-                std::memcpy(piece, text + span.from, length);
                 if (MayReadOtherwise(piece, length))
                     continue;
                 pugi::xml_document& doc = *m_pieces[i - 1];
@@ -285,8 +283,8 @@ std::ptrdiff_t XmlPieces::Offset(pugi::xml_node node) const
     }
     const std::size_t restSize =
         m_restRuns.empty() ? 0 : m_restRuns.back().from + m_restRuns.back().size;
-    if (m_copy && place >= m_copy.get() && place <= m_copy.get() + m_size)
-        return place - m_copy.get();
+    if (m_text && place >= m_text && place <= m_text + m_size)
+        return place - m_text;
     if (m_rest && place >= m_rest.get() && place <= m_rest.get() + restSize) {
         const std::size_t inRest = std::size_t(place - m_rest.get());
         auto run = std::upper_bound(m_restRuns.begin(), m_restRuns.end(), inRest,

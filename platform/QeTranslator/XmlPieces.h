@@ -28,10 +28,11 @@ public:
     XmlPieces(const XmlPieces&) = delete;
     XmlPieces& operator=(const XmlPieces&) = delete;
 
-    // Parses text (size bytes, UTF-8, a NUL after them; left as it is) in pieces on `threads` threads, the calling
-    // one among them. lineBreaks: the places of its '\n' in increasing order. False when the text is not parsed
-    // so (no list to cut, or any doubt): the caller parses it whole.
-    bool Parse(const char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+    // Parses text (size bytes, UTF-8, a NUL after them) in pieces on `threads` threads, the calling one among them;
+    // the lists' pieces are parsed in the text in place (it must outlast this). lineBreaks: the places of its '\n' in
+    // increasing order. False when the text is not parsed so (no list to cut, or any doubt): the caller then makes
+    // the text anew (pieces may have been parsed in it) and parses it whole.
+    bool Parse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
                std::span<const List> lists, unsigned threads);
 
     // The document element (of the text with the lists left empty).
@@ -54,7 +55,7 @@ public:
     std::ptrdiff_t Offset(pugi::xml_node node) const;
 
 private:
-    bool TryParse(const char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+    bool TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
                   std::span<const List> lists, unsigned threads);
 
     struct Cut {
@@ -69,7 +70,7 @@ private:
         std::size_t at;   // in the text
     };
 
-    std::unique_ptr<char[]> m_copy; // the text, the pieces parsed in it in place
+    char* m_text = nullptr; // the pieces are parsed in it in place
     std::size_t m_size = 0;
     std::unique_ptr<char[]> m_rest; // the text with the lists left empty
     std::vector<RestRun> m_restRuns;

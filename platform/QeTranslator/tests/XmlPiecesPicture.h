@@ -57,7 +57,8 @@ inline std::string WholePicture(const std::string& text)
 inline std::string PiecesPicture(const std::string& text, unsigned threads)
 {
     plc::XmlPieces pieces;
-    if (!pieces.Parse(text.c_str(), text.size(), LineBreaks(text), Lists, threads))
+    std::string bytes = text; // parsed in place
+    if (!pieces.Parse(bytes.data(), bytes.size(), LineBreaks(bytes), Lists, threads))
         return "refused";
     std::string out;
     Picture(

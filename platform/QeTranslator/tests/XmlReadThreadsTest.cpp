@@ -222,6 +222,25 @@ TEST(XmlReadThreads, FileLinesAndSmallSections)
     EXPECT_EQ(read(8, L"<main><tasks/></main>"), L"\n"); // no POU at all
 }
 
+// A section's lists are parsed in pieces in the text's bytes, in place; a doubt found late (here a processing
+// instruction among the last programs, which a piece parsed alone could take otherwise) makes the text anew and
+// parses it whole: the read is the one-thread read, for an ASCII text and for one the UTF-8 encoder makes.
+TEST(XmlReadThreads, ADoubtAfterPiecesWereParsedReadsTheWholeTextAnew)
+{
+    CaseRuleGuard rule(true);
+    std::wstring text = LargeSection();
+    text.insert(text.rfind(L"    <program name="), L"    <?later instruction?>\n");
+    std::wstring wide = text;
+    wide.replace(wide.find(L"function 3<"), 8, L"fonction\u00e9");
+    for (const std::wstring* variant : {&text, &wide}) {
+        Read serial(*variant, 1);
+        const std::wstring picture = serial.Picture();
+        EXPECT_NE(picture.find(L"P159 "), std::wstring::npos); // the last program, after the instruction
+        for (int threads : {2, 8})
+            EXPECT_EQ(Read(*variant, threads).Picture(), picture) << threads << " threads";
+    }
+}
+
 // A text of a million characters and more is narrowed to bytes in runs on several threads, its line breaks noted
 // run by run: every line as a read on one thread counts them, also when a character beyond ASCII stands in the last
 // run (the whole text then goes through the UTF-8 encoder) or in the first.
