@@ -44,6 +44,34 @@ private:
     unsigned m_numbered = 0; // helpers that took their number
 };
 
+// A job offered to `helpers` helpers while this lives; on leaving, the offers are taken back and the helpers still in
+// its work are waited for (stop, when given, is set first so that they leave the work soon).
+class OfferedJob {
+public:
+    OfferedJob(Helpers::Job& job, std::atomic<bool>* stop = nullptr) : m_job(job), m_stop(stop) {}
+    OfferedJob(const OfferedJob&) = delete;
+    OfferedJob& operator=(const OfferedJob&) = delete;
+    ~OfferedJob()
+    {
+        if (m_stop)
+            m_stop->store(true);
+        if (m_posted)
+            Helpers::Get().Withdraw(m_job);
+    }
+    void Post(unsigned helpers)
+    {
+        if (helpers == 0)
+            return;
+        m_posted = true; // also when posting fails half-way: what was offered is taken back
+        Helpers::Get().Post(m_job, helpers);
+    }
+
+private:
+    Helpers::Job& m_job;
+    std::atomic<bool>* m_stop;
+    bool m_posted = false;
+};
+
 // Builds the items [0, count) by build(first, last) over runs of consecutive items (chunks of chunkSize) on
 // `threads` threads, the calling one among them, and hands each item to merge(i) on the calling thread in
 // increasing order once its chunk is built: merge sees the items as a serial loop would. What build throws is
@@ -75,22 +103,8 @@ void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Bu
             buildChunk(c);
     };
     // The calling thread is one of them.
-    const unsigned helpers = unsigned(std::min<std::size_t>(std::max(threads, 1U), chunks)) - 1;
-    struct Withdraw {
-        Helpers::Job& job;
-        std::atomic<bool>& stop;
-        bool posted = false;
-        ~Withdraw()
-        {
-            stop.store(true);
-            if (posted)
-                Helpers::Get().Withdraw(job);
-        }
-    } withdraw{job, stop};
-    if (helpers > 0) {
-        withdraw.posted = true; // also when posting fails half-way: what was offered is taken back
-        Helpers::Get().Post(job, helpers);
-    }
+    OfferedJob offered(job, &stop);
+    offered.Post(unsigned(std::min<std::size_t>(std::max(threads, 1U), chunks)) - 1);
     for (std::size_t c = 0; c < chunks; ++c) {
         // Waiting for the chunk, the calling thread builds one nobody has taken (chunks are short: the merge
         // goes on soon after): on a busy machine the helpers may get little time.
@@ -135,23 +149,11 @@ void ShareOut(const std::vector<std::size_t>& groupSizes, std::size_t chunk, uns
     };
     Helpers::Job job;
     job.work = [&] { share(ThisHelper() % groups); };
-    const unsigned helpers = unsigned(std::min<std::size_t>(std::max(threads, 1U), runs)) - 1;
-    struct Withdraw {
-        Helpers::Job& job;
-        bool posted = false;
-        ~Withdraw()
-        {
-            if (posted)
-                Helpers::Get().Withdraw(job);
-        }
-    } withdraw{job};
-    if (helpers > 0) {
-        try {
-            withdraw.posted = true;
-            Helpers::Get().Post(job, helpers);
-        } catch (...) {
-            // No helper: the calling thread does it all.
-        }
+    OfferedJob offered(job);
+    try {
+        offered.Post(unsigned(std::min<std::size_t>(std::max(threads, 1U), runs)) - 1);
+    } catch (...) {
+        // No helper: the calling thread does it all.
     }
     share(0);
 }

@@ -115,13 +115,12 @@ const SidToken g_sidTokens[] = {
 
 const std::wstring g_empty;
 
-} // namespace
-
-namespace {
+// The helper thread making an object here (0: another thread).
 std::uint8_t MadeHere()
 {
     return std::uint8_t(std::min(plc::parallel::ThisHelper(), 255U));
 }
+
 } // namespace
 
 CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name)
