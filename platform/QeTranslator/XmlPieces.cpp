@@ -88,10 +88,27 @@ bool TagAt(const char* text, std::size_t size, std::size_t at, const Names& name
 // takes an XML declaration or a document type, which inside an element are faults, and skips a byte order mark,
 // which inside an element is text; and the parser ends a text at a NUL, which ends one piece but would have ended
 // the whole text.
+// Whether the text holds the markup `mark` ("<?", "<!D"). Its second byte is rare in a project's text where '<' is
+// everywhere: the search runs to each of those (as fast as memory allows) and looks back, where a search for the
+// whole of it would stop at every '<'.
+bool HoldsMarkup(const char* from, std::size_t size, std::string_view mark)
+{
+    const char* end = from + size;
+    for (const char* p = from + 1; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, mark[1], std::size_t(end - p)));
+        if (p == nullptr)
+            return false;
+        if (p[-1] == mark[0] && std::size_t(end - p) >= mark.size() - 1 &&
+            std::memcmp(p + 1, mark.data() + 2, mark.size() - 2) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool MayReadOtherwise(const char* from, std::size_t size)
 {
     return (size >= 3 && std::memcmp(from, "\xEF\xBB\xBF", 3) == 0) || std::memchr(from, '\0', size) != nullptr ||
-           memmem(from, size, "<?", 2) != nullptr || memmem(from, size, "<!D", 3) != nullptr;
+           HoldsMarkup(from, size, "<?") || HoldsMarkup(from, size, "<!D");
 }
 
 } // namespace

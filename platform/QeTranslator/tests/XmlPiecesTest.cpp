@@ -58,6 +58,9 @@ TEST(XmlPieces, PiecesHoldWhatOneParseHolds)
              text.pop_back();
              return text;
          }()},
+        {"question and exclamation marks that open no declaration or document type",
+         Section(Pous("programs", "program", 200, "x := 1; (* ok? ! <!-- <! ? <!d *)") +
+                 "  <!-- a comment! -->\n")},
         {"an entry closed on the list's last line",
          Section("  <programs>\n    <program name=\"a\"/>\n    <program name=\"b\"></program>\n  </programs>\n")},
     };
