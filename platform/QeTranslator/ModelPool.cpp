@@ -1,6 +1,7 @@
 #include "QeTranslator/ModelPool.h"
 #include "QeTranslator/PoolRegions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -16,26 +17,47 @@ namespace {
 
 constexpr std::size_t Granule = 16;
 constexpr std::size_t Classes = 64; // 16 .. 1024 bytes
-constexpr std::size_t MinSize = 24; // room for a chain's header (Node)
+constexpr std::size_t PageSize = std::size_t(32) << 10;
 constexpr std::size_t BlockSize = std::size_t(2) << 20;
 constexpr std::size_t RegionSize = BlockSize * 16;
-constexpr std::size_t Batch = 64;     // objects carved from a block at once
-constexpr std::size_t LocalMax = 256; // objects of a size a thread gathers before it puts them aside
 
-// A free object. The first of a chain of free objects also says where the next chain starts and how many
-// objects its chain holds, so that chains move between a thread and the pool whole, without walking them:
-// a walk touches every object once more, and freed objects lie all over memory.
 struct Node {
     Node* next;
-    Node* nextChain;
-    std::size_t count;
 };
-static_assert(sizeof(Node) <= MinSize);
+
+struct Local;
+
+// A page of objects of one size, its header at its start. A thread makes objects from the pages it owns, one for
+// each size, so that objects made one after the other lie together however often memory was freed and made again
+// (free lists shared by all pages scatter them over the whole pool within a few rounds, and every later walk over
+// them misses the cache). The owner frees into the page's own list; other threads, and any thread once the page
+// has no owner, return objects to a list of their own that the owner takes whole when its list runs out. A page
+// without owner that gets objects back waits in the pool until a thread takes it.
+struct Page {
+    // Owner's line: its free objects, the room not yet handed out, and the owner (read by every free).
+    Node* free = nullptr;
+    std::byte* bump = nullptr;
+    std::byte* end = nullptr;
+    std::size_t size = 0;
+    std::size_t cls = 0;
+    std::atomic<Local*> owner{nullptr};
+    // Shared line: objects returned by others, and the page's place in the pool's list of waiting pages.
+    alignas(64) std::atomic<Node*> returned{nullptr};
+    std::atomic<bool> waiting{false}; // in the pool's list, or taken from it and not yet owned
+    Page* nextWaiting = nullptr;      // under the pool's lock
+};
+constexpr std::size_t HeaderSize = 128;
+static_assert(sizeof(Page) <= HeaderSize && PageSize % alignof(Page) == 0);
+
+Page* PageOf(void* place)
+{
+    return reinterpret_cast<Page*>(reinterpret_cast<std::uintptr_t>(place) & ~std::uintptr_t(PageSize - 1));
+}
 
 struct Shared {
     std::mutex lock;
-    Node* chains[Classes] = {};
-    std::byte* bump = nullptr;
+    Page* waiting[Classes] = {};
+    std::byte* bump = nullptr; // pages not yet handed out in the current block
     std::byte* bumpEnd = nullptr;
     std::byte* region = nullptr; // address space reserved for further blocks
     std::byte* regionEnd = nullptr;
@@ -66,80 +88,118 @@ std::byte* NewBlock(Shared& pool)
     return block;
 }
 
-std::size_t ClassOf(std::size_t size)
+// A page of the class nobody owns: a waiting one, else a new one; null when no memory is left (caller holds the
+// lock). A waiting page stays marked waiting until it is owned, so that nobody puts it in the list again.
+Page* TakePage(Shared& pool, std::size_t cls)
 {
-    return ((size < MinSize ? MinSize : size) - 1) / Granule;
-}
-
-// A chain of free objects of the class (count set); null when no memory is left.
-Node* TakeChain(std::size_t cls, std::size_t& count)
-{
-    Shared& pool = Pool();
-    std::lock_guard<std::mutex> guard(pool.lock);
-    if (Node* chain = pool.chains[cls]) {
-        pool.chains[cls] = chain->nextChain;
-        count = chain->count;
-        return chain;
+    if (Page* page = pool.waiting[cls]) {
+        pool.waiting[cls] = page->nextWaiting;
+        return page;
     }
-    const std::size_t size = (cls + 1) * Granule;
-    if (std::size_t(pool.bumpEnd - pool.bump) < size * Batch) {
+    if (pool.bump == pool.bumpEnd) {
         std::byte* block = NewBlock(pool);
         if (block == nullptr)
             return nullptr;
-        // What is left of the old block (less than a batch) stays unused.
         pool.bump = block;
         pool.bumpEnd = block + BlockSize;
     }
-    Node* head = nullptr;
-    for (std::size_t i = 0; i < Batch; ++i) {
-        auto* node = reinterpret_cast<Node*>(pool.bump);
-        pool.bump += size;
-        node->next = head;
-        head = node;
-    }
-    count = Batch;
-    return head;
+    auto* page = new (pool.bump) Page;
+    pool.bump += PageSize;
+    page->size = (cls + 1) * Granule;
+    page->cls = cls;
+    page->bump = reinterpret_cast<std::byte*>(page) + HeaderSize;
+    page->end = reinterpret_cast<std::byte*>(page) + PageSize;
+    return page;
 }
 
-void GiveChain(std::size_t cls, Node* chain, std::size_t count)
+void PutWaiting(Shared& pool, Page* page)
 {
+    page->nextWaiting = pool.waiting[page->cls];
+    pool.waiting[page->cls] = page;
+}
+
+// Puts a page nobody owns in the list of waiting pages, unless it is there already.
+void Wait(Page* page)
+{
+    if (page->waiting.load(std::memory_order_relaxed) || page->waiting.exchange(true))
+        return;
     Shared& pool = Pool();
     std::lock_guard<std::mutex> guard(pool.lock);
-    chain->count = count;
-    chain->nextChain = pool.chains[cls];
-    pool.chains[cls] = chain;
+    PutWaiting(pool, page);
 }
 
-// A thread's free objects: the chain it takes from and frees to, and one full chain put aside, so that a
-// thread freeing and making objects by turns around the limit does not move a chain at every call.
+// One object of the page for whoever may take from it (its owner, or a thread holding the pool's lock while the
+// page is nobody's); null when it has none.
+Node* TakeFrom(Page& page)
+{
+    if (Node* node = page.free) {
+        page.free = node->next;
+        return node;
+    }
+    if (std::size_t(page.end - page.bump) >= page.size) {
+        auto* node = reinterpret_cast<Node*>(page.bump);
+        page.bump += page.size;
+        return node;
+    }
+    if (Node* node = page.returned.exchange(nullptr, std::memory_order_acquire)) {
+        page.free = node->next;
+        return node;
+    }
+    return nullptr;
+}
+
+// Objects a thread freed into one page it does not own, returned together (a module is freed object after object
+// of the same pages, on the threads that made them, whose pages have other owners by then).
+struct Returning {
+    Page* page = nullptr;
+    Node* first = nullptr;
+    Node* last = nullptr;
+    std::size_t count = 0;
+};
+constexpr std::size_t ReturnedTogether = 64;
+
+// A thread's pages, one of each size it made objects of, and what it returns to pages of others.
 struct Local {
-    Node* free[Classes] = {};
-    std::size_t count[Classes] = {};
-    Node* spare[Classes] = {};
-    std::size_t spareCount[Classes] = {};
+    Page* current[Classes] = {};
+    Returning returning[Classes] = {};
     void GiveAllBack();
 };
 
-// The thread's cache is reached through the thread pointer alone (initial-exec), not through the loader's lookup
+// The thread's pages are reached through the thread pointer alone (initial-exec), not through the loader's lookup
 // of the library's thread storage at every call: the library is loaded with the programs that use it, and the two
 // words fit the room the loader keeps for libraries loaded later, were it ever loaded so. Null until the thread
-// first makes or frees an object, and again once the thread ends (then t_gone is set).
+// first makes an object, and again once the thread ends (then t_gone is set).
 thread_local Local* t_local __attribute__((tls_model("initial-exec"))) = nullptr;
 thread_local bool t_gone __attribute__((tls_model("initial-exec"))) = false;
 
-void Local::GiveAllBack()
+// The owner lets the page go. An object returned while it still owned the page and seen by nobody as returned to a
+// page without owner is put in the list here: of the two stores and two loads below and in Return, one side always
+// sees the other's store.
+void Leave(Page* page)
 {
-    for (std::size_t cls = 0; cls < Classes; ++cls) {
-        if (free[cls] != nullptr)
-            GiveChain(cls, free[cls], count[cls]);
-        if (spare[cls] != nullptr)
-            GiveChain(cls, spare[cls], spareCount[cls]);
-        free[cls] = spare[cls] = nullptr;
-        count[cls] = spareCount[cls] = 0;
-    }
+    page->owner.store(nullptr);
+    if (page->returned.load() != nullptr)
+        Wait(page);
 }
 
-// Gives the thread's objects to all threads when the thread ends.
+void Return(Page* page, Node* first, Node* last) noexcept;
+
+void Local::GiveAllBack()
+{
+    for (Returning& r : returning)
+        if (r.page != nullptr) {
+            Return(r.page, r.first, r.last);
+            r = {};
+        }
+    for (Page*& page : current)
+        if (page != nullptr) {
+            page->owner.store(nullptr);
+            Wait(page); // it may have room left
+            page = nullptr;
+        }
+}
+
+// Gives the thread's pages to all threads when the thread ends.
 struct LocalOwner {
     Local* local = nullptr;
     ~LocalOwner()
@@ -154,7 +214,7 @@ struct LocalOwner {
 };
 thread_local LocalOwner t_owner;
 
-// The thread's cache, made at its first use (null when the thread ends).
+// The thread's pages, made at its first use (null when the thread ends).
 [[gnu::noinline]] Local* MakeLocal()
 {
     if (t_gone)
@@ -165,48 +225,28 @@ thread_local LocalOwner t_owner;
     return local;
 }
 
-// One object while the thread ends: the rest of the chain goes back.
+// One object while the thread ends: taken under the pool's lock from a page nobody owns, which waits again after.
 void* AllocateAlone(std::size_t cls)
 {
-    std::size_t count = 0;
-    Node* chain = TakeChain(cls, count);
-    if (chain == nullptr)
-        throw std::bad_alloc();
-    if (Node* rest = chain->next)
-        GiveChain(cls, rest, count - 1);
-    return chain;
-}
-
-// Refills the thread's chain of the class: the chain put aside, else one from the pool.
-void Refill(Local& local, std::size_t cls)
-{
-    if (local.spare[cls] != nullptr) {
-        local.free[cls] = local.spare[cls];
-        local.count[cls] = local.spareCount[cls];
-        local.spare[cls] = nullptr;
-        local.spareCount[cls] = 0;
-        return;
+    Shared& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    for (;;) {
+        Page* page = TakePage(pool, cls);
+        if (page == nullptr)
+            throw std::bad_alloc();
+        page->waiting.store(true);
+        if (Node* node = TakeFrom(*page)) {
+            PutWaiting(pool, page);
+            return node;
+        }
+        // Nothing left in it: it leaves the list, and comes back with the next object returned to it.
+        page->waiting.store(false);
+        if (page->returned.load() != nullptr && !page->waiting.exchange(true))
+            PutWaiting(pool, page);
     }
-    std::size_t count = 0;
-    local.free[cls] = TakeChain(cls, count);
-    local.count[cls] = count;
-    if (local.free[cls] == nullptr)
-        throw std::bad_alloc();
 }
 
-// Takes the first of the thread's free objects of the class (there is one).
-void* Pop(Local& local, std::size_t cls)
-{
-    Node* node = local.free[cls];
-    Node* next = node->next;
-    local.free[cls] = next;
-    --local.count[cls];
-    // Freed objects lie all over memory: the next one is fetched while this one is filled.
-    __builtin_prefetch(next, 1);
-    return node;
-}
-
-// Allocate when the thread has no free object of the class at hand.
+// Allocate when the thread's page of the class has no free object at hand.
 [[gnu::noinline]] void* AllocateSlow(std::size_t cls)
 {
     Local* local = t_local;
@@ -215,38 +255,60 @@ void* Pop(Local& local, std::size_t cls)
         if (local == nullptr)
             return AllocateAlone(cls);
     }
-    if (local->free[cls] == nullptr)
-        Refill(*local, cls);
-    return Pop(*local, cls);
+    for (;;) {
+        if (Page* page = local->current[cls]) {
+            if (Node* node = TakeFrom(*page)) {
+                __builtin_prefetch(page->free, 1);
+                return node;
+            }
+            local->current[cls] = nullptr;
+            Leave(page);
+        }
+        Page* page = nullptr;
+        {
+            Shared& pool = Pool();
+            std::lock_guard<std::mutex> guard(pool.lock);
+            page = TakePage(pool, cls);
+        }
+        if (page == nullptr)
+            throw std::bad_alloc();
+        page->owner.store(local);
+        page->waiting.store(false);
+        local->current[cls] = page;
+    }
 }
 
-// Free when the thread has no cache (yet, or any more) or its chain of the class is full.
-[[gnu::noinline]] void FreeSlow(Node* node, std::size_t cls) noexcept
+// Objects (a chain from first to last) freed by a thread that does not own their page.
+void Return(Page* page, Node* first, Node* last) noexcept
+{
+    Node* head = page->returned.load(std::memory_order_relaxed);
+    do
+        last->next = head;
+    while (!page->returned.compare_exchange_weak(head, first, std::memory_order_seq_cst, std::memory_order_relaxed));
+    if (page->owner.load() == nullptr)
+        Wait(page);
+}
+
+// Free of an object of a page the thread does not own: gathered with the ones freed before into the same page.
+[[gnu::noinline]] void FreeElsewhere(Page* page, Node* node, std::size_t cls) noexcept
 {
     Local* local = t_local;
     if (local == nullptr) {
-        try {
-            local = MakeLocal();
-        } catch (...) {
-            local = nullptr;
-        }
-        if (local == nullptr) {
-            node->next = nullptr;
-            GiveChain(cls, node, 1);
-            return;
-        }
+        node->next = nullptr;
+        Return(page, node, node);
+        return;
     }
-    node->next = local->free[cls];
-    local->free[cls] = node;
-    if (++local->count[cls] >= LocalMax) {
-        // The full chain is put aside; the one put aside before goes to the pool, where objects freed by
-        // another thread than the one that made them serve all threads.
-        if (local->spare[cls] != nullptr)
-            GiveChain(cls, local->spare[cls], local->spareCount[cls]);
-        local->spare[cls] = local->free[cls];
-        local->spareCount[cls] = local->count[cls];
-        local->free[cls] = nullptr;
-        local->count[cls] = 0;
+    Returning& r = local->returning[cls];
+    if (r.page != page) {
+        if (r.page != nullptr)
+            Return(r.page, r.first, r.last);
+        r = {page, nullptr, node, 0};
+    }
+    node->next = r.first;
+    r.first = node;
+    if (++r.count == ReturnedTogether) {
+        Return(r.page, r.first, r.last);
+        r = {};
     }
 }
 
@@ -256,9 +318,15 @@ void* Allocate(std::size_t size)
 {
     if (size - 1 >= Granule * Classes) // also size 0
         return ::operator new(size);
-    const std::size_t cls = ClassOf(size);
-    if (Local* local = t_local; local != nullptr && local->free[cls] != nullptr) [[likely]]
-        return Pop(*local, cls);
+    const std::size_t cls = (size - 1) / Granule;
+    if (Local* local = t_local; local != nullptr) [[likely]]
+        if (Page* page = local->current[cls]; page != nullptr && page->free != nullptr) [[likely]] {
+            Node* node = page->free;
+            page->free = node->next;
+            // Freed objects need not follow each other: the next one is fetched while this one is filled.
+            __builtin_prefetch(node->next, 1);
+            return node;
+        }
     return AllocateSlow(cls);
 }
 
@@ -270,15 +338,14 @@ void Free(void* place, std::size_t size) noexcept
         ::operator delete(place);
         return;
     }
-    const std::size_t cls = ClassOf(size);
+    Page* page = PageOf(place);
     auto* node = static_cast<Node*>(place);
-    if (Local* local = t_local; local != nullptr && local->count[cls] + 1 < LocalMax) [[likely]] {
-        node->next = local->free[cls];
-        local->free[cls] = node;
-        ++local->count[cls];
+    if (Local* local = t_local; local != nullptr && page->owner.load(std::memory_order_relaxed) == local) [[likely]] {
+        node->next = page->free;
+        page->free = node;
         return;
     }
-    FreeSlow(node, cls);
+    FreeElsewhere(page, node, (size - 1) / Granule);
 }
 
 void FreeUnsized(void*) noexcept {}

@@ -1,9 +1,10 @@
 #pragma once
 // Storage of the model's objects (variables, POUs, types, instructions, their lists, initial values). A project holds
-// hundreds of thousands of them, each allocated alone and freed with its module: they come from free lists of one size
-// each (16-byte steps up to 1 KiB), carved from large blocks, each thread keeping a few of its own, instead of the
-// general heap, whose bookkeeping for blocks of these sizes (sorting freed chunks, merging them again before each
-// larger request) cost more than making the objects. Larger objects go to the heap. The memory is reused for later
+// hundreds of thousands of them, each allocated alone and freed with its module: they come from pages of one size
+// each (16-byte steps up to 1 KiB), carved from large blocks, each thread making objects from pages of its own,
+// instead of the general heap, whose bookkeeping for blocks of these sizes (sorting freed chunks, merging them again
+// before each larger request) cost more than making the objects. Objects made one after the other lie together
+// however often a project was read and freed before. Larger objects go to the heap. The memory is reused for later
 // objects and never handed back to the system. Builds with AddressSanitizer use the heap for everything, so that its
 // checks see each object.
 #include <cstddef>

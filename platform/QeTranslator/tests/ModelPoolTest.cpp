@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "QeTranslator/ModelPool.h"
+#include "QeTranslator/PoolRegions.h"
 
 namespace {
 
@@ -129,4 +134,73 @@ TEST(ModelPool, ObjectsServeWhileTheThreadEnds)
     ExpectApartAndIntact(all);
     FreeAll(left);
     FreeAll(more);
+}
+
+// Objects made one after the other lie together, however the objects made before were freed (in any order, here or
+// on another thread): a walk over a module read after others were freed stays in few pages of memory.
+TEST(ModelPool, ObjectsMadeOneAfterTheOtherLieTogetherAfterOthersWereFreedInAnyOrder)
+{
+#if QE_POOLS
+    constexpr std::size_t kSize = 72, kFirst = 20000, kAgain = 4000;
+    constexpr std::ptrdiff_t kNear = 32 << 10;
+    for (bool elsewhere : {false, true}) {
+        std::vector<Made> first;
+        for (std::size_t i = 0; i < kFirst; ++i)
+            first.push_back(Make(kSize));
+        std::mt19937 shuffle(7);
+        std::shuffle(first.begin(), first.end(), shuffle);
+        if (elsewhere)
+            std::thread([&] { FreeAll(first); }).join();
+        else
+            FreeAll(first);
+        std::vector<Made> again;
+        for (std::size_t i = 0; i < kAgain; ++i)
+            again.push_back(Make(kSize));
+        ExpectApartAndIntact(again);
+        std::size_t near = 0;
+        for (std::size_t i = 1; i < again.size(); ++i)
+            near += std::abs(again[i].place - again[i - 1].place) < kNear;
+        EXPECT_GE(near, again.size() * 95 / 100) << (elsewhere ? "freed on another thread" : "freed here");
+        FreeAll(again);
+    }
+#else
+    GTEST_SKIP() << "objects come from the heap in this build";
+#endif
+}
+
+// Threads make objects while others free them at the same time: each thread hands what it made to the next one,
+// which frees it after checking it, and any object handed out twice or changed after it was freed breaks a pattern.
+TEST(ModelPool, ThreadsMakeAndFreeEachOthersObjectsAtOnce)
+{
+    constexpr int kThreads = 4, kRounds = 150;
+    std::vector<Made> handed[kThreads];
+    std::mutex locks[kThreads];
+    std::atomic<int> broken{0};
+    auto work = [&](int t) {
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<Made> made = MakeMany(40);
+            std::vector<Made> mine;
+            {
+                std::lock_guard<std::mutex> guard(locks[t]);
+                mine.swap(handed[t]);
+            }
+            for (const Made& m : mine)
+                broken += !Intact(m);
+            FreeAll(mine);
+            std::lock_guard<std::mutex> guard(locks[(t + 1) % kThreads]);
+            std::vector<Made>& next = handed[(t + 1) % kThreads];
+            next.insert(next.end(), made.begin(), made.end());
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<Made> left;
+    for (std::vector<Made>& h : handed)
+        left.insert(left.end(), h.begin(), h.end());
+    ExpectApartAndIntact(left);
+    FreeAll(left);
+    EXPECT_EQ(broken.load(), 0);
 }
