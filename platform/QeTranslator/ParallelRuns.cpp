@@ -1,11 +1,16 @@
 #include "QeTranslator/ParallelRuns.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace plc::parallel {
 
@@ -97,20 +102,42 @@ void Helpers::Serve()
     }
 }
 
+unsigned IdleThreadsFor(int processors, double minuteLoad, int runnableNow, unsigned most)
+{
+    // Processors others keep busy give nothing: on a machine loaded with other work a read on several threads
+    // waited for helpers the system did not run and took longer than on one. The run queue's average of the last
+    // minute tells how many are busy (the calling thread among them). It also counts this program's own work of
+    // that minute, though: after a read on all processors it stays high for a minute, and the next read took fewer
+    // threads than the idle machine has. What is runnable at this moment bounds it (the helpers wait then); others'
+    // lasting work shows in both.
+    int busy = int(minuteLoad + 0.5);
+    if (runnableNow >= 1)
+        busy = std::min(busy, runnableNow);
+    busy = std::max(busy, 1); // the calling thread
+    const int idle = processors - busy + 1;
+    return unsigned(std::clamp(idle, 1, int(std::max(most, 1U))));
+}
+
 unsigned IdleThreads(unsigned most)
 {
     if (HeapHasOneArena())
         return 1;
-    // Processors others keep busy give nothing: on a machine loaded with other work a read on several threads
-    // waited for helpers the system did not run and took longer than on one. The run queue's average of the
-    // last minute tells how many are busy (the calling thread among them).
     // Asked once: the count is read from the system files at each call.
     static const int processors = int(std::thread::hardware_concurrency());
-    double load = 0;
-    if (getloadavg(&load, 1) != 1)
-        load = 0;
-    const int idle = processors - int(load + 0.5) + 1;
-    return unsigned(std::clamp(idle, 1, int(std::max(most, 1U))));
+    // "0.52 0.58 0.59 2/166 4321": the averages, then the tasks runnable now among all.
+    double minute = 0;
+    int runnable = -1;
+    if (const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char text[128] = {};
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        const int fields = got > 0 ? std::sscanf(text, "%lf %*f %*f %d/", &minute, &runnable) : 0;
+        if (fields < 1)
+            minute = 0;
+        if (fields < 2)
+            runnable = -1;
+    }
+    return IdleThreadsFor(processors, minute, runnable, most);
 }
 
 } // namespace plc::parallel

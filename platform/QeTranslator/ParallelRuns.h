@@ -162,5 +162,8 @@ void ShareOut(const std::vector<std::size_t>& groupSizes, std::size_t chunk, uns
 // threads (they would queue for its lock), else the processors the system's load leaves idle, the calling thread's
 // among them.
 unsigned IdleThreads(unsigned most);
+// The same for a machine of `processors` whose run queue held minuteLoad tasks on average over the last minute
+// and holds runnableNow at this moment (the calling thread among them; below 1: not known).
+unsigned IdleThreadsFor(int processors, double minuteLoad, int runnableNow, unsigned most);
 
 } // namespace plc::parallel
