@@ -636,27 +636,19 @@ unsigned CPPlcModule::ReadThreads(bool large) const
     return large ? plc::parallel::IdleThreads(MaxReadThreads) : 1;
 }
 
-struct CPPlcModule::Narrowed {
-    LineBreaks lines;
-    std::optional<std::vector<plc::XmlPieces::Tag>> tags; // found when narrowed on several threads
-};
-
-std::optional<CPPlcModule::Narrowed> CPPlcModule::NarrowText(const std::wstring& text, char* bytes,
-                                                             unsigned threads) const
+std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstring& text, char* bytes) const
 {
     const std::size_t size = text.size();
+    const unsigned threads = size >= ParallelText ? ReadThreads(true) : 1;
     if (threads <= 1) {
         if (!qe::NarrowAscii(text.data(), size, bytes))
             return std::nullopt;
-        return Narrowed{LineBreaks(bytes, size), std::nullopt};
+        return LineBreaks(bytes, size);
     }
-    // A large text in runs on several threads, each run's breaks found while its bytes are still in the cache, and
-    // the lines they start looked at for the lists' tags (in the wide text, whose next run may not be narrowed yet).
+    // A large text in runs on several threads, each run's breaks found while its bytes are still in the cache.
     const std::size_t runs = (size + TextRun - 1) / TextRun;
     std::vector<std::vector<std::size_t>> breaks(runs);
-    std::vector<std::vector<plc::XmlPieces::Tag>> tags(runs);
     std::unique_ptr<bool[]> asciiRun(new bool[runs]());
-    const plc::XmlPieces::TagFinder finder(PouLists);
     plc::parallel::BuildInOrder(
         runs, 1, threads,
         [&](std::size_t first, std::size_t last) {
@@ -664,30 +656,22 @@ std::optional<CPPlcModule::Narrowed> CPPlcModule::NarrowText(const std::wstring&
                 const std::size_t from = r * TextRun, count = std::min(TextRun, size - from);
                 asciiRun[r] = qe::NarrowAscii(text.data() + from, count, bytes + from);
                 if (asciiRun[r])
-                    qe::ForEachByte(bytes + from, count, '\n', [&, r, from](std::size_t place) {
-                        breaks[r].push_back(from + place);
-                        if (plc::XmlPieces::Tag tag; finder.At(text.data(), size, from + place + 1, tag))
-                            tags[r].push_back(tag);
-                    });
+                    qe::ForEachByte(bytes + from, count, '\n',
+                                    [&breaks, r, from](std::size_t place) { breaks[r].push_back(from + place); });
             }
         },
         [](std::size_t) {});
-    std::size_t total = 0, totalTags = 0;
+    std::size_t total = 0;
     for (std::size_t r = 0; r < runs; ++r) {
         if (!asciiRun[r])
             return std::nullopt;
         total += breaks[r].size();
-        totalTags += tags[r].size();
     }
     std::vector<std::size_t> at;
     at.reserve(total);
     for (const std::vector<std::size_t>& run : breaks)
         at.insert(at.end(), run.begin(), run.end());
-    std::vector<plc::XmlPieces::Tag> allTags;
-    allTags.reserve(totalTags);
-    for (const std::vector<plc::XmlPieces::Tag>& run : tags)
-        allTags.insert(allTags.end(), run.begin(), run.end());
-    return Narrowed{LineBreaks(std::move(at), size), std::move(allTags)};
+    return LineBreaks(std::move(at), size);
 }
 
 bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceName)
@@ -698,9 +682,7 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     std::string utf8;
     char* bytes = ascii.get();
     std::size_t size = text.size();
-    // One count of threads for narrowing and parsing: the tags found narrowing serve the parse.
-    const unsigned threads = ReadThreads(size >= ParallelText);
-    std::optional<Narrowed> narrowed = NarrowText(text, bytes, threads);
+    std::optional<LineBreaks> narrowed = NarrowText(text, bytes);
     if (narrowed) {
         bytes[size] = '\0';
     } else {
@@ -710,15 +692,12 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
         bytes = utf8.data();
         size = utf8.size() - 1;
     }
-    LineBreaks lines = narrowed ? std::move(narrowed->lines) : LineBreaks(bytes, size);
+    LineBreaks lines = narrowed ? std::move(*narrowed) : LineBreaks(bytes, size);
     // A large text is parsed in pieces on several threads where it can be; else (and where any doubt is) whole.
     std::optional<plc::XmlPieces> pieces;
-    if (threads > 1) {
+    if (const unsigned threads = ReadThreads(size >= ParallelText); threads > 1) {
         pieces.emplace();
-        const bool parsed = narrowed && narrowed->tags
-                                ? pieces->Parse(bytes, size, std::move(*narrowed->tags), PouLists, threads)
-                                : pieces->Parse(bytes, size, lines.Places(), PouLists, threads);
-        if (!parsed) {
+        if (!pieces->Parse(bytes, size, lines.Places(), PouLists, threads)) {
             pieces.reset();
             // Pieces parsed before the doubt wrote into the bytes: made anew, as above.
             if (narrowed)

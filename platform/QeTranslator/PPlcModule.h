@@ -104,11 +104,9 @@ private:
     int LineAt(std::ptrdiff_t offset, LineBreaks* lines) const;
     // The place in the XML text being read of a node of it (as offset_debug()).
     std::ptrdiff_t XmlOffset(pugi::xml_node node) const;
-    struct Narrowed;
-    // Narrows an ASCII text into bytes (room for its size) on `threads` threads and notes its line breaks, and on
-    // several threads the tags of the lists of POUs that start lines; nothing when the text is not ASCII (the
-    // bytes are then of no use).
-    std::optional<Narrowed> NarrowText(const std::wstring& text, char* bytes, unsigned threads) const;
+    // Narrows an ASCII text into bytes (room for its size) and notes its line breaks; nothing when the text is not
+    // ASCII (the bytes are then of no use).
+    std::optional<LineBreaks> NarrowText(const std::wstring& text, char* bytes) const;
     // How many threads read entries of a section (large: many of them).
     unsigned ReadThreads(bool large) const;
 

@@ -5,13 +5,20 @@
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <type_traits>
 
 #include "QeTranslator/ParallelRuns.h"
 
 namespace plc {
 
 namespace {
+
+// A list's element or entry found at the start of a line.
+enum class Tag : std::uint8_t { Open, Close, Entry };
+struct Found {
+    std::size_t at; // the '<'
+    std::uint8_t list;
+    Tag tag;
+};
 
 // Line breaks looked at by one thread at a time.
 constexpr std::size_t LinesPerRun = 16384;
@@ -21,22 +28,66 @@ constexpr std::size_t MinPiece = std::size_t(4) << 10;
 constexpr std::size_t MaxPiece = std::size_t(512) << 10;
 constexpr std::size_t PiecesPerThread = 4;
 
-template <class Char> bool StartsWith(const Char* at, const Char* end, std::string_view what)
+bool StartsWith(const char* at, const char* end, std::string_view what)
 {
-    if (std::size_t(end - at) < what.size())
-        return false;
-    for (std::size_t i = 0; i < what.size(); ++i)
-        if (at[i] != Char(static_cast<unsigned char>(what[i])))
-            return false;
-    return true;
+    return std::size_t(end - at) >= what.size() && std::memcmp(at, what.data(), what.size()) == 0;
 }
 
 // Whether an element's name ends here (what may follow a name in a start tag).
-template <class Char> bool NameEnds(Char c)
+bool NameEnds(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/';
 }
 
+// The names looked for, with their lengths, and the letters they start with.
+struct Names {
+    struct Name {
+        std::string_view list, entry;
+    };
+    std::vector<Name> names;
+    bool first[256] = {};
+
+    explicit Names(std::span<const XmlPieces::List> lists)
+    {
+        for (const XmlPieces::List& l : lists) {
+            names.push_back({l.name, l.entry});
+            first[static_cast<unsigned char>(l.name[0])] = true;
+            first[static_cast<unsigned char>(l.entry[0])] = true;
+        }
+    }
+};
+
+// The list tag at the start of the line beginning at `at`, if any.
+bool TagAt(const char* text, std::size_t size, std::size_t at, const Names& names, Found& found)
+{
+    const char* end = text + size;
+    const char* p = text + at;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
+        ++p;
+    if (end - p < 3 || *p != '<')
+        return false;
+    const bool closing = p[1] == '/';
+    const char* name = p + (closing ? 2 : 1);
+    if (!names.first[static_cast<unsigned char>(*name)])
+        return false;
+    for (std::size_t l = 0; l < names.names.size(); ++l) {
+        const std::string_view list = names.names[l].list, entry = names.names[l].entry;
+        if (StartsWith(name, end, list) && name + list.size() < end && name[list.size()] == '>') {
+            found = {std::size_t(p - text), std::uint8_t(l), closing ? Tag::Close : Tag::Open};
+            return true;
+        }
+        if (!closing && StartsWith(name, end, entry) && name + entry.size() < end && NameEnds(name[entry.size()])) {
+            found = {std::size_t(p - text), std::uint8_t(l), Tag::Entry};
+            return true;
+        }
+    }
+    return false;
+}
+
+// What in a piece parsed on its own could read otherwise than in its list: at the top of a document the parser
+// takes an XML declaration or a document type, which inside an element are faults, and skips a byte order mark,
+// which inside an element is text; and the parser ends a text at a NUL, which ends one piece but would have ended
+// the whole text.
 // Whether the text holds the markup `mark` ("<?", "<!D"). Its second byte is rare in a project's text where '<' is
 // everywhere: the search runs to each of those (as fast as memory allows) and looks back, where a search for the
 // whole of it would stop at every '<'.
@@ -54,10 +105,6 @@ bool HoldsMarkup(const char* from, std::size_t size, std::string_view mark)
     return false;
 }
 
-// What in a piece parsed on its own could read otherwise than in its list: at the top of a document the parser
-// takes an XML declaration or a document type, which inside an element are faults, and skips a byte order mark,
-// which inside an element is text; and the parser ends a text at a NUL, which ends one piece but would have ended
-// the whole text.
 bool MayReadOtherwise(const char* from, std::size_t size)
 {
     return (size >= 3 && std::memcmp(from, "\xEF\xBB\xBF", 3) == 0) || std::memchr(from, '\0', size) != nullptr ||
@@ -65,49 +112,6 @@ bool MayReadOtherwise(const char* from, std::size_t size)
 }
 
 } // namespace
-
-XmlPieces::TagFinder::TagFinder(std::span<const List> lists)
-{
-    for (const List& l : lists) {
-        m_names.push_back({l.name, l.entry});
-        m_first[static_cast<unsigned char>(l.name[0])] = true;
-        m_first[static_cast<unsigned char>(l.entry[0])] = true;
-    }
-}
-
-template <class Char>
-bool XmlPieces::TagFinder::At(const Char* text, std::size_t size, std::size_t at, Tag& found) const
-{
-    const Char* end = text + size;
-    const Char* p = text + at;
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
-        ++p;
-    if (end - p < 3 || *p != '<')
-        return false;
-    const bool closing = p[1] == '/';
-    const Char* name = p + (closing ? 2 : 1);
-    const auto letter = std::make_unsigned_t<Char>(*name);
-    if constexpr (sizeof(Char) > 1)
-        if (letter >= 256)
-            return false;
-    if (!m_first[letter])
-        return false;
-    for (std::size_t l = 0; l < m_names.size(); ++l) {
-        const std::string_view list = m_names[l].list, entry = m_names[l].entry;
-        if (StartsWith(name, end, list) && name + list.size() < end && name[list.size()] == '>') {
-            found = {std::size_t(p - text), std::uint8_t(l), closing ? TagKind::Close : TagKind::Open};
-            return true;
-        }
-        if (!closing && StartsWith(name, end, entry) && name + entry.size() < end && NameEnds(name[entry.size()])) {
-            found = {std::size_t(p - text), std::uint8_t(l), TagKind::Entry};
-            return true;
-        }
-    }
-    return false;
-}
-
-template bool XmlPieces::TagFinder::At(const char*, std::size_t, std::size_t, Tag&) const;
-template bool XmlPieces::TagFinder::At(const wchar_t*, std::size_t, std::size_t, Tag&) const;
 
 XmlPieces::XmlPieces() = default;
 XmlPieces::~XmlPieces() = default;
@@ -118,44 +122,32 @@ bool XmlPieces::Parse(char* text, std::size_t size, const std::vector<std::size_
     if (threads <= 1 || lists.empty() || lists.size() > 255)
         return false;
     try {
-        // The lists' tags and entries that stand at the start of a line, in the order of the text.
-        const std::size_t runs = (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun;
-        std::vector<std::vector<Tag>> foundInRun(runs);
-        std::vector<Tag> found;
-        const TagFinder finder(lists);
-        parallel::BuildInOrder(
-            runs, 1, threads,
-            [&](std::size_t first, std::size_t last) {
-                for (std::size_t r = first; r < last; ++r)
-                    for (std::size_t i = r * LinesPerRun; i < std::min(lineBreaks.size(), (r + 1) * LinesPerRun);
-                         ++i) {
-                        Tag f;
-                        if (finder.At(text, size, lineBreaks[i] + 1, f))
-                            foundInRun[r].push_back(f);
-                    }
-            },
-            [&](std::size_t r) { found.insert(found.end(), foundInRun[r].begin(), foundInRun[r].end()); });
-        return TryParse(text, size, found, lists, threads);
+        return TryParse(text, size, lineBreaks, lists, threads);
     } catch (const std::bad_alloc&) {
         return false; // the whole text's parse says what memory allows
     }
 }
 
-bool XmlPieces::Parse(char* text, std::size_t size, std::vector<Tag> tags, std::span<const List> lists,
-                      unsigned threads)
+bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+                         std::span<const List> lists, unsigned threads)
 {
-    if (threads <= 1 || lists.empty() || lists.size() > 255)
-        return false;
-    try {
-        return TryParse(text, size, tags, lists, threads);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
+    // The lists' tags and entries that stand at the start of a line, in the order of the text.
+    const std::size_t runs = (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun;
+    std::vector<std::vector<Found>> foundInRun(runs);
+    std::vector<Found> found;
+    const Names names(lists);
+    parallel::BuildInOrder(
+        runs, 1, threads,
+        [&](std::size_t first, std::size_t last) {
+            for (std::size_t r = first; r < last; ++r)
+                for (std::size_t i = r * LinesPerRun; i < std::min(lineBreaks.size(), (r + 1) * LinesPerRun); ++i) {
+                    Found f;
+                    if (TagAt(text, size, lineBreaks[i] + 1, names, f))
+                        foundInRun[r].push_back(f);
+                }
+        },
+        [&](std::size_t r) { found.insert(found.end(), foundInRun[r].begin(), foundInRun[r].end()); });
 
-bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<Tag>& found, std::span<const List> lists,
-                         unsigned threads)
-{
     // Each list: its first opening tag, the first closing tag after it, and the pieces between at its entries.
     struct ListCut {
         std::size_t list, open, from, to; // to: the closing tag's '<'
@@ -165,10 +157,10 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<Tag>& f
     std::size_t cutBytes = 0;
     for (std::size_t l = 0; l < lists.size(); ++l) {
         auto open = std::find_if(found.begin(), found.end(),
-                                 [l](const Tag& f) { return f.list == l && f.kind == TagKind::Open; });
+                                 [l](const Found& f) { return f.list == l && f.tag == Tag::Open; });
         if (open == found.end())
             continue;
-        auto close = std::find_if(open, found.end(), [l](const Tag& f) { return f.list == l && f.kind == TagKind::Close; });
+        auto close = std::find_if(open, found.end(), [l](const Found& f) { return f.list == l && f.tag == Tag::Close; });
         if (close == found.end())
             continue;
         const std::size_t from = open->at + std::strlen(lists[l].name) + 2;
@@ -178,7 +170,7 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<Tag>& f
         ListCut cut{l, open->at, from, close->at, {from}};
         bool entries = false;
         for (auto f = open; f != close; ++f)
-            entries = entries || (f->list == l && f->kind == TagKind::Entry);
+            entries = entries || (f->list == l && f->tag == Tag::Entry);
         if (!entries)
             continue;
         // Its pieces are set below, once the size of all lists is known.
@@ -190,8 +182,8 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<Tag>& f
     const std::size_t pieceBytes = std::clamp(cutBytes / (std::size_t(threads) * PiecesPerThread), MinPiece, MaxPiece);
     std::size_t pieceCount = 0;
     for (ListCut& cut : cuts) {
-        for (const Tag& f : found)
-            if (f.list == cut.list && f.kind == TagKind::Entry && f.at > cut.from && f.at < cut.to &&
+        for (const Found& f : found)
+            if (f.list == cut.list && f.tag == Tag::Entry && f.at > cut.from && f.at < cut.to &&
                 f.at - cut.starts.back() >= pieceBytes)
                 cut.starts.push_back(f.at);
         pieceCount += cut.starts.size();

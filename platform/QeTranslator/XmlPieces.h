@@ -7,10 +7,8 @@
 // list where it was found), nothing is kept: the caller parses the whole text as always, which also reports what
 // is wrong in it.
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -25,30 +23,6 @@ public:
         const char* entry;
     };
 
-    // A list's element or entry found at the start of a line: the place of its '<', the list, and which tag.
-    enum class TagKind : std::uint8_t { Open, Close, Entry };
-    struct Tag {
-        std::size_t at;
-        std::uint8_t list;
-        TagKind kind;
-    };
-
-    // Tells the lists' tags at the starts of lines, for a caller going through the text on any thread.
-    class TagFinder {
-    public:
-        explicit TagFinder(std::span<const List> lists);
-        // Whether the line starting at `at` of the text (size characters, ASCII where a tag stands) begins with
-        // one of the lists' tags (after blanks): then found is set.
-        template <class Char> bool At(const Char* text, std::size_t size, std::size_t at, Tag& found) const;
-
-    private:
-        struct Names {
-            std::string_view list, entry;
-        };
-        std::vector<Names> m_names;
-        bool m_first[256] = {}; // the letters the names start with
-    };
-
     XmlPieces();
     ~XmlPieces();
     XmlPieces(const XmlPieces&) = delete;
@@ -60,9 +34,6 @@ public:
     // the text anew (pieces may have been parsed in it) and parses it whole.
     bool Parse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
                std::span<const List> lists, unsigned threads);
-    // The same with the lists' tags at line starts found already (by a TagFinder), in the order of the text. Tags
-    // left out make fewer pieces, or the text parse whole.
-    bool Parse(char* text, std::size_t size, std::vector<Tag> tags, std::span<const List> lists, unsigned threads);
 
     // The document element (of the text with the lists left empty).
     pugi::xml_node Root() const;
@@ -84,8 +55,8 @@ public:
     std::ptrdiff_t Offset(pugi::xml_node node) const;
 
 private:
-    bool TryParse(char* text, std::size_t size, const std::vector<Tag>& tags, std::span<const List> lists,
-                  unsigned threads);
+    bool TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+                  std::span<const List> lists, unsigned threads);
 
     struct Cut {
         pugi::xml_node element;  // the list's element (in the rest)
