@@ -1,6 +1,7 @@
 #include "QeTranslator/ParallelRuns.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,16 @@
 namespace plc::parallel {
 
 namespace {
+
+// Tells the processor this thread waits on a value another one changes.
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 thread_local unsigned t_helper __attribute__((tls_model("initial-exec"))) = 0;
 
@@ -57,6 +68,13 @@ Helpers& Helpers::Get()
     return *helpers;
 }
 
+void Helpers::LockOffers()
+{
+    while (m_offersLocked.exchange(true, std::memory_order_acquire))
+        while (m_offersLocked.load(std::memory_order_relaxed))
+            Pause();
+}
+
 void Helpers::Post(Job& job, unsigned count)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -68,16 +86,49 @@ void Helpers::Post(Job& job, unsigned count)
         }
         ++m_started;
     }
-    for (unsigned i = 0; i < count && i < m_started; ++i)
-        m_waiting.push_back(&job);
-    m_wake.notify_all();
+    LockOffers();
+    try {
+        for (unsigned i = 0; i < count && i < m_started; ++i)
+            m_waiting.push_back(&job);
+    } catch (...) {
+        m_offers.store(m_waiting.size(), std::memory_order_release);
+        UnlockOffers();
+        throw;
+    }
+    m_offers.store(m_waiting.size(), std::memory_order_release);
+    UnlockOffers();
+    // Helpers still looking take the offers without a call into the kernel; only sleeping ones are woken.
+    if (m_sleeping > 0)
+        m_wake.notify_all();
+}
+
+bool Helpers::TryTake(Job*& job)
+{
+    if (m_offers.load(std::memory_order_acquire) == 0)
+        return false;
+    LockOffers();
+    const bool taken = !m_waiting.empty();
+    if (taken) {
+        job = m_waiting.front();
+        m_waiting.pop_front();
+        m_offers.store(m_waiting.size(), std::memory_order_release);
+        // Counted while the offers are locked: a Withdraw that took the offers back sees every helper in the job.
+        job->running.fetch_add(1, std::memory_order_relaxed);
+    }
+    UnlockOffers();
+    return taken;
 }
 
 void Helpers::Withdraw(Job& job)
 {
-    std::unique_lock<std::mutex> guard(m_lock);
+    LockOffers();
     m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), &job), m_waiting.end());
-    m_done.wait(guard, [&job] { return job.running == 0; });
+    m_offers.store(m_waiting.size(), std::memory_order_release);
+    UnlockOffers();
+    if (job.running.load(std::memory_order_acquire) == 0)
+        return;
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_done.wait(guard, [&job] { return job.running.load(std::memory_order_acquire) == 0; });
 }
 
 unsigned ThisHelper()
@@ -87,18 +138,38 @@ unsigned ThisHelper()
 
 void Helpers::Serve()
 {
-    std::unique_lock<std::mutex> guard(m_lock);
-    t_helper = ++m_numbered;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        t_helper = ++m_numbered;
+    }
+    // A large read posts several jobs one right after the other, with short serial work between them: a helper
+    // looks for the next one a while before it sleeps. Waking sleeping helpers cost the posting thread a call into
+    // the kernel for each job, and the helpers started one after the other, a good part of each short job late.
+    constexpr auto LookFor = std::chrono::microseconds(1500);
+    m_looking.fetch_add(1, std::memory_order_relaxed);
     for (;;) {
-        m_wake.wait(guard, [this] { return !m_waiting.empty(); });
-        Job* job = m_waiting.front();
-        m_waiting.pop_front();
-        ++job->running;
-        guard.unlock();
+        Job* job = nullptr;
+        const auto until = std::chrono::steady_clock::now() + LookFor;
+        for (unsigned spins = 0; !TryTake(job);) {
+            if ((++spins & 255) == 0 && std::chrono::steady_clock::now() >= until)
+                break;
+            Pause();
+        }
+        if (!job) {
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_looking.fetch_sub(1, std::memory_order_relaxed);
+            ++m_sleeping;
+            m_wake.wait(guard, [this] { return m_offers.load(std::memory_order_acquire) > 0; });
+            --m_sleeping;
+            m_looking.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         job->work(); // never throws: the work keeps what goes wrong for its caller
-        guard.lock();
-        if (--job->running == 0)
+        // The job may be gone as soon as the count drops: nothing of it is touched after.
+        if (job->running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> guard(m_lock);
             m_done.notify_all();
+        }
     }
 }
 
@@ -137,6 +208,9 @@ unsigned IdleThreads(unsigned most)
         if (fields < 2)
             runnable = -1;
     }
+    // Helpers looking for work run, but give way to it: they are not others' work.
+    if (runnable >= 1)
+        runnable = std::max(1, runnable - int(Helpers::Get().Looking()));
     return IdleThreadsFor(processors, minute, runnable, most);
 }
 

@@ -23,23 +23,34 @@ class Helpers {
 public:
     struct Job {
         std::function<void()> work;
-        int running = 0; // helpers in work (under the lock)
+        std::atomic<int> running{0}; // helpers in work (counted up where an offer is taken)
     };
-
     // Never destroyed: helpers wait for jobs until the program ends.
     static Helpers& Get();
     // Offers the job to `count` helpers, starting helpers up to that number; fewer when no thread can be started.
     void Post(Job& job, unsigned count);
     // Takes the job's offers back and waits for the helpers still in its work: afterwards none touches it.
     void Withdraw(Job& job);
+    // Helpers looking for work at this moment, not asleep: they show as runnable to the system.
+    unsigned Looking() const { return m_looking.load(std::memory_order_relaxed); }
 
 private:
     void Serve();
+    // Takes an offer if there is one.
+    bool TryTake(Job*& job);
+    void LockOffers();
+    void UnlockOffers() { m_offersLocked.store(false, std::memory_order_release); }
 
-    std::mutex m_lock;
-    std::condition_variable m_wake; // a job was posted
-    std::condition_variable m_done; // a helper left a job
+    // The offers, under a short lock of their own that helpers waiting together spin for, instead of queueing in
+    // the kernel one after the other for a mutex.
+    std::atomic<bool> m_offersLocked{false};
     std::deque<Job*> m_waiting;
+    std::atomic<std::size_t> m_offers{0}; // m_waiting's size, read without the lock
+    std::atomic<unsigned> m_looking{0};
+    std::mutex m_lock;              // starting helpers, their sleep, and the last one leaving a job
+    std::condition_variable m_wake; // an offer was made while helpers slept
+    std::condition_variable m_done; // the last helper left a job
+    unsigned m_sleeping = 0;
     unsigned m_started = 0;
     unsigned m_numbered = 0; // helpers that took their number
 };

@@ -1,0 +1,96 @@
+// The helper threads that large pieces of work are spread over: several callers at once, and helpers that went to
+// sleep between jobs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include "QeTranslator/ParallelRuns.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits until the helpers are all asleep; false when they still look for work after `limit`.
+bool HelpersAsleep(std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (plc::parallel::Helpers::Get().Looking() > 0) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Helpers, SeveralCallersShareThemAndEachItemIsDoneOnce)
+{
+    constexpr int Callers = 4, Rounds = 150;
+    constexpr std::size_t Items = 997;
+    std::atomic<int> faults{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < Callers; ++c)
+        callers.emplace_back([&faults, c] {
+            for (int round = 0; round < Rounds; ++round) {
+                // Built anywhere, merged in order on this thread.
+                std::vector<std::size_t> built(Items, 0);
+                std::size_t merged = 0;
+                plc::parallel::BuildInOrder(
+                    Items, 7, 8,
+                    [&](std::size_t first, std::size_t last) {
+                        for (std::size_t i = first; i < last; ++i)
+                            built[i] += i * 3 + std::size_t(c);
+                    },
+                    [&](std::size_t i) {
+                        if (i != merged++ || built[i] != i * 3 + std::size_t(c))
+                            ++faults;
+                    });
+                if (merged != Items)
+                    ++faults;
+                // Groups of different sizes, one of them empty.
+                const std::vector<std::size_t> sizes = {300, 0, 41, std::size_t(round % 17), 500};
+                std::vector<std::vector<std::atomic<int>>> done;
+                for (std::size_t size : sizes)
+                    done.emplace_back(size);
+                plc::parallel::ShareOut(sizes, 16, 8, [&](std::size_t g, std::size_t first, std::size_t last) {
+                    for (std::size_t i = first; i < last; ++i)
+                        done[g][i].fetch_add(1);
+                });
+                for (const auto& group : done)
+                    for (const std::atomic<int>& count : group)
+                        if (count.load() != 1)
+                            ++faults;
+            }
+        });
+    for (std::thread& t : callers)
+        t.join();
+    EXPECT_EQ(faults.load(), 0);
+}
+
+TEST(Helpers, TheySleepBetweenJobsAndAreWokenForTheNext)
+{
+    // Started, then left without work: they stop looking for it after a short while.
+    plc::parallel::BuildInOrder(64, 1, 4, [](std::size_t, std::size_t) {}, [](std::size_t) {});
+    ASSERT_TRUE(HelpersAsleep(5s)) << "helpers keep looking for work long after the last job";
+
+    // A job whose first group waits for a helper to take part: a sleeping helper must be woken for it.
+    std::atomic<bool> helped{false};
+    const std::vector<std::size_t> sizes = {1, 64};
+    plc::parallel::ShareOut(sizes, 1, 4, [&helped](std::size_t group, std::size_t, std::size_t) {
+        if (plc::parallel::ThisHelper() != 0) {
+            helped = true;
+            return;
+        }
+        if (group != 0)
+            return;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!helped && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+    });
+    EXPECT_TRUE(helped.load());
+}
