@@ -1,6 +1,7 @@
 #include "QeTranslator/PlcModule.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -18,6 +19,16 @@ namespace {
 constexpr std::size_t ParallelObjects = 512;
 constexpr std::size_t Run = 32;
 constexpr unsigned MaxThreads = 8;
+
+// The calling thread's share of a destroy fills its heap arena's lists of freed small blocks (tens of thousands for a
+// large project); glibc sorts them all into its other lists at the next larger request or large free, which came
+// right after the destroy, half a millisecond that the calling thread alone spent. A larger request made as soon as
+// the calling thread's own objects are gone has it done while the helpers still destroy theirs.
+void SettleHeap()
+{
+    void* volatile block = std::malloc(2048);
+    std::free(block);
+}
 } // namespace
 
 CPlcModule::~CPlcModule()
@@ -68,6 +79,8 @@ CPlcModule::~CPlcModule()
                     __builtin_prefetch(group[i + 2]);
                 delete group[i];
             }
+            if (g == 0 && last == group.size() && plc::parallel::ThisHelper() == 0)
+                SettleHeap(); // while the helpers are still at their groups
         });
     } catch (const std::bad_alloc&) {
         // No memory to share the work out (nothing was destroyed then): all of it here.

@@ -114,7 +114,40 @@ bool MayReadOtherwise(const char* from, std::size_t size)
 } // namespace
 
 XmlPieces::XmlPieces() = default;
-XmlPieces::~XmlPieces() = default;
+XmlPieces::~XmlPieces()
+{
+    // Each document goes on the thread that parsed it where that thread helps: its pages go back to that thread's
+    // heap arena, not one after the other from here into the arenas of all.
+    if (m_threads <= 1 || m_makers.empty())
+        return;
+    try {
+        std::vector<std::vector<std::size_t>> byMaker;
+        for (std::size_t d = 0; d < m_makers.size(); ++d) {
+            if (m_makers[d] >= byMaker.size())
+                byMaker.resize(m_makers[d] + 1);
+            byMaker[m_makers[d]].push_back(d);
+        }
+        std::vector<std::size_t> sizes;
+        for (const std::vector<std::size_t>& group : byMaker)
+            sizes.push_back(group.size());
+        parallel::ShareOut(sizes, 1, m_threads, [this, &byMaker](std::size_t g, std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k)
+                Free(byMaker[g][k]);
+        });
+    } catch (const std::bad_alloc&) {
+        // No memory to share the work out: the members go as always.
+    }
+}
+
+void XmlPieces::Free(std::size_t document)
+{
+    if (document == 0) {
+        m_restDoc.reset();
+        return;
+    }
+    m_pieces[document - 1].reset();
+    std::vector<pugi::xml_node>().swap(m_children[document - 1]);
+}
 
 bool XmlPieces::Parse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
                       std::span<const List> lists, unsigned threads)
@@ -220,10 +253,13 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
             m_pieces.push_back(std::make_unique<pugi::xml_document>());
         }
     std::unique_ptr<bool[]> parsed(new bool[pieceCount + 1]());
+    m_makers.assign(pieceCount + 1, 0);
+    m_threads = threads;
     parallel::BuildInOrder(
         pieceCount + 1, 1, threads,
         [&](std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i) {
+                m_makers[i] = parallel::ThisHelper();
                 if (i == 0) {
                     for (const RestRun& run : m_restRuns)
                         std::memcpy(m_rest.get() + run.from, text + run.at, run.size);

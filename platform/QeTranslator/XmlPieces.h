@@ -57,6 +57,8 @@ public:
 private:
     bool TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
                   std::span<const List> lists, unsigned threads);
+    // Frees a document: 0 the rest's, p + 1 piece p's.
+    void Free(std::size_t document);
 
     struct Cut {
         pugi::xml_node element;  // the list's element (in the rest)
@@ -78,6 +80,8 @@ private:
     std::vector<std::unique_ptr<pugi::xml_document>> m_pieces;
     std::vector<std::vector<pugi::xml_node>> m_children; // of each piece's document, noted where it was parsed
     std::vector<Cut> m_cuts;
+    std::vector<unsigned> m_makers; // of each document (as Free numbers them): the helper that parsed it
+    unsigned m_threads = 1;
 };
 
 } // namespace plc
