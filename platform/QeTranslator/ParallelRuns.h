@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -167,6 +168,32 @@ void ShareOut(const std::vector<std::size_t>& groupSizes, std::size_t chunk, uns
         // No helper: the calling thread does it all.
     }
     share(0);
+}
+
+// Items put in order of the threads that made them, for ShareOut: group g holds the items of maker g (the
+// ThisHelper() number of the thread that made them), sizes[g] of them from ordered[begin[g]].
+template <class Item>
+struct MakerGroups {
+    std::vector<Item> ordered;
+    std::vector<std::size_t> begin, sizes;
+};
+template <class Item>
+MakerGroups<Item> GroupByMaker(const std::vector<Item>& items, const std::vector<std::uint8_t>& makers)
+{
+    MakerGroups<Item> groups;
+    for (std::uint8_t maker : makers) {
+        if (maker >= groups.sizes.size())
+            groups.sizes.resize(std::size_t(maker) + 1, 0);
+        ++groups.sizes[maker];
+    }
+    groups.begin.assign(groups.sizes.size(), 0);
+    std::vector<std::size_t> next(groups.sizes.size(), 0);
+    for (std::size_t g = 1; g < groups.sizes.size(); ++g)
+        groups.begin[g] = next[g] = groups.begin[g - 1] + groups.sizes[g - 1];
+    groups.ordered.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        groups.ordered[next[makers[i]]++] = items[i];
+    return groups;
 }
 
 // The threads worth using for a large piece of work, at most `most`: 1 when glibc's heap has one arena for all

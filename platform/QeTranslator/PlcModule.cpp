@@ -1,6 +1,7 @@
 #include "QeTranslator/PlcModule.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -18,6 +19,7 @@ namespace {
 // every text it holds, is read once more to be freed), and threads wait side by side.
 constexpr std::size_t ParallelObjects = 512;
 constexpr std::size_t Run = 32;
+constexpr std::size_t MakerRun = 1024; // objects whose makers one thread reads at a time
 constexpr unsigned MaxThreads = 8;
 
 // The calling thread's share of a destroy fills its heap arena's lists of freed small blocks (tens of thousands for a
@@ -57,29 +59,27 @@ CPlcModule::~CPlcModule()
         list->TakeOwned(objects);
     m_globals.TakeVars(objects);
     // Each object goes to the thread that made it where that thread helps: its texts go back to that thread's heap
-    // arena, and no other thread waits for the arena's lock.
+    // arena, and no other thread waits for the arena's lock. The objects lie all over memory: their makers are read
+    // on all threads, then the objects are put in order of their makers here from those bytes alone.
     try {
-        std::vector<std::vector<CPlcObject*>> byMaker;
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            // The objects lie all over memory: several are fetched at once.
-            if (i + 8 < objects.size())
-                __builtin_prefetch(objects[i + 8]);
-            const unsigned maker = objects[i]->GetMadeBy();
-            if (maker >= byMaker.size())
-                byMaker.resize(maker + 1);
-            byMaker[maker].push_back(objects[i]);
-        }
-        std::vector<std::size_t> sizes;
-        for (const std::vector<CPlcObject*>& group : byMaker)
-            sizes.push_back(group.size());
-        plc::parallel::ShareOut(sizes, Run, threads, [&byMaker](std::size_t g, std::size_t first, std::size_t last) {
-            const std::vector<CPlcObject*>& group = byMaker[g];
+        std::vector<std::uint8_t> makers(objects.size());
+        plc::parallel::ShareOut({objects.size()}, MakerRun, threads,
+                                [&objects, &makers](std::size_t, std::size_t first, std::size_t last) {
+                                    for (std::size_t i = first; i < last; ++i) {
+                                        if (i + 8 < last)
+                                            __builtin_prefetch(objects[i + 8]);
+                                        makers[i] = std::uint8_t(objects[i]->GetMadeBy());
+                                    }
+                                });
+        const plc::parallel::MakerGroups<CPlcObject*> groups = plc::parallel::GroupByMaker(objects, makers);
+        plc::parallel::ShareOut(groups.sizes, Run, threads, [&groups](std::size_t g, std::size_t first, std::size_t last) {
+            CPlcObject* const* group = groups.ordered.data() + groups.begin[g];
             for (std::size_t i = first; i < last; ++i) {
                 if (i + 2 < last)
                     __builtin_prefetch(group[i + 2]);
                 delete group[i];
             }
-            if (g == 0 && last == group.size() && plc::parallel::ThisHelper() == 0)
+            if (g == 0 && last == groups.sizes[0] && plc::parallel::ThisHelper() == 0)
                 SettleHeap(); // while the helpers are still at their groups
         });
     } catch (const std::bad_alloc&) {

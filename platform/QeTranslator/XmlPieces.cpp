@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <string_view>
 
 #include "QeTranslator/ParallelRuns.h"
@@ -121,18 +122,12 @@ XmlPieces::~XmlPieces()
     if (m_threads <= 1 || m_makers.empty())
         return;
     try {
-        std::vector<std::vector<std::size_t>> byMaker;
-        for (std::size_t d = 0; d < m_makers.size(); ++d) {
-            if (m_makers[d] >= byMaker.size())
-                byMaker.resize(m_makers[d] + 1);
-            byMaker[m_makers[d]].push_back(d);
-        }
-        std::vector<std::size_t> sizes;
-        for (const std::vector<std::size_t>& group : byMaker)
-            sizes.push_back(group.size());
-        parallel::ShareOut(sizes, 1, m_threads, [this, &byMaker](std::size_t g, std::size_t first, std::size_t last) {
+        std::vector<std::size_t> documents(m_makers.size());
+        std::iota(documents.begin(), documents.end(), std::size_t(0));
+        const parallel::MakerGroups<std::size_t> groups = parallel::GroupByMaker(documents, m_makers);
+        parallel::ShareOut(groups.sizes, 1, m_threads, [this, &groups](std::size_t g, std::size_t first, std::size_t last) {
             for (std::size_t k = first; k < last; ++k)
-                Free(byMaker[g][k]);
+                Free(groups.ordered[groups.begin[g] + k]);
         });
     } catch (const std::bad_alloc&) {
         // No memory to share the work out: the members go as always.
@@ -259,7 +254,7 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
         pieceCount + 1, 1, threads,
         [&](std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i) {
-                m_makers[i] = parallel::ThisHelper();
+                m_makers[i] = std::uint8_t(parallel::ThisHelper());
                 if (i == 0) {
                     for (const RestRun& run : m_restRuns)
                         std::memcpy(m_rest.get() + run.from, text + run.at, run.size);

@@ -7,6 +7,7 @@
 // list where it was found), nothing is kept: the caller parses the whole text as always, which also reports what
 // is wrong in it.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -80,7 +81,7 @@ private:
     std::vector<std::unique_ptr<pugi::xml_document>> m_pieces;
     std::vector<std::vector<pugi::xml_node>> m_children; // of each piece's document, noted where it was parsed
     std::vector<Cut> m_cuts;
-    std::vector<unsigned> m_makers; // of each document (as Free numbers them): the helper that parsed it
+    std::vector<std::uint8_t> m_makers; // of each document (as Free numbers them): the helper that parsed it
     unsigned m_threads = 1;
 };
 

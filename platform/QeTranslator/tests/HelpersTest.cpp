@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -93,4 +94,15 @@ TEST(Helpers, TheySleepBetweenJobsAndAreWokenForTheNext)
             std::this_thread::sleep_for(1ms);
     });
     EXPECT_TRUE(helped.load());
+}
+
+TEST(Helpers, ItemsGroupedByTheirMakersKeepTheirOrderWithinEachGroup)
+{
+    const std::vector<char> items = {'a', 'b', 'c', 'd', 'e', 'f'};
+    const std::vector<std::uint8_t> makers = {2, 0, 2, 3, 0, 2};
+    const plc::parallel::MakerGroups<char> groups = plc::parallel::GroupByMaker(items, makers);
+    EXPECT_EQ(groups.ordered, (std::vector<char>{'b', 'e', 'a', 'c', 'f', 'd'}));
+    EXPECT_EQ(groups.sizes, (std::vector<std::size_t>{2, 0, 3, 1}));
+    EXPECT_EQ(groups.begin, (std::vector<std::size_t>{0, 2, 2, 5}));
+    EXPECT_TRUE(plc::parallel::GroupByMaker(std::vector<char>{}, {}).sizes.empty());
 }
