@@ -116,17 +116,21 @@ const std::wstring& TextInto(pugi::xml_node element, std::wstring& buffer)
 }
 
 // The attributes of a variable element, found in one pass over them (the first of a name counts, as a
-// lookup by name finds it); a project holds far more variables than anything else.
+// lookup by name finds it); a project holds far more variables than anything else. Their values are kept as the
+// parser left them (null: absent): each use of an attribute handle is a call into the parser's library, and a
+// variable's were most of its reading.
 struct VarAttributes {
-    pugi::xml_attribute name, type, address, edge, retention, init, descr, embedded, section, retain, constant;
+    const char *name = nullptr, *type = nullptr, *address = nullptr, *edge = nullptr, *retention = nullptr,
+               *init = nullptr, *descr = nullptr, *embedded = nullptr, *section = nullptr, *retain = nullptr,
+               *constant = nullptr;
     bool escaped = false;
 
     explicit VarAttributes(pugi::xml_node node)
     {
-        pugi::xml_attribute escapedMark;
+        const char* escapedMark = nullptr;
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             const char* n = a.name();
-            pugi::xml_attribute* slot = nullptr;
+            const char** slot = nullptr;
             switch (n[0]) {
             case 'n': slot = Named(n, "name") ? &name : nullptr; break;
             case 't': slot = Named(n, "type") ? &type : nullptr; break;
@@ -147,24 +151,30 @@ struct VarAttributes {
             default: break;
             }
             if (slot && !*slot)
-                *slot = a;
+                *slot = a.value();
         }
-        escaped = escapedMark && Named(escapedMark.value(), "true");
+        escaped = escapedMark && Named(escapedMark, "true");
     }
-    // The decoded value, "" when absent (as xml::AttributeText).
-    std::wstring Text(pugi::xml_attribute a) const
+    // As the parser reads an attribute as a flag: set when its value starts with '1', 't', 'T', 'y' or 'Y'.
+    static bool Flag(const char* value)
     {
-        if (!a)
+        return value && (*value == '1' || *value == 't' || *value == 'T' || *value == 'y' || *value == 'Y');
+    }
+    // The value as it stands, "" when absent.
+    static const char* Raw(const char* value) { return value ? value : ""; }
+    // The decoded value, "" when absent (as xml::AttributeText).
+    std::wstring Text(const char* value) const
+    {
+        if (!value)
             return {};
-        return escaped ? xml::DecodeEscapes(xml::ToWide(a.value())) : xml::ToWide(a.value());
+        return escaped ? xml::DecodeEscapes(xml::ToWide(value)) : xml::ToWide(value);
     }
     // The same into a caller's buffer, which keeps its room from one variable to the next.
-    const std::wstring& TextInto(pugi::xml_attribute a, std::wstring& buffer) const
+    const std::wstring& TextInto(const char* value, std::wstring& buffer) const
     {
         buffer.clear();
-        if (!a)
+        if (!value)
             return buffer;
-        const char* value = a.value();
         if (!escaped) {
             // ASCII widens byte for byte (the usual case), in the room the buffer has.
             const std::size_t length = std::strlen(value);
@@ -172,7 +182,7 @@ struct VarAttributes {
             if (qe::WidenAscii(value, length, buffer.data()))
                 return buffer;
         }
-        buffer = Text(a);
+        buffer = Text(value);
         return buffer;
     }
 };
@@ -200,7 +210,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
         }
     }
     // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1).
-    auto qualifier = [&](pugi::xml_attribute attribute, const wchar_t* first, const wchar_t* second) {
+    auto qualifier = [&](const char* attribute, const wchar_t* first, const wchar_t* second) {
         const std::wstring& word = attrs.TextInto(attribute, text);
         if (word.empty())
             return 0;
@@ -216,7 +226,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
     if (!init.empty() && !var->GetInit().SetInitString(init))
         throw XmlEntryError{16385, init, var->GetName(), node};
     var->SetDescription(attrs.TextInto(attrs.descr, text));
-    var->SetEmbedded(attrs.embedded.as_bool());
+    var->SetEmbedded(VarAttributes::Flag(attrs.embedded));
     return var;
 }
 
@@ -305,13 +315,14 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& pa
     for (pugi::xml_node v : parts.vars.children()) {
         const VarAttributes attrs(v);
         std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v), text);
-        PlcVarListKind kind = attrs.escaped ? ListOfSection(attrs.Text(attrs.section)) : ListOfSection(attrs.section.value());
+        PlcVarListKind kind =
+            attrs.escaped ? ListOfSection(attrs.Text(attrs.section)) : ListOfSection(VarAttributes::Raw(attrs.section));
         if (!pou.AddVariable(var.get(), kind))
             throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName(), {}, v};
         if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
-            attrs.retain.as_bool())
+            VarAttributes::Flag(attrs.retain))
             var->SetAttribute(ATTVAR_RETAIN);
-        if (kind == PLCVARLIST_EXTERNAL && attrs.constant.as_bool())
+        if (kind == PLCVARLIST_EXTERNAL && VarAttributes::Flag(attrs.constant))
             var->SetAttribute(ATTVAR_CONSTANT);
         var.release();
     }

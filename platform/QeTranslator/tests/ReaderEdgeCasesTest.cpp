@@ -649,3 +649,29 @@ TEST(ReaderEdgeCases, XmlLinesAreTheTextsOwnWhateverTheParserRewrites)
         }
     }
 }
+
+// A variable's flags (retain, constant of an external, embedded) read as the XML parser reads a flag: each value is
+// judged by the parser's own reading of it.
+TEST(ReaderEdgeCases, VariableFlagsReadAsTheParserReadsAFlag)
+{
+    CaseRuleGuard rule(true);
+    for (const char* value : {"true", "True", "1", "yes", "Y", "t", "false", "0", "", "no", " true", "2", "on"}) {
+        const std::wstring v = qe::Utf8ToWide(value);
+        Read read(L"<main><programs><program name=\"P\" language=\"ST\"><vars>"
+                  L"<var name=\"a\" type=\"INT\" section=\"local\" retain=\"" + v + L"\" embedded=\"" + v + L"\"/>"
+                  L"<var name=\"b\" type=\"INT\" section=\"external\" constant=\"" + v + L"\"/>"
+                  L"</vars><body>a := 1;</body></program></programs></main>");
+        ASSERT_TRUE(read.ok) << value;
+        pugi::xml_document doc;
+        doc.append_child("v").append_attribute("f") = value;
+        const bool flag = doc.child("v").attribute("f").as_bool();
+        auto* pou = static_cast<CPlcProgram*>(read.module.GetPrograms().FindEl(L"P"));
+        ASSERT_NE(pou, nullptr);
+        const CPlcVar* a = pou->FindVariable(L"a");
+        const CPlcVar* b = pou->FindVariable(L"b");
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->IsRetain(), flag) << value;
+        EXPECT_EQ(a->IsEmbedded(), flag) << value;
+        EXPECT_EQ(b->IsConstant(), flag) << value;
+    }
+}
