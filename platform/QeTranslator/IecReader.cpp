@@ -1597,6 +1597,58 @@ bool CIecReader::ReadDeclarations(std::vector<IecVarSection>& sections, int& hea
     return true;
 }
 
+namespace {
+// A type text that is a single name (most types): the type it gives depends on the text alone.
+bool SingleTypeName(std::wstring_view text)
+{
+    if (text.empty())
+        return false;
+    for (wchar_t c : text)
+        if (!(std::iswalnum(c) || c == L'_' || c == L'$' || c == L'@' || c == L'&'))
+            return false;
+    return true;
+}
+
+// Sets a kept type: a single name's type (with the length of a string), or a composite type and its dimensions.
+void SetKeptType(CPlcVar& var, const CPlcType& type, const CVarDims& dims, bool named)
+{
+    var.SetType(type);
+    if (!named)
+        var.SetDims(dims);
+    else if (type.IsString() && type.GetSubType() > 0)
+        var.GetDims().SetStringLen(type.GetSubType());
+}
+} // namespace
+
+int CIecReader::ParseDeclType(std::string_view ascii, CPlcVar& var)
+{
+    // Variables name a few types over and over: the texts read last on this thread are found by their bytes, with
+    // neither the widening nor the hashing of the lookup by text.
+    struct Recent {
+        std::string text;
+        CPlcType type;
+        CVarDims dims;
+        bool named = false;
+    };
+    constexpr std::size_t RecentTexts = 8;
+    thread_local std::vector<Recent> recent;
+    thread_local std::size_t replace = 0;
+    for (const Recent& r : recent)
+        if (r.text == ascii) {
+            SetKeptType(var, r.type, r.dims, r.named);
+            return 0;
+        }
+    const std::wstring wide(ascii.begin(), ascii.end());
+    if (int code = ParseDeclType(wide, var))
+        return code;
+    Recent read{std::string(ascii), var.GetType(), var.GetDims(), SingleTypeName(wide)};
+    if (recent.size() < RecentTexts)
+        recent.push_back(std::move(read));
+    else
+        recent[replace++ % RecentTexts] = std::move(read);
+    return 0;
+}
+
 int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
 {
     // A project names a few types for all its variables. A single name (most types) gives a type that depends
@@ -1612,29 +1664,17 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
     constexpr std::size_t KeptTexts = 1024;
     thread_local Table kept;
     Table& k = kept;
-    auto setNamed = [&var](const CPlcType& type) {
-        var.SetType(type);
-        if (type.IsString() && type.GetSubType() > 0)
-            var.GetDims().SetStringLen(type.GetSubType());
-        return 0;
-    };
     if (auto it = k.find(text); it != k.end()) {
-        if (it->second.named)
-            return setNamed(it->second.type);
-        var.SetType(it->second.type);
-        var.SetDims(it->second.dims);
+        SetKeptType(var, it->second.type, it->second.dims, it->second.named);
         return 0;
     }
-    bool simple = !text.empty();
-    for (wchar_t c : text)
-        if (!(std::iswalnum(c) || c == L'_' || c == L'$' || c == L'@' || c == L'&'))
-            simple = false;
     if (k.size() >= KeptTexts)
         k.clear();
-    if (simple) {
+    if (SingleTypeName(text)) {
         std::wstring name(text);
-        Kept named{CPlcType(name), {}, true};
-        return setNamed(k.emplace(std::move(name), std::move(named)).first->second.type);
+        const Kept& named = k.emplace(std::move(name), Kept{CPlcType(std::wstring(text)), {}, true}).first->second;
+        SetKeptType(var, named.type, named.dims, true);
+        return 0;
     }
     thread_local CIecReader reader(L"", L"");
     reader.m_text = text;

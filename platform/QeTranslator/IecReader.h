@@ -147,6 +147,8 @@ public:
     // Sets a variable's type and dimensions from a declared type text ("ARRAY[0..9] OF STRING[20]");
     // 0 or the message number.
     static int ParseDeclType(std::wstring_view text, CPlcVar& var);
+    // The same for a type text of ASCII characters as bytes (as an XML attribute holds it).
+    static int ParseDeclType(std::string_view ascii, CPlcVar& var);
 
 private:
     friend struct IecReaderImpl;

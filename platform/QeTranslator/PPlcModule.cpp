@@ -195,9 +195,13 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
     if (var->GetName().empty())
         throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name", {}, node};
     var->SetDeclLine(line);
-    const std::wstring& type = attrs.TextInto(attrs.type, text);
-    if (int code = plc::CIecReader::ParseDeclType(type, *var))
-        throw XmlEntryError{code, type, var->GetName(), node};
+    // A type text as the parser left it (the usual case: ASCII, no escapes) is read from its bytes.
+    const std::string_view typeBytes = VarAttributes::Raw(attrs.type);
+    const bool asBytes = !attrs.escaped && std::all_of(typeBytes.begin(), typeBytes.end(),
+                                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (int code = asBytes ? plc::CIecReader::ParseDeclType(typeBytes, *var)
+                           : plc::CIecReader::ParseDeclType(attrs.TextInto(attrs.type, text), *var))
+        throw XmlEntryError{code, attrs.Text(attrs.type), var->GetName(), node};
     std::wstring address = attrs.Text(attrs.address);
     if (!address.empty()) {
         CLocVar loc;

@@ -675,3 +675,37 @@ TEST(ReaderEdgeCases, VariableFlagsReadAsTheParserReadsAFlag)
         EXPECT_EQ(b->IsConstant(), flag) << value;
     }
 }
+
+// More type texts than the XML reader keeps at hand, over and over in turn: each variable still comes out as the
+// text reader makes it.
+TEST(ReaderEdgeCases, ManyTypesInTurnReadAlikeInXml)
+{
+    CaseRuleGuard rule(true);
+    const wchar_t* types[] = {L"INT",          L"STRING[3]",        L"ARRAY[0..1] OF BYTE", L"DWORD",
+                              L"STRING",       L"ARRAY[0..3] OF INT", L"BOOL",              L"STRING[40]",
+                              L"REAL",         L"ARRAY[0..2, 0..1] OF STRING[5]", L"TIME", L"POINTER TO INT"};
+    std::wstring source = L"PROGRAM P\nVAR\n";
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t t = 0; t < std::size(types); ++t)
+            source += L"\tv" + std::to_wstring(round) + L"_" + std::to_wstring(t) + L" : " + types[t] + L";\n";
+    source += L"END_VAR\n{CODE:ST}\n;\nEND_PROGRAM\n";
+    Read fromText(source);
+    ASSERT_TRUE(fromText.ok);
+    const std::wstring xml = fromText.Xml();
+    Read fromXml(xml);
+    ASSERT_TRUE(fromXml.ok);
+    EXPECT_EQ(fromXml.Text(), fromText.Text());
+    auto* pou = static_cast<CPlcProgram*>(fromXml.module.GetPrograms().FindEl(L"P"));
+    auto* textPou = static_cast<CPlcProgram*>(fromText.module.GetPrograms().FindEl(L"P"));
+    ASSERT_TRUE(pou && textPou);
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t t = 0; t < std::size(types); ++t) {
+            const std::wstring name = L"v" + std::to_wstring(round) + L"_" + std::to_wstring(t);
+            const CPlcVar* read = pou->FindVariable(name);
+            const CPlcVar* expected = textPou->FindVariable(name);
+            ASSERT_TRUE(read && expected) << WideToUtf8String(name);
+            EXPECT_EQ(read->GetTypeClass(), expected->GetTypeClass()) << WideToUtf8String(name);
+            EXPECT_EQ(read->GetStringLen(), expected->GetStringLen()) << WideToUtf8String(name);
+            EXPECT_EQ(read->StrDimensions(), expected->StrDimensions()) << WideToUtf8String(name);
+        }
+}
