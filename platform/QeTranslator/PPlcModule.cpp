@@ -316,7 +316,7 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& pa
     if (!ret.empty())
         pou.SetReturnType(ret);
     pou.SetDescription(xml::QuickText(parts.descr));
-    for (pugi::xml_node v : parts.vars.children()) {
+    for (pugi::xml_node v = parts.vars.first_child(); v; v = v.next_sibling()) {
         const VarAttributes attrs(v);
         std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v), text);
         PlcVarListKind kind =
@@ -857,8 +857,10 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         for (pugi::xml_node g : section.child(sectionName).children("group")) {
             const std::size_t group = globals.size();
             globals.push_back({g, -1, group});
-            for (pugi::xml_node v : g.children())
-                if (Named(v.name(), "var") || Named(v.name(), "const"))
+            // Links followed one by one: each step through a node iterator is one more call into the parser's
+            // library.
+            for (pugi::xml_node v = g.first_child(); v; v = v.next_sibling())
+                if (const char* name = v.name(); Named(name, "var") || Named(name, "const"))
                     globals.push_back({v, attribute, group});
         }
     // The name of the group of a group element's name attribute: an existing group of that name takes its
@@ -984,6 +986,8 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     const PouSection pouSections[] = {{"functions", PouKind::Function, PLCOBJ_FUNCTION},
                                       {"functionBlocks", PouKind::FunctionBlock, PLCOBJ_FUNCTIONBLOCK},
                                       {"programs", PouKind::Program, PLCOBJ_PROGRAM}};
+    if (m_xmlPieces)
+        pous.reserve(m_xmlPieces->ChildCount());
     for (const PouSection& kindSection : pouSections) {
         const std::size_t before = pous.size();
         auto add = [&](pugi::xml_node p) { pous.push_back({p, kindSection.kind}); };

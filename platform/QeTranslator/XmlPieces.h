@@ -51,6 +51,14 @@ public:
         for (pugi::xml_node child : element.children())
             each(child);
     }
+    // The children of all lists cut, together.
+    std::size_t ChildCount() const
+    {
+        std::size_t count = 0;
+        for (const std::vector<pugi::xml_node>& children : m_children)
+            count += children.size();
+        return count;
+    }
     // As node.offset_debug() of a parse of the whole text: the place of the node's name (of its value for text)
     // in the text; -1 when unknown.
     std::ptrdiff_t Offset(pugi::xml_node node) const;
