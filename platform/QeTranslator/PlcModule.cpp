@@ -72,7 +72,11 @@ CPlcModule::~CPlcModule()
                                     }
                                 });
         const plc::parallel::MakerGroups<CPlcObject*> groups = plc::parallel::GroupByMaker(objects, makers);
-        plc::parallel::ShareOut(groups.sizes, Run, threads, [&groups](std::size_t g, std::size_t first, std::size_t last) {
+        // No more threads than makers: a thread beyond them only frees into the arenas of others, who wait for it.
+        const auto groupCount = unsigned(std::count_if(groups.sizes.begin(), groups.sizes.end(),
+                                                   [](std::size_t size) { return size > 0; }));
+        plc::parallel::ShareOut(groups.sizes, Run, std::min(threads, groupCount),
+                                [&groups](std::size_t g, std::size_t first, std::size_t last) {
             CPlcObject* const* group = groups.ordered.data() + groups.begin[g];
             for (std::size_t i = first; i < last; ++i) {
                 if (i + 2 < last)
