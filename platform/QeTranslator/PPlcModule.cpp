@@ -648,6 +648,8 @@ unsigned CPPlcModule::ReadThreads(bool large) const
 {
     if (m_readThreads > 0)
         return std::min(unsigned(m_readThreads), MaxReadThreads);
+    if (large && m_idleThreads > 0)
+        return m_idleThreads;
     return large ? plc::parallel::IdleThreads(MaxReadThreads) : 1;
 }
 
@@ -693,6 +695,15 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
 {
     // A project's text is ASCII as a rule: narrowed in plain passes, checked after; else the UTF-8 encoder.
     // The parser works in these bytes (with the NUL after them, as in a copy of its own).
+    // The automatic thread count is asked once for all the steps of a large read (each question reads the system's
+    // load from a file).
+    struct IdleCount {
+        unsigned& count;
+        ~IdleCount() { count = 0; }
+    } idleCount{m_idleThreads};
+    m_idleThreads = 0;
+    if (m_readThreads == 0 && text.size() >= ParallelText)
+        m_idleThreads = plc::parallel::IdleThreads(MaxReadThreads);
     std::unique_ptr<char[]> ascii(new char[text.size() + 1]);
     std::string utf8;
     char* bytes = ascii.get();

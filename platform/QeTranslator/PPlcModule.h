@@ -125,4 +125,5 @@ private:
     bool m_libraryMark = false;
     int m_errorCount = 0;
     int m_readThreads = 0; // 0: automatic
+    unsigned m_idleThreads = 0; // the automatic count of the large read under way (0: asked at each use)
 };
