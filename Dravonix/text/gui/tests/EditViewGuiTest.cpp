@@ -252,10 +252,11 @@ TEST_F(HostFrame, FindDialogShiftF3AndTheReplaceDialog)
     // Into the dialog's text field (there is no window manager to give the new dialog the focus).
     wxWindow* field = view->FindDialog()->FindWindow(IDC_EDIT_TEXT);
     ASSERT_NE(field, nullptr);
-    const wxPoint inField = field->ClientToScreen(wxPoint(10, field->GetClientSize().y / 2));
     // On a loaded X server a click can be lost: the field is clicked again until it has the focus, so that the
-    // keys below never reach the view (Ctrl+A there would select the whole text).
+    // keys below never reach the view (Ctrl+A there would select the whole text). Its place is asked anew for each
+    // click: the dialog may still be placed after it shows.
     for (int attempt = 0; attempt < 3 && wxWindow::FindFocus() != field; ++attempt) {
+        const wxPoint inField = field->ClientToScreen(wxPoint(10, field->GetClientSize().y / 2));
         Xdo("mousemove " + std::to_string(inField.x) + " " + std::to_string(inField.y) + " click 1");
         qetest::PumpUntil([&] { return wxWindow::FindFocus() == field; });
     }
@@ -267,13 +268,14 @@ TEST_F(HostFrame, FindDialogShiftF3AndTheReplaceDialog)
     Keep(findShot, "find-dialog");
     wxWindow* findNext = view->FindDialog()->FindWindow(wxID_OK);
     ASSERT_TRUE(findNext && findNext->IsEnabled());
-    const wxPoint onButton = findNext->ClientToScreen(wxPoint(10, 10));
     CTextPosition start, end;
     view->View().GetSelection(start, end);
     const CTextPosition before = start;
     const bool selectedBefore = view->View().IsSelection();
-    // A click lost on a loaded X server changes nothing: only then is the button clicked again.
+    // A click lost on a loaded X server changes nothing: only then is the button clicked again, at its place asked
+    // anew.
     for (int attempt = 0; attempt < 3; ++attempt) {
+        const wxPoint onButton = findNext->ClientToScreen(wxPoint(10, 10));
         Xdo("mousemove " + std::to_string(onButton.x) + " " + std::to_string(onButton.y) + " click 1");
         qetest::PumpUntil([&] {
             view->View().GetSelection(start, end);
