@@ -127,10 +127,15 @@ struct HostFrame : ::testing::Test {
         const wxPoint s = ScreenOf(p);
         return std::to_string(s.x) + " " + std::to_string(s.y);
     }
+    // A click lost on a loaded X server leaves the caret where it was: the place is clicked again, at most three
+    // times, until the caret stands there.
     void Click(CTextPosition p)
     {
-        Xdo("mousemove " + Coords(p) + " click 1");
-        qetest::PumpUntil([&] { return view->HasFocus() && view->View().GetCursorPos() == p; });
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Xdo("mousemove " + Coords(p) + " click 1");
+            if (qetest::PumpUntil([&] { return view->HasFocus() && view->View().GetCursorPos() == p; }))
+                return;
+        }
     }
     void Keys(const std::string& keys)
     {
