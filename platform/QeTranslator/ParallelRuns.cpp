@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace plc::parallel {
@@ -60,6 +61,18 @@ bool HeapHasOneArena()
     }();
     return one;
 }
+
+// The processors this program may run on: a program started on some of them (taskset, a container's cpuset) that
+// took threads for all the machine has waited for threads the system ran in turns on the few it had.
+int UsableProcessors()
+{
+    const int machine = std::max(1, int(std::thread::hardware_concurrency()));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return machine;
+    return std::clamp(CPU_COUNT(&set), 1, machine);
+}
 } // namespace
 
 Helpers& Helpers::Get()
@@ -97,9 +110,18 @@ void Helpers::Post(Job& job, unsigned count)
     }
     m_offers.store(m_waiting.size(), std::memory_order_release);
     UnlockOffers();
-    // Helpers still looking take the offers without a call into the kernel; only sleeping ones are woken.
-    if (m_sleeping > 0)
+    // Helpers still looking take the offers without a call into the kernel; only as many sleeping ones are woken as
+    // offers are left over. Waking them all, a read on two threads had six helpers looking for work after each of
+    // its steps, beside the two working: on a machine of two processors they took half its time. A helper counted
+    // here that goes to sleep meanwhile finds the offers before it sleeps (it checks them under the lock held here).
+    const unsigned offered = std::min(count, m_started);
+    const unsigned idle = m_idle.load(std::memory_order_seq_cst);
+    const unsigned wake = std::min(offered > idle ? offered - idle : 0U, m_sleeping);
+    if (wake == m_sleeping && wake > 0)
         m_wake.notify_all();
+    else
+        for (unsigned i = 0; i < wake; ++i)
+            m_wake.notify_one();
 }
 
 bool Helpers::TryTake(Job*& job)
@@ -150,11 +172,13 @@ void Helpers::Serve()
     for (;;) {
         Job* job = nullptr;
         const auto until = std::chrono::steady_clock::now() + LookFor;
+        m_idle.fetch_add(1, std::memory_order_seq_cst);
         for (unsigned spins = 0; !TryTake(job);) {
             if ((++spins & 255) == 0 && std::chrono::steady_clock::now() >= until)
                 break;
             Pause();
         }
+        m_idle.fetch_sub(1, std::memory_order_seq_cst);
         if (!job) {
             std::unique_lock<std::mutex> guard(m_lock);
             m_looking.fetch_sub(1, std::memory_order_relaxed);
@@ -194,7 +218,7 @@ unsigned IdleThreads(unsigned most)
     if (HeapHasOneArena())
         return 1;
     // Asked once: the count is read from the system files at each call.
-    static const int processors = int(std::thread::hardware_concurrency());
+    static const int processors = UsableProcessors();
     // "0.52 0.58 0.59 2/166 4321": the averages, then the tasks runnable now among all.
     double minute = 0;
     int runnable = -1;

@@ -48,6 +48,7 @@ private:
     std::deque<Job*> m_waiting;
     std::atomic<std::size_t> m_offers{0}; // m_waiting's size, read without the lock
     std::atomic<unsigned> m_looking{0};
+    std::atomic<unsigned> m_idle{0}; // of those, the ones between jobs (they take offers without a wake-up)
     std::mutex m_lock;              // starting helpers, their sleep, and the last one leaving a job
     std::condition_variable m_wake; // an offer was made while helpers slept
     std::condition_variable m_done; // the last helper left a job

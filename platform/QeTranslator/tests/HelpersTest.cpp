@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include "QeTranslator/ParallelRuns.h"
 
 namespace {
@@ -105,4 +108,51 @@ TEST(Helpers, ItemsGroupedByTheirMakersKeepTheirOrderWithinEachGroup)
     EXPECT_EQ(groups.sizes, (std::vector<std::size_t>{2, 0, 3, 1}));
     EXPECT_EQ(groups.begin, (std::vector<std::size_t>{0, 2, 2, 5}));
     EXPECT_TRUE(plc::parallel::GroupByMaker(std::vector<char>{}, {}).sizes.empty());
+}
+
+TEST(Helpers, AJobForOneHelperWakesOneOfThoseAsleep)
+{
+    // Seven helpers started, then all asleep.
+    plc::parallel::BuildInOrder(64, 1, 8, [](std::size_t, std::size_t) {}, [](std::size_t) {});
+    ASSERT_TRUE(HelpersAsleep(5s)) << "helpers keep looking for work long after the last job";
+
+    // A job for the calling thread and one helper. Helpers woken for nothing look for work a while before they
+    // sleep again: right after the helper took part, every helper woken is still looking.
+    std::atomic<bool> helped{false};
+    unsigned looking = 0;
+    const std::vector<std::size_t> sizes = {1, 1};
+    plc::parallel::ShareOut(sizes, 1, 2, [&](std::size_t, std::size_t, std::size_t) {
+        if (plc::parallel::ThisHelper() != 0) {
+            helped = true;
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!helped && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(100us);
+        looking = plc::parallel::Helpers::Get().Looking();
+    });
+    ASSERT_TRUE(helped.load());
+    EXPECT_LE(looking, 2U) << "a job for one helper woke " << looking;
+}
+
+TEST(Helpers, ThreadsAreCountedOnTheProcessorsTheProgramMayRunOn)
+{
+    // In a fresh process (the count is asked once) confined to one processor, as taskset or a container leaves it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            if (sched_getaffinity(0, sizeof set, &set) != 0)
+                _exit(100);
+            int first = 0;
+            while (!CPU_ISSET(first, &set))
+                ++first;
+            CPU_ZERO(&set);
+            CPU_SET(first, &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0)
+                _exit(101);
+            _exit(int(plc::parallel::IdleThreads(8)));
+        },
+        testing::ExitedWithCode(1), "");
 }
