@@ -124,22 +124,31 @@ std::uint8_t MadeHere()
 } // namespace
 
 CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name)
-    : m_kind(kind), m_madeBy(MadeHere()), m_name(std::move(name))
+    : m_kind(kind), m_madeBy(MadeHere()), m_ownName(std::move(name))
 {}
 
 CPlcObject::CPlcObject(const CPlcObject& other)
-    : m_kind(other.m_kind), m_flags(other.m_flags), m_madeBy(MadeHere()), m_name(other.m_name),
+    : m_kind(other.m_kind), m_flags(other.m_flags), m_madeBy(MadeHere()),
       m_description(other.m_description ? std::make_unique<Description>(*other.m_description) : nullptr),
       m_owner(other.m_owner), m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr)
-{}
+{
+    // A shared name is shared by the copy too.
+    if (m_flags & FlagSharedName)
+        m_sharedName = other.m_sharedName;
+    else
+        new (&m_ownName) std::wstring(other.m_ownName);
+}
 
 CPlcObject& CPlcObject::operator=(const CPlcObject& other)
 {
     if (this == &other)
         return *this;
     // The kind stays: assignment copies the contents between objects of one class.
-    m_flags = other.m_flags;
-    m_name = other.m_name;
+    if (other.m_flags & FlagSharedName)
+        AssignLastingName(*other.m_sharedName);
+    else
+        SetOwnName(other.m_ownName);
+    m_flags = std::uint16_t((other.m_flags & ~FlagSharedName) | (m_flags & FlagSharedName));
     if (other.m_description)
         SetDescription(other.m_description->text);
     else
@@ -149,7 +158,32 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other)
     return *this;
 }
 
-CPlcObject::~CPlcObject() = default;
+CPlcObject::~CPlcObject()
+{
+    if (!(m_flags & FlagSharedName))
+        m_ownName.~basic_string();
+}
+
+void CPlcObject::SetOwnName(const std::wstring& name)
+{
+    if (m_flags & FlagSharedName) {
+        // Copied before the pointer is overwritten: a copy that fails leaves the shared name as it was.
+        std::wstring copy(name);
+        new (&m_ownName) std::wstring(std::move(copy));
+        m_flags &= std::uint16_t(~FlagSharedName);
+    } else {
+        m_ownName = name;
+    }
+}
+
+void CPlcObject::AssignLastingName(const std::wstring& lasting)
+{
+    if (!(m_flags & FlagSharedName)) {
+        m_ownName.~basic_string();
+        m_flags |= FlagSharedName;
+    }
+    m_sharedName = &lasting;
+}
 
 void* CPlcObject::operator new(std::size_t size)
 {
@@ -196,9 +230,10 @@ void CPlcObject::SetDescription(const std::wstring& description)
 void CPlcObject::SetName(const std::wstring& name)
 {
     // Naming a fresh object is not a rename; only renames can leave a list's name index stale.
-    if (!m_name.empty() && m_name != name)
+    const std::wstring& current = GetName();
+    if (!current.empty() && current != name)
         g_renameStamp.fetch_add(1, std::memory_order_relaxed);
-    m_name = name;
+    SetOwnName(name);
 }
 
 std::uint64_t CPlcObject::GetRenameStamp()
@@ -545,15 +580,15 @@ std::wstring CPlcObject::GetTooltipInfo() const
 {
     if (!m_description)
         return {};
-    return m_name + L": " + GetSingleLineDescription();
+    return GetName() + L": " + GetSingleLineDescription();
 }
 
 std::wstring CPlcObject::GetFullObjPath() const
 {
-    std::wstring path = m_name;
+    std::wstring path = GetName();
     int guard = 0;
     for (const CPlcObject* o = m_owner; o && guard < 64; o = o->m_owner, ++guard)
-        path = o->m_name + L"/" + path;
+        path = o->GetName() + L"/" + path;
     return path;
 }
 
@@ -562,10 +597,10 @@ std::wstring CPlcObject::GetSIDObjectName() const
     // Inner objects are named through their owner: POU.var, FB.method, ITF.prototype;
     // an SFC code object is a place inside its POU.
     if (!m_owner)
-        return m_name;
+        return GetName();
     if (HasSFCParent())
-        return m_owner->GetSIDObjectName() + L"/" + m_name;
-    return m_owner->GetSIDObjectName() + L"." + m_name;
+        return m_owner->GetSIDObjectName() + L"/" + GetName();
+    return m_owner->GetSIDObjectName() + L"." + GetName();
 }
 
 std::wstring CPlcObject::GetObjectSID(const CSourceRef* ref) const
@@ -598,8 +633,8 @@ void CPlcObject::Accept(plc::CPlcObjectVisitor&) {}
 
 void CPlcObject::MakeUpper()
 {
-    std::wstring upper = m_name;
+    std::wstring upper = GetName();
     ToUpperAscii(upper);
-    if (upper != m_name)
+    if (upper != GetName())
         SetName(upper);
 }

@@ -57,7 +57,7 @@ public:
     static bool IsReservedName(std::wstring_view text);
     static bool CompareStrings(std::wstring_view a, std::wstring_view b);
     static bool CompareName(std::wstring_view a, std::wstring_view b) { return CompareStrings(a, b); }
-    bool CompareName(std::wstring_view name) const { return CompareStrings(m_name, name); }
+    bool CompareName(std::wstring_view name) const { return CompareStrings(GetName(), name); }
     // Upper-cased when the project is not case-sensitive, else unchanged.
     static std::wstring CaseTransformString(std::wstring_view text);
     static void ToUpperAscii(std::wstring& text);
@@ -79,7 +79,7 @@ public:
     // ---- identity ----
     enuPLCObjType GetObjType() const { return m_kind; }
     bool IsKindOf(std::uint32_t mask) const { return (m_kind & mask) != 0; }
-    const std::wstring& GetName() const { return m_name; }
+    const std::wstring& GetName() const { return (m_flags & FlagSharedName) ? *m_sharedName : m_ownName; }
     virtual void SetName(const std::wstring& name);
     // Grows whenever a named object gets another name; name indexes compare it to know they are stale.
     static std::uint64_t GetRenameStamp();
@@ -152,7 +152,10 @@ protected:
     virtual std::wstring GetSIDObjectName() const;
     void SetKind(enuPLCObjType kind) { m_kind = kind; }
     // Sets the name of an object that no list indexes by name (types inside variables).
-    void AssignName(const std::wstring& name) { m_name = name; }
+    void AssignName(const std::wstring& name) { SetOwnName(name); }
+    // The same with a text that lives as long as the process (a table of names many objects share): the object
+    // and its copies point at it instead of keeping a copy each.
+    void AssignLastingName(const std::wstring& lasting);
 
 private:
     enum : std::uint16_t {
@@ -161,6 +164,7 @@ private:
         FlagLibrary = 4,
         FlagEncoded = 8,
         FlagReference = 16,
+        FlagSharedName = 32, // m_sharedName holds the name, else m_ownName
     };
     void SetFlag(std::uint16_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     // Rarely set texts live apart so that the many variables of a project stay small. Both come from the model's
@@ -180,11 +184,15 @@ private:
         static void operator delete(void* place, std::size_t size) noexcept;
     };
     Extra& MakeExtra();
+    void SetOwnName(const std::wstring& name);
 
     enuPLCObjType m_kind;
     std::uint16_t m_flags = 0;
     std::uint8_t m_madeBy; // the helper thread that made the object (0: another thread)
-    std::wstring m_name;
+    union {
+        std::wstring m_ownName;
+        const std::wstring* m_sharedName;
+    };
     std::unique_ptr<Description> m_description; // null: none (most objects have none)
     CPlcObject* m_owner = nullptr;
     std::unique_ptr<Extra> m_extra;

@@ -1,7 +1,9 @@
 #include "QeTranslator/PlcType.h"
 
 #include <cwchar>
+#include <iterator>
 #include <mutex>
+#include <unordered_set>
 
 #include "QeTranslator/PlcObjectVisitor.h"
 
@@ -11,6 +13,36 @@ namespace {
 const wchar_t* const g_typeNames[] = {L"UNDEF", L"BOOL",  L"SINT",  L"USINT", L"BYTE",  L"INT",
                                       L"UINT",  L"WORD",  L"TIME",  L"DINT",  L"UDINT", L"DWORD",
                                       L"LINT",  L"ULINT", L"LWORD", L"REAL",  L"LREAL", L"STRING"};
+
+// The names above as texts the types of all variables share (never destroyed: objects may outlive statics).
+const std::wstring& LastingTypeName(int code)
+{
+    static const std::wstring* names = [] {
+        auto* texts = new std::wstring[std::size(g_typeNames)];
+        for (std::size_t i = 0; i < std::size(g_typeNames); ++i)
+            texts[i] = g_typeNames[i];
+        return texts;
+    }();
+    return names[code];
+}
+
+// Names of derived types (function blocks, structures, aliases) as texts the variables of one type share, kept for
+// the process's life; null for names short enough to lie in the object itself, for long ones, and once the table
+// holds MaxSharedNames (each object then keeps a copy, as before).
+const std::wstring* SharedDerivedName(const std::wstring& name)
+{
+    constexpr std::size_t MaxSharedNames = 65536, MaxSharedLength = 128;
+    if (name.size() < 4 || name.size() > MaxSharedLength)
+        return nullptr;
+    static std::mutex* lock = new std::mutex;
+    static auto* names = new std::unordered_set<std::wstring>;
+    std::lock_guard guard(*lock);
+    if (auto found = names->find(name); found != names->end())
+        return &*found;
+    if (names->size() >= MaxSharedNames)
+        return nullptr;
+    return &*names->insert(name).first;
+}
 
 std::mutex g_resolverLock;
 CPlcType::TypeNameResolver g_resolver;
@@ -125,18 +157,21 @@ int CPlcType::SetType(const std::wstring& typeText)
     size_t open = text.find_first_of(L"[(");
     if (open != std::wstring::npos && EqualsNoCase(Trim(std::wstring_view(text).substr(0, open)), L"STRING")) {
         m_class = TYVAR_STRING;
-        AssignName(L"STRING");
+        AssignLastingName(LastingTypeName(TYVAR_STRING));
         m_subType = int(std::wcstol(text.c_str() + open + 1, nullptr, 10));
         return m_class;
     }
     int code = GetTypeFromName(text);
     if (code != TYVAR_UNDEF) {
         m_class = code;
-        AssignName(g_typeNames[code]);
+        AssignLastingName(LastingTypeName(code));
         return m_class;
     }
     m_class = TYVAR_DERIVED;
-    AssignName(text);
+    if (const std::wstring* shared = SharedDerivedName(text))
+        AssignLastingName(*shared);
+    else
+        AssignName(text);
     return m_class;
 }
 
@@ -145,7 +180,7 @@ void CPlcType::SetType(int typeClass, int subType)
     m_class = typeClass;
     m_subType = subType;
     if (typeClass >= TYVAR_BOOL && typeClass <= TYVAR_LAST_ELEMENTARY)
-        AssignName(g_typeNames[typeClass]);
+        AssignLastingName(LastingTypeName(typeClass));
     else if (typeClass == TYVAR_UNDEF)
         AssignName(L"");
 }

@@ -40,6 +40,51 @@ TEST(PlcType, NamesCodesAndClasses)
     EXPECT_FALSE(CPlcType(L"INT") == CPlcType(L"UINT"));
 }
 
+TEST(PlcType, VariablesOfOneTypeShareItsNameAndEachStillChangesItsOwn)
+{
+    // Many variables name one type: its name is kept once for all of them.
+    CPlcVar a(L"a", L"MotorControl"), b(L"b", L"MotorControl"), c(L"c", L"DWORD"), d(L"d", L"dword");
+    EXPECT_EQ(&a.GetTypeName(), &b.GetTypeName());
+    EXPECT_EQ(&c.GetTypeName(), &d.GetTypeName());
+    EXPECT_EQ(d.GetTypeName(), L"DWORD");
+    std::unique_ptr<CPlcObject> copy(a.CreateCopy());
+    EXPECT_EQ(&static_cast<CPlcVar&>(*copy).GetTypeName(), &a.GetTypeName());
+
+    // Each changes its own: a rename, upper-casing, a name given anew from the shared text itself.
+    b.GetType().SetBaseTypeName(L"PumpControl");
+    EXPECT_EQ(b.GetTypeName(), L"PumpControl");
+    EXPECT_EQ(a.GetTypeName(), L"MotorControl");
+    a.GetType().SetBaseTypeName(a.GetTypeName());
+    EXPECT_EQ(a.GetTypeName(), L"MotorControl");
+    CPlcVar lower(L"lower", L"motorControl");
+    lower.MakeUpper();
+    EXPECT_EQ(lower.GetTypeName(), L"MOTORCONTROL");
+    EXPECT_EQ(CPlcVar(L"e", L"motorControl").GetTypeName(), L"motorControl");
+
+    // Assignments between shared and own names, both ways, and of a type to itself.
+    CPlcType own(L"x");
+    own.SetBaseTypeName(L"OwnTypeName");
+    CPlcType shared(L"MotorControl");
+    CPlcType target = own;
+    target = shared;
+    EXPECT_EQ(target.GetTypeNameText(), L"MotorControl");
+    EXPECT_EQ(&target.GetTypeNameText(), &shared.GetTypeNameText());
+    target = own;
+    EXPECT_EQ(target.GetTypeNameText(), L"OwnTypeName");
+    const CPlcType& same = target;
+    target = same;
+    EXPECT_EQ(target.GetTypeNameText(), L"OwnTypeName");
+    target.SetName(L"Renamed");
+    EXPECT_EQ(target.GetName(), L"Renamed");
+    EXPECT_EQ(own.GetTypeNameText(), L"OwnTypeName");
+
+    // Names too long to share, and short ones, read as set.
+    const std::wstring longName(300, L'T');
+    EXPECT_EQ(CPlcVar(L"f", longName).GetTypeName(), longName);
+    EXPECT_EQ(CPlcVar(L"g", L"Abc").GetTypeName(), L"Abc");
+    EXPECT_EQ(CPlcVar(L"h", L"STRING[20]").GetTypeName(), L"STRING");
+}
+
 TEST(PlcType, CheckNameAsksTheProjectResolver)
 {
     CPlcType derived(L"Motor");
