@@ -233,11 +233,17 @@ public:
 
     // ---- validation ----
     bool ValidateExpressions(std::wstring& errorText);
+    // The page check: every page's controls inside the page (a warning otherwise, V2371), no key bound to two
+    // actions of one page or of the project (V2376 at the second action), every control's font a font of the
+    // project or a font style (V2377 at the control). False after any error; all pages are checked.
     bool ValidatePages();
+    bool ValidateKeyActions(const CPageCodeObjList* actions, CPageCodeWnd* page);
+    bool ValidateControlFonts(CPageCodeWnd& page);
     bool ValidateSets(std::wstring& errorText);
     // Within one place of references (edits, check boxes, progress bars, static texts) the references to a
     // set use exactly the indices 0 .. k-1, each once.
-    bool ValidateSetUses(CPageCodeWnd* page);
+    // why (optional) receives the fault: the control, the reference and what is wrong with it.
+    bool ValidateSetUses(CPageCodeWnd* page, std::wstring* why = nullptr);
     bool VerifyAndClearSetIndexUses(std::map<std::wstring, std::vector<int>>& uses);
 
     // ---- sections of the code file ----
@@ -576,6 +582,39 @@ private:
     void AddErrorClass(int code, wchar_t letter, const CPageCodeObj* page, const CPageCodeObj* object,
                        const std::wstring& text);
     bool IsFramesetPage(const CPageCodeObj* page) const;
+
+    // ---- the steps of DrawControls
+    // One call's drawing: the page, draw or refresh, in the background, the page's client area and what the
+    // version-0 static texts set last (kept over both passes).
+    struct ControlDrawing {
+        CPageCodeWnd* page = nullptr;
+        bool draw = true;
+        bool background = false;
+        qe::CRect client;
+        std::uint32_t lastColour = 0, lastBackColour = 0;
+        std::wstring lastFont;
+    };
+    // How a control takes part: its pass with transparency (0 static, 1 the others), whether a refresh writes it,
+    // the texts that make it the page's own in the background; a skipped control is never written.
+    struct ControlDrawRole {
+        bool skipped = false;
+        int pass = 1;
+        bool refreshed = true;
+        std::vector<const std::wstring*> locals;
+    };
+    // The page's controls by ZORDER, those of equal ZORDER in the order of their lists.
+    static std::vector<CPageCodeObj*> ControlsInZOrder(const CPageCodeWnd& page);
+    void WriteDrawPassHeader(std::wstring& out, int pass, bool writeSwitch) const;
+    ControlDrawRole DrawRoleOf(CPageCodeObj& control, CPageCodeWnd* page,
+                               const std::vector<CPageCodeImage*>& rootImages);
+    bool IsWrittenInPass(const ControlDrawRole& role, const CPageCodeObj& control, const ControlDrawing& drawing,
+                         const std::list<CPageTreeNode*>* covering, int pass);
+    // The control's drawing or refresh code; false when its writer failed (reported).
+    bool WriteDrawnControl(CPageCodeObj& control, ControlDrawing& drawing, std::wstring& text);
+    // A version-0 static text's colours and font, written only when they change.
+    void WriteStaticTextAttributes(const CPageCodeString& label, ControlDrawing& drawing, std::wstring& text) const;
+    // A line or rectangle drawn directly in the client area (without ZORDER).
+    static void WritePlainShape(const CPageCodeObj& control, const qe::CRect& client, std::wstring& text);
     // The event loop of a page drawing block and the end of the block (after the first drawing).
     bool WriteEventLoop(CPageTreeNode* node, std::wstring& out);
     // The CASE over the pressed key of a page's event loop.
@@ -603,6 +642,9 @@ private:
     };
     bool ResolveSetElement(const CPageSetElem& element, SetElementTarget& target);
     std::wstring SetAttributeVariable(const std::wstring& text);
+    // The external declarations a page's paging code needs for one used set.
+    void DeclareSetExternals(const CPageSet& set, CPageCodeWnd* page, std::vector<std::wstring>& declared,
+                             std::wstring* externals);
     bool GenerateSetLimitInit(std::wstring& out, const std::wstring& prefix, const std::wstring& table,
                               const std::wstring& limitText, const SetElementTarget& target);
     bool GenerateSetFlagInit(std::wstring& out, const std::wstring& prefix, const std::wstring& table,

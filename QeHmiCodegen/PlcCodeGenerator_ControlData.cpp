@@ -181,8 +181,9 @@ public:
             data->SetValue(field, L"?" + name);
         return var;
     }
-    // I: a flag input: constants or a variable, the latter without a check.
-    void Flag(const wchar_t* field, const std::wstring& text, const wchar_t* one = L"1", const wchar_t* zero = L"0")
+    // I: a flag input: constants or a variable. A variable that exists nowhere is 2308 at the control (false):
+    // its "?" reference would name nothing the compiler knows.
+    bool Flag(const wchar_t* field, const std::wstring& text, const wchar_t* one = L"1", const wchar_t* zero = L"0")
     {
         if (text == L"FALSE") {
             if (initZero)
@@ -191,10 +192,13 @@ public:
             data->SetValue(field, one);
         } else if (!IsUnset(text)) {
             std::wstring name;
-            if (!Lookup(text, name))
-                name = BaseElement(text);
+            if (!Lookup(text, name)) {
+                gen.AddError(2308, page, control, text);
+                return false;
+            }
             data->SetValue(field, L"?" + name);
         }
+        return true;
     }
     // K: the HMI type of a variable; 2321 when it has none.
     bool Type(const wchar_t* field, const CPlcVar* var, const std::wstring& reference)
@@ -368,9 +372,9 @@ bool CPlcCodeGenerator::GenerateCheckBoxData(const std::wstring& instance, CPage
     } else if (!r.Strict(L"pVar", variable)) {
         return false;
     }
-    r.Flag(L"pVisVar", visible);
-    r.Flag(L"pSelVar", select);
-    return true;
+    if (!r.Flag(L"pVisVar", visible))
+        return false;
+    return r.Flag(L"pSelVar", select);
 }
 
 bool CPlcCodeGenerator::GenerateStaticData(const std::wstring& instance, CPageCodeString* control, CPageCodeWnd* page)
@@ -499,7 +503,8 @@ bool CPlcCodeGenerator::GenerateTextBoxData(const std::wstring& instance, CPageC
     const CPlcVar* var = r.Strict(L"pVar", control->m_variable);
     if (!var)
         return false;
-    r.Flag(L"pVisVar", visible);
+    if (!r.Flag(L"pVisVar", visible))
+        return false;
     data->SetValue(L"szpVar", ElementCount(*var));
     data->SetValue(L"lineNr", control->m_rowNumbers == L"No" ? L"FALSE" : L"TRUE");
     return true;
@@ -547,7 +552,8 @@ bool CPlcCodeGenerator::GenerateComboBoxData(const std::wstring& instance, CPage
         if (!var || !r.Type(L"type", var, variable))
             return false;
     }
-    r.Flag(L"pVisVar", visible);
+    if (!r.Flag(L"pVisVar", visible))
+        return false;
     r.Style(L"style", control->m_style, m_borderStyles);
     data->SetValue(L"order", control->m_tabOrder);
     const CSimpleEnum* enumeration = GetEnumDefinition(control->m_format);
@@ -555,8 +561,7 @@ bool CPlcCodeGenerator::GenerateComboBoxData(const std::wstring& instance, CPage
         data->SetValue(L"pEnumId", GetFinalEnumToAssignInPlc(enumeration, true));
     else
         r.Number(L"enumId", enumeration ? enumeration->id : 0);
-    r.Flag(L"pSelVar", select);
-    return true;
+    return r.Flag(L"pSelVar", select);
 }
 
 bool CPlcCodeGenerator::GenerateEditData(const std::wstring& instance, CPageCodeEdit* control, CPageCodeWnd* page)
@@ -617,7 +622,8 @@ bool CPlcCodeGenerator::GenerateEditData(const std::wstring& instance, CPageCode
         control->m_tabOrder = 255;
     if (control->m_tabOrder > 0 || m_initZero)
         data->SetValue(L"order", control->m_tabOrder);
-    r.Flag(L"pVisVar", visible);
+    if (!r.Flag(L"pVisVar", visible))
+        return false;
     r.Colour(L"foreSelCol", control->m_selTextColour);
     r.Colour(L"bckSelCol", control->m_selBackColour);
     if (control->m_refresh != L"FALSE")
@@ -678,8 +684,7 @@ bool CPlcCodeGenerator::GenerateEditData(const std::wstring& instance, CPageCode
     }
     if (word || m_initZero)
         data->SetValue(L"format", Hex(std::uint32_t(word), 8));
-    r.Flag(L"pCanSel", select);
-    return true;
+    return r.Flag(L"pCanSel", select);
 }
 
 bool CPlcCodeGenerator::GenerateButtonData(const std::wstring& instance, CPageCodeButton* control, CPageCodeWnd* page)
@@ -792,24 +797,27 @@ bool CPlcCodeGenerator::GenerateButtonData(const std::wstring& instance, CPageCo
     }
     if (version >= 2 && m_joyPad)
         data->SetValue(L"order", control->m_tabOrder);
-    r.Flag(L"pVisVar", visible);
-    if (version <= 3)
-        r.Flag(L"pTransp", transparent);
+    if (!r.Flag(L"pVisVar", visible))
+        return false;
+    if (version <= 3 && !r.Flag(L"pTransp", transparent))
+        return false;
     const bool onPress = select == L"On press";
     const std::wstring own = page->m_name + control->m_name;
-    if (onPress && IsUnset(control->m_press))
+    if (onPress && IsUnset(control->m_press)) {
         data->SetValue(L"pPressVar", L"?fb" + own + L".pSelVar");
-    else if (!IsUnset(control->m_press))
-        r.Flag(L"pPressVar", control->m_press);
-    else if (m_initZero)
+    } else if (!IsUnset(control->m_press)) {
+        if (!r.Flag(L"pPressVar", control->m_press))
+            return false;
+    } else if (m_initZero) {
         data->SetValue(L"pPressVar", zeroWord);
+    }
     if (onPress) {
         if (!IsUnset(control->m_press))
             data->SetValue(L"pSelVar", L"fb" + own + L".pPressVar");
         else if (m_initZero)
             data->SetValue(L"pSelVar", 0);
-    } else {
-        r.Flag(L"pSelVar", select);
+    } else if (!r.Flag(L"pSelVar", select)) {
+        return false;
     }
     if (version >= 3)
         data->SetValue(L"type", control->m_type == L"Toggle" ? L"kBTN_TYPE_TOGGLE" : L"kBTN_TYPE_NORMAL");
@@ -859,7 +867,8 @@ bool CPlcCodeGenerator::GenerateProgressData(const std::wstring& instance, CPage
             return false;
         typeCode = var->GetTypeClass();
     }
-    r.Flag(L"pVisVar", visible);
+    if (!r.Flag(L"pVisVar", visible))
+        return false;
     r.Colour(L"bckCol", control->m_backColour);
     const std::wstring* limits[2] = {&minimum, &maximum};
     const wchar_t* fields[2] = {L"pMin", L"pMax"};
@@ -947,8 +956,7 @@ bool CPlcCodeGenerator::GenerateImageData(const std::wstring& instance, CPageCod
     } else if (m_initZero) {
         data->SetValue(L"pBmp", 0);
     }
-    r.Flag(L"pVisVar", visible);
-    return true;
+    return r.Flag(L"pVisVar", visible);
 }
 
 bool CPlcCodeGenerator::GenerateAnimationData(const std::wstring& instance, CPageCodeAnimation* control,
@@ -1006,8 +1014,7 @@ bool CPlcCodeGenerator::GenerateAnimationData(const std::wstring& instance, CPag
         if (var->GetTypeClass() == TYVAR_UDINT || var->GetTypeClass() == TYVAR_DWORD)
             AddWarning(2322, page, control, select);
     }
-    r.Flag(L"pVisVar", visible);
-    return true;
+    return r.Flag(L"pVisVar", visible);
 }
 
 bool CPlcCodeGenerator::GenerateCustomData(const std::wstring& instance, CPageCodeCustomCtrl* control,
@@ -1027,7 +1034,8 @@ bool CPlcCodeGenerator::GenerateCustomData(const std::wstring& instance, CPageCo
     r.Handle();
     r.Corners();
     r.Number(L"wCtrlID", control->m_id);
-    r.Flag(L"pVisVar", visible);
+    if (!r.Flag(L"pVisVar", visible))
+        return false;
     if (refresh != L"FALSE")
         data->SetValue(L"refr", L"TRUE");
     else if (m_initZero)

@@ -137,8 +137,8 @@ bool CPlcCodeGenerator::DrawControls_DynamicOnly(std::wstring& out, CPageCodeWnd
 }
 
 bool CPlcCodeGenerator::DrawControls(std::wstring& out, CPageCodeWnd* page, bool draw, bool background,
-                                     const std::list<CPageTreeNode*>* covering, bool staticWanted,
-                                     bool dynamicWanted, bool writeSwitch)
+                                     const std::list<CPageTreeNode*>* covering, bool staticWanted, bool dynamicWanted,
+                                     bool writeSwitch)
 {
     if (!page) {
         ProgramError(kSource, __LINE__, L"drawing without page");
@@ -146,221 +146,255 @@ bool CPlcCodeGenerator::DrawControls(std::wstring& out, CPageCodeWnd* page, bool
     }
     if (!draw && m_zOrder)
         return true;
-    qe::CRect outer, client;
-    CalcPageArea(page, outer, client);
+    ControlDrawing drawing;
+    drawing.page = page;
+    drawing.draw = draw;
+    drawing.background = background;
+    qe::CRect outer;
+    CalcPageArea(page, outer, drawing.client);
     std::vector<CPageCodeImage*> rootImages;
     GetRootImages(page, rootImages);
-
-    std::vector<CPageCodeObj*> controls;
-    for (const CPageCodeObjList* list :
-         {&page->m_staticList, &page->m_buttonList, &page->m_checkBoxList, &page->m_chartList,
-          &page->m_customControlList, &page->m_progressList, &page->m_textboxList, &page->m_comboBoxList,
-          &page->m_editList, &page->m_animationList})
-        for (CPageCodeObj* control : *list)
-            if (control)
-                controls.push_back(control);
-    // Controls of equal ZORDER keep the order of their lists.
-    std::stable_sort(controls.begin(), controls.end(),
-                     [](const CPageCodeObj* a, const CPageCodeObj* b) { return a->m_zOrder < b->m_zOrder; });
-
-    const std::wstring& indent = Indent();
+    const std::vector<CPageCodeObj*> controls = ControlsInZOrder(*page);
     const int passes = m_transparency ? 2 : 1;
-    // What the version-0 static texts set last in this call (both passes).
-    std::uint32_t lastColour = 0, lastBackColour = 0;
-    std::wstring lastFont;
     for (int pass = 0; pass < passes; ++pass) {
         if (m_transparency && ((pass == 0 && !staticWanted) || (pass == 1 && !dynamicWanted)))
             continue;
-        if (draw) {
-            if (!m_transparency)
-                out += L"\n" + indent + L"(* *** DRAW CONTROLS *** *)\n";
-            else if (pass == 0) {
-                out += L"\n" + indent + L"(* *** DRAW STATIC CONTROLS *** *)\n";
-                if (writeSwitch)
-                    out += indent + L"res := Video_DrawStaticControls( TRUE );\n";
-            } else {
-                out += L"\n" + indent + L"(* *** DRAW NON STATIC CONTROLS *** *)\n";
-                if (writeSwitch)
-                    out += indent + L"res := Video_DrawStaticControls( FALSE );\n";
-            }
-        }
-
+        if (draw)
+            WriteDrawPassHeader(out, pass, writeSwitch);
         for (CPageCodeObj* control : controls) {
-            // The pass the control belongs to with transparency (0 static, 1 the others), whether a refresh
-            // pass writes it, and the texts that make it a page's own in the background.
-            int controlPass = 1;
-            bool refreshed = true;
-            std::vector<const std::wstring*> locals;
+            const ControlDrawRole role = DrawRoleOf(*control, page, rootImages);
+            if (role.skipped || !IsWrittenInPass(role, *control, drawing, covering, pass))
+                continue;
             std::wstring text;
-            bool ok = true;
-            auto skipInBackground = [&]() {
-                if (!background)
-                    return false;
-                if (overlapWithPages(page, control, covering))
-                    return true;
-                for (const std::wstring* local : locals)
-                    if (isLocalVar(*local, page))
-                        return true;
-                return false;
-            };
-            auto wanted = [&]() {
-                if (m_transparency && controlPass != pass)
-                    return false;
-                if (!draw && !refreshed)
-                    return false;
-                return !skipInBackground();
-            };
-
-            switch (control->m_kind) {
-            case PAGEOBJ_EDIT: {
-                auto* edit = static_cast<CPageCodeEdit*>(control);
-                refreshed = IsVariable(edit->m_visible) || edit->m_refresh != L"FALSE" ||
-                            (CPageCodeEdit::GetVersion() >= 2 && CDeviceContainer::IsNameOfParam(edit->m_variable));
-                locals = {&edit->m_visible, &edit->m_refresh, &edit->m_variable};
-                if (wanted())
-                    ok = WriteEdit(page, edit, draw, background, text);
-                break;
-            }
-            case PAGEOBJ_STRING: {
-                auto* label = static_cast<CPageCodeString*>(control);
-                controlPass = (!CPageSet::IsNameOfSet(label->m_text) && IsConstantFlag(label->m_visible) &&
-                               IsConstantFlag(label->m_refresh) && IsConstantFlag(label->m_select) && !m_zOrder)
-                                  ? 0
-                                  : 1;
-                refreshed = IsVariable(label->m_visible) ||
-                            (CPageCodeString::GetVersion() >= 1 && label->m_refresh != L"FALSE");
-                locals = {&label->m_visible, &label->m_refresh};
-                if (!wanted())
-                    break;
-                if (draw && CPageCodeString::GetVersion() == 0 && label->m_visible != L"FALSE") {
-                    if (label->m_textColour != lastColour || label->m_backColour != lastBackColour) {
-                        text += Format(L"%lsres := Video_SetColors( %d, %d, 0, 0 );\n", indent.c_str(),
-                                       int(label->m_textColour), int(label->m_backColour));
-                        lastColour = label->m_textColour;
-                        lastBackColour = label->m_backColour;
-                    }
-                    if (label->m_font != lastFont) {
-                        if (label->m_visible == L"TRUE")
-                            text += indent + L"res := Video_SetFont( ?" + label->m_font + L" );\n";
-                        lastFont = label->m_font;
-                    }
-                }
-                ok = WriteStatic(page, label, draw ? 1 : 2, text);
-                break;
-            }
-            case PAGEOBJ_BUTTON: {
-                auto* button = static_cast<CPageCodeButton*>(control);
-                refreshed = IsVariable(button->m_visible) || button->m_select != L"FALSE";
-                locals = {&button->m_visible, &button->m_select};
-                if (wanted())
-                    ok = WriteButton(page, button, draw, text);
-                break;
-            }
-            case PAGEOBJ_IMAGE: {
-                auto* image = static_cast<CPageCodeImage*>(control);
-                if (std::find(rootImages.begin(), rootImages.end(), image) == rootImages.end())
-                    break;
-                controlPass =
-                    (IsConstantFlag(image->m_visible) && image->m_position != L"Docking" && !m_zOrder) ? 0 : 1;
-                refreshed = image->m_visible != L"FALSE";
-                locals = {&image->m_visible};
-                if (!wanted())
-                    break;
-                ok = draw ? GenImages(image, page, 1, text) : RefrBitmap(page, image, text, background);
-                break;
-            }
-            case PAGEOBJ_LINE:
-            case PAGEOBJ_RECT: {
-                controlPass = m_zOrder ? 1 : 0;
-                refreshed = m_zOrder;
-                if (!wanted())
-                    break;
-                auto* line = static_cast<CPageCodeLine*>(control);
-                if (m_zOrder) {
-                    ok = control->m_kind == PAGEOBJ_LINE
-                             ? WriteLine(page, line, draw ? 1 : 2, text)
-                             : WriteRect(page, static_cast<CPageCodeRect*>(control), draw ? 1 : 2, text);
-                } else if (draw) {
-                    const unsigned x0 = unsigned(client.left), y0 = unsigned(client.top);
-                    if (control->m_kind == PAGEOBJ_LINE)
-                        text += Format(L"%lsres := Video_Line( %u, %u, %u, %u, %u, %d );\n", indent.c_str(),
-                                       x0 + line->m_x, y0 + line->m_y, x0 + line->m_x2, y0 + line->m_y2,
-                                       unsigned(line->m_borderWidth), int(line->m_borderColour));
-                    else {
-                        auto* rect = static_cast<CPageCodeRect*>(control);
-                        text += Format(L"%lsres := Video_Rectangle( %u, %u, %u, %u, %u, %ls, %d, %d );\n",
-                                       indent.c_str(), x0 + rect->m_x, y0 + rect->m_y,
-                                       x0 + rect->m_x + rect->m_width - 1, y0 + rect->m_y + rect->m_height - 1,
-                                       unsigned(rect->m_borderWidth), rect->m_transparent.c_str(),
-                                       int(rect->m_borderColour), int(rect->m_fillColour));
-                    }
-                }
-                break;
-            }
-            case PAGEOBJ_CUSTOM:
-                if (wanted())
-                    ok = WriteCustom(page, static_cast<CPageCodeCustomCtrl*>(control), draw, text);
-                break;
-            case PAGEOBJ_ANIMATION: {
-                auto* animation = static_cast<CPageCodeAnimation*>(control);
-                if (animation->m_visible == L"FALSE")
-                    break;
-                locals = {&animation->m_visible};
-                if (wanted())
-                    ok = WriteAnimation(page, animation, draw, text);
-                break;
-            }
-            case PAGEOBJ_CHART:
-            case PAGEOBJ_TREND:
-                if (wanted())
-                    ok = WriteChart(page, static_cast<CPageCodeChart*>(control), draw, text);
-                break;
-            case PAGEOBJ_TEXTBOX: {
-                auto* box = static_cast<CPageCodeTextBox*>(control);
-                refreshed = IsVariable(box->m_visible) || box->m_refresh != L"FALSE";
-                locals = {&box->m_visible, &box->m_refresh};
-                if (wanted())
-                    ok = WriteTextBox(page, box, draw, background, text);
-                break;
-            }
-            case PAGEOBJ_PROGRESS: {
-                auto* bar = static_cast<CPageCodeProgress*>(control);
-                // A bar that never changes is written only by the versions that read a variable of their own.
-                if (IsConstantFlag(bar->m_visible) && bar->m_refresh == L"FALSE" &&
-                    !(CPageCodeProgress::GetVersion() >= 2 && !isLocalVar(bar->m_variable, page)))
-                    break;
-                locals = {&bar->m_visible, &bar->m_refresh, &bar->m_variable, &bar->m_minimum, &bar->m_maximum};
-                if (wanted())
-                    ok = WriteProgressBar(page, bar, draw, background, text);
-                break;
-            }
-            case PAGEOBJ_CHECKBOX: {
-                auto* box = static_cast<CPageCodeCheckBox*>(control);
-                refreshed = IsVariable(box->m_visible) || box->m_refresh != L"FALSE" ||
-                            (CPageCodeCheckBox::GetVersion() >= 2 && CDeviceContainer::IsNameOfParam(box->m_variable));
-                locals = {&box->m_variable, &box->m_visible, &box->m_select};
-                if (wanted())
-                    ok = WriteCheckBox(page, box, draw, background, text);
-                break;
-            }
-            case PAGEOBJ_COMBOBOX: {
-                auto* box = static_cast<CPageCodeComboBox*>(control);
-                refreshed = IsVariable(box->m_visible) || box->m_refresh != L"FALSE" ||
-                            (CPageCodeComboBox::GetVersion() >= 2 && !isLocalVar(box->m_variable, page));
-                locals = {&box->m_variable, &box->m_visible, &box->m_select};
-                if (wanted())
-                    ok = WriteComboBox(page, box, draw, background, text);
-                break;
-            }
-            default:
-                break;
-            }
+            const bool ok = WriteDrawnControl(*control, drawing, text);
             out += text;
             if (!ok)
                 return false;
         }
     }
     return true;
+}
+
+std::vector<CPageCodeObj*> CPlcCodeGenerator::ControlsInZOrder(const CPageCodeWnd& page)
+{
+    std::vector<CPageCodeObj*> controls;
+    for (const CPageCodeObjList* list :
+         {&page.m_staticList, &page.m_buttonList, &page.m_checkBoxList, &page.m_chartList, &page.m_customControlList,
+          &page.m_progressList, &page.m_textboxList, &page.m_comboBoxList, &page.m_editList, &page.m_animationList})
+        for (CPageCodeObj* control : *list)
+            if (control)
+                controls.push_back(control);
+    // Controls of equal ZORDER keep the order of their lists.
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const CPageCodeObj* a, const CPageCodeObj* b) { return a->m_zOrder < b->m_zOrder; });
+    return controls;
+}
+
+void CPlcCodeGenerator::WriteDrawPassHeader(std::wstring& out, int pass, bool writeSwitch) const
+{
+    const std::wstring& indent = Indent();
+    if (!m_transparency) {
+        out += L"\n" + indent + L"(* *** DRAW CONTROLS *** *)\n";
+    } else if (pass == 0) {
+        out += L"\n" + indent + L"(* *** DRAW STATIC CONTROLS *** *)\n";
+        if (writeSwitch)
+            out += indent + L"res := Video_DrawStaticControls( TRUE );\n";
+    } else {
+        out += L"\n" + indent + L"(* *** DRAW NON STATIC CONTROLS *** *)\n";
+        if (writeSwitch)
+            out += indent + L"res := Video_DrawStaticControls( FALSE );\n";
+    }
+}
+
+CPlcCodeGenerator::ControlDrawRole CPlcCodeGenerator::DrawRoleOf(CPageCodeObj& control, CPageCodeWnd* page,
+                                                                 const std::vector<CPageCodeImage*>& rootImages)
+{
+    ControlDrawRole role;
+    switch (control.m_kind) {
+    case PAGEOBJ_EDIT: {
+        auto& edit = static_cast<CPageCodeEdit&>(control);
+        role.refreshed = IsVariable(edit.m_visible) || edit.m_refresh != L"FALSE" ||
+                         (CPageCodeEdit::GetVersion() >= 2 && CDeviceContainer::IsNameOfParam(edit.m_variable));
+        role.locals = {&edit.m_visible, &edit.m_refresh, &edit.m_variable};
+        break;
+    }
+    case PAGEOBJ_STRING: {
+        auto& label = static_cast<CPageCodeString&>(control);
+        role.pass = (!CPageSet::IsNameOfSet(label.m_text) && IsConstantFlag(label.m_visible) &&
+                     IsConstantFlag(label.m_refresh) && IsConstantFlag(label.m_select) && !m_zOrder)
+                        ? 0
+                        : 1;
+        role.refreshed =
+            IsVariable(label.m_visible) || (CPageCodeString::GetVersion() >= 1 && label.m_refresh != L"FALSE");
+        role.locals = {&label.m_visible, &label.m_refresh};
+        break;
+    }
+    case PAGEOBJ_BUTTON: {
+        auto& button = static_cast<CPageCodeButton&>(control);
+        role.refreshed = IsVariable(button.m_visible) || button.m_select != L"FALSE";
+        role.locals = {&button.m_visible, &button.m_select};
+        break;
+    }
+    case PAGEOBJ_IMAGE: {
+        auto& image = static_cast<CPageCodeImage&>(control);
+        // Only the images of the page itself: the others are drawn by the image that holds them.
+        role.skipped = std::find(rootImages.begin(), rootImages.end(), &image) == rootImages.end();
+        role.pass = (IsConstantFlag(image.m_visible) && image.m_position != L"Docking" && !m_zOrder) ? 0 : 1;
+        role.refreshed = image.m_visible != L"FALSE";
+        role.locals = {&image.m_visible};
+        break;
+    }
+    case PAGEOBJ_LINE:
+    case PAGEOBJ_RECT:
+        role.pass = m_zOrder ? 1 : 0;
+        role.refreshed = m_zOrder;
+        break;
+    case PAGEOBJ_ANIMATION: {
+        auto& animation = static_cast<CPageCodeAnimation&>(control);
+        role.skipped = animation.m_visible == L"FALSE";
+        role.locals = {&animation.m_visible};
+        break;
+    }
+    case PAGEOBJ_TEXTBOX: {
+        auto& box = static_cast<CPageCodeTextBox&>(control);
+        role.refreshed = IsVariable(box.m_visible) || box.m_refresh != L"FALSE";
+        role.locals = {&box.m_visible, &box.m_refresh};
+        break;
+    }
+    case PAGEOBJ_PROGRESS: {
+        auto& bar = static_cast<CPageCodeProgress&>(control);
+        // A bar that never changes is written only by the versions that read a variable of their own.
+        role.skipped = IsConstantFlag(bar.m_visible) && bar.m_refresh == L"FALSE" &&
+                       !(CPageCodeProgress::GetVersion() >= 2 && !isLocalVar(bar.m_variable, page));
+        role.locals = {&bar.m_visible, &bar.m_refresh, &bar.m_variable, &bar.m_minimum, &bar.m_maximum};
+        break;
+    }
+    case PAGEOBJ_CHECKBOX: {
+        auto& box = static_cast<CPageCodeCheckBox&>(control);
+        role.refreshed = IsVariable(box.m_visible) || box.m_refresh != L"FALSE" ||
+                         (CPageCodeCheckBox::GetVersion() >= 2 && CDeviceContainer::IsNameOfParam(box.m_variable));
+        role.locals = {&box.m_variable, &box.m_visible, &box.m_select};
+        break;
+    }
+    case PAGEOBJ_COMBOBOX: {
+        auto& box = static_cast<CPageCodeComboBox&>(control);
+        role.refreshed = IsVariable(box.m_visible) || box.m_refresh != L"FALSE" ||
+                         (CPageCodeComboBox::GetVersion() >= 2 && !isLocalVar(box.m_variable, page));
+        role.locals = {&box.m_variable, &box.m_visible, &box.m_select};
+        break;
+    }
+    case PAGEOBJ_CUSTOM:
+    case PAGEOBJ_CHART:
+    case PAGEOBJ_TREND:
+        break;
+    default:
+        role.skipped = true;
+        break;
+    }
+    return role;
+}
+
+bool CPlcCodeGenerator::IsWrittenInPass(const ControlDrawRole& role, const CPageCodeObj& control,
+                                        const ControlDrawing& drawing, const std::list<CPageTreeNode*>* covering,
+                                        int pass)
+{
+    if (m_transparency && role.pass != pass)
+        return false;
+    if (!drawing.draw && !role.refreshed)
+        return false;
+    if (!drawing.background)
+        return true;
+    // In the background a control under a covering page, or one showing the page's own variables, is left out.
+    if (overlapWithPages(drawing.page, &control, covering))
+        return false;
+    for (const std::wstring* local : role.locals)
+        if (isLocalVar(*local, drawing.page))
+            return false;
+    return true;
+}
+
+bool CPlcCodeGenerator::WriteDrawnControl(CPageCodeObj& control, ControlDrawing& drawing, std::wstring& text)
+{
+    CPageCodeWnd* page = drawing.page;
+    const bool draw = drawing.draw;
+    const bool background = drawing.background;
+    switch (control.m_kind) {
+    case PAGEOBJ_EDIT:
+        return WriteEdit(page, static_cast<CPageCodeEdit*>(&control), draw, background, text);
+    case PAGEOBJ_STRING: {
+        auto* label = static_cast<CPageCodeString*>(&control);
+        if (draw && CPageCodeString::GetVersion() == 0 && label->m_visible != L"FALSE")
+            WriteStaticTextAttributes(*label, drawing, text);
+        return WriteStatic(page, label, draw ? 1 : 2, text);
+    }
+    case PAGEOBJ_BUTTON:
+        return WriteButton(page, static_cast<CPageCodeButton*>(&control), draw, text);
+    case PAGEOBJ_IMAGE: {
+        auto* image = static_cast<CPageCodeImage*>(&control);
+        return draw ? GenImages(image, page, 1, text) : RefrBitmap(page, image, text, background);
+    }
+    case PAGEOBJ_LINE:
+    case PAGEOBJ_RECT:
+        if (m_zOrder)
+            return control.m_kind == PAGEOBJ_LINE
+                       ? WriteLine(page, static_cast<CPageCodeLine*>(&control), draw ? 1 : 2, text)
+                       : WriteRect(page, static_cast<CPageCodeRect*>(&control), draw ? 1 : 2, text);
+        if (draw)
+            WritePlainShape(control, drawing.client, text);
+        return true;
+    case PAGEOBJ_CUSTOM:
+        return WriteCustom(page, static_cast<CPageCodeCustomCtrl*>(&control), draw, text);
+    case PAGEOBJ_ANIMATION:
+        return WriteAnimation(page, static_cast<CPageCodeAnimation*>(&control), draw, text);
+    case PAGEOBJ_CHART:
+    case PAGEOBJ_TREND:
+        return WriteChart(page, static_cast<CPageCodeChart*>(&control), draw, text);
+    case PAGEOBJ_TEXTBOX:
+        return WriteTextBox(page, static_cast<CPageCodeTextBox*>(&control), draw, background, text);
+    case PAGEOBJ_PROGRESS:
+        return WriteProgressBar(page, static_cast<CPageCodeProgress*>(&control), draw, background, text);
+    case PAGEOBJ_CHECKBOX:
+        return WriteCheckBox(page, static_cast<CPageCodeCheckBox*>(&control), draw, background, text);
+    case PAGEOBJ_COMBOBOX:
+        return WriteComboBox(page, static_cast<CPageCodeComboBox*>(&control), draw, background, text);
+    default:
+        return true;
+    }
+}
+
+void CPlcCodeGenerator::WriteStaticTextAttributes(const CPageCodeString& label, ControlDrawing& drawing,
+                                                  std::wstring& text) const
+{
+    const std::wstring& indent = Indent();
+    if (label.m_textColour != drawing.lastColour || label.m_backColour != drawing.lastBackColour) {
+        text += Format(L"%lsres := Video_SetColors( %d, %d, 0, 0 );\n", indent.c_str(), int(label.m_textColour),
+                       int(label.m_backColour));
+        drawing.lastColour = label.m_textColour;
+        drawing.lastBackColour = label.m_backColour;
+    }
+    if (label.m_font != drawing.lastFont) {
+        if (label.m_visible == L"TRUE")
+            text += indent + L"res := Video_SetFont( ?" + label.m_font + L" );\n";
+        drawing.lastFont = label.m_font;
+    }
+}
+
+void CPlcCodeGenerator::WritePlainShape(const CPageCodeObj& control, const qe::CRect& client, std::wstring& text)
+{
+    const std::wstring& indent = Indent();
+    const unsigned x0 = unsigned(client.left), y0 = unsigned(client.top);
+    if (control.m_kind == PAGEOBJ_LINE) {
+        const auto& line = static_cast<const CPageCodeLine&>(control);
+        text +=
+            Format(L"%lsres := Video_Line( %u, %u, %u, %u, %u, %d );\n", indent.c_str(), x0 + line.m_x, y0 + line.m_y,
+                   x0 + line.m_x2, y0 + line.m_y2, unsigned(line.m_borderWidth), int(line.m_borderColour));
+        return;
+    }
+    const auto& rect = static_cast<const CPageCodeRect&>(control);
+    text += Format(L"%lsres := Video_Rectangle( %u, %u, %u, %u, %u, %ls, %d, %d );\n", indent.c_str(), x0 + rect.m_x,
+                   y0 + rect.m_y, x0 + rect.m_x + rect.m_width - 1, y0 + rect.m_y + rect.m_height - 1,
+                   unsigned(rect.m_borderWidth), rect.m_transparent.c_str(), int(rect.m_borderColour),
+                   int(rect.m_fillColour));
 }
 
 void CPlcCodeGenerator::ClosePageCode(CPageCodeWnd* page, std::wstring& out)
@@ -528,8 +562,7 @@ std::wstring CPlcCodeGenerator::EditDeclaration(const CPageCodeEdit* control)
     const CPlcGeneratorData* data = DataOf(control);
     if (!data)
         return {};
-    return DeclarationLine(*this, *data, Versioned(L"EditBox", CPageCodeEdit::GetVersion(), true),
-                           m_inlineDeclaration);
+    return DeclarationLine(*this, *data, Versioned(L"EditBox", CPageCodeEdit::GetVersion(), true), m_inlineDeclaration);
 }
 
 namespace {
@@ -560,8 +593,7 @@ std::wstring CPlcCodeGenerator::ImageDeclaration(const CPageCodeImage* control)
     const CPlcGeneratorData* data = RequiredDataOf(control, true, __LINE__);
     if (!data)
         return {};
-    return DeclarationLine(*this, *data, Versioned(L"Image", CPageCodeImage::GetVersion(), true),
-                           m_inlineDeclaration);
+    return DeclarationLine(*this, *data, Versioned(L"Image", CPageCodeImage::GetVersion(), true), m_inlineDeclaration);
 }
 
 std::wstring CPlcCodeGenerator::LineDeclaration(const CPageCodeLine* control)
@@ -569,8 +601,7 @@ std::wstring CPlcCodeGenerator::LineDeclaration(const CPageCodeLine* control)
     const CPlcGeneratorData* data = RequiredDataOf(control, true, __LINE__);
     if (!data)
         return {};
-    return DeclarationLine(*this, *data, Versioned(L"Line", CPageCodeLine::GetVersion(), false),
-                           m_inlineDeclaration);
+    return DeclarationLine(*this, *data, Versioned(L"Line", CPageCodeLine::GetVersion(), false), m_inlineDeclaration);
 }
 
 std::wstring CPlcCodeGenerator::RectDeclaration(const CPageCodeRect* control)
@@ -578,8 +609,7 @@ std::wstring CPlcCodeGenerator::RectDeclaration(const CPageCodeRect* control)
     const CPlcGeneratorData* data = RequiredDataOf(control, true, __LINE__);
     if (!data)
         return {};
-    return DeclarationLine(*this, *data, Versioned(L"Rect", CPageCodeRect::GetVersion(), false),
-                           m_inlineDeclaration);
+    return DeclarationLine(*this, *data, Versioned(L"Rect", CPageCodeRect::GetVersion(), false), m_inlineDeclaration);
 }
 
 std::wstring CPlcCodeGenerator::ProgressDeclaration(const CPageCodeProgress* control)

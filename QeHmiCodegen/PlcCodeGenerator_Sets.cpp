@@ -22,32 +22,38 @@
 
 namespace {
 
+// A text of a place and the control that holds it.
+struct PlaceText {
+    std::wstring text;
+    const CPageCodeObj* control;
+};
+
 // The texts of one of the four places of a page that hold set references.
-std::vector<std::wstring> SetPlace(const CPageCodeWnd* page, int place)
+std::vector<PlaceText> SetPlace(const CPageCodeWnd* page, int place)
 {
-    std::vector<std::wstring> texts;
+    std::vector<PlaceText> texts;
     if (!page)
         return texts;
     switch (place) {
     case 0:
         for (const CPageCodeObj* object : page->m_editList)
             if (object)
-                texts.push_back(static_cast<const CPageCodeEdit*>(object)->m_variable);
+                texts.push_back({static_cast<const CPageCodeEdit*>(object)->m_variable, object});
         break;
     case 1:
         for (const CPageCodeObj* object : page->m_checkBoxList)
             if (object)
-                texts.push_back(static_cast<const CPageCodeCheckBox*>(object)->m_variable);
+                texts.push_back({static_cast<const CPageCodeCheckBox*>(object)->m_variable, object});
         break;
     case 2:
         for (const CPageCodeObj* object : page->m_progressList)
             if (object)
-                texts.push_back(static_cast<const CPageCodeProgress*>(object)->m_variable);
+                texts.push_back({static_cast<const CPageCodeProgress*>(object)->m_variable, object});
         break;
     default:
         for (const CPageCodeObj* object : page->m_staticList)
             if (object && object->m_kind == PAGEOBJ_STRING)
-                texts.push_back(static_cast<const CPageCodeString*>(object)->m_text);
+                texts.push_back({static_cast<const CPageCodeString*>(object)->m_text, object});
         break;
     }
     return texts;
@@ -58,10 +64,33 @@ std::vector<std::wstring> SetReferences(const CPageCodeWnd* page)
 {
     std::vector<std::wstring> references;
     for (int place = 0; place < 4; ++place)
-        for (std::wstring& text : SetPlace(page, place))
-            if (CPageSet::IsNameOfSet(text))
-                references.push_back(std::move(text));
+        for (PlaceText& entry : SetPlace(page, place))
+            if (CPageSet::IsNameOfSet(entry.text))
+                references.push_back(std::move(entry.text));
     return references;
+}
+
+std::wstring Reference(const std::wstring& set, int index)
+{
+    return L"#" + set + L"(" + std::to_wstring(index) + L")";
+}
+
+// Why the indices of one place do not run 0 .. k-1 for a set: the first index missing (named at the control
+// with the next higher one) or used twice. Empty when they do.
+std::wstring IndexFault(const std::wstring& set, std::vector<std::pair<int, std::wstring>> uses)
+{
+    std::stable_sort(uses.begin(), uses.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+        const auto& [index, control] = uses[i];
+        if (index == int(i))
+            continue;
+        if (index < int(i))
+            return control + L" uses " + Reference(set, index) + L" again (after " + uses[i - 1].second + L")";
+        return control + L" uses " + Reference(set, index) + L" without " + Reference(set, int(i)) +
+               L" in a control of its kind";
+    }
+    return {};
 }
 
 bool IsConstantFlag(const std::wstring& text)
@@ -138,8 +167,10 @@ bool CPlcCodeGenerator::ValidateSets(std::wstring& errorText)
             auto* page = dynamic_cast<CPageCodeWnd*>(object);
             if (!page)
                 continue;
-            if (!ValidateSetUses(page)) {
-                errorText = Format(L"Error declaring sets in page %s\n", page->m_name);
+            std::wstring why;
+            if (!ValidateSetUses(page, &why)) {
+                errorText = Format(L"Error declaring sets in page %s", page->m_name) +
+                            (why.empty() ? std::wstring() : L": " + why) + L"\n";
                 return false;
             }
             if (m_sets)
@@ -150,22 +181,35 @@ bool CPlcCodeGenerator::ValidateSets(std::wstring& errorText)
     return true;
 }
 
-bool CPlcCodeGenerator::ValidateSetUses(CPageCodeWnd* page)
+bool CPlcCodeGenerator::ValidateSetUses(CPageCodeWnd* page, std::wstring* why)
 {
     std::map<std::wstring, std::vector<int>> uses;
     for (int place = 0; place < 4; ++place) {
-        for (const std::wstring& text : SetPlace(page, place)) {
-            if (!CPageSet::IsNameOfSet(text))
+        // The same uses with the controls' names, for the reason of a failure.
+        std::map<std::wstring, std::vector<std::pair<int, std::wstring>>> named;
+        for (const PlaceText& entry : SetPlace(page, place)) {
+            if (!CPageSet::IsNameOfSet(entry.text))
                 continue;
             int index = -1;
-            if (!m_sets || !m_sets->GetVarParFromName(text, index)) {
+            if (!m_sets || !m_sets->GetVarParFromName(entry.text, index)) {
                 uses.clear();
+                if (why)
+                    *why = entry.control->m_name + L" refers to " + entry.text + L", which is no item of a set";
                 return false;
             }
-            AddSetUse(text, uses);
+            AddSetUse(entry.text, uses);
+            if (const CPageSet* set = m_sets->GetSetFromName(entry.text))
+                named[set->GetName()].emplace_back(m_sets->GetIndexFromName(entry.text), entry.control->m_name);
         }
-        if (!VerifyAndClearSetIndexUses(uses))
+        if (!VerifyAndClearSetIndexUses(uses)) {
+            if (why)
+                for (const auto& [set, list] : named)
+                    if (std::wstring fault = IndexFault(set, list); !fault.empty()) {
+                        *why = fault;
+                        break;
+                    }
             return false;
+        }
     }
     return true;
 }

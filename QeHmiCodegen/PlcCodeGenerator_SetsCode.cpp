@@ -412,6 +412,277 @@ bool CPlcCodeGenerator::GenerateSetsEvents(std::wstring& out)
     return true;
 }
 
+namespace {
+
+// One line of code at the current indentation.
+void CodeLine(std::wstring& out, const std::wstring& text)
+{
+    out += CPlcCodeGenerator::Indent() + text + L"\n";
+}
+
+// A comment line after an empty line.
+void CodeComment(std::wstring& out, const std::wstring& text)
+{
+    out += L"\n" + CPlcCodeGenerator::Indent() + text + L"\n";
+}
+
+// "IF <condition> THEN", the statement one level deeper, "END_IF;".
+void CodeIf(std::wstring& out, const std::wstring& condition, const std::wstring& statement)
+{
+    CodeLine(out, L"IF " + condition + L" THEN");
+    CPlcCodeGenerator::IndentIn();
+    CodeLine(out, statement);
+    CPlcCodeGenerator::IndentOut();
+    CodeLine(out, L"END_IF;");
+}
+
+// The index of an element on the page, when the reference names the set; else false.
+bool SetReferenceIndex(const CPageSetManager& sets, const CPageSet& set, const std::wstring& text, int& k)
+{
+    CPageSetRef parts;
+    if (!CPageSet::FindSetReference(text, parts) || sets.GetSet(parts.setName) != &set)
+        return false;
+    k = parts.index;
+    return true;
+}
+
+// The page's paging code begins: the cycle test, the video locked, the page count reset.
+void WriteSetsCodeStart(std::wstring& out)
+{
+    CodeComment(out, L"(* Start Code for dynamic sets *)");
+    CodeLine(out, L"IF $Set_CycleRefresh = 0 OR $Set_ForcePageReload THEN");
+    CPlcCodeGenerator::IndentIn();
+    CodeComment(out, L"(* Locking the video *)");
+    CodeLine(out, L"res := Video_Lock( res );");
+    CodeComment(out, L"(* Reset Variables for set cycle *)");
+    CodeLine(out, L"$PagNumber := 0;");
+}
+
+// The count of a set's items: an array's all; otherwise the visible elements, whose indexes go to
+// "_nVisElements".
+void WriteSetVisibleCount(std::wstring& out, const CPageSet& set, long long elements, bool noBoolFbVars)
+{
+    if (set.IsArray()) {
+        CodeComment(out, L"(* Calculate number of pages for this set *)");
+        CodeLine(out, L"$Set_LocalSetPagNumber := " + std::to_wstring(elements) + L";");
+        // Every item of an array is shown: the guards below compare with this count, not with the
+        // visible elements another set of the page left behind.
+        CodeLine(out, L"$Set_NumVisEl := " + std::to_wstring(elements) + L";");
+        return;
+    }
+    const std::size_t n = set.GetElemNum();
+    const std::wstring S = SetName(set);
+    const std::wstring V = n > 1 ? L"[$Set_IndexVisEl]" : L"";
+    const wchar_t* visPointer = noBoolFbVars ? L"$Set_PtrUsintVis" : L"$Set_PtrBoolVis";
+    CodeLine(out, L"$Set_NumVisEl := 0;");
+    out += L"\n" + CPlcCodeGenerator::Indent() + L"FOR $Set_IndexVisEl := 0 TO " + std::to_wstring(n - 1) + L" DO\n";
+    CPlcCodeGenerator::IndentIn();
+    CodeLine(out, L"IF " + S + L"_pVisVar" + V + L" = 1 THEN");
+    CPlcCodeGenerator::IndentIn();
+    CodeLine(out, noBoolFbVars ? L"$Set_VisEl := 1;" : L"$Set_VisEl := TRUE;");
+    CPlcCodeGenerator::IndentOut();
+    CodeLine(out, L"ELSIF " + S + L"_pVisVar" + V + L" = 0 THEN");
+    CPlcCodeGenerator::IndentIn();
+    CodeLine(out, noBoolFbVars ? L"$Set_VisEl := 0;" : L"$Set_VisEl := FALSE;");
+    CPlcCodeGenerator::IndentOut();
+    CodeLine(out, L"ELSE");
+    CPlcCodeGenerator::IndentIn();
+    CodeLine(out, std::wstring(visPointer) + L" := " + S + L"_pVisVar" + V + L";");
+    CodeLine(out, std::wstring(L"$Set_VisEl := @") + visPointer + L";");
+    CPlcCodeGenerator::IndentOut();
+    CodeLine(out, L"END_IF;");
+    CodeLine(out, noBoolFbVars ? L"IF $Set_VisEl <> 0 THEN " : L"IF $Set_VisEl THEN ");
+    CPlcCodeGenerator::IndentIn();
+    CodeLine(out, S + L"_nVisElements" + (n > 1 ? L"[$Set_NumVisEl]" : L"") + L" := $Set_IndexVisEl;");
+    CodeLine(out, L"$Set_NumVisEl := $Set_NumVisEl + 1;");
+    CPlcCodeGenerator::IndentOut();
+    CodeLine(out, L"END_IF;");
+    CPlcCodeGenerator::IndentOut();
+    CodeLine(out, L"END_FOR;");
+    CodeComment(out, L"(* Calculate number of pages for this set *)");
+    CodeLine(out, L"$Set_LocalSetPagNumber := $Set_NumVisEl;");
+}
+
+// The set's pages for `perPage` controls of the page (rounded up), the page count of the page (the most of its
+// sets) and the first item of the shown page.
+void WriteSetPageCount(std::wstring& out, const CPageSet& set, long long elements, int perPage)
+{
+    if (perPage > 1) {
+        CodeLine(out, L"$Set_LocalSetPagNumber := $Set_LocalSetPagNumber / " + std::to_wstring(perPage) + L";");
+        const std::wstring count = set.IsArray() ? std::to_wstring(elements) : std::wstring(L"$Set_NumVisEl");
+        CodeIf(out, L"( " + count + L" MOD " + std::to_wstring(perPage) + L" ) > 0",
+               L"$Set_LocalSetPagNumber := $Set_LocalSetPagNumber + 1;");
+    }
+    CodeIf(out, L"$Set_LocalSetPagNumber > $PagNumber", L"$PagNumber := $Set_LocalSetPagNumber;");
+    CodeComment(out, L"(* Calculate index in the set array for actual page  *)");
+    CodeLine(out, perPage == 1 ? std::wstring(L"$Set_IndexPageInSet := ( $PagIndex - 1 )  ;")
+                               : L"$Set_IndexPageInSet := ( $PagIndex - 1 ) * " + std::to_wstring(perPage) + L"  ;");
+}
+
+// The guard of one control's element: past the set's end or past the visible elements it is hidden.
+void WriteSetElementGuard(std::wstring& out, const std::wstring& F, int k, long long elements)
+{
+    const std::wstring at = L"( $Set_IndexPageInSet + " + std::to_wstring(k) + L" )";
+    CodeLine(out, L"IF " + at + L" >= " + std::to_wstring(elements) + L" OR " + at + L" >=  $Set_NumVisEl THEN");
+    CPlcCodeGenerator::IndentIn();
+    CodeLine(out, F + L".pVisVar := 0;");
+    CPlcCodeGenerator::IndentOut();
+    CodeLine(out, L"ELSE");
+}
+
+// The page's texts that show a STRING set's element get its string, resource flag and visibility.
+void WriteSetStaticsRefresh(std::wstring& out, const CPageSetManager& sets, const CPageSet& set, CPageCodeWnd* page,
+                            long long elements)
+{
+    const std::size_t n = set.GetElemNum();
+    const std::wstring S = SetName(set);
+    CodeComment(out, L"(* Code for refresh statics of set *)");
+    for (CPageCodeObj* object : page->m_staticList) {
+        int k = 0;
+        if (!object || object->m_kind != PAGEOBJ_STRING ||
+            !SetReferenceIndex(sets, set, static_cast<CPageCodeString*>(object)->m_text, k))
+            continue;
+        const std::wstring F = L"fb" + page->m_name + object->m_name;
+        const std::wstring X =
+            n > 1 ? L"[" + S + L"_nVisElements[$Set_IndexPageInSet + " + std::to_wstring(k) + L"]]" : L"";
+        WriteSetElementGuard(out, F, k, elements);
+        CPlcCodeGenerator::IndentIn();
+        CodeLine(out, F + L".pString := " + S + L"_pString" + X + L";");
+        CodeLine(out, F + L".fResStr := " + S + L"_fResStr" + X + L";");
+        CodeLine(out, F + L".pVisVar := " + S + L"_pVisVar" + X + L";");
+        CPlcCodeGenerator::IndentOut();
+        CodeLine(out, L"END_IF;");
+        if (CPageCodeString::GetVersion() >= 2) {
+            CodeLine(out, F + L".accMode := kACS_MODIFY;\t(* Notify change to control *)");
+            CodeLine(out, F + L"();");
+            CodeLine(out, F + L".accMode := kACS_PRINT;");
+        } else {
+            CodeLine(out, F + L"();");
+        }
+    }
+}
+
+// The page's edits that show a VARIANT set's element get its variable and attributes (an array set's item
+// by its address).
+void WriteSetEditsRefresh(std::wstring& out, const CPageSetManager& sets, const CPageSet& set, CPageCodeWnd* page,
+                          long long elements)
+{
+    const std::size_t n = set.GetElemNum();
+    const std::wstring S = SetName(set);
+    CodeComment(out, L"(* Code for refresh edits of set *)");
+    for (CPageCodeObj* object : page->m_editList) {
+        int k = 0;
+        if (!object || !SetReferenceIndex(sets, set, static_cast<CPageCodeEdit*>(object)->m_variable, k))
+            continue;
+        const std::wstring F = L"fb" + page->m_name + object->m_name;
+        const std::wstring X = n > 1 && !set.IsArray()
+                                   ? L"[" + S + L"_nVisElements[$Set_IndexPageInSet + " + std::to_wstring(k) + L"]]"
+                                   : L"";
+        WriteSetElementGuard(out, F, k, elements);
+        CPlcCodeGenerator::IndentIn();
+        if (set.IsArray()) {
+            const std::wstring first = n > 0 ? set.GetElement(0)->GetName() : std::wstring();
+            CodeLine(out, F + L".pVar := ?" + first + L"[$Set_IndexPageInSet + " + std::to_wstring(k) + L" + " +
+                              std::to_wstring(set.GetOffsetOfArray()) + L"];");
+        } else {
+            CodeLine(out, F + L".pVar := " + S + L"_pVar" + X + L";");
+            CodeLine(out, F + L".type := " + S + L"_type" + X + L";");
+            CodeLine(out, F + L".pVarMin := " + S + L"_pVarMin" + X + L";");
+            CodeLine(out, F + L".pVarMax := " + S + L"_pVarMax" + X + L";");
+            if (CPageCodeEdit::GetVersion() < 3)
+                CodeLine(out, F + L".enumId := TO_INT( " + S + L"_enumId" + X + L" );");
+            else
+                CodeLine(out, F + L".pEnumId := " + S + L"_enumId" + X + L";");
+            CodeLine(out, F + L".format := " + S + L"_format" + X + L";");
+            CodeLine(out, F + L".pCanSel := " + S + L"_pCanSel" + X + L";");
+            CodeLine(out, F + L".pVisVar := " + S + L"_pVisVar" + X + L";");
+        }
+        CPlcCodeGenerator::IndentOut();
+        CodeLine(out, L"END_IF;");
+        CodeLine(out, F + L"();");
+    }
+}
+
+// The page's paging code ends: the page index kept in range, the selection moved on a page change, the reload
+// done, the video unlocked; with a dynamic set the cycle counts down between refreshes.
+void WriteSetsCodeEnd(std::wstring& out, bool dynamicSeen, bool joyPad, int setsCycle)
+{
+    CodeIf(out, L"$PagIndex > $PagNumber", L"$PagIndex := $PagNumber;");
+    CodeIf(out, L"$PagIndex = 0 AND $PagNumber > 0", L"$PagIndex := 1;");
+    CodeComment(out, L"(* Update the selection when changing set page *)");
+    CodeLine(out, L"IF $Set_PrevPage THEN");
+    CPlcCodeGenerator::IndentIn();
+    CodeComment(out, L"(* Selecting the last element of the previous page *)");
+    if (joyPad)
+        CodeLine(out, L"res := Video_SendEvent( kWM_SELECT, TO_UINT( Video_FirstLastEdit( TRUE, TRUE ) ) );");
+    CodeLine(out, L"$Set_PrevPage := FALSE;");
+    CPlcCodeGenerator::IndentOut();
+    CodeLine(out, L"ELSIF $Set_NextPage THEN ");
+    CPlcCodeGenerator::IndentIn();
+    CodeComment(out, L"(* Selecting the first element of the next page *)");
+    if (joyPad)
+        CodeLine(out, L"res := Video_SendEvent( kWM_SELECT, TO_UINT( Video_FirstLastEdit( TRUE, FALSE ) ) );");
+    CodeLine(out, L"$Set_NextPage := FALSE;");
+    CPlcCodeGenerator::IndentOut();
+    CodeLine(out, L"END_IF;");
+    CodeComment(out, L"(* Reset variable for reload set *)");
+    CodeLine(out, L"$Set_ForcePageReload := FALSE;");
+    CodeLine(out, L"$Set_CycleRefresh := " + std::to_wstring(setsCycle) + L";");
+    CodeComment(out, L"(* Unlocking the video *)");
+    CodeLine(out, L"res := Video_Unlock( res );");
+    CPlcCodeGenerator::IndentOut();
+    if (dynamicSeen) {
+        CodeLine(out, L"ELSE");
+        CPlcCodeGenerator::IndentIn();
+        CodeLine(out, L"$Set_CycleRefresh := $Set_CycleRefresh -1;");
+        CPlcCodeGenerator::IndentOut();
+    }
+    CodeLine(out, L"END_IF;");
+    CodeComment(out, L"(* End Code for dynamic sets *)");
+}
+
+} // namespace
+
+// The external declarations a page's paging code needs for one set: the page counters, the set's tables and
+// its elements' variables (an array set has no tables).
+void CPlcCodeGenerator::DeclareSetExternals(const CPageSet& set, CPageCodeWnd* page,
+                                            std::vector<std::wstring>& declared, std::wstring* externals)
+{
+    auto declare = [&](const std::wstring& name) {
+        std::wstring line;
+        DeclareExternal(name, page, declared, line);
+        if (externals)
+            *externals += line;
+    };
+    const std::wstring S = SetName(set);
+    const bool variant = set.GetType() == L"VARIANT";
+    declare(L"$PagNumber");
+    declare(L"$PagIndex");
+    if (!set.IsArray()) {
+        if (variant)
+            for (const wchar_t* suffix :
+                 {L"_pVar", L"_type", L"_pVarMin", L"_pVarMax", L"_enumId", L"_format", L"_pCanSel"})
+                declare(S + suffix);
+        else
+            for (const wchar_t* suffix : {L"_pString", L"_fResStr"})
+                declare(S + suffix);
+        declare(S + L"_pVisVar");
+        declare(S + L"_nVisElements");
+    }
+    for (std::size_t j = 0; j < set.GetElemNum(); ++j) {
+        const CPageSetElem& element = *set.GetElement(j);
+        declare(element.GetName());
+        if (set.IsArray())
+            continue;
+        if (variant) {
+            declare(SetAttributeVariable(element.GetMin()));
+            declare(SetAttributeVariable(element.GetMax()));
+            declare(SetAttributeVariable(element.GetSelectable()));
+        }
+        declare(SetAttributeVariable(element.GetVisible()));
+    }
+}
+
 bool CPlcCodeGenerator::GenerateSetsCode(std::wstring& out, CPageCodeWnd* page, std::vector<std::wstring>* declared,
                                          std::wstring* externals)
 {
@@ -420,248 +691,41 @@ bool CPlcCodeGenerator::GenerateSetsCode(std::wstring& out, CPageCodeWnd* page, 
         externals->clear();
     std::map<std::wstring, int> counts;
     GetSetOccurrences(page, counts);
-    auto declare = [&](const std::wstring& name) {
-        std::wstring line;
-        DeclareExternal(name, page, *declared, line);
-        if (externals)
-            *externals += line;
-    };
-    auto line = [&](const std::wstring& text) { out += Indent() + text + L"\n"; };
     bool started = false;
     bool dynamicSeen = false;
-    const wchar_t* visPointer = m_noBoolFbVars ? L"$Set_PtrUsintVis" : L"$Set_PtrBoolVis";
     for (std::size_t s = 0; m_sets && s < m_sets->GetSetsNum(); ++s) {
         const CPageSet* set = m_sets->GetSet(s);
         if (!set || !counts.count(set->GetName()))
             continue;
-        const int P = counts[set->GetName()];
-        const std::wstring S = SetName(*set);
-        const bool variant = set->GetType() == L"VARIANT";
-        const std::size_t n = set->GetElemNum();
         if (declared) {
-            declare(L"$PagNumber");
-            declare(L"$PagIndex");
-            if (!set->IsArray()) {
-                if (variant)
-                    for (const wchar_t* suffix :
-                         {L"_pVar", L"_type", L"_pVarMin", L"_pVarMax", L"_enumId", L"_format", L"_pCanSel"})
-                        declare(S + suffix);
-                else
-                    for (const wchar_t* suffix : {L"_pString", L"_fResStr"})
-                        declare(S + suffix);
-                declare(S + L"_pVisVar");
-                declare(S + L"_nVisElements");
-            }
-            for (std::size_t j = 0; j < n; ++j) {
-                const CPageSetElem& element = *set->GetElement(j);
-                declare(element.GetName());
-                if (set->IsArray())
-                    continue;
-                if (variant) {
-                    declare(SetAttributeVariable(element.GetMin()));
-                    declare(SetAttributeVariable(element.GetMax()));
-                    declare(SetAttributeVariable(element.GetSelectable()));
-                }
-                declare(SetAttributeVariable(element.GetVisible()));
-            }
+            DeclareSetExternals(*set, page, *declared, externals);
             continue;
         }
         if (!started) {
             started = true;
-            out += L"\n" + Indent() + L"(* Start Code for dynamic sets *)\n";
-            line(L"IF $Set_CycleRefresh = 0 OR $Set_ForcePageReload THEN");
-            IndentIn();
-            out += L"\n" + Indent() + L"(* Locking the video *)\n";
-            line(L"res := Video_Lock( res );");
-            out += L"\n" + Indent() + L"(* Reset Variables for set cycle *)\n";
-            line(L"$PagNumber := 0;");
+            WriteSetsCodeStart(out);
         }
         if (set->IsDynamic()) {
             dynamicSeen = true;
         } else {
-            out += L"\n" + Indent() + L"(* Not a dynamic set *)\n";
-            out += L"\n" + Indent() + L"IF $Set_ForcePageReload THEN\n";
+            CodeComment(out, L"(* Not a dynamic set *)");
+            CodeComment(out, L"IF $Set_ForcePageReload THEN");
             IndentIn();
         }
-        out += L"\n" + Indent() + L"(* Cycle for refreshing set elements *)\n";
-        const long long elements = set->IsArray() ? set->GetNumElemOfArray() : (long long)n;
-        if (set->IsArray()) {
-            out += L"\n" + Indent() + L"(* Calculate number of pages for this set *)\n";
-            line(L"$Set_LocalSetPagNumber := " + std::to_wstring(elements) + L";");
-            // Every item of an array is shown: the guards below compare with this count, not with the
-            // visible elements another set of the page left behind.
-            line(L"$Set_NumVisEl := " + std::to_wstring(elements) + L";");
-        } else {
-            const std::wstring V = n > 1 ? L"[$Set_IndexVisEl]" : L"";
-            line(L"$Set_NumVisEl := 0;");
-            out += L"\n" + Indent() + L"FOR $Set_IndexVisEl := 0 TO " + std::to_wstring(n - 1) + L" DO\n";
-            IndentIn();
-            line(L"IF " + S + L"_pVisVar" + V + L" = 1 THEN");
-            IndentIn();
-            line(m_noBoolFbVars ? L"$Set_VisEl := 1;" : L"$Set_VisEl := TRUE;");
-            IndentOut();
-            line(L"ELSIF " + S + L"_pVisVar" + V + L" = 0 THEN");
-            IndentIn();
-            line(m_noBoolFbVars ? L"$Set_VisEl := 0;" : L"$Set_VisEl := FALSE;");
-            IndentOut();
-            line(L"ELSE");
-            IndentIn();
-            line(std::wstring(visPointer) + L" := " + S + L"_pVisVar" + V + L";");
-            line(std::wstring(L"$Set_VisEl := @") + visPointer + L";");
-            IndentOut();
-            line(L"END_IF;");
-            line(m_noBoolFbVars ? L"IF $Set_VisEl <> 0 THEN " : L"IF $Set_VisEl THEN ");
-            IndentIn();
-            line(S + L"_nVisElements" + (n > 1 ? L"[$Set_NumVisEl]" : L"") + L" := $Set_IndexVisEl;");
-            line(L"$Set_NumVisEl := $Set_NumVisEl + 1;");
-            IndentOut();
-            line(L"END_IF;");
-            IndentOut();
-            line(L"END_FOR;");
-            out += L"\n" + Indent() + L"(* Calculate number of pages for this set *)\n";
-            line(L"$Set_LocalSetPagNumber := $Set_NumVisEl;");
-        }
-        if (P > 1) {
-            line(L"$Set_LocalSetPagNumber := $Set_LocalSetPagNumber / " + std::to_wstring(P) + L";");
-            if (set->IsArray())
-                line(L"IF ( " + std::to_wstring(elements) + L" MOD " + std::to_wstring(P) + L" ) > 0 THEN");
-            else
-                line(L"IF ( $Set_NumVisEl MOD " + std::to_wstring(P) + L" ) > 0 THEN");
-            IndentIn();
-            line(L"$Set_LocalSetPagNumber := $Set_LocalSetPagNumber + 1;");
-            IndentOut();
-            line(L"END_IF;");
-        }
-        line(L"IF $Set_LocalSetPagNumber > $PagNumber THEN");
-        IndentIn();
-        line(L"$PagNumber := $Set_LocalSetPagNumber;");
-        IndentOut();
-        line(L"END_IF;");
-        out += L"\n" + Indent() + L"(* Calculate index in the set array for actual page  *)\n";
-        line(P == 1 ? std::wstring(L"$Set_IndexPageInSet := ( $PagIndex - 1 )  ;")
-                    : L"$Set_IndexPageInSet := ( $PagIndex - 1 ) * " + std::to_wstring(P) + L"  ;");
-        // The guard of one control's element: past the set's end or past the visible elements.
-        auto guard = [&](const std::wstring& F, int k) {
-            const std::wstring at = L"( $Set_IndexPageInSet + " + std::to_wstring(k) + L" )";
-            line(L"IF " + at + L" >= " + std::to_wstring(elements) + L" OR " + at + L" >=  $Set_NumVisEl THEN");
-            IndentIn();
-            line(F + L".pVisVar := 0;");
-            IndentOut();
-            line(L"ELSE");
-        };
-        auto reference = [&](const std::wstring& text, int& k) {
-            CPageSetRef parts;
-            if (!CPageSet::FindSetReference(text, parts) || !m_sets->GetSet(parts.setName) ||
-                m_sets->GetSet(parts.setName) != set)
-                return false;
-            k = parts.index;
-            return true;
-        };
-        if (!variant) {
-            out += L"\n" + Indent() + L"(* Code for refresh statics of set *)\n";
-            for (CPageCodeObj* object : page->m_staticList) {
-                int k = 0;
-                if (!object || object->m_kind != PAGEOBJ_STRING ||
-                    !reference(static_cast<CPageCodeString*>(object)->m_text, k))
-                    continue;
-                const std::wstring F = L"fb" + page->m_name + object->m_name;
-                const std::wstring X =
-                    n > 1 ? L"[" + S + L"_nVisElements[$Set_IndexPageInSet + " + std::to_wstring(k) + L"]]" : L"";
-                guard(F, k);
-                IndentIn();
-                line(F + L".pString := " + S + L"_pString" + X + L";");
-                line(F + L".fResStr := " + S + L"_fResStr" + X + L";");
-                line(F + L".pVisVar := " + S + L"_pVisVar" + X + L";");
-                IndentOut();
-                line(L"END_IF;");
-                if (CPageCodeString::GetVersion() >= 2) {
-                    line(F + L".accMode := kACS_MODIFY;\t(* Notify change to control *)");
-                    line(F + L"();");
-                    line(F + L".accMode := kACS_PRINT;");
-                } else {
-                    line(F + L"();");
-                }
-            }
-        } else {
-            out += L"\n" + Indent() + L"(* Code for refresh edits of set *)\n";
-            for (CPageCodeObj* object : page->m_editList) {
-                int k = 0;
-                if (!object || !reference(static_cast<CPageCodeEdit*>(object)->m_variable, k))
-                    continue;
-                const std::wstring F = L"fb" + page->m_name + object->m_name;
-                const std::wstring X = n > 1 && !set->IsArray() ? L"[" + S + L"_nVisElements[$Set_IndexPageInSet + " +
-                                                                      std::to_wstring(k) + L"]]"
-                                                                : L"";
-                guard(F, k);
-                IndentIn();
-                if (set->IsArray()) {
-                    const std::wstring first = n > 0 ? set->GetElement(0)->GetName() : std::wstring();
-                    line(F + L".pVar := ?" + first + L"[$Set_IndexPageInSet + " + std::to_wstring(k) + L" + " +
-                         std::to_wstring(set->GetOffsetOfArray()) + L"];");
-                } else {
-                    line(F + L".pVar := " + S + L"_pVar" + X + L";");
-                    line(F + L".type := " + S + L"_type" + X + L";");
-                    line(F + L".pVarMin := " + S + L"_pVarMin" + X + L";");
-                    line(F + L".pVarMax := " + S + L"_pVarMax" + X + L";");
-                    if (CPageCodeEdit::GetVersion() < 3)
-                        line(F + L".enumId := TO_INT( " + S + L"_enumId" + X + L" );");
-                    else
-                        line(F + L".pEnumId := " + S + L"_enumId" + X + L";");
-                    line(F + L".format := " + S + L"_format" + X + L";");
-                    line(F + L".pCanSel := " + S + L"_pCanSel" + X + L";");
-                    line(F + L".pVisVar := " + S + L"_pVisVar" + X + L";");
-                }
-                IndentOut();
-                line(L"END_IF;");
-                line(F + L"();");
-            }
-        }
+        CodeComment(out, L"(* Cycle for refreshing set elements *)");
+        const long long elements = set->IsArray() ? set->GetNumElemOfArray() : (long long)set->GetElemNum();
+        WriteSetVisibleCount(out, *set, elements, m_noBoolFbVars);
+        WriteSetPageCount(out, *set, elements, counts[set->GetName()]);
+        if (set->GetType() == L"VARIANT")
+            WriteSetEditsRefresh(out, *m_sets, *set, page, elements);
+        else
+            WriteSetStaticsRefresh(out, *m_sets, *set, page, elements);
         if (!set->IsDynamic()) {
             IndentOut();
-            line(L"END_IF;");
+            CodeLine(out, L"END_IF;");
         }
     }
-    if (!started)
-        return true;
-    line(L"IF $PagIndex > $PagNumber THEN");
-    IndentIn();
-    line(L"$PagIndex := $PagNumber;");
-    IndentOut();
-    line(L"END_IF;");
-    line(L"IF $PagIndex = 0 AND $PagNumber > 0 THEN");
-    IndentIn();
-    line(L"$PagIndex := 1;");
-    IndentOut();
-    line(L"END_IF;");
-    out += L"\n" + Indent() + L"(* Update the selection when changing set page *)\n";
-    line(L"IF $Set_PrevPage THEN");
-    IndentIn();
-    out += L"\n" + Indent() + L"(* Selecting the last element of the previous page *)\n";
-    if (m_joyPad)
-        line(L"res := Video_SendEvent( kWM_SELECT, TO_UINT( Video_FirstLastEdit( TRUE, TRUE ) ) );");
-    line(L"$Set_PrevPage := FALSE;");
-    IndentOut();
-    line(L"ELSIF $Set_NextPage THEN ");
-    IndentIn();
-    out += L"\n" + Indent() + L"(* Selecting the first element of the next page *)\n";
-    if (m_joyPad)
-        line(L"res := Video_SendEvent( kWM_SELECT, TO_UINT( Video_FirstLastEdit( TRUE, FALSE ) ) );");
-    line(L"$Set_NextPage := FALSE;");
-    IndentOut();
-    line(L"END_IF;");
-    out += L"\n" + Indent() + L"(* Reset variable for reload set *)\n";
-    line(L"$Set_ForcePageReload := FALSE;");
-    line(L"$Set_CycleRefresh := " + std::to_wstring(m_setsCycle) + L";");
-    out += L"\n" + Indent() + L"(* Unlocking the video *)\n";
-    line(L"res := Video_Unlock( res );");
-    IndentOut();
-    if (dynamicSeen) {
-        line(L"ELSE");
-        IndentIn();
-        line(L"$Set_CycleRefresh := $Set_CycleRefresh -1;");
-        IndentOut();
-    }
-    line(L"END_IF;");
-    out += L"\n" + Indent() + L"(* End Code for dynamic sets *)\n";
+    if (started)
+        WriteSetsCodeEnd(out, dynamicSeen, m_joyPad, m_setsCycle);
     return true;
 }

@@ -2,12 +2,17 @@
 // texts as string literals with the dialect's "$" escapes (UTF-8 bytes with the Unicode setting), explicit
 // string constants, expression references; and the checks of expressions and pages before generation.
 #include <cwchar>
+#include <set>
 
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
+#include "QeHmiCodegen/ControlFonts.h"
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 #include "QeHmiModel/Expression.h"
 #include "QeHmiModel/ExpressionsManager.h"
+#include "QeHmiModel/FontStylesManager.h"
+#include "QeHmiModel/PageCodeAction.h"
+#include "QeHmiModel/PageObjFont.h"
 #include "QeHmiModel/PageCodeWnd.h"
 #include "QeHmiModel/PageEnum.h"
 #include "QeHmiModel/PageErrors.h"
@@ -16,6 +21,8 @@
 namespace {
 
 constexpr const char* kSource = "PlcCodeGenerator";
+constexpr int kKeyBoundTwice = 2376; // "Key already bound to another action"
+constexpr int kUnknownFont = 2377;   // "Font not defined in the project"
 
 bool IsHexDigit(wchar_t c)
 {
@@ -216,6 +223,7 @@ bool CPlcCodeGenerator::ValidatePages()
 {
     if (!m_pageList)
         return true;
+    bool valid = ValidateKeyActions(m_globalActions, nullptr);
     for (CPageCodeObj* object : *m_pageList) {
         auto* page = dynamic_cast<CPageCodeWnd*>(object);
         if (!page) {
@@ -226,6 +234,50 @@ bool CPlcCodeGenerator::ValidatePages()
         // the pages, not inside a page rectangle.
         if (!IsFramesetPage(page) && !page->ValidatePage())
             AddWarning(2371, page);
+        valid = ValidateKeyActions(&page->m_actionList, page) && valid;
+        valid = ValidateControlFonts(*page) && valid;
     }
-    return true;
+    return valid;
+}
+
+bool CPlcCodeGenerator::ValidateKeyActions(const CPageCodeObjList* actions, CPageCodeWnd* page)
+{
+    if (!actions)
+        return true;
+    // Each key is one label of the page's CASE over the pressed key: a second action on it would repeat the
+    // label, which the compiler refuses.
+    // Said once per key, at its second action.
+    std::set<std::int32_t> keys, reported;
+    bool valid = true;
+    for (CPageCodeObj* object : *actions) {
+        const auto* action = dynamic_cast<const CPageCodeAction*>(object);
+        if (!action || keys.insert(action->m_keyCode).second)
+            continue;
+        valid = false;
+        if (!reported.insert(action->m_keyCode).second)
+            continue;
+        const std::wstring name = action->GetKeyString();
+        std::wstring key = L"key " + std::to_wstring(action->m_keyCode);
+        if (!name.empty())
+            key = L"key " + name + L" (" + std::to_wstring(action->m_keyCode) + L")";
+        if (page)
+            AddError(kKeyBoundTwice, page, action, key);
+        else
+            AddError(kKeyBoundTwice, nullptr, nullptr, L"project actions: " + key);
+    }
+    return valid;
+}
+
+bool CPlcCodeGenerator::ValidateControlFonts(CPageCodeWnd& page)
+{
+    // A control's font becomes a reference to the font's constant (or to its variable, or to a font style):
+    // a name the project does not have names nothing the compiler knows.
+    bool valid = true;
+    qe::hmi::ForEachControlFont(page, [&](CPageCodeObj& control, const std::wstring& font) {
+        if (font.empty() || (m_fonts && m_fonts->count(font)) || (m_fontStyles && m_fontStyles->GetItem(font)))
+            return;
+        AddError(kUnknownFont, &page, &control, font);
+        valid = false;
+    });
+    return valid;
 }

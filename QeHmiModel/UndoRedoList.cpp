@@ -23,10 +23,8 @@ void CUndoRedoList::Reset()
     m_current = -1;
 }
 
-bool CUndoRedoList::InsertPageSnapshot(CPageCodeWnd* page)
+std::wstring CUndoRedoList::SnapshotText(CPageCodeWnd* page)
 {
-    if (!page)
-        return false;
     CXmlDocument doc;
     qe::xml::AppendProcessingInstruction(doc, L"xml", L"version='1.0' encoding='UTF-16'");
     pugi::xml_node root = qe::xml::AppendElement(doc, L"PRJ_RESOURCES");
@@ -36,11 +34,33 @@ bool CUndoRedoList::InsertPageSnapshot(CPageCodeWnd* page)
         // Attributes and objects whatever the margins: a state with all margins 0 is a state to go back to.
         static_cast<CPageCodeFrameset*>(page)->SerializeFramesetElement(doc, qe::xml::AppendElement(root, L"FRAMESET"));
     }
+    return XmlGetFormattedString(doc, false, false);
+}
+
+bool CUndoRedoList::Append(CPageCodeWnd* page, std::wstring text)
+{
     m_snapshots.resize(std::size_t(m_current + 1));
-    m_snapshots.push_back(XmlGetFormattedString(doc, false, false));
+    m_snapshots.push_back(std::move(text));
     m_current = int(m_snapshots.size()) - 1;
     m_page = page;
     return true;
+}
+
+bool CUndoRedoList::InsertPageSnapshot(CPageCodeWnd* page)
+{
+    return page && Append(page, SnapshotText(page));
+}
+
+bool CUndoRedoList::InsertChangedPageSnapshot(CPageCodeWnd* page)
+{
+    if (!page)
+        return false;
+    std::wstring text = SnapshotText(page);
+    if (m_current >= 0 && m_current < int(m_snapshots.size()) && m_snapshots[std::size_t(m_current)] == text) {
+        m_page = page;
+        return true;
+    }
+    return Append(page, std::move(text));
 }
 
 bool CUndoRedoList::Step(int delta)

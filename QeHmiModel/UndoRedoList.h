@@ -19,6 +19,8 @@ public:
     // Records the page's present state as the newest snapshot (the redo steps after the current one go) and
     // tracks the page. False for a null page.
     bool InsertPageSnapshot(CPageCodeWnd* page);
+    // The same, but a state equal to the current snapshot adds nothing (an edit reported twice leaves one step).
+    bool InsertChangedPageSnapshot(CPageCodeWnd* page);
     bool CanUndo() const { return !m_snapshots.empty() && m_current > 0; }
     bool CanRedo() const { return !m_snapshots.empty() && m_current < int(m_snapshots.size()) - 1; }
     // One step back (forward) and the page rebuilt from that snapshot; false when there is no such step or
@@ -37,6 +39,8 @@ public:
 
 private:
     bool Step(int delta);
+    static std::wstring SnapshotText(CPageCodeWnd* page);
+    bool Append(CPageCodeWnd* page, std::wstring text);
 
     std::vector<std::wstring> m_snapshots;
     int m_current = -1;

@@ -28,6 +28,8 @@ namespace qe::hmi {
 int CBackGndParsing::RunAndWait(const std::wstring& commandLine, bool showOutput, bool* started)
 {
     CDirectComp run;
+    // Commands run in the project folder, where their relative names point; the process's stays.
+    run.SetWorkingFolder(m_manager->GetWorkingDir());
     *started = run.Run(commandLine, showOutput ? m_manager : nullptr);
     if (!*started)
         return -1;
@@ -233,6 +235,7 @@ bool CPageManager::GenerateFileRSM(bool showOutput)
     const std::wstring commandLine = ApplicationPrefix(m_exePath) + m_compiler + L" " + GetRsmArguments();
     m_lastRsmCommandLine = commandLine;
     qe::hmi::CDirectComp run;
+    run.SetWorkingFolder(m_workingDir);
     if (!run.Run(commandLine, showOutput ? this : nullptr)) {
         OutputMessage(LoadTranslatedString(IDS_PM_COMPILER_NOT_STARTED));
         return false;

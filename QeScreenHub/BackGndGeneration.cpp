@@ -31,6 +31,13 @@ constexpr const wchar_t* kInterfaceLibrary = L"HMIInterface.pll";
 constexpr int kEditKeyCount = 15;
 constexpr std::uint8_t kNoKey = 255;
 
+// Both name one existing file.
+bool SameFile(const std::wstring& a, const std::wstring& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(CFileManager::ToNativePath(a), CFileManager::ToNativePath(b), ec) && !ec;
+}
+
 // The five-line box of a section title (29 characters wide).
 std::wstring Banner(const wchar_t* title)
 {
@@ -108,6 +115,12 @@ bool CBackGndParsing::WritePlcProjectText()
     text += L"PARAMS = \"" + pm.GetBaseName() + L".par\"\n";
     text += L"PARAMS = \"100\"\n";
     text += L"SOURCE = \"" + pm.GetBaseName() + L".plc\"\n";
+    // The interface library declares the string ids the code file uses (and the linked libraries what the
+    // pages name): without it a project with a string table does not build.
+    text += L"LIB = \"" + std::wstring(kInterfaceLibrary) + L"\"\n";
+    for (int i = 0; i < pm.GetLibPlcFileNum(); ++i)
+        if (pm.GetLibPlcModule(i))
+            text += L"LIB = \"" + pm.GetLibPlcFileName(i) + L"\"\n";
     text += L"TARGET = \"" + pm.GetTargetFile() + L"\"\n";
     if (!data.m_postBuild.empty())
         text += L"POSTBUILD = \"" + data.m_postBuild + L"\"\n";
@@ -270,520 +283,596 @@ void CBackGndParsing::SaveFontDownloadList(const std::vector<std::wstring>& font
 
 // ---- the generation driver
 
+namespace {
+// One run of the generation: the generator configured step by step from the target and the project, the code
+// file written section by section, then the interface library. The values the generator is given by pointer
+// (colours, fonts, keys, resources...) live here as long as it does; the generator is the first member, so that
+// it goes last, after the files have closed. Each step answers false when the run ends there (what it has
+// printed or recorded says why).
+class CIecGeneration {
+public:
+    explicit CIecGeneration(CBackGndParsing& task)
+        : m_task(task), m_pm(*task.GetPageManager()), m_target(m_pm.GetTargetDef()), m_code(m_pm.GetPageCode())
+    {}
+
+    bool Run()
+    {
+        return CreateGenerator() && WritePlcProject() && OpenCodeFile() && AssignTargetSettings() &&
+               AssignColoursFontsAndBitmaps() && AssignPagesAndVariables() && AssignLanguageResources() &&
+               ValidateExpressionsAndPages() && AssignKeys() && AssignBorderStyles() && ValidateSetsAndCallTree() &&
+               WriteAuxiliarySources() && WriteGlobalVariables() && WriteConstants() && WriteProgramsAndBlocks() &&
+               WriteInterfaceLibrary();
+    }
+    const std::vector<std::wstring>& BitmapDownloads() const { return m_bitmapDownloads; }
+    const std::vector<std::wstring>& FontDownloads() const { return m_fontDownloads; }
+
+private:
+    void Print(const std::wstring& text) { m_pm.OutputMessage(text); }
+    bool Aborted()
+    {
+        Print(LoadTranslatedString(IDS_PM_ABORTED));
+        return false;
+    }
+    void Creating(const std::wstring& extension) { Print(FormatTranslatedString(IDS_PM_CREATING_FILE, extension)); }
+    void Write(const std::wstring& part) { m_plc.WriteString(part); }
+    // Runs one generator section into the code file; a failure aborts the run.
+    template <typename Generate>
+    bool WriteSection(Generate&& generate)
+    {
+        std::wstring text;
+        if (!generate(text))
+            return Aborted();
+        Write(text);
+        return true;
+    }
+    // Writes a non-empty text, the group pragma once before the first of its group.
+    void WriteGrouped(bool& first, const wchar_t* group, const std::wstring& part)
+    {
+        if (part.empty())
+            return;
+        if (first) {
+            Write(std::wstring(L"\n\t{G:\"") + group + L"\"}\n");
+            first = false;
+        }
+        Write(part);
+    }
+
+    // 1, 2: the generator; the control limits report themselves.
+    bool CreateGenerator()
+    {
+        m_generator = std::make_unique<CPlcCodeGenerator>();
+        m_gen = m_generator.get();
+        m_gen->SetPlcModule(m_pm.GetPlcMod());
+        m_gen->SetPageNotifyEvents((m_pm.GetPageFlags() & 1u) != 0);
+        m_gen->SetInlineDeclarationMode(m_pm.GetInlineDeclarations());
+        m_gen->SetParametersManager(&m_pm.GetDevices());
+        return !m_target.hasControlLimits() ||
+               (m_target.UseZorder() ? m_pm.CheckTotalNumElem() : m_pm.CheckNumElemPerPage());
+    }
+
+    // 3, 4: the PLC project, in the form of the target's compiler.
+    bool WritePlcProject()
+    {
+        Creating(m_pm.GetPLCProjectExtension());
+        m_compilerVersion = m_target.GetCompilerVersion();
+        switch (m_compilerVersion) {
+        case 1:
+            return m_task.WritePlcProjectText();
+        case 2:
+            return m_task.WritePlcProjectXml();
+        case 3:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // 5: the code file.
+    bool OpenCodeFile()
+    {
+        Creating(L".plc");
+        m_plcPath = m_pm.GetWorkingDir() + m_pm.GetBaseName() + L".plc";
+        // An old project's procedures come from its code file, which the current generator does not write back:
+        // generating over it would lose them.
+        if (m_pm.GetPlcPrjData().m_legacyPageProject && !m_pm.GetCodeFile().empty() &&
+            SameFile(CFileManager::GetFullFilename(m_pm.GetCodeFile(), m_pm.GetWorkingDir()), m_plcPath)) {
+            Print(FormatTranslatedString(IDS_PM_PLC_FILE_FAILED, m_plcPath));
+            Print(L"It holds the procedures of the old project: save the project and open its .pajx first.\n");
+            return false;
+        }
+        if (!m_plc.Open(m_plcPath)) {
+            Print(FormatTranslatedString(IDS_PM_PLC_FILE_FAILED, m_plcPath));
+            return false;
+        }
+        return true;
+    }
+
+    // 6: errors and the target's settings.
+    bool AssignTargetSettings()
+    {
+        CPlcCodeGenerator& gen = *m_gen;
+        gen.SetPageErrors(&m_pm.GetErrors());
+        gen.SetInitZeroReq(false);
+        m_globalTimer = m_pm.IsGlobalTimerDef() ? m_pm.GetGlobalTimerProc() : std::wstring();
+        if (!m_globalTimer.empty())
+            gen.AssignGlobTimProc(m_globalTimer.c_str());
+        gen.SetSaveScrSupp(m_target.IsSaveScrSupp());
+        gen.SetUseJoyPad(m_target.HasJoyPad());
+        gen.SetsCycle(m_target.SetsCycle());
+        gen.SetUseUnicode(m_target.HasUnicode());
+        gen.SetHasFullBmpInCode(m_target.HasFullBmpInCode());
+        gen.SetUseTransparency(m_target.UseTransparency());
+        gen.SetUseZorder(m_target.UseZorder());
+        gen.SetUseBackgroundParams(m_target.UseBackgroundParams());
+        gen.SetHasPlainBmpInCode(m_target.HasPlainBmpInCode());
+        gen.SetHasInitFunction(m_target.HasInitFunction());
+        gen.SetTouchScrSupp(m_target.IsTouchScrSupp());
+        gen.SetUseWaiting(m_target.UseWaiting());
+        gen.SetRefreshPeriod(m_target.GetRefreshPeriod());
+        const qe::CSize screen = m_target.GetScreenDim();
+        gen.SetPageWidth(screen.cx);
+        gen.SetPageHeight(screen.cy);
+        gen.SetRefreshMonoTask(m_target.GetRefrMonoTask());
+        gen.SetNoBoolFunctionBlockVars(m_target.NoBoolFunctionBlockVars());
+        gen.SetCustomFormatsArray(m_target.GetCustomFormatsArray().release());
+        gen.SetHasFontPlkInCode(m_target.HasFontPlkInCode());
+        gen.SetHasFontMapEmbedded(m_target.HasFontMap_Embedded());
+        gen.SetHasRemoteDisplay(m_target.HasRemoteDisplay());
+        gen.SetHasRemoteDisplayOnly(m_target.HasRemoteDisplayOnly());
+        gen.SetConstantDB(m_target.GetBitmapsConstantDB(), m_target.GetFontsConstantDB(),
+                          m_target.GetStringsConstantDB());
+        return true;
+    }
+
+    // 7: colours, fonts and bitmaps.
+    bool AssignColoursFontsAndBitmaps()
+    {
+        for (int index = 0;; ++index) {
+            const int colour = static_cast<CTargetDefIntf&>(m_target).GetColorCode(index);
+            if (colour < 0)
+                break;
+            m_colourCodes.push_back(static_cast<std::uint32_t>(colour));
+        }
+        for (auto& [name, font] : m_pm.GetFontInfo())
+            m_fonts[name] = font.get();
+        for (auto& [name, bitmap] : m_pm.GetBitmapInfo())
+            m_bitmaps[name] = bitmap.get();
+        CColorsetMng::EnableTranslationTable(true);
+        return m_gen->AssignColorCodes(&m_colourCodes, m_target.GetColorset()) &&
+               m_gen->AssignFontInfo(m_target.GetFontFormat(), &m_fonts) &&
+               m_gen->AssignBmpColorMng(m_target.GetBmpColorset()) &&
+               m_gen->AssignBmpInfo(m_target.GetBmpFormat(), &m_bitmaps);
+    }
+
+    // 8 to 11: window attributes, resource properties, the pages, the variables of the linked modules, the
+    // bitmaps and the image lists.
+    bool AssignPagesAndVariables()
+    {
+        CPlcCodeGenerator& gen = *m_gen;
+        gen.AssignWndSysProps(m_pm.GetTitleBarFont(), static_cast<std::uint32_t>(m_pm.GetTitleBarColor()),
+                              static_cast<std::uint32_t>(m_pm.GetTitleBarBackColor()));
+        gen.AssignResLanguagePropertySupport(m_target.HasStringsInTarget());
+        gen.AssignResLanguageProperty(m_pm.GetUseStringsEnumsOnTarget());
+        gen.AssignResBitmapPropertySupport(m_target.HasBmpsInTarget());
+        gen.AssignResBitmapProperty(m_pm.GetUseBitmapsOnTarget());
+        gen.AssignSupportBitmapsColorDepthProperty(m_pm.IsSupportedBitmapsColorDepthOptimization());
+        gen.AssignPageModel(m_pm.GetPageModel());
+        m_firstPage = m_pm.GetFirstPage();
+        gen.AssignInitPage(m_firstPage.c_str());
+        gen.AssignFrameset(m_pm.GetFrameset());
+        gen.AssignPageLst(m_pm.GetObjList());
+        gen.AssignGlobActLst(m_pm.GetGlobalActionsList());
+        gen.AssignHandles();
+
+        if (CPlcObjList* vars = m_pm.GetExpoVarsList())
+            gen.AssignPlcVars(vars);
+        if (CPlcObjList* vars = m_pm.GetTargetVarsList())
+            gen.AssignTargVars(vars);
+        for (int i = 0; i < m_pm.GetLibPlcFileNum(); ++i)
+            if (CPlcModule* module = m_pm.GetLibPlcModule(i))
+                gen.AddLibVars(&module->GetVarList());
+
+        gen.ResetBitmapList();
+        for (int i = 0; i < m_pm.GetBmpNum(); ++i) {
+            const std::wstring name = m_pm.GetBmpName(i);
+            if (CPageObjBitmap* bitmap = name.empty() ? nullptr : m_pm.GetBitmap(name))
+                gen.AddBitmapName(name, bitmap->GetBitmapTarget());
+        }
+        gen.AssignImgListMng(&m_code.m_imageLists);
+        return true;
+    }
+
+    // 12: language resources.
+    bool AssignLanguageResources()
+    {
+        Creating(L".pagres");
+        if (!m_task.BuildLanguageResources(m_resStrings, m_resEnums))
+            return false;
+        m_languages = std::map<std::wstring, int>(m_code.m_languages.begin(), m_code.m_languages.end());
+        m_gen->AssignResStrings(&m_resStrings);
+        m_gen->AssignEnums(&m_resEnums);
+        m_gen->AssignProcManger(&m_pm.GetProcManager());
+        m_gen->AssignFontStylesMng(&m_code.m_fontStyles);
+        m_gen->AssignExpressionsMng(&m_code.m_expressions);
+        m_gen->AssignLanguages(&m_languages);
+        return true;
+    }
+
+    // 13: expressions and pages.
+    bool ValidateExpressionsAndPages()
+    {
+        std::wstring errorText;
+        if (!m_gen->ValidateExpressions(errorText)) {
+            Print(errorText);
+            return false;
+        }
+        m_gen->SetUseFontsOnTarget(m_code.m_fontsOnTarget);
+        return m_gen->ValidatePages();
+    }
+
+    // 14: the keys of the edit mode; 15: the other keys, a code met before skipped.
+    bool AssignKeys()
+    {
+        for (int index = 0; index < kEditKeyCount; ++index) {
+            std::uint8_t keyCode = kNoKey;
+            std::wstring name;
+            m_target.GetEditKey(index, keyCode, name);
+            if (!IsOptionalEditKey(index) && (keyCode == kNoKey || name.empty())) {
+                Print(LoadTranslatedString(IDS_PM_EDIT_KEYS_ILLEGAL));
+                return false;
+            }
+            m_keyCodes.push_back(keyCode);
+            m_keyNames.push_back(name.empty() ? std::wstring(L"kKEY_NULL") : L"kKEY_" + name);
+        }
+        for (int index = 0;; ++index) {
+            std::uint8_t keyCode = kNoKey;
+            std::wstring name;
+            if (!m_target.GetKey(index, keyCode, name))
+                break;
+            if (keyCode == kNoKey || name.empty()) {
+                Print(LoadTranslatedString(IDS_PM_KEY_ILLEGAL));
+                return false;
+            }
+            if (std::find(m_keyCodes.begin(), m_keyCodes.end(), keyCode) != m_keyCodes.end())
+                continue;
+            m_keyCodes.push_back(keyCode);
+            m_keyNames.push_back(L"kKEY_" + name);
+        }
+        m_gen->AssignKeyCodes(&m_keyCodes);
+        m_gen->AssignKeyNames(&m_keyNames);
+        return true;
+    }
+    // Edit keys 11 to 13 are optional; with a joypad also 1, 2 and 7 to 10; without waiting also 14.
+    bool IsOptionalEditKey(int index) const
+    {
+        if (index >= 11 && index <= 13)
+            return true;
+        if (m_target.HasJoyPad() && (index == 1 || index == 2 || (index >= 7 && index <= 10)))
+            return true;
+        return !m_target.UseWaiting() && index == 14;
+    }
+
+    // 16: border styles.
+    bool AssignBorderStyles()
+    {
+        if (const CEnum* styles = m_target.GetEnum(TDENUM_APPEARANCES))
+            for (const CEnumElem& element : styles->GetElems())
+                m_borderStyles.emplace(element.str, element.val);
+        m_gen->AssignBordStyles(&m_borderStyles);
+        return true;
+    }
+
+    // 17: sets and the call tree.
+    bool ValidateSetsAndCallTree()
+    {
+        Print(LoadTranslatedString(IDS_PM_VERIFYING_SETS));
+        m_gen->AssignSets(&m_code.m_sets);
+        std::wstring errorText;
+        if (!m_gen->ValidateSets(errorText)) {
+            Print(errorText);
+            return false;
+        }
+        m_gen->InitBitmapsAndFonts();
+        Print(LoadTranslatedString(IDS_PM_BUILDING_CALL_TREE));
+        return m_gen->BuildCallTree();
+    }
+
+    // 18: auxiliary sources; one that cannot be read stops the run (the program would lack it).
+    bool WriteAuxiliarySources()
+    {
+        for (int i = 0; i < m_pm.GetAuxPlcFileNum(); ++i) {
+            const std::wstring name = m_pm.GetAuxPlcFile(i);
+            if (name.empty())
+                continue;
+            Print(FormatTranslatedString(IDS_PM_INCLUDING_AUX, name));
+            const std::wstring path = CFileManager::GetFullFilename(name, m_pm.GetWorkingDir());
+            if (!WriteSection([&](std::wstring& text) { return m_gen->IncludeAuxPlcSourceCode(text, path); }))
+                return false;
+        }
+        return true;
+    }
+
+    // The bitmaps the passes write: a name, used when only used bitmaps go down; false for a missing one.
+    bool SelectBitmaps()
+    {
+        for (int i = 0; i < m_pm.GetBmpNum(); ++i) {
+            const std::wstring name = m_pm.GetBmpName(i);
+            if (name.empty() || (m_pm.GetDownloadOnlyUsedBitmaps() && !m_pm.IsBitmapUsed(name)))
+                continue;
+            CPageObjBitmap* bitmap = m_pm.GetBitmap(name);
+            if (!bitmap)
+                return false;
+            m_selectedBitmaps.push_back(bitmap);
+        }
+        return true;
+    }
+    // The fonts the passes write: a name, used by a control or a font style; false for a missing one.
+    bool SelectFonts()
+    {
+        for (int i = 0; i < m_pm.GetFontNum(); ++i) {
+            const std::wstring name = m_pm.GetFontName(i);
+            if (name.empty())
+                continue;
+            const bool usedByControl = m_pm.isUsedFont(name);
+            if (!usedByControl && !IsUsedInStyles(m_code.m_fontStyles, name))
+                continue;
+            CPageObjFont* font = m_pm.GetFontInfo().count(name) ? m_pm.GetFontInfo()[name].get() : nullptr;
+            if (!font)
+                return false;
+            m_selectedFonts.push_back({font, usedByControl});
+        }
+        return true;
+    }
+
+    // 19: tasks; 20 to 24: the global variables with the embedded bitmaps and fonts and the font styles;
+    // 25: the retained variables, only when there are some.
+    bool WriteGlobalVariables()
+    {
+        Print(LoadTranslatedString(IDS_PM_ASSOCIATING_TASKS));
+        std::wstring text;
+        m_gen->GenerateTaskAssociation(text);
+        Write(text);
+        Print(LoadTranslatedString(IDS_PM_DECLARING_GLOBALS));
+        Write(Banner(L"\t(*     GLOBAL VARIABLES    *)\n") + L"VAR_GLOBAL\n");
+        if (!SelectBitmaps() || !WriteEmbeddedBitmaps())
+            return Aborted();
+        if (!WriteSection([&](std::wstring& out) { return m_gen->GenerateGlobalVars(out, m_compilerVersion != 3); }))
+            return false;
+        if (!SelectFonts())
+            return Aborted();
+        if (!WriteEmbeddedFonts() || !WriteFontStyles())
+            return false;
+        Write(L"\nEND_VAR\n\n");
+        text.clear();
+        if (!m_gen->GenerateRetainGlobVars(text))
+            return Aborted();
+        if (!text.empty())
+            Write(Banner(L"\t(*     RETAIN VARIABLES    *)\n") + L"VAR_GLOBAL RETAIN\n" + text + L"\nEND_VAR\n\n");
+        return true;
+    }
+    // 21: embedded bitmaps; false when one cannot be generated (the caller aborts).
+    bool WriteEmbeddedBitmaps()
+    {
+        bool first = true;
+        for (CPageObjBitmap* bitmap : m_selectedBitmaps) {
+            std::wstring text;
+            if (!m_gen->GeneratePLCBitmap(bitmap, kBmpGenGlobals, text))
+                return false;
+            if (m_pm.GetUseBitmapsOnTarget() && bitmap->GetBitmapTarget())
+                m_bitmapDownloads.push_back(bitmap->GetName());
+            if (!text.empty() && m_target.HasRemoteDisplay())
+                m_bitmapResources.push_back(bitmap);
+            WriteGrouped(first, L"Embedded bitmaps", text);
+        }
+        return true;
+    }
+    // 23: embedded fonts; a font of the other character width than the target's, or with an embedded map the
+    // target cannot take, ends the run.
+    bool WriteEmbeddedFonts()
+    {
+        bool first = true;
+        for (auto [font, usedByControl] : m_selectedFonts) {
+            if (font->HasEmbeddedMap() && !m_gen->HasFontMapEmbedded()) {
+                Aborted();
+                m_pm.GetErrors().AddError(2370, L'V', nullptr, font->GetName().c_str());
+                return false;
+            }
+            if (m_target.HasUnicode() != font->IsUnicode()) {
+                Print(LoadTranslatedString(m_target.HasUnicode() ? IDS_PM_ASCII_FONT : IDS_PM_UNICODE_FONT));
+                return Aborted();
+            }
+            std::wstring text;
+            if (!m_gen->GeneratePLCFont(font, kFontGenGlobals, usedByControl, text))
+                return Aborted();
+            if (m_pm.GetUseFontsOnTarget())
+                m_fontDownloads.push_back(font->GetFileName());
+            if (!text.empty() && m_target.HasRemoteDisplay())
+                m_fontResources.push_back(font);
+            WriteGrouped(first, L"Embedded fonts", text);
+        }
+        return true;
+    }
+    // 24: the font styles of used fonts.
+    bool WriteFontStyles()
+    {
+        bool first = true;
+        for (std::size_t i = 0; i < m_code.m_fontStyles.GetCount(); ++i) {
+            CFontStyle* style = m_code.m_fontStyles.GetItem(i);
+            if (!style || style->GetName().empty() || !m_pm.isUsedFont(style->GetName()))
+                continue;
+            std::wstring text;
+            if (!m_gen->GeneratePLCFontStyle(style, text))
+                return Aborted();
+            WriteGrouped(first, L"Font styles", text);
+        }
+        return true;
+    }
+
+    // 26 to 30: the constants: explicit ones, fonts and bitmaps, a remote display's resource lists, the
+    // generated ones.
+    bool WriteConstants()
+    {
+        Print(LoadTranslatedString(IDS_PM_DECLARING_FONTS));
+        Write(Banner(L"\t(*        CONSTANTS        *)\n"));
+        if (!WriteSection([&](std::wstring& text) { return m_gen->GenerateExplicitVars(text); }))
+            return false;
+        Write(L"VAR_GLOBAL CONSTANT\n");
+        if (!m_code.m_fontsOnTarget && !WriteConstantFonts())
+            return false;
+        Print(LoadTranslatedString(IDS_PM_DECLARING_BITMAPS));
+        bool first = true;
+        for (CPageObjBitmap* bitmap : m_selectedBitmaps) {
+            std::wstring text;
+            if (!m_gen->GeneratePLCBitmap(bitmap, kBmpGenConstants, text))
+                return Aborted();
+            if (!text.empty() && m_target.HasRemoteDisplay())
+                m_bitmapResources.push_back(bitmap);
+            WriteGrouped(first, L"Bitmaps", text);
+        }
+        if (m_target.HasRemoteDisplay() && !WriteRemoteResourceLists())
+            return false;
+        Print(LoadTranslatedString(IDS_PM_DECLARING_CONSTANTS));
+        if (!WriteSection([&](std::wstring& text) { return m_gen->GenerateConstants(text); }))
+            return false;
+        Write(L"\nEND_VAR\n\n");
+        return true;
+    }
+    // 29: the resource lists of a remote display.
+    bool WriteRemoteResourceLists()
+    {
+        return WriteSection(
+                   [&](std::wstring& text) { return m_gen->GenerateBitmapsResourcesList(m_bitmapResources, text); }) &&
+               WriteSection(
+                   [&](std::wstring& text) { return m_gen->GenerateFontsResourcesList(m_fontResources, text); });
+    }
+    // 27: fonts as constants when the model keeps them in the code; with only the used characters going down,
+    // each is a sub-font that lives until the run ends.
+    bool WriteConstantFonts()
+    {
+        bool first = true;
+        for (auto [font, usedByControl] : m_selectedFonts) {
+            CPageObjFont* coded = font;
+            if (m_pm.GetDownloadUsedChars() && !m_pm.GetUseStringsEnumsOnTarget()) {
+                m_subFonts.push_back(m_pm.CreateSubFont(*font));
+                coded = m_subFonts.back().get();
+                if (!coded)
+                    return Aborted();
+            }
+            std::wstring text;
+            if (!m_gen->GeneratePLCFont(coded, kFontGenConstants, usedByControl, text))
+                return Aborted();
+            if (!text.empty() && m_target.HasRemoteDisplay())
+                m_fontResources.push_back(coded);
+            WriteGrouped(first, L"Fonts", text);
+        }
+        return true;
+    }
+
+    // 31: the main programs (a failure is told by the generator's errors alone); 32 to 37: the function
+    // blocks. The code file is committed before the run says it is complete.
+    bool WriteProgramsAndBlocks()
+    {
+        Print(LoadTranslatedString(IDS_PM_GENERATING_PROGRAMS));
+        Write(Banner(L"\t(*        PROGRAMS         *)\n"));
+        std::wstring text;
+        if (!m_gen->GeneratePrograms(text))
+            return false;
+        Write(text);
+        struct Section {
+            unsigned message; // 0: none
+            std::wstring header;
+            bool (CPlcCodeGenerator::*generate)(std::wstring&);
+        };
+        const Section sections[] = {
+            {IDS_PM_GENERATING_ALARMS, Banner(L"\t(*  ALARM PAGE F. BLOCKS   *)\n"),
+             &CPlcCodeGenerator::GenerateAlarmWnds},
+            {0, L"", &CPlcCodeGenerator::GenerateGlobTimer},
+            {0, kExpressionsBanner, &CPlcCodeGenerator::GenerateExpressionsResolver},
+            {IDS_PM_GENERATING_DRAWING, Banner(L"\t(* PAGE-DRAWING F. BLOCKS  *)\n"),
+             &CPlcCodeGenerator::GenerateDrawFBlocks},
+            {IDS_PM_GENERATING_REFRESH, Banner(L"\t(* REFRESHING FUN. BLOCKS  *)\n"),
+             &CPlcCodeGenerator::GenerateRefrFBlocks},
+            {IDS_PM_GENERATING_PARAMS, Banner(L"\t(* PARAMETER  FUN. BLOCKS  *)\n"),
+             &CPlcCodeGenerator::GenerateParamFBlocks},
+        };
+        for (const Section& section : sections) {
+            if (section.message)
+                Print(LoadTranslatedString(section.message));
+            Write(section.header);
+            if (!WriteSection([&](std::wstring& out) { return (m_gen->*section.generate)(out); }))
+                return false;
+        }
+        if (!m_plc.Close()) {
+            Print(FormatTranslatedString(IDS_PM_PLC_FILE_FAILED, m_plcPath));
+            return false;
+        }
+        Print(LoadTranslatedString(IDS_PM_PLC_GENERATED));
+        return true;
+    }
+
+    // 39, 40: the interface library, committed before the run is done.
+    bool WriteInterfaceLibrary()
+    {
+        Creating(L".pll");
+        const std::wstring pllPath = m_pm.GetWorkingDir() + kInterfaceLibrary;
+        CStdioFile_UTF8 pll;
+        if (!pll.Open(pllPath)) {
+            Print(FormatTranslatedString(IDS_PM_PLL_FILE_FAILED, pllPath));
+            return false;
+        }
+        std::wstring text;
+        if (!m_gen->GenerateResourceIDDeclaration(text))
+            return Aborted();
+        pll.WriteString(text);
+        if (!pll.Close()) {
+            Print(FormatTranslatedString(IDS_PM_PLL_FILE_FAILED, pllPath));
+            return false;
+        }
+        Print(LoadTranslatedString(IDS_PM_PLL_GENERATED));
+        return true;
+    }
+
+    std::unique_ptr<CPlcCodeGenerator> m_generator; // first: it goes after everything it was given
+    CPlcCodeGenerator* m_gen = nullptr;
+    CBackGndParsing& m_task;
+    CPageManager& m_pm;
+    CTargetDef& m_target;
+    CPageCode& m_code;
+    int m_compilerVersion = 0;
+    std::wstring m_plcPath;
+    std::wstring m_globalTimer; // the generator keeps the texts of these two
+    std::wstring m_firstPage;
+    std::vector<std::uint32_t> m_colourCodes;
+    std::map<std::wstring, CPageObjFont*> m_fonts;
+    std::map<std::wstring, CPageObjBitmap*> m_bitmaps;
+    std::vector<std::vector<CStringTablePair>> m_resStrings;
+    std::vector<CSimpleEnumsArray> m_resEnums;
+    std::map<std::wstring, int> m_languages;
+    std::vector<std::uint8_t> m_keyCodes;
+    std::vector<std::wstring> m_keyNames;
+    std::map<std::wstring, int> m_borderStyles;
+    std::vector<CPageObjBitmap*> m_selectedBitmaps;
+    std::vector<std::pair<CPageObjFont*, bool>> m_selectedFonts;
+    std::vector<std::unique_ptr<CPageObjFont>> m_subFonts;
+    std::vector<CPageObjBitmap*> m_bitmapResources;
+    std::vector<CPageObjFont*> m_fontResources;
+    std::vector<std::wstring> m_bitmapDownloads;
+    std::vector<std::wstring> m_fontDownloads;
+    CStdioFile_UTF8 m_plc; // last: it closes first
+};
+} // namespace
+
 void CBackGndParsing::GenerateIecCode()
 {
     m_success = false;
     m_codeGenerated = false;
-    CPageManager& pm = *m_manager;
-    CTargetDef& target = pm.GetTargetDef();
-    CPageCode& code = pm.GetPageCode();
-    auto print = [&pm](const std::wstring& text) { pm.OutputMessage(text); };
-    auto aborted = [&]() { print(LoadTranslatedString(IDS_PM_ABORTED)); };
-    auto creating = [&](const wchar_t* extension) {
-        print(FormatTranslatedString(IDS_PM_CREATING_FILE, std::wstring(extension)));
-    };
-
-    // 1: the generator, destroyed with this frame whatever happens (the files close before it).
-    auto generator = std::make_unique<CPlcCodeGenerator>();
-    CPlcCodeGenerator& gen = *generator;
-    gen.SetPlcModule(pm.GetPlcMod());
-    gen.SetPageNotifyEvents((pm.GetPageFlags() & 1u) != 0);
-    gen.SetInlineDeclarationMode(pm.GetInlineDeclarations());
-    gen.SetParametersManager(&pm.GetDevices());
-
-    // 2: the control limits report themselves.
-    if (target.hasControlLimits() && !(target.UseZorder() ? pm.CheckTotalNumElem() : pm.CheckNumElemPerPage()))
+    CIecGeneration run(*this);
+    if (!run.Run())
         return;
-
-    // 3, 4: the PLC project.
-    creating(pm.GetPLCProjectExtension().c_str());
-    const int compilerVersion = target.GetCompilerVersion();
-    switch (compilerVersion) {
-    case 1:
-        if (!WritePlcProjectText())
-            return;
-        break;
-    case 2:
-        if (!WritePlcProjectXml())
-            return;
-        break;
-    case 3:
-        break;
-    default:
-        return;
-    }
-
-    // 5: the code file.
-    creating(L".plc");
-    const std::wstring plcPath = pm.GetWorkingDir() + pm.GetBaseName() + L".plc";
-    CStdioFile_UTF8 plc;
-    if (!plc.Open(plcPath)) {
-        print(FormatTranslatedString(IDS_PM_PLC_FILE_FAILED, plcPath));
-        return;
-    }
-    std::wstring text;
-    auto write = [&](const std::wstring& part) { plc.WriteString(part); };
-
-    // 6: errors and the target's settings.
-    gen.SetPageErrors(&pm.GetErrors());
-    gen.SetInitZeroReq(false);
-    const std::wstring globalTimer = pm.IsGlobalTimerDef() ? pm.GetGlobalTimerProc() : std::wstring();
-    if (!globalTimer.empty())
-        gen.AssignGlobTimProc(globalTimer.c_str());
-    gen.SetSaveScrSupp(target.IsSaveScrSupp());
-    gen.SetUseJoyPad(target.HasJoyPad());
-    gen.SetsCycle(target.SetsCycle());
-    gen.SetUseUnicode(target.HasUnicode());
-    gen.SetHasFullBmpInCode(target.HasFullBmpInCode());
-    gen.SetUseTransparency(target.UseTransparency());
-    gen.SetUseZorder(target.UseZorder());
-    gen.SetUseBackgroundParams(target.UseBackgroundParams());
-    gen.SetHasPlainBmpInCode(target.HasPlainBmpInCode());
-    gen.SetHasInitFunction(target.HasInitFunction());
-    gen.SetTouchScrSupp(target.IsTouchScrSupp());
-    gen.SetUseWaiting(target.UseWaiting());
-    gen.SetRefreshPeriod(target.GetRefreshPeriod());
-    const qe::CSize screen = target.GetScreenDim();
-    gen.SetPageWidth(screen.cx);
-    gen.SetPageHeight(screen.cy);
-    gen.SetRefreshMonoTask(target.GetRefrMonoTask());
-    gen.SetNoBoolFunctionBlockVars(target.NoBoolFunctionBlockVars());
-    gen.SetCustomFormatsArray(target.GetCustomFormatsArray().release());
-    gen.SetHasFontPlkInCode(target.HasFontPlkInCode());
-    gen.SetHasFontMapEmbedded(target.HasFontMap_Embedded());
-    gen.SetHasRemoteDisplay(target.HasRemoteDisplay());
-    gen.SetHasRemoteDisplayOnly(target.HasRemoteDisplayOnly());
-    gen.SetConstantDB(target.GetBitmapsConstantDB(), target.GetFontsConstantDB(), target.GetStringsConstantDB());
-
-    // 7: colours, fonts and bitmaps.
-    std::vector<std::uint32_t> colourCodes;
-    for (int index = 0;; ++index) {
-        const int colour = static_cast<CTargetDefIntf&>(target).GetColorCode(index);
-        if (colour < 0)
-            break;
-        colourCodes.push_back(static_cast<std::uint32_t>(colour));
-    }
-    std::map<std::wstring, CPageObjFont*> fonts;
-    for (auto& [name, font] : pm.GetFontInfo())
-        fonts[name] = font.get();
-    std::map<std::wstring, CPageObjBitmap*> bitmaps;
-    for (auto& [name, bitmap] : pm.GetBitmapInfo())
-        bitmaps[name] = bitmap.get();
-    CColorsetMng::EnableTranslationTable(true);
-    if (!gen.AssignColorCodes(&colourCodes, target.GetColorset()) || !gen.AssignFontInfo(target.GetFontFormat(), &fonts) ||
-        !gen.AssignBmpColorMng(target.GetBmpColorset()) || !gen.AssignBmpInfo(target.GetBmpFormat(), &bitmaps))
-        return;
-
-    // 8: window attributes, resource properties, the pages.
-    gen.AssignWndSysProps(pm.GetTitleBarFont(), static_cast<std::uint32_t>(pm.GetTitleBarColor()),
-                          static_cast<std::uint32_t>(pm.GetTitleBarBackColor()));
-    gen.AssignResLanguagePropertySupport(target.HasStringsInTarget());
-    gen.AssignResLanguageProperty(pm.GetUseStringsEnumsOnTarget());
-    gen.AssignResBitmapPropertySupport(target.HasBmpsInTarget());
-    gen.AssignResBitmapProperty(pm.GetUseBitmapsOnTarget());
-    gen.AssignSupportBitmapsColorDepthProperty(pm.IsSupportedBitmapsColorDepthOptimization());
-    gen.AssignPageModel(pm.GetPageModel());
-    const std::wstring firstPage = pm.GetFirstPage();
-    gen.AssignInitPage(firstPage.c_str());
-    gen.AssignFrameset(pm.GetFrameset());
-    gen.AssignPageLst(pm.GetObjList());
-    gen.AssignGlobActLst(pm.GetGlobalActionsList());
-    gen.AssignHandles();
-
-    // 9: the variables of the linked modules.
-    if (CPlcObjList* vars = pm.GetExpoVarsList())
-        gen.AssignPlcVars(vars);
-    if (CPlcObjList* vars = pm.GetTargetVarsList())
-        gen.AssignTargVars(vars);
-    for (int i = 0; i < pm.GetLibPlcFileNum(); ++i)
-        if (CPlcModule* module = pm.GetLibPlcModule(i))
-            gen.AddLibVars(&module->GetVarList());
-
-    // 10, 11: bitmaps and image lists.
-    gen.ResetBitmapList();
-    for (int i = 0; i < pm.GetBmpNum(); ++i) {
-        const std::wstring name = pm.GetBmpName(i);
-        if (CPageObjBitmap* bitmap = name.empty() ? nullptr : pm.GetBitmap(name))
-            gen.AddBitmapName(name, bitmap->GetBitmapTarget());
-    }
-    gen.AssignImgListMng(&code.m_imageLists);
-
-    // 12: language resources.
-    creating(L".pagres");
-    std::vector<std::vector<CStringTablePair>> resStrings;
-    std::vector<CSimpleEnumsArray> resEnums;
-    if (!BuildLanguageResources(resStrings, resEnums))
-        return;
-    const std::map<std::wstring, int> languages(code.m_languages.begin(), code.m_languages.end());
-    gen.AssignResStrings(&resStrings);
-    gen.AssignEnums(&resEnums);
-    gen.AssignProcManger(&pm.GetProcManager());
-    gen.AssignFontStylesMng(&code.m_fontStyles);
-    gen.AssignExpressionsMng(&code.m_expressions);
-    gen.AssignLanguages(&languages);
-
-    // 13: expressions and pages.
-    std::wstring errorText;
-    if (!gen.ValidateExpressions(errorText)) {
-        print(errorText);
-        return;
-    }
-    gen.SetUseFontsOnTarget(code.m_fontsOnTarget);
-    if (!gen.ValidatePages())
-        return;
-
-    // 14: the keys of the edit mode.
-    std::vector<std::uint8_t> keyCodes;
-    std::vector<std::wstring> keyNames;
-    for (int index = 0; index < kEditKeyCount; ++index) {
-        std::uint8_t keyCode = kNoKey;
-        std::wstring name;
-        target.GetEditKey(index, keyCode, name);
-        bool optional = index >= 11 && index <= 13;
-        if (target.HasJoyPad() && (index == 1 || index == 2 || (index >= 7 && index <= 10)))
-            optional = true;
-        if (!target.UseWaiting() && index == 14)
-            optional = true;
-        if (!optional && (keyCode == kNoKey || name.empty())) {
-            print(LoadTranslatedString(IDS_PM_EDIT_KEYS_ILLEGAL));
-            return;
-        }
-        keyCodes.push_back(keyCode);
-        keyNames.push_back(name.empty() ? std::wstring(L"kKEY_NULL") : L"kKEY_" + name);
-    }
-    // 15: the other keys; a code met before is skipped.
-    for (int index = 0;; ++index) {
-        std::uint8_t keyCode = kNoKey;
-        std::wstring name;
-        if (!target.GetKey(index, keyCode, name))
-            break;
-        if (keyCode == kNoKey || name.empty()) {
-            print(LoadTranslatedString(IDS_PM_KEY_ILLEGAL));
-            return;
-        }
-        if (std::find(keyCodes.begin(), keyCodes.end(), keyCode) != keyCodes.end())
-            continue;
-        keyCodes.push_back(keyCode);
-        keyNames.push_back(L"kKEY_" + name);
-    }
-    gen.AssignKeyCodes(&keyCodes);
-    gen.AssignKeyNames(&keyNames);
-
-    // 16: border styles.
-    std::map<std::wstring, int> borderStyles;
-    if (const CEnum* styles = target.GetEnum(TDENUM_APPEARANCES))
-        for (const CEnumElem& element : styles->GetElems())
-            borderStyles.emplace(element.str, element.val);
-    gen.AssignBordStyles(&borderStyles);
-
-    // 17: sets and the call tree.
-    print(LoadTranslatedString(IDS_PM_VERIFYING_SETS));
-    gen.AssignSets(&code.m_sets);
-    if (!gen.ValidateSets(errorText)) {
-        print(errorText);
-        return;
-    }
-    gen.InitBitmapsAndFonts();
-    print(LoadTranslatedString(IDS_PM_BUILDING_CALL_TREE));
-    if (!gen.BuildCallTree())
-        return;
-
-    // 18: auxiliary sources; one that cannot be read stops the run (the program would lack it).
-    for (int i = 0; i < pm.GetAuxPlcFileNum(); ++i) {
-        const std::wstring name = pm.GetAuxPlcFile(i);
-        if (name.empty())
-            continue;
-        print(FormatTranslatedString(IDS_PM_INCLUDING_AUX, name));
-        text.clear();
-        if (!gen.IncludeAuxPlcSourceCode(text, name)) {
-            aborted();
-            return;
-        }
-        write(text);
-    }
-
-    // 19, 20: tasks, then the global variables.
-    print(LoadTranslatedString(IDS_PM_ASSOCIATING_TASKS));
-    text.clear();
-    gen.GenerateTaskAssociation(text);
-    write(text);
-    print(LoadTranslatedString(IDS_PM_DECLARING_GLOBALS));
-    write(Banner(L"\t(*     GLOBAL VARIABLES    *)\n") + L"VAR_GLOBAL\n");
-
-    const bool remote = target.HasRemoteDisplay();
-    std::vector<std::wstring> bitmapDownloads;
-    std::vector<std::wstring> fontDownloads;
-    std::vector<CPageObjBitmap*> bitmapResources;
-    std::vector<CPageObjFont*> fontResources;
-
-    // The bitmaps a pass writes: a name, used when only used bitmaps go down; false for a missing one.
-    auto selectBitmaps = [&](std::vector<CPageObjBitmap*>& selected) {
-        for (int i = 0; i < pm.GetBmpNum(); ++i) {
-            const std::wstring name = pm.GetBmpName(i);
-            if (name.empty() || (pm.GetDownloadOnlyUsedBitmaps() && !pm.IsBitmapUsed(name)))
-                continue;
-            CPageObjBitmap* bitmap = pm.GetBitmap(name);
-            if (!bitmap)
-                return false;
-            selected.push_back(bitmap);
-        }
-        return true;
-    };
-    // The fonts a pass writes: a name, used by a control or a font style; false for a missing one.
-    auto selectFonts = [&](std::vector<std::pair<CPageObjFont*, bool>>& selected) {
-        for (int i = 0; i < pm.GetFontNum(); ++i) {
-            const std::wstring name = pm.GetFontName(i);
-            if (name.empty())
-                continue;
-            const bool usedByControl = pm.isUsedFont(name);
-            if (!usedByControl && !IsUsedInStyles(code.m_fontStyles, name))
-                continue;
-            CPageObjFont* font = pm.GetFontInfo().count(name) ? pm.GetFontInfo()[name].get() : nullptr;
-            if (!font)
-                return false;
-            selected.push_back({font, usedByControl});
-        }
-        return true;
-    };
-    // Writes a non-empty text, the group pragma once before the first.
-    auto grouped = [&](bool& first, const wchar_t* group, const std::wstring& part) {
-        if (part.empty())
-            return;
-        if (first) {
-            write(std::wstring(L"\n\t{G:\"") + group + L"\"}\n");
-            first = false;
-        }
-        write(part);
-    };
-
-    // 21: embedded bitmaps.
-    std::vector<CPageObjBitmap*> selectedBitmaps;
-    if (!selectBitmaps(selectedBitmaps)) {
-        aborted();
-        return;
-    }
-    bool first = true;
-    for (CPageObjBitmap* bitmap : selectedBitmaps) {
-        text.clear();
-        if (!gen.GeneratePLCBitmap(bitmap, kBmpGenGlobals, text)) {
-            aborted();
-            return;
-        }
-        if (pm.GetUseBitmapsOnTarget() && bitmap->GetBitmapTarget())
-            bitmapDownloads.push_back(bitmap->GetName());
-        if (!text.empty() && remote)
-            bitmapResources.push_back(bitmap);
-        grouped(first, L"Embedded bitmaps", text);
-    }
-
-    // 22: the generated global variables.
-    text.clear();
-    if (!gen.GenerateGlobalVars(text, compilerVersion != 3)) {
-        aborted();
-        return;
-    }
-    write(text);
-
-    // 23: embedded fonts.
-    std::vector<std::pair<CPageObjFont*, bool>> selectedFonts;
-    if (!selectFonts(selectedFonts)) {
-        aborted();
-        return;
-    }
-    first = true;
-    for (auto [font, usedByControl] : selectedFonts) {
-        if (font->HasEmbeddedMap() && !gen.HasFontMapEmbedded()) {
-            aborted();
-            pm.GetErrors().AddError(2370, L'V', nullptr, font->GetName().c_str());
-            return;
-        }
-        if (target.HasUnicode() && !font->IsUnicode()) {
-            print(LoadTranslatedString(IDS_PM_ASCII_FONT));
-            aborted();
-            return;
-        }
-        if (!target.HasUnicode() && font->IsUnicode()) {
-            print(LoadTranslatedString(IDS_PM_UNICODE_FONT));
-            aborted();
-            return;
-        }
-        text.clear();
-        if (!gen.GeneratePLCFont(font, kFontGenGlobals, usedByControl, text)) {
-            aborted();
-            return;
-        }
-        if (pm.GetUseFontsOnTarget())
-            fontDownloads.push_back(font->GetFileName());
-        if (!text.empty() && remote)
-            fontResources.push_back(font);
-        grouped(first, L"Embedded fonts", text);
-    }
-
-    // 24: font styles.
-    first = true;
-    for (std::size_t i = 0; i < code.m_fontStyles.GetCount(); ++i) {
-        CFontStyle* style = code.m_fontStyles.GetItem(i);
-        if (!style || style->GetName().empty() || !pm.isUsedFont(style->GetName()))
-            continue;
-        text.clear();
-        if (!gen.GeneratePLCFontStyle(style, text)) {
-            aborted();
-            return;
-        }
-        grouped(first, L"Font styles", text);
-    }
-    write(L"\nEND_VAR\n\n");
-
-    // 25: retained variables, only when there are some.
-    text.clear();
-    if (!gen.GenerateRetainGlobVars(text)) {
-        aborted();
-        return;
-    }
-    if (!text.empty())
-        write(Banner(L"\t(*     RETAIN VARIABLES    *)\n") + L"VAR_GLOBAL RETAIN\n" + text + L"\nEND_VAR\n\n");
-
-    // 26: constants.
-    print(LoadTranslatedString(IDS_PM_DECLARING_FONTS));
-    write(Banner(L"\t(*        CONSTANTS        *)\n"));
-    text.clear();
-    if (!gen.GenerateExplicitVars(text)) {
-        aborted();
-        return;
-    }
-    write(text);
-    write(L"VAR_GLOBAL CONSTANT\n");
-
-    // 27: fonts as constants when the model keeps them in the code; the sub-fonts live until the run ends.
-    std::vector<std::unique_ptr<CPageObjFont>> subFonts;
-    if (!code.m_fontsOnTarget) {
-        first = true;
-        for (auto [font, usedByControl] : selectedFonts) {
-            CPageObjFont* coded = font;
-            if (pm.GetDownloadUsedChars() && !pm.GetUseStringsEnumsOnTarget()) {
-                subFonts.push_back(pm.CreateSubFont(*font));
-                coded = subFonts.back().get();
-                if (!coded) {
-                    aborted();
-                    return;
-                }
-            }
-            text.clear();
-            if (!gen.GeneratePLCFont(coded, kFontGenConstants, usedByControl, text)) {
-                aborted();
-                return;
-            }
-            if (!text.empty() && remote)
-                fontResources.push_back(coded);
-            grouped(first, L"Fonts", text);
-        }
-    }
-
-    // 28: bitmaps as constants.
-    print(LoadTranslatedString(IDS_PM_DECLARING_BITMAPS));
-    first = true;
-    for (CPageObjBitmap* bitmap : selectedBitmaps) {
-        text.clear();
-        if (!gen.GeneratePLCBitmap(bitmap, kBmpGenConstants, text)) {
-            aborted();
-            return;
-        }
-        if (!text.empty() && remote)
-            bitmapResources.push_back(bitmap);
-        grouped(first, L"Bitmaps", text);
-    }
-
-    // 29: the resource lists of a remote display.
-    if (remote) {
-        text.clear();
-        if (!gen.GenerateBitmapsResourcesList(bitmapResources, text)) {
-            aborted();
-            return;
-        }
-        write(text);
-        text.clear();
-        if (!gen.GenerateFontsResourcesList(fontResources, text)) {
-            aborted();
-            return;
-        }
-        write(text);
-    }
-
-    // 30: the generated constants.
-    print(LoadTranslatedString(IDS_PM_DECLARING_CONSTANTS));
-    text.clear();
-    if (!gen.GenerateConstants(text)) {
-        aborted();
-        return;
-    }
-    write(text);
-    write(L"\nEND_VAR\n\n");
-
-    // 31: the main programs; a failure is told by the generator's errors alone.
-    print(LoadTranslatedString(IDS_PM_GENERATING_PROGRAMS));
-    write(Banner(L"\t(*        PROGRAMS         *)\n"));
-    text.clear();
-    if (!gen.GeneratePrograms(text))
-        return;
-    write(text);
-
-    // 32 to 37: the function blocks.
-    struct Section {
-        unsigned message; // 0: none
-        std::wstring header;
-        bool (CPlcCodeGenerator::*generate)(std::wstring&);
-    };
-    const Section sections[] = {
-        {IDS_PM_GENERATING_ALARMS, Banner(L"\t(*  ALARM PAGE F. BLOCKS   *)\n"), &CPlcCodeGenerator::GenerateAlarmWnds},
-        {0, L"", &CPlcCodeGenerator::GenerateGlobTimer},
-        {0, kExpressionsBanner, &CPlcCodeGenerator::GenerateExpressionsResolver},
-        {IDS_PM_GENERATING_DRAWING, Banner(L"\t(* PAGE-DRAWING F. BLOCKS  *)\n"), &CPlcCodeGenerator::GenerateDrawFBlocks},
-        {IDS_PM_GENERATING_REFRESH, Banner(L"\t(* REFRESHING FUN. BLOCKS  *)\n"), &CPlcCodeGenerator::GenerateRefrFBlocks},
-        {IDS_PM_GENERATING_PARAMS, Banner(L"\t(* PARAMETER  FUN. BLOCKS  *)\n"), &CPlcCodeGenerator::GenerateParamFBlocks},
-    };
-    for (const Section& section : sections) {
-        if (section.message)
-            print(LoadTranslatedString(section.message));
-        write(section.header);
-        text.clear();
-        if (!(gen.*section.generate)(text)) {
-            aborted();
-            return;
-        }
-        write(text);
-    }
-    // The code file is committed before the run says it is complete.
-    if (!plc.Close()) {
-        print(FormatTranslatedString(IDS_PM_PLC_FILE_FAILED, plcPath));
-        return;
-    }
-    print(LoadTranslatedString(IDS_PM_PLC_GENERATED));
-
-    // 39: the interface library.
-    creating(L".pll");
-    const std::wstring pllPath = pm.GetWorkingDir() + kInterfaceLibrary;
-    CStdioFile_UTF8 pll;
-    if (!pll.Open(pllPath)) {
-        print(FormatTranslatedString(IDS_PM_PLL_FILE_FAILED, pllPath));
-        return;
-    }
-    text.clear();
-    if (!gen.GenerateResourceIDDeclaration(text)) {
-        aborted();
-        return;
-    }
-    pll.WriteString(text);
-
-    // 40: done; the library is committed before the flags say so.
-    if (!pll.Close()) {
-        print(FormatTranslatedString(IDS_PM_PLL_FILE_FAILED, pllPath));
-        return;
-    }
-    print(LoadTranslatedString(IDS_PM_PLL_GENERATED));
     m_success = true;
     m_codeGenerated = true;
-    SaveBitmapDownloadList(bitmapDownloads);
-    SaveFontDownloadList(fontDownloads);
+    SaveBitmapDownloadList(run.BitmapDownloads());
+    SaveFontDownloadList(run.FontDownloads());
 }
 
 } // namespace qe::hmi

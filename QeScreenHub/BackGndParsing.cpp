@@ -2,6 +2,9 @@
 
 #include <cwctype>
 
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
 #include "QeBase/ProgramError.h"
 #include "QeBase/XmlDocument.h"
 #include "QeBase/XmlNode.h"
@@ -15,6 +18,9 @@
 namespace qe::hmi {
 namespace {
 constexpr const char* kUnit = "BackGndParsing";
+constexpr int kFileSpec = 3;          // C: "Invalid file specification"
+constexpr int kOpenFailed = 2050;     // P: "Error on opening the project file"
+constexpr int kUndefinedColour = 2378; // V: colours the target does not define
 
 std::wstring LowerExtension(const std::wstring& file)
 {
@@ -127,7 +133,13 @@ bool CBackGndParsing::Preprocess()
         Print(LoadTranslatedString(IDS_PM_COMPLETED));
     } else {
         Print(LoadTranslatedString(IDS_PM_ABORTED));
-        pm.GetErrors().AddError(0, L'\0', nullptr, L"");
+        // The reader that failed said why where it could; otherwise the list still names the file (an
+        // error without a text read "error 0: Message text not found").
+        if (pm.GetErrors().NumErrors() == 0) {
+            CSourceRef at;
+            at.SetSourceName(pm.GetSourceFile());
+            pm.GetErrors().AddError(kOpenFailed, L'P', &at, nullptr);
+        }
     }
     if (m_success && !pm.ApplyAutomaticTransformations())
         m_success = false;
@@ -184,18 +196,39 @@ CBackGndParsing::SourcesResult CBackGndParsing::PreprocessSources()
     const std::wstring& source = pm.GetSourceFile();
     Print(FormatTranslatedString(IDS_PM_PREPROCESSING_FILE, source));
     const std::wstring ext = LowerExtension(source);
-    if (ext == L".pag") {
-        CPPageCode::SetTargetDefIntf(&pm.GetTargetDef());
-        CPPageCode parser(&pm.GetPageCode(), true);
-        m_success = parser.ParseFile(folder + source);
-        if (m_success)
-            for (CPageCodeObj* page : pm.GetPageCode().m_pages)
-                if (page && page->m_kind == PAGEOBJ_WND)
-                    static_cast<CPageCodeWnd*>(page)->AttribDefOrder();
-    } else if (ext == L".pagx") {
+    if (ext == L".pag")
+        ParsePageSourceText(folder + source);
+    else if (ext == L".pagx")
         return ParsePageSourceXml(folder + source);
-    }
+    else
+        pm.GetErrors().AddError(kFileSpec, L'C', nullptr, (source + L": .pagx or .pag expected").c_str());
     return SourceParsed;
+}
+
+void CBackGndParsing::ParsePageSourceText(const std::wstring& path)
+{
+    CPageManager& pm = *m_manager;
+    const std::wstring& source = pm.GetSourceFile();
+    CPPageCode::SetTargetDefIntf(&pm.GetTargetDef());
+    CPPageCode parser(&pm.GetPageCode(), true);
+    m_success = parser.ParseFile(path);
+    if (!m_success) {
+        parser.ReportFault(pm.GetErrors(), source);
+        return;
+    }
+    for (CPageCodeObj* page : pm.GetPageCode().m_pages)
+        if (page && page->m_kind == PAGEOBJ_WND)
+            static_cast<CPageCodeWnd*>(page)->AttribDefOrder();
+    // A target without colour records gives every colour statement a negative code: said once.
+    const CPPageCode::UnconvertedColours& colours = parser.GetUnconvertedColours();
+    if (colours.count > 0) {
+        CSourceRef at = colours.firstAt;
+        at.SetSourceName(source);
+        at.SetLine(at.GetLine() + 1);
+        const std::wstring text = fmt::sprintf(L"the target defines no colour %d; %d colour(s) of the source have none",
+                                               colours.firstIndex, colours.count);
+        pm.GetErrors().AddWarning(kUndefinedColour, L'V', &at, text.c_str());
+    }
 }
 
 CBackGndParsing::SourcesResult CBackGndParsing::ParsePageSourceXml(const std::wstring& path)
@@ -206,8 +239,13 @@ CBackGndParsing::SourcesResult CBackGndParsing::ParsePageSourceXml(const std::ws
     CPageCode::SetTargetDefIntf(&target);
     CXmlDocument document;
     try {
-        if (!document.LoadFile(path) || !document.document_element())
+        if (!document.LoadFile(path) || !document.document_element()) {
+            // The end's list says why and where the XML reader stopped.
+            CSourceRef at;
+            at.SetSourceName(pm.GetSourceFile());
+            pm.GetErrors().AddError(kOpenFailed, L'P', &at, document.LastError().c_str());
             return SourceNotLoaded;
+        }
         pugi::xml_node root = document.document_element();
         CPageCode::ParseXMLVersionAndSet(document, root);
         m_success = code.ParseXML(document, root, &pm.GetErrors(), &pm.GetProcManager());

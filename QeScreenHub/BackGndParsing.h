@@ -135,6 +135,8 @@ private:
     // The target's variables, the legacy procedures, the page source.
     SourcesResult PreprocessSources();
     SourcesResult ParsePageSourceXml(const std::wstring& path);
+    // The old text form: the success flag is the parse's; a fault goes into the HMI error list at its line.
+    void ParsePageSourceText(const std::wstring& path);
     void RunGeneration();
     // Runs a command line with the page manager as output target and waits for its end; -1 when it did not
     // start.

@@ -148,10 +148,18 @@ bool CPagPrjFile::Load(const std::wstring& path)
 bool CPagPrjFile::LoadXml(const std::wstring& path)
 {
     std::string bytes;
-    if (!CFileManager::ReadFileBytes(path, bytes, kMaxFileBytes))
+    if (!CFileManager::ReadFileBytes(path, bytes, kMaxFileBytes)) {
+        m_errorText = L"cannot read " + path;
         return false;
+    }
     CXmlDocument document;
-    return document.LoadBytes(bytes.data(), bytes.size()) && ReadXml(document);
+    if (!document.LoadBytes(bytes.data(), bytes.size())) {
+        // Where the XML reader stopped: "line 3, column 12: ...".
+        m_errorText = path + L": " + document.LastError();
+        return false;
+    }
+    m_errorText.clear();
+    return ReadXml(document);
 }
 
 bool CPagPrjFile::LoadXmlText(const std::wstring& text)
@@ -317,7 +325,9 @@ bool CPagPrjFile::LoadPajText(const std::wstring& text, const std::wstring& file
     if (!lines.empty() && lines.back() != L'\n')
         lines += L'\n';
     const bool ok = m_codeParser.ParseLine(lines, &origin);
-    m_errorText = ok ? std::wstring() : sink.GetMsgText();
+    m_errorText.clear();
+    if (!ok)
+        m_errorText = fileName + L"(" + std::to_wstring(sink.GetPosition().GetLine() + 1) + L"): " + sink.GetMsgText();
     m_codeParser.SetMsgParser(nullptr);
     // The next save tells the user that the project changes format.
     m_owner->GetPlcPrjData().m_legacyPageProject = true;

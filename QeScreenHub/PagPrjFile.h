@@ -49,7 +49,8 @@ public:
     // The text form's value handler; false refuses the value (the keyword "STRING").
     bool StateElem(const std::wstring& text, int state) override;
 
-    // The parser's message of the last text-form load (empty after success).
+    // Why the last load failed: the file that could not be read, the XML reader's line, column and reason, or
+    // the text form parser's line and message (empty after success).
     const std::wstring& GetErrorText() const { return m_errorText; }
 
 private:

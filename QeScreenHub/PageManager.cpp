@@ -1,10 +1,12 @@
 #include "QeScreenHub/PageManager.h"
 
 #include <cwctype>
+#include <filesystem>
 
 #include "QeBase/FileManager.h"
 #include "QeBase/ProgramError.h"
 #include "QeScreenHub/HmiMessages.h"
+#include "QeScreenSyntax/PPageCode.h"
 #include "os/Environment.h"
 
 namespace {
@@ -24,7 +26,8 @@ CPageManager::CPageManager(const std::wstring& exePath, qe::MessageTarget* desig
 {
     qe::hmi::SetUserInteraction(interaction);
     m_exePath = exePath;
-    SetWorkingDir(exePath);
+    // The process's current folder stays the caller's: a relative project path given later is relative to it.
+    m_workingDir = exePath;
     m_resourceModule = ScreenHubModule();
     m_procManager.m_resourceModule = m_resourceModule;
     m_procManager.m_pageEventPrefix = LoadTranslatedString(IDS_PM_PAGE_EVENT_PREFIX);
@@ -62,6 +65,14 @@ CPageManager::~CPageManager()
     // The model must not call back into an interaction object that may go with this page manager.
     if (qe::hmi::GetUserInteraction() == m_interaction)
         qe::hmi::SetUserInteraction(nullptr);
+}
+
+void CPageManager::ForgetTargetDef()
+{
+    if (CPageCode::GetTargetDefIntf() == &m_targetDef)
+        CPageCode::SetTargetDefIntf(nullptr);
+    if (CPPageCode::GetTargetDefIntf() == &m_targetDef)
+        CPPageCode::SetTargetDefIntf(nullptr);
 }
 
 // ---- property grid host
@@ -184,7 +195,10 @@ void CPageManager::SetModifiedFlag(bool modified)
 
 bool CPageManager::SetWorkingDir(const std::wstring& folder)
 {
-    if (qe::SetCurrentFolder(folder)) {
+    // Only the page manager's folder: the process's current folder belongs to its host (the IDE, a
+    // command-line caller), and a second designer window would move it under the first.
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::is_directory(CFileManager::ToNativePath(folder), ec)) {
         m_workingDir = folder;
         return true;
     }

@@ -76,12 +76,25 @@ enum enuPageMngError : int {
     PGMERR_WORKING_DIR = 4,     // the project folder could not be made current
     PGMERR_SAVE_CANCELLED = 5,  // declined, cancelled by the designer, or the page source not written
     PGMERR_NO_TARGET = 6,       // the project names no target file
-    PGMERR_PREPROCESSING = 7,   // the preprocessing did not start
+    PGMERR_PREPROCESSING = 7,   // the preprocessing did not start (without a window: or did not succeed)
     PGMERR_CLOSE_REFUSED = 8,   // the open project could not be closed
 };
 
-// Kinds of DeleteRes, and what PGMEVT_RESOURCE_DELETED points at.
-enum enuDocType : int { RESKIND_BITMAP = 4, RESKIND_ENUM = 6, RESKIND_IMAGELIST = 7, RESKIND_SET = 8 };
+// The kinds of the designer's documents; the four resource kinds are those of DeleteRes, and what
+// PGMEVT_RESOURCE_DELETED points at.
+enum enuDocType : int {
+    DOCKIND_PAGE = 0,
+    DOCKIND_PROCEDURE = 1,
+    DOCKIND_LOCALVARS = 2,
+    DOCKIND_GLOBALVARS = 3,
+    RESKIND_BITMAP = 4,
+    DOCKIND_STRINGTABLE = 5,
+    RESKIND_ENUM = 6,
+    RESKIND_IMAGELIST = 7,
+    RESKIND_SET = 8,
+    DOCKIND_FONTSTYLES = 9,
+    DOCKIND_EXPRESSIONS = 10,
+};
 struct CResourceDeleted {
     std::int32_t kind;
     void* object;
@@ -431,8 +444,12 @@ public:
     // ---- settings
     const std::wstring& GetExePath() const { return m_exePath; }
     const std::wstring& GetWorkingDir() const { return m_workingDir; }
-    // Makes the folder current; on failure prints "Can't set working directory\n" and keeps the old one.
+    // The folder the project's stored file names are relative to (the project folder while a project is
+    // open, else the application folder). The process's current folder is not changed. A folder that does
+    // not exist prints "Can't set working directory\n" and keeps the old one.
     bool SetWorkingDir(const std::wstring& folder);
+    // A name in the project folder (the working folder while no project is open).
+    std::wstring InProjectFolder(const std::wstring& name) const;
     const std::wstring& GetBaseName() const { return m_baseName; }
     const std::wstring& GetPrjPath() const { return m_prjPath; }
     const std::wstring& GetFullPrjName() const { return m_fullPrjName; }
@@ -619,6 +636,9 @@ private:
     // Steps 2 to 13 of Close: everything of the project goes, the application folder becomes current;
     // clearOutput false keeps the output window's text.
     void CloseProject(bool clearOutput = true);
+    // The page model and the old page source reader keep the target of the last parse class-wide: when it is
+    // this manager's, they forget it (the project closes, or the manager goes).
+    void ForgetTargetDef();
     // A Yes/No question; No without a message box host.
     bool AskYes(unsigned text, unsigned icon);
     // CreateNewProject's steps on the temporary manager; questions and copy errors go to the caller.

@@ -90,7 +90,6 @@ std::wstring CPageManager::CreateNewProject(const CNewPrjData& data, std::wstrin
     }
     // The temporary manager took the model's interaction object over for its life: this one's comes back.
     qe::hmi::SetUserInteraction(interaction);
-    qe::SetCurrentFolder(m_exePath);
     return answer;
 }
 
@@ -209,7 +208,6 @@ bool CPageManager::ChangeTarget(const CNewPrjData& data, bool reopen)
         return false;
     if (m_modified && Save(false) != PGMERR_DONE)
         return false;
-    qe::SetCurrentFolder(m_workingDir);
     const std::wstring backup = InFolder(m_workingDir, kBackupFolder);
     CFileManager::CreateDirectoryRecursive(backup);
     m_targetId = data.m_targetId;

@@ -123,6 +123,8 @@ enuPageMngError CPageManager::Open(const std::wstring& path)
         OutputMessage(LoadTranslatedString(IDS_PM_OLD_PAJ_FORMAT));
     if (!file.Load(split.PathName())) {
         OutputMessage(LoadTranslatedString(IDS_PM_OPEN_FAILED));
+        if (!file.GetErrorText().empty())
+            OutputMessage(file.GetErrorText() + L"\n");
         return FailOpen(PGMERR_NOT_OPENED);
     }
     if (m_targetFile.empty()) {
@@ -133,6 +135,17 @@ enuPageMngError CPageManager::Open(const std::wstring& path)
     if (!PreProcessing())
         return FailOpen(PGMERR_PREPROCESSING);
     m_open = true;
+    // Without a window nobody handles a failed preprocessing later: the open waits for it and a project
+    // that did not preprocess (a page source that does not parse, say) does not open.
+    if (m_cmdLineMode && !m_preprocessing) {
+        WaitBckOperationEnd();
+        if (!m_preprocessed) {
+            const std::wstring baseName = m_baseName;
+            FailOpen(PGMERR_PREPROCESSING);
+            OutputMessage(FormatTranslatedString(IDS_PM_OPEN_PROJECT_ERROR, baseName));
+            return PGMERR_PREPROCESSING;
+        }
+    }
     return PGMERR_DONE;
 }
 
@@ -191,7 +204,7 @@ enuPageMngError CPageManager::Save(bool quiet)
     if (!SavePagFile())
         return PGMERR_SAVE_CANCELLED;
     CPagPrjFile file(this);
-    if (!file.Save(Join(m_prjPath, m_baseName + L".pajx")))
+    if (!file.Save(InProjectFolder(m_baseName + L".pajx")))
         return PGMERR_PRJ_NOT_WRITTEN;
     SetModifiedFlag(false);
     m_incompatible = false;
@@ -290,6 +303,7 @@ void CPageManager::CloseProject(bool clearOutput)
     m_altTargetId.clear();
     m_parameters.reset();
     m_targetDef.Close();
+    ForgetTargetDef();
     SetScreenDim(126, 64);
     m_open = false;
     m_simulationMode = false;
@@ -304,6 +318,13 @@ void CPageManager::CloseProject(bool clearOutput)
     if (m_outWindow && clearOutput)
         m_outWindow->Clear();
     SetWorkingDir(m_exePath);
+}
+
+std::wstring CPageManager::InProjectFolder(const std::wstring& name) const
+{
+    // Without an open project the files go where the working folder is (the application folder), never
+    // into whatever the process's current folder happens to be.
+    return Join(m_prjPath.empty() ? m_workingDir : m_prjPath, name);
 }
 
 void CPageManager::SetBaseName(const std::wstring& name)
@@ -430,7 +451,7 @@ bool CPageManager::SavePagFile()
             root, L"SCRIPT",
             CPageCode::GenerateScriptCode(m_procManager.GetGlobVarsList(), m_procManager.GetGlobEventList()));
         m_templates.SaveTemplates(document, xml::AppendElement(root, L"TEMPLATES"));
-        const std::wstring path = Join(m_prjPath, m_sourceFile);
+        const std::wstring path = InProjectFolder(m_sourceFile);
         KeepBackup(path);
         SaveColorPaletteFile(document);
         return XmlSaveFormatted(path, document, true);
@@ -448,7 +469,7 @@ bool CPageManager::GenerateDevicesList()
         CXmlDocument document;
         const pugi::xml_node root = document.CreateWithRoot(L"devices", L"UTF-16");
         m_devices.SaveParametersToXml(root, m_targetDef.HasModbus_Words_Order(), L"");
-        return document.SaveFile(m_prjPath + m_baseName + L".devx", false);
+        return document.SaveFile(InProjectFolder(m_baseName + L".devx"), false);
     } catch (const CXmlException& e) {
         AltTraceInN(0x100, L"devices list: %s", e.Text());
         return false;
@@ -480,12 +501,12 @@ void CPageManager::SaveColorPaletteFile(pugi::xml_document& source)
     const pugi::xml_node user = xml::AppendElement(root, L"USERSCOLORS");
     for (std::uint32_t colour : m_userColours.Colours())
         xml::AppendElement(user, L"USERCOLOR", std::to_wstring(static_cast<std::int32_t>(colour)));
-    XmlSaveFormatted(Join(m_prjPath, m_baseName + L".cplx"), document, true);
+    XmlSaveFormatted(InProjectFolder(m_baseName + L".cplx"), document, true);
 }
 
 bool CPageManager::LoadColorPaletteFile()
 {
-    return LoadColorPaletteFile(Join(m_prjPath, m_baseName + L".cplx"));
+    return LoadColorPaletteFile(InProjectFolder(m_baseName + L".cplx"));
 }
 
 bool CPageManager::LoadColorPaletteFile(const std::wstring& path)

@@ -9,6 +9,7 @@
 
 #include "QeBase/FileManager.h"
 #include "QeBase/ProgramError.h"
+#include "QeHmiCodegen/ControlFonts.h"
 #include "QeHmiModel/PageCodeButton04.h"
 #include "QeHmiModel/PageCodeChart.h"
 #include "QeHmiModel/PageCodeComboBox.h"
@@ -28,28 +29,6 @@ std::wstring Lower(std::wstring text)
     return text;
 }
 
-// Every font field a page place holds: static texts, edits, text boxes, combo boxes, buttons, charts.
-template <class Visit> void ForEachFontField(CPageCodeWnd& page, Visit visit)
-{
-    for (CPageCodeObj* object : page.m_staticList)
-        if (object && object->m_kind == PAGEOBJ_STRING)
-            visit(static_cast<CPageCodeString*>(object)->m_font);
-    for (CPageCodeObj* object : page.m_editList)
-        if (object)
-            visit(static_cast<CPageCodeEdit*>(object)->m_font);
-    for (CPageCodeObj* object : page.m_textboxList)
-        if (object)
-            visit(static_cast<CPageCodeTextBox*>(object)->m_font);
-    for (CPageCodeObj* object : page.m_comboBoxList)
-        if (object)
-            visit(static_cast<CPageCodeComboBox*>(object)->m_font);
-    for (CPageCodeObj* object : page.m_buttonList)
-        if (object)
-            visit(static_cast<CPageCodeButton*>(object)->m_font);
-    for (CPageCodeObj* object : page.m_chartList)
-        if (object && object->m_kind == PAGEOBJ_CHART)
-            visit(static_cast<CPageCodeChart*>(object)->m_font);
-}
 } // namespace
 
 template <class Visit> void CPageManager::ForEachPage(Visit visit)
@@ -164,8 +143,9 @@ bool CPageManager::DeleteRes(const std::wstring& name, int kind)
 bool CPageManager::isUsedFont(const std::wstring& name)
 {
     bool used = GetTitleBarFont() == name;
-    ForEachPage(
-        [&](CPageCodeWnd& page) { ForEachFontField(page, [&](std::wstring& font) { used = used || font == name; }); });
+    ForEachPage([&](CPageCodeWnd& page) {
+        qe::hmi::ForEachControlFont(page, [&](CPageCodeObj&, std::wstring& font) { used = used || font == name; });
+    });
     return used;
 }
 
@@ -177,7 +157,7 @@ int CPageManager::ReplaceFont(const std::wstring& oldName, const std::wstring& n
         ++replaced;
     }
     ForEachPage([&](CPageCodeWnd& page) {
-        ForEachFontField(page, [&](std::wstring& font) {
+        qe::hmi::ForEachControlFont(page, [&](CPageCodeObj&, std::wstring& font) {
             if (font == oldName) {
                 font = newName;
                 ++replaced;

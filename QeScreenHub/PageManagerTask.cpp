@@ -219,8 +219,15 @@ void CPageManager::OnEndBckPreproc(CBackGndParsing& task)
 {
     ShowErrors(task.GetSuccess());
     m_preprocessed = task.GetPreprocessed();
-    if (m_cmdLineMode)
+    if (m_cmdLineMode) {
+        // Without a window the generation still needs what the designer's open gives a project: named keys
+        // and actions, and a procedure module for every page (pages of an old page source come without).
+        // A failed preprocessing is closed by Open, on the caller's thread.
+        UpdateActionIntf();
+        if (m_preprocessed)
+            CheckPLCModule();
         return;
+    }
     if (m_preprocessed)
         SendMessageW(PGMEVT_PREPROCESSED, 0);
     UpdateActionIntf();
@@ -283,7 +290,7 @@ bool CPageManager::LoadTargetDef()
     if (m_targetDefFile.empty())
         m_targetDefFile = m_baseName + L".def";
     OutputMessage(FormatTranslatedString(IDS_PM_PREPROCESSING_FILE, m_targetDefFile));
-    const int opened = m_targetDef.Open(m_targetDefFile);
+    const int opened = m_targetDef.Open(CFileManager::GetFullFilename(m_targetDefFile, m_workingDir));
     if (opened != CTargetDef::openOk) {
         const qe::CSize screen = m_targetDef.GetScreenDim();
         SetScreenDim(screen.cx, screen.cy);

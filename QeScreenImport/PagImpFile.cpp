@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
+#include <string_view>
 
+#include "QeBase/FileManager.h"
 #include "QeBase/XmlDocument.h"
 #include "QeBase/XmlNode.h"
 
@@ -135,6 +137,41 @@ void BuildDocument(CXmlDocument& doc, const std::wstring& declarations,
     }
 }
 
+// The document's bytes as the XML layer writes them (UTF-8, tab indents), except that a carriage return in a
+// text comes out as "&#13;" (in a CDATA section: the section closes, the reference follows, a new one opens).
+// Written raw, every reader makes it a line feed, as XML asks of them, and a string would not read back.
+std::string DocumentBytes(const CXmlDocument& doc)
+{
+    struct Writer : pugi::xml_writer {
+        std::string raw;
+        void write(const void* data, std::size_t size) override { raw.append(static_cast<const char*>(data), size); }
+    } writer;
+    for (pugi::xml_node child : doc.children())
+        if (child.type() != pugi::node_declaration)
+            child.print(writer, "\t", pugi::format_indent | pugi::format_no_empty_element_tags, pugi::encoding_utf8);
+    // Outside CDATA the writer escapes '<' and attributes hold no raw carriage return, so the only "<![CDATA["
+    // starts a section and the only "]]>" inside one ends it (the writer splits one in the text).
+    static constexpr std::string_view open = "<![CDATA[", close = "]]>";
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out.reserve(writer.raw.size() + out.size());
+    bool inCData = false;
+    const std::string_view raw = writer.raw;
+    for (std::size_t i = 0; i < raw.size();) {
+        const std::string_view mark = inCData ? close : open;
+        if (raw.substr(i, mark.size()) == mark) {
+            out += mark;
+            i += mark.size();
+            inCData = !inCData;
+        } else if (raw[i] == '\r') {
+            out += inCData ? "]]>&#13;<![CDATA[" : "&#13;";
+            ++i;
+        } else {
+            out += raw[i++];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool CPagImpFile::Import(const std::wstring& path, IPagImporter& importer, IErrorHandler* errors)
@@ -164,14 +201,12 @@ std::string CPagImpFile::SaveToBytes() const
 {
     CXmlDocument doc;
     BuildDocument(doc, m_declarations, m_keepStrings, m_overwriteStrings, m_enums);
-    return doc.SaveToBytes(true, XmlEncoding::Utf8);
+    return DocumentBytes(doc);
 }
 
 bool CPagImpFile::Save(const std::wstring& path) const
 {
-    CXmlDocument doc;
-    BuildDocument(doc, m_declarations, m_keepStrings, m_overwriteStrings, m_enums);
-    return doc.SaveFile(path, true, XmlEncoding::Utf8);
+    return CFileManager::WriteBytesAtomically(path, SaveToBytes());
 }
 
 void CPagImpFile::AddResourceString(const std::wstring& id, const std::wstring& text, bool overwrite)

@@ -20,6 +20,7 @@
 #include "QeHmiModel/PageImgList.h"
 #include "QeHmiModel/PageImgListManager.h"
 #include "QeSyntax/PrsElem.h"
+#include "QeTranslator/PlcErrors.h"
 #include "os/Utf8.h"
 
 namespace {
@@ -291,16 +292,27 @@ CStateParser* CPPageCodeAttr::GetStateParser(const wchar_t* name)
     return IsAttributeState(name) ? this : nullptr;
 }
 
+std::int32_t CPPageCodeAttr::Colour(const std::wstring& text) const
+{
+    const std::int32_t colour = qe::pag::ToColour(text);
+    // A target without a code for the index answers a negative one: the parse that drives this handler
+    // collects them for one warning.
+    if (colour < 0 && CPPageCode::GetTargetDefIntf() && GetCodeParser())
+        if (auto* root = dynamic_cast<CPPageCode*>(GetCodeParser()->GetHandler()))
+            root->NoteUnconvertedColour(qe::pag::ToInt(text), GetCodeParser()->GetCurrentRef());
+    return colour;
+}
+
 bool CPPageCodeAttr::StateElem(const std::wstring& text, int element)
 {
     using namespace qe::pag;
     AttributeSet& a = m_attributes;
     switch (element) {
-    case 25: a.backColour = ToColour(text); return true;
-    case 26: a.foreColour = ToColour(text); return true;
-    case 51: a.selectColour1 = ToColour(text); return true;
-    case 52: a.selectColour2 = ToColour(text); return true;
-    case 60: a.borderColour = ToColour(text); return true;
+    case 25: a.backColour = Colour(text); return true;
+    case 26: a.foreColour = Colour(text); return true;
+    case 51: a.selectColour1 = Colour(text); return true;
+    case 52: a.selectColour2 = Colour(text); return true;
+    case 60: a.borderColour = Colour(text); return true;
     case 58: a.messageId = static_cast<std::uint16_t>(ToInt(text)); return true;
     case 59: a.borderWidth = static_cast<std::int16_t>(ToInt(text)); return true;
     case 99: a.windowMode = static_cast<std::int16_t>(ToInt(text)); return true;
@@ -839,9 +851,42 @@ CTargetDefIntf* CPPageCode::GetTargetDefIntf()
 bool CPPageCode::ParseFile(const std::wstring& path)
 {
     std::string bytes;
-    if (!CFileManager::ReadFileBytes(path, bytes))
+    if (!CFileManager::ReadFileBytes(path, bytes)) {
+        m_sink.Reset();
+        m_unreadable = true;
+        m_failed = true;
+        m_unreadablePath = path;
         return false;
+    }
     return ParseCode(qe::Ansi1252ToWide(bytes));
+}
+
+void CPPageCode::ReportFault(CPlcErrors& errors, const std::wstring& sourceName) const
+{
+    CSourceRef at;
+    at.SetSourceName(sourceName);
+    if (m_unreadable) {
+        errors.AddError(PRS_ERR_OPEN_FILE, L'C', &at, m_unreadablePath.c_str());
+        return;
+    }
+    if (!m_failed)
+        return;
+    if (!m_sink.IsError()) {
+        // The driver always says why; should it not, the source still gets its message.
+        errors.AddError(PRS_ERR_INVALID_TOKEN, L'C', &at, L"the source does not match the page source grammar");
+        return;
+    }
+    // The framework counts lines from 0; error lists from 1 (0 meaning no line).
+    at.SetLine(m_sink.GetPosition().GetLine() + 1);
+    errors.AddError(m_sink.GetCode(), L'C', &at, m_sink.GetMsgText().c_str());
+}
+
+void CPPageCode::NoteUnconvertedColour(std::int32_t index, const CSourceRef& at)
+{
+    if (m_unconverted.count++ == 0) {
+        m_unconverted.firstIndex = index;
+        m_unconverted.firstAt = at;
+    }
 }
 
 void CPPageCode::CreateHandlers()
@@ -864,11 +909,30 @@ bool CPPageCode::ParseCode(const std::wstring& text)
         m_code = m_ownCode.get();
     }
     CreateHandlers();
+    m_unreadable = false;
+    m_unconverted = UnconvertedColours();
+    m_sink.Reset();
     m_parser.SetHandler(this);
     m_parser.SetMsgParser(&m_sink);
-    const bool ok = m_parser.ParseLine(text);
+    bool ok = m_parser.ParseLine(text);
     m_parser.SetMsgParser(nullptr);
     m_parser.SetHandler(nullptr);
+    // A quoted text that its line's end cuts off would be taken as it stands and the rest of the line as
+    // other tokens: the source is refused there, unless a fault on an earlier line stopped the parse first.
+    for (const CParserToken& token : m_tokenizer.GetTokens()) {
+        if (!token.unclosed)
+            continue;
+        if (!ok && m_sink.IsError() && m_sink.GetPosition().GetLine() < token.line)
+            break;
+        CSourceRef at;
+        at.SetLine(token.line);
+        at.SetRange(token.start, token.end);
+        m_sink.Reset();
+        m_sink.Error(PRS_ERR_INVALID_TOKEN, at, L"a quoted text is not closed before the end of its line", true);
+        ok = false;
+        break;
+    }
+    m_failed = !ok;
     return ok;
 }
 

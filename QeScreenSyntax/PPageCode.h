@@ -27,6 +27,7 @@
 #include "QeSyntax/Parser.h"
 #include "QeSyntax/StateParser.h"
 
+class CPlcErrors;
 class CPageCode;
 class CPageCodeObj;
 class CPageEnums;
@@ -80,6 +81,10 @@ public:
 
     CStateParser* GetStateParser(const wchar_t* name) override;
     bool StateElem(const std::wstring& text, int element) override;
+
+private:
+    // The colour of an index through the target definition.
+    std::int32_t Colour(const std::wstring& text) const;
 };
 
 // A handler that builds the objects of a list one at a time: its item state creates the object (unless one
@@ -318,6 +323,22 @@ public:
     // Parses a whole source; false on the first fault (the error sink keeps the parser's code and position).
     bool ParseCode(const std::wstring& text);
     const CMsgParser& GetErrorSink() const { return m_sink; }
+    // The fault of the last parse as one error of the list: the framework's code with class 'C' at the line
+    // an editor shows (counted from 1) of `sourceName`, with the framework's reason ("\"Second\" found where
+    // \":\" was expected"); a file that could not be read is C4 naming the file. Nothing after a parse that
+    // succeeded.
+    void ReportFault(CPlcErrors& errors, const std::wstring& sourceName) const;
+
+    // Colours of attribute statements the target has no code for (the target answered a negative code,
+    // which is stored as answered): how many, the first index and where it stands.
+    struct UnconvertedColours {
+        int count = 0;
+        std::int32_t firstIndex = 0;
+        CSourceRef firstAt;
+    };
+    const UnconvertedColours& GetUnconvertedColours() const { return m_unconverted; }
+    // Called by the attribute handlers while this object drives the parse.
+    void NoteUnconvertedColour(std::int32_t index, const CSourceRef& at);
     // The attributes set by the statements at file level (the defaults before the first parse).
     AttributeSet GetFileAttributes() const { return m_attr ? m_attr->m_attributes : AttributeSet(); }
 
@@ -329,6 +350,10 @@ private:
     CPageCode* m_code = nullptr;
     std::unique_ptr<CPageCode> m_ownCode;
     bool m_external = false;
+    bool m_unreadable = false;  // the last ParseFile could not read its file
+    bool m_failed = false;      // the last parse answered false
+    std::wstring m_unreadablePath;
+    UnconvertedColours m_unconverted;
     CMsgParser m_sink;
     CParser m_tokenizer;
     CCodeParser m_parser;

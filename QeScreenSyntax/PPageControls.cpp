@@ -344,7 +344,11 @@ bool FillChart(CPageCodeChart& o, int e, const std::wstring& t)
 bool FillTrack(TChartTrack& track, std::int32_t& slot, int e, const std::wstring& t)
 {
     switch (e) {
-    case 112: slot = ToInt(t) - 1; return true;
+    case 112:
+        // A number outside 1 to 8 fails the row at the number itself (the row's end would refuse it too),
+        // so that the message points at it.
+        slot = ToInt(t) - 1;
+        return slot >= 0 && slot < PageCodeChartFields::TrackCount;
     case 113: track.m_variable = t; return true;
     case 114: track.m_colour = Colour(t); return true;
     case 115: track.m_scaleY = t; return true;

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "QeLogging/AltTrace.h"
+#include "QeSimBridge/SimWorkspacesModel.h"
+#include "QeSimBridge/WorkspaceTarget.h"
 #include "os/ClassRegistry.h"
 #include "os/Registry.h"
 #include "os/Utf8.h"
@@ -76,19 +78,6 @@ bool CallBool(qe::IDispatch* doc, qe::DISPID id, std::vector<Variant> args, bool
 Variant PathOrNull(const std::wstring* path)
 {
     return path && !path->empty() ? Variant(*path) : Variant();
-}
-
-// The workspace's name as the owner's list keeps it: relative to the project folder when it lies inside.
-std::wstring RelativeName(const std::wstring& full, const std::wstring& folder)
-{
-    if (folder.empty())
-        return full;
-    std::error_code ec;
-    const fs::path relative = fs::path(qe::PathFromWide(full)).lexically_normal().lexically_relative(
-        fs::path(qe::PathFromWide(folder)).lexically_normal());
-    if (ec || relative.empty() || *relative.begin() == "..")
-        return full;
-    return qe::WideFromPath(relative);
 }
 
 void ToHead(std::vector<std::wstring>& list, const std::wstring& name)
@@ -237,7 +226,7 @@ enuSimActivateResult CSimulationManager::Activate(const std::wstring& targetId, 
             std::wstring workspace;
             GetText(doc.Get(), kWorkspacePath, workspace);
             if (!workspace.empty())
-                ToHead(workspaces, RelativeName(workspace, projectFolder));
+                ToHead(workspaces, SimWorkspaceRelativeName(workspace, projectFolder));
             m_doc = std::move(doc);
             return SIM_ATTACHED;
         }
@@ -257,7 +246,7 @@ enuSimActivateResult CSimulationManager::Activate(const std::wstring& targetId, 
     if (choice.fullPath.empty())
         return Fail(L"No simulator workspace was given.");
     if (choice.relativeName.empty())
-        choice.relativeName = RelativeName(choice.fullPath, projectFolder);
+        choice.relativeName = SimWorkspaceRelativeName(choice.fullPath, projectFolder);
 
     qe::broker::Broker::Process().InstallActivator();
     // The simulator loads its engine before it registers: on a busy machine that takes longer than the broker's
@@ -284,6 +273,12 @@ enuSimActivateResult CSimulationManager::Activate(const std::wstring& targetId, 
             !done)
             return Fail(L"The simulator could not create the workspace " + choice.fullPath + L".");
     } else {
+        // A workspace made for another target description is pointed at the project's first.
+        const WorkspaceTargetKind target = CheckAndFixTargetSimWorskpace(choice.fullPath, simTarget, m_notice);
+        if (target == WorkspaceTargetKind::NoTargetElement)
+            return Fail(L"The workspace " + choice.fullPath + L" names no simulation target.");
+        if (target == WorkspaceTargetKind::NotSaved)
+            return Fail(L"The simulation target of the workspace " + choice.fullPath + L" could not be fixed.");
         if (!CallBool(doc.Get(), kOpenSimWorkspace, {Variant(choice.fullPath)}, done) || !done)
             return Fail(L"The simulator could not open the workspace " + choice.fullPath + L".");
         if ((plc && !Call(doc.Get(), kPlcProjectPath, DISPATCH_PROPERTYPUT, {Variant(*plc)})) ||

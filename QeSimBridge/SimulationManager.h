@@ -32,9 +32,12 @@ public:
     // The instance chooser answers the index of the instance to attach to, kNewInstance, or kCancelled.
     static constexpr int kNewInstance = -1, kCancelled = -2;
     using InstanceChooser = std::function<int(const std::vector<CSimInstanceData>& instances)>;
-    // The workspace chooser fills the choice from the owner's list (most recent first); false: cancelled.
-    using WorkspaceChooser = std::function<bool(const std::vector<std::wstring>& workspaces,
+    // The workspace chooser fills the choice from the owner's list (most recent first), which it may edit in
+    // place (files chosen elsewhere, entries deleted); false: cancelled.
+    using WorkspaceChooser = std::function<bool(std::vector<std::wstring>& workspaces,
                                                 const std::wstring& projectFolder, CSimWorkspaceChoice& choice)>;
+    // Tells the user something while activating (the fixed target of a workspace); unset: traced only.
+    using Notice = std::function<void(const std::wstring& text)>;
 
     explicit CSimulationManager(std::wstring clientName);
     ~CSimulationManager();
@@ -49,6 +52,7 @@ public:
         m_chooseInstance = std::move(instances);
         m_chooseWorkspace = std::move(workspaces);
     }
+    void SetNotice(Notice notice) { m_notice = std::move(notice); }
 
     // protocol: a protocol name joined to the client name ("<name>_<protocol>"), empty for none. workspaces
     // is the owner's list of simulator workspaces, updated in place (the one used first).
@@ -79,4 +83,5 @@ private:
     qe::RefPtr<qe::IDispatch> m_doc;
     InstanceChooser m_chooseInstance;
     WorkspaceChooser m_chooseWorkspace;
+    Notice m_notice;
 };

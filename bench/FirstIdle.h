@@ -1,13 +1,25 @@
 #pragma once
 // The start-up benchmarks (shell_start, ide_start): a program's wall time from its start to the "first idle" line
-// it prints, and the bare wxFrame program they are compared with (the benchmark executable run with
-// --bare-frame).
+// it prints (and, as the counter cpu_ms, the processor time of the whole run, its end included, which a loaded
+// machine stretches less than the wall time), and the bare wxFrame program they are compared with (the benchmark
+// executable run with --bare-frame).
 #include <chrono>
 #include <cstdio>
 #include <string>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 #include <wx/wx.h>
+
+// The processor time (user and system) of the ended child processes so far, in milliseconds.
+inline double ChildrenCpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // Starts the command, reads its output up to the "first idle" line; the time to that line. Waits for the end.
 inline double TimeToFirstIdle(const std::string& command)
@@ -30,7 +42,9 @@ inline double TimeToFirstIdle(const std::string& command)
 inline void RunFirstIdle(benchmark::State& state, const std::string& command)
 {
     for (auto _ : state) {
+        const double cpuBefore = ChildrenCpuMs();
         const double ms = TimeToFirstIdle(command);
+        state.counters["cpu_ms"] = ChildrenCpuMs() - cpuBefore;
         if (ms < 0) {
             state.SkipWithError(("no first idle line from " + command).c_str());
             break;

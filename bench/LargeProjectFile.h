@@ -1,8 +1,10 @@
 #pragma once
 // The large project of LargeModule.h saved as an XML project file in a temporary folder of its own, made once
-// per benchmark process and removed at its end (the project store and the IDE's open benchmarks read it).
+// per benchmark process and removed at its end (the project store and the IDE's open benchmarks read it); a
+// benchmark may add objects of its own to the module before it is saved.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -23,13 +25,15 @@ struct LargeProjectFile {
     std::wstring path;
     std::string bytes; // the file as written
 
-    explicit LargeProjectFile(const char* prefix)
+    explicit LargeProjectFile(const char* prefix, const std::function<void(CPlcModule&)>& addToModule = {})
     {
         namespace fs = std::filesystem;
         std::string name = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         folder = ::mkdtemp(name.data()) ? fs::path(name) : fs::temp_directory_path();
         path = qe::WideFromUtf8((folder / "large.plcprj").string());
         auto module = BuildModule();
+        if (addToModule)
+            addToModule(*module);
         CPlcSource writer(true);
         pugi::xml_document doc;
         CWorkspaceFileSystem wks;

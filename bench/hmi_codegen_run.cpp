@@ -116,7 +116,10 @@ std::size_t GenerateAll(Model& m)
 {
     CPageErrors errors;
     const std::vector<std::uint8_t> keyCodes(15, 0);
-    const std::vector<std::wstring> keyNames(15, L"kKEY_NULL");
+    // A target with every key (the edit mode needs 5, 6 and, waiting, 14 named; "kKEY_NULL" is an absent key).
+    std::vector<std::wstring> keyNames;
+    for (int k = 0; k < 15; ++k)
+        keyNames.push_back(L"kKEY_" + std::to_wstring(k));
     const std::map<std::wstring, int> styles{{L"Flat", 0}, {L"Raised", 1}};
     const std::vector<std::vector<CStringTablePair>> strings;
     const std::vector<CSimpleEnumsArray> enums;
@@ -153,6 +156,9 @@ std::size_t GenerateAll(Model& m)
             !generator.GenerateDrawFBlocks(text) || !generator.GenerateRefrFBlocks(text) ||
             !generator.GenerateParamFBlocks(text))
             throw std::runtime_error("a section failed");
+        // A run that reported anything measured a generation that stopped short.
+        if (errors.NumErrors() != 0)
+            throw std::runtime_error("the generation reported errors");
     }
     // Every control's data pointed at the generator's objects: the model is used again.
     for (CPageCodeObj* object : m.code.m_pages) {

@@ -1,5 +1,5 @@
 // The page manager's generation run (CompileIEC, generate only, in command-line mode) over a page project of
-// 300 pages with 10 controls each, 20 of them pop-ups opened from the first page: the code file and the
+// 300 pages with 10 controls each, 20 of them pop-ups, opened by keys from the first two pages: the code file and the
 // interface library written to disk; beside it, in the same run, the page model reading the same page source
 // ".pagx" (the document loaded and parsed), as the preprocessing of the project does. Reported in pages per
 // second.
@@ -33,6 +33,7 @@ namespace {
 constexpr int kPages = 300;
 constexpr int kPopups = 20;
 constexpr int kControls = 10;
+constexpr int kKeysPerPage = 200;
 
 constexpr PAGEObjType Kinds[] = {
     PAGEOBJ_STRING, PAGEOBJ_LINE, PAGEOBJ_RECT, PAGEOBJ_TEXTBOX, PAGEOBJ_EDIT,
@@ -104,14 +105,17 @@ struct Project {
             CPagePlcModule* module = procs.CreatePagePLCModule(page->m_name);
             module->AddVar(new CPlcVar(L"v", L"INT"));
             module->AddVar(new CPlcVar(L"s", L"STRING"));
-            if (p == 0)
-                for (int other = 1; other < kPages; ++other) {
-                    auto* action = new CPageCodeAction;
-                    action->m_keyCode = 13 + other % 2 * 14;
-                    action->m_actionId = 1;
-                    action->m_text = L"Page" + std::to_wstring(other);
-                    page->m_actionList.AddTail(action);
-                }
+            // Every other page is opened by a key of its own: pages 1 to 200 from the first page, the rest from
+            // the second (a key binds one action of a page).
+            for (int other = 1; other < kPages; ++other) {
+                if ((other - 1) / kKeysPerPage != p)
+                    continue;
+                auto* action = new CPageCodeAction;
+                action->m_keyCode = (other - 1) % kKeysPerPage + 1;
+                action->m_actionId = 1;
+                action->m_text = L"Page" + std::to_wstring(other);
+                page->m_actionList.AddTail(action);
+            }
             for (int c = 0; c < kControls; ++c) {
                 // A pop-up takes no edit: the target has no virtual keyboard for pop-ups.
                 const PAGEObjType kind = page->m_windowMode == 1 && Kinds[c] == PAGEOBJ_EDIT ? PAGEOBJ_STRING : Kinds[c];

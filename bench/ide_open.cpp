@@ -29,6 +29,7 @@
 #include "os/MessageTarget.h"
 #include "os/Utf8.h"
 #include "HeadlessPrjWindow.h"
+#include "IdeBenchApp.h"
 #include "LargeProjectFile.h"
 #include "WxBenchMain.h"
 
@@ -49,18 +50,6 @@ void Pump()
     if (wxTheApp)
         wxTheApp->ProcessPendingEvents();
 }
-
-class BenchApp : public qe::shell::CQeFrameworkApp {
-public:
-    BenchApp()
-    {
-        qe::shell::FrameworkParameters p;
-        p.applicationName = L"Dravonix";
-        p.showSplash = false;
-        SetParameters(p);
-    }
-    int MessageBox(const std::wstring&, const std::wstring&, std::uint32_t) override { return qe::shell::kIdNo; }
-};
 
 void BM_IdeOpenUntilTreeFilled(benchmark::State& state)
 {

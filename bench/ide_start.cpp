@@ -1,7 +1,10 @@
 // Start-up of the IDE: wall time from starting dravonix to its first idle event (with DRAVONIX_FIRST_IDLE_EXIT=1
 // it prints "first idle" then and closes), its stored layout restored and the start page shown, against a bare
 // wxFrame program (this executable with --bare-frame), 20 runs each; the medians are the figures. Aim: dravonix within
-// 2x of the bare frame. Needs a display and the program: ninja bench_ide_start dravonix, then
+// 1.6x of the bare frame. DravonixWithoutDesigner starts the same program from a private program folder (links to
+// the build's files, dravonix itself hard linked so that the folder is its program folder) whose extension list is
+// empty: the HMI designer's plug-in is not loaded. Needs a display: ninja bench_ide_start (it builds the program and
+// its plug-ins), then
 //   xvfb-run -a build/test/bin/bench_ide_start
 #include <benchmark/benchmark.h>
 
@@ -18,16 +21,48 @@
 namespace {
 std::filesystem::path g_bin;
 std::filesystem::path g_config;
+std::filesystem::path g_withoutDesigner; // the private program folder
 
-std::string Ide()
+std::string Ide(const std::filesystem::path& folder)
 {
-    return "XDG_CONFIG_HOME=" + g_config.string() + " DRAVONIX_FIRST_IDLE_EXIT=1 NO_AT_BRIDGE=1 " +
-           (g_bin / "dravonix").string() + " 2>/dev/null";
+    // A start that stops at a message box ends after two minutes without its line: an error, not a hang.
+    return "XDG_CONFIG_HOME=" + g_config.string() + " DRAVONIX_FIRST_IDLE_EXIT=1 NO_AT_BRIDGE=1 timeout 120 " +
+           (folder / "dravonix").string() + " 2>/dev/null";
 }
 
 void Dravonix(benchmark::State& state)
 {
-    RunFirstIdle(state, Ide());
+    RunFirstIdle(state, Ide(g_bin));
+}
+
+void DravonixWithoutDesigner(benchmark::State& state)
+{
+    RunFirstIdle(state, Ide(g_withoutDesigner));
+}
+
+// The build's program folder again, with an empty extension list.
+std::filesystem::path MakeFolderWithoutDesigner(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = root / "bin";
+    fs::create_directories(folder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(g_bin)) {
+        const fs::path name = entry.path().filename();
+        if (name == "QeShellExtensions.lst")
+            continue;
+        std::error_code ec;
+        if (name == "dravonix") {
+            fs::create_hard_link(entry.path(), folder / name, ec);
+            if (ec)
+                fs::copy_file(entry.path(), folder / name, ec);
+        } else {
+            fs::create_symlink(entry.path(), folder / name, ec);
+        }
+    }
+    std::FILE* list = std::fopen((folder / "QeShellExtensions.lst").c_str(), "w");
+    if (list)
+        std::fclose(list);
+    return folder;
 }
 
 void BareFrame(benchmark::State& state)
@@ -36,6 +71,8 @@ void BareFrame(benchmark::State& state)
 }
 
 BENCHMARK(Dravonix)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(DravonixWithoutDesigner)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BareFrame)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond);
@@ -48,11 +85,21 @@ int main(int argc, char** argv)
     g_bin = std::filesystem::canonical("/proc/self/exe").parent_path();
     char folder[] = "/tmp/qe-bench-ide-XXXXXX";
     g_config = ::mkdtemp(folder);
+    // As deep as the build's program folder beside it, so that dravonix can be hard linked and the catalogue's
+    // folder ("..\\..\\Catalog" of the installation) is the same.
+    const std::string privateName = (g_bin.parent_path().parent_path() / "bench-ide-start-XXXXXX").string();
+    std::string privateRoot = privateName;
+    if (!::mkdtemp(privateRoot.data())) {
+        std::fprintf(stderr, "no private program folder beside %s\n", g_bin.c_str());
+        return 2;
+    }
+    g_withoutDesigner = MakeFolderWithoutDesigner(privateRoot);
     // One start first: its layout is stored, so that the measured starts restore it.
-    TimeToFirstIdle(Ide() + " >/dev/null");
+    TimeToFirstIdle(Ide(g_bin) + " >/dev/null");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove_all(g_config);
+    std::filesystem::remove_all(privateRoot);
     return 0;
 }

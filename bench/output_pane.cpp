@@ -25,26 +25,6 @@ std::wstring Line(int i)
     return L"Compiling MAIN.BeltControl line " + std::to_wstring(i) + L": ok\r\n";
 }
 
-// One turn of the event loop, as the toolkit's loop makes it (one toolkit event or timer, then the queued
-// calls, then idle time); answers how long it took: the time the user-interface thread could not answer input.
-double Turn()
-{
-    const auto start = Clock::now();
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (loop && loop->Pending())
-        loop->Dispatch();
-    if (wxTheApp->HasPendingEvents())
-        wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void Settle()
-{
-    for (int i = 0; i < 200; ++i)
-        Turn();
-}
-
 void OutputTab(benchmark::State& state)
 {
     double stall = 0;
@@ -53,19 +33,19 @@ void OutputTab(benchmark::State& state)
         auto* bar = new COutputBar(frame, false);
         auto* build = static_cast<CDockOutputWnd*>(bar->AddTab(0, "Build", 1001, true));
         frame->Show();
-        Settle();
+        WxSettle();
         const auto start = Clock::now();
         std::thread worker([build] {
             for (int i = 0; i < kLines; ++i)
                 build->AddText(Line(i));
         });
         while (build->GetNumberOfLines() <= kLines)
-            stall = std::max(stall, Turn());
+            stall = std::max(stall, WxLoopTurn());
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         worker.join();
         state.SetIterationTime(seconds);
         frame->Destroy();
-        Settle();
+        WxSettle();
     }
     state.counters["max_stall_ms"] = stall;
 }
@@ -77,14 +57,14 @@ void BareAppendText(benchmark::State& state)
         auto* text = new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                     wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
         frame->Show();
-        Settle();
+        WxSettle();
         const auto start = Clock::now();
         for (int i = 0; i < kLines; ++i)
             text->AppendText(wxString(L"Compiling MAIN.BeltControl line " + std::to_wstring(i) + L": ok\n"));
-        Turn();
+        WxLoopTurn();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         frame->Destroy();
-        Settle();
+        WxSettle();
     }
 }
 

@@ -1,5 +1,8 @@
 // The edit view over a file of 100 000 lines: a keystroke on line 50 000 until the window is repainted, and
-// a page of scrolling, beside a bare wxWindow that draws the same rows with wxDC::DrawText.
+// a page of scrolling, beside a bare wxWindow that draws the same rows with wxDC::DrawText. Every keystroke goes
+// into a line of its own from line 50 000 on (typed into one line, the figure would grow with the line's length
+// across the runs): the caret is placed there untimed, and when the line is out of view the view is scrolled to
+// show it at the top and left to settle, so that no scroll's paint falls into a keystroke's time.
 // Needs a display: xvfb-run -a build/test/bin/bench_text_view
 #include <benchmark/benchmark.h>
 #include <wx/dcclient.h>
@@ -26,6 +29,7 @@ void Pump()
 }
 
 struct Views {
+    int paints = 0; // of our window
     wxFrame* frame;
     CCrystalTextBuffer buffer;
     CCrystalTextBuffer bareBuffer;
@@ -40,6 +44,10 @@ struct Views {
         ours = new CEditViewWnd(frame);
         ours->View().SetLanguage(std::make_unique<CSampleLanguage>());
         ours->AttachBuffer(&buffer);
+        ours->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            ++paints;
+            event.Skip();
+        });
         bare = new BareRows(frame, bareBuffer);
         sizer->Add(ours, 1, wxEXPAND);
         sizer->Add(bare, 1, wxEXPAND);
@@ -61,10 +69,33 @@ Views& TheViews()
     return *views;
 }
 
+// The line the next keystroke of a benchmark goes into, from line 50 000 on: none is typed into twice (the
+// iterations are fixed, so that a run stays in the middle of the file).
+constexpr int kFirstTypedLine = 50000;
+constexpr int kKeystrokes = 300;
+
+// Untimed: the caret at column 10 of the line, the line in view, and the window painted.
+void PlaceCaret(Views& v, int line)
+{
+    CWxEditView& view = v.ours->View();
+    if (line < view.GetTopLine() || line >= view.GetTopLine() + view.GetVisibleLines() - 1) {
+        view.ScrollToLine(line);
+        v.ours->Update();
+        WxSettlePaints(v.paints);
+    }
+    view.SetCursorPos(CTextPosition(10, line));
+    v.ours->Update();
+    Pump();
+}
+
 void KeystrokeOurs(benchmark::State& state)
 {
     Views& v = TheViews();
+    static int line = kFirstTypedLine;
     for (auto _ : state) {
+        state.PauseTiming();
+        PlaceCaret(v, line++);
+        state.ResumeTiming();
         v.ours->View().OnChar(L'x');
         v.ours->Update();
         Pump();
@@ -74,8 +105,13 @@ void KeystrokeOurs(benchmark::State& state)
 void KeystrokeWithoutPaint(benchmark::State& state)
 {
     Views& v = TheViews();
-    for (auto _ : state)
+    static int line = kFirstTypedLine;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlaceCaret(v, line++);
+        state.ResumeTiming();
         v.ours->View().OnChar(L'x');
+    }
     Pump();
 }
 
@@ -92,9 +128,18 @@ void RepaintOurs(benchmark::State& state)
 void KeystrokeBare(benchmark::State& state)
 {
     Views& v = TheViews();
+    static int line = kFirstTypedLine;
     for (auto _ : state) {
+        state.PauseTiming();
+        if (line < v.bare->top || line >= v.bare->top + 30) {
+            v.bare->top = line;
+            v.bare->Refresh(false);
+            v.bare->Update();
+            Pump();
+        }
+        state.ResumeTiming();
         CTextPosition end;
-        v.bareBuffer.InsertText(nullptr, CTextPosition(10, 50000), L"x", end);
+        v.bareBuffer.InsertText(nullptr, CTextPosition(10, line++), L"x", end);
         v.bare->Refresh(false);
         v.bare->Update();
         Pump();
@@ -125,10 +170,10 @@ void PageDownBare(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(KeystrokeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(KeystrokeWithoutPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeystrokeOurs)->Unit(benchmark::kMillisecond)->Iterations(kKeystrokes)->Repetitions(3);
+BENCHMARK(KeystrokeWithoutPaint)->Unit(benchmark::kMillisecond)->Iterations(kKeystrokes)->Repetitions(3);
 BENCHMARK(RepaintOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(KeystrokeBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeystrokeBare)->Unit(benchmark::kMillisecond)->Iterations(kKeystrokes)->Repetitions(3);
 BENCHMARK(PageDownOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageDownBare)->Unit(benchmark::kMillisecond);
 

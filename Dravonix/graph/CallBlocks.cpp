@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kSource = "GraphFuncBlock";
 constexpr int kMaxFunctionPins = 32;
 constexpr int kWeightHeavy = 900;
+// The block title's top in the body image (pixels).
+constexpr int kTitleTop = 3;
 
 bool EndsWith(const std::wstring& text, std::wstring_view tail)
 {
@@ -324,7 +326,11 @@ void CGraphCallBlock::DrawPinNames(qe::CDC* dc, const qe::CRect& text)
 {
     const qe::CSize cell = m_owner->GetGridCellSize();
     const int aw = m_charCell.cx;
-    int left = text.top + cell.cy / 2 + cell.cy;
+    // Name rows are a cell high, each name at the top of its row. A function's body starts at its title's row,
+    // so its rows start a row below the title's top; a function block's and a method's start half a row lower
+    // still (their body starts a row down, under the instance name). A function's rows started half a row from
+    // the body's top, and its title was drawn over its first input's name.
+    int left = m_type == FBDOBJ_FUNCTION ? kTitleTop + cell.cy : text.top + cell.cy / 2 + cell.cy;
     int right = left;
     if (m_enEnoShown) {
         dc->TextOut(text.left + aw / 2, left, L"EN");
@@ -385,7 +391,10 @@ void CGraphCallBlock::RenderImage(qe::CDC* dc)
     heavy.CreateFontIndirect(logFont);
     memory->SelectObject(&heavy);
     memory->SetTextColor(IsSelected() ? m_owner->SelTextColor() : m_owner->TextColor());
-    qe::CRect title(0, 3, width, m_bodyRect.top + cell.cy);
+    // The title's row reaches at least the text's own height below its top: a cell can be lower than the bold
+    // font's line, and the row then clipped the letters' lower half.
+    const int titleHeight = std::max<int>(m_bodyRect.top + cell.cy - kTitleTop, memory->GetTextExtent(m_text).cy);
+    qe::CRect title(0, kTitleTop, width, kTitleTop + titleHeight);
     memory->DrawText(m_text, &title, qe::DT_CENTER);
     memory->SelectObject(const_cast<qe::CFont*>(m_font));
     DrawPinNames(memory.get(), qe::CRect(0, m_bodyRect.top == 0 ? -cell.cy : 0, width, height));

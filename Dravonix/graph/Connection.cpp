@@ -223,6 +223,11 @@ CConnection::CConnection()
 
 CConnection::~CConnection()
 {
+    DetachEnds();
+}
+
+void CConnection::DetachEnds()
+{
     ReleaseEnd(m_source);
     ReleaseEnd(m_destination);
 }

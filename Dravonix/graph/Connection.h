@@ -130,6 +130,9 @@ public:
     void SetFirstEnd(CGraphObj* end) { m_source.object = end; }
     void SetSecondEnd(CGraphObj* end) { m_destination.object = end; }
     bool IsDangling() const { return !m_source.object || !m_destination.object; }
+    // Lets go of both ends as the destructor does (a pin pointing back forgets the wire, a junction drops it
+    // from its sides); the ends' objects must still exist.
+    void DetachEnds();
     // Source from the first object's grid position, destination from the second, one unnormalised segment
     // between them; pins among them point back to the wire. False when either is missing.
     bool Connect(CGraphObj* first, CGraphObj* second);

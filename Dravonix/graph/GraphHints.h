@@ -36,7 +36,6 @@ inline constexpr unsigned WM_APP_ACTIVEPOU = 0x8007;
 inline constexpr unsigned WM_APP_OBJRENAMED = 0x8008;
 inline constexpr unsigned WM_APP_PINPATH = 0x800D;
 inline constexpr unsigned WM_APP_APPLYGRAPHOPTIONS = 0x8015;
-inline constexpr unsigned WM_APP_DATATIP = 0x8017;
 inline constexpr unsigned WM_APP_DEBUGMARK = 0x8019;
 inline constexpr unsigned WM_APP_LD2REBUILD = 0x801A;
 inline constexpr unsigned WM_APP_LIVEDEBUG = 0x801C;

@@ -192,11 +192,24 @@ void CGraphManager::DropNetworkFromSelection(CNetworkWnd* network)
     std::erase_if(m_unexported, belongs);
 }
 
+namespace {
+void DetachWireEnds(CConnectionList* wires)
+{
+    // A damaged body can load with one-sided links (a junction listing a wire whose ends name something
+    // else, a wire naming a pin that does not name it): each wire lets go of its ends while they all exist,
+    // and what still points at a wire meets it alive, since the wires go last.
+    if (wires)
+        for (CConnection* wire : *wires)
+            wire->DetachEnds();
+}
+} // namespace
+
 void CGraphManager::DestroyNetworkEntry(NetworkEntry& entry)
 {
+    DetachWireEnds(entry.wires.get());
     entry.blocks.reset();
-    entry.wires.reset();
     entry.junctions.reset();
+    entry.wires.reset();
     if (entry.window)
         entry.window->DestroyWindow();
     entry.window.reset();
@@ -610,11 +623,12 @@ void CGraphManager::ClearNetwork(CNetworkWnd* network)
             label = block;
     if (label)
         entry->blocks->Detach(label);
+    DetachWireEnds(entry->wires.get());
     entry->blocks->DeleteAll();
     if (label)
         entry->blocks->Add(label, true);
-    entry->wires->DeleteAll();
     entry->junctions->DeleteAll();
+    entry->wires->DeleteAll();
 }
 
 // --- CGraphViewIntf: events passed on to the view ---

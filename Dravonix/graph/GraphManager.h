@@ -301,6 +301,9 @@ public:
         (void)target, (void)x, (void)y;
         return false;
     }
+    // The network pixels the clipboard's objects take when PasteAt places them at the grid point (0, 0); empty
+    // when the clipboard holds none (or the engine does not paste at a point).
+    virtual qe::CRect PasteBounds() { return {}; }
     // Reads the clipboard; its whole-network flag (false when nothing readable is there).
     virtual bool ClipboardHoldsNetwork();
     // The clipboard's whole network inserted (before the active network when its header is selected, else at
@@ -368,8 +371,8 @@ protected:
     const NetworkEntry* Entry(const CNetworkWnd* network) const;
     // Takes out of the selection every object of the network (blocks, their pins, wires, junctions).
     void DropNetworkFromSelection(CNetworkWnd* network);
-    // Destroys the lists with their objects (blocks first, so that pins detach from living wires) and the
-    // window.
+    // Destroys the lists with their objects (the wires' ends let go first; blocks and junctions before the
+    // wires, so that pins and junctions detach from living wires) and the window.
     void DestroyNetworkEntry(NetworkEntry& entry);
     qe::CDC& MeasureContext();
     void ClearMarks(std::uint32_t bits);

@@ -322,13 +322,14 @@ void CLDElement::RenderImage(qe::CDC* screen)
         return;
     std::unique_ptr<qe::CDC> dc = screen->CreateCompatibleDC();
     dc->SelectObject(&m_image);
-    const std::uint32_t fill = HasError()        ? m_owner->ErrorColor()
-                               : GetLiveMarkA()  ? m_owner->LightActiveColor()
-                               : IsSelected()    ? m_owner->TintColor(m_owner->ObjectColor())
-                                                 : m_owner->BkgndGridColor();
+    // A selected element keeps its symbol on the grid's background, drawn in the selection's colour, with a
+    // frame around it (Draw): a filled box hid the symbol the user had just picked.
+    const std::uint32_t fill = HasError()       ? m_owner->ErrorColor()
+                               : GetLiveMarkA() ? m_owner->LightActiveColor()
+                                                : m_owner->BkgndGridColor();
     dc->FillSolidRect(qe::CRect(0, 0, w, h), fill);
     const std::uint32_t ink = HasError()     ? m_owner->ErrorColor()
-                              : IsSelected() ? m_owner->TintColor(m_owner->ObjectLDColor())
+                              : IsSelected() ? m_owner->SelConnectionColor()
                                              : m_owner->ObjectLDColor();
     qe::CPen pen(qe::PS_SOLID, 1, ink);
     qe::CPen* oldPen = dc->SelectObject(&pen);
@@ -352,6 +353,8 @@ void CLDElement::Draw(qe::CDC* dc, int)
                    memory.get(), 0, 0, qe::SRCCOPY);
         memory->SelectObject(static_cast<qe::CBitmap*>(nullptr));
     }
+    if (IsSelected())
+        DrawSelectionFrame(dc);
     qe::CFont* oldFont = m_font ? dc->SelectObject(const_cast<qe::CFont*>(m_font)) : nullptr;
     const int mode = dc->SetBkMode(qe::OPAQUE);
     const qe::COLORREF bk = dc->SetBkColor(m_owner->BkgndGridColor());
@@ -368,6 +371,14 @@ void CLDElement::Draw(qe::CDC* dc, int)
     }
 }
 
+void CLDElement::DrawSelectionFrame(qe::CDC* dc) const
+{
+    // Three pixels clear of the symbol on either side, within the element's window (the wires end at its edges).
+    const qe::CRect frame(m_pixelX + std::max(m_windowRect.left, m_bodyRect.left - 3), m_pixelY + m_bodyRect.top,
+                          m_pixelX + std::min(m_windowRect.right, m_bodyRect.right + 3), m_pixelY + m_bodyRect.bottom);
+    dc->FrameRect(frame, qe::CBrush(m_owner->SelConnectionColor()));
+}
+
 void CLDElement::DrawForPrint(qe::CDC* dc, int)
 {
     if (!dc || !m_owner)
@@ -378,16 +389,9 @@ void CLDElement::DrawForPrint(qe::CDC* dc, int)
                         m_y * ch + ch / 2);
     qe::CPen pen(qe::PS_SOLID, 1, m_owner->ObjectLDColor());
     qe::CPen* oldPen = dc->SelectObject(&pen);
-    qe::CFont small;
+    // The name in the diagram's own font, as high as the networks' numbers and the blocks' texts on paper.
     const qe::CFont* base = m_owner->GetFont();
-    qe::CFont* oldFont = nullptr;
-    if (base) {
-        small = *base;
-        qe::LOGFONT log = small.LogFont();
-        log.lfHeight += static_cast<int>(-0.4 * log.lfHeight);
-        small.CreateFontIndirect(log);
-        oldFont = dc->SelectObject(&small);
-    }
+    qe::CFont* oldFont = base ? dc->SelectObject(const_cast<qe::CFont*>(base)) : nullptr;
     dc->SetBkMode(qe::TRANSPARENT);
     DrawSymbol(dc, box, true);
     const qe::CSize extent = dc->GetTextExtent(m_text);

@@ -85,6 +85,8 @@ public:
     void Draw(qe::CDC* dc, int flag) override;
     // The vector drawing in the grid's units (printing).
     void DrawForPrint(qe::CDC* dc, int bottomLimit) override;
+    // The frame drawn around a selected element's symbol (screen only).
+    void DrawSelectionFrame(qe::CDC* dc) const;
     virtual int GetWidthInCells() const { return 2; }
 
     // The name band in network pixels.

@@ -1,5 +1,7 @@
 #include "Dravonix/languages/FBDManager.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <pugixml.hpp>
 
@@ -175,6 +177,44 @@ bool CFBDManager::PasteAt(CNetworkWnd* target, int x, int y)
     if (!code || code->GetNetworks().IsEmpty() || code->GetNetwork(0)->GetOrder() != 0)
         return false;
     return PasteObjects(target, code->GetNetwork(0), x, y);
+}
+
+qe::CRect CFBDManager::PasteBounds()
+{
+    if (!CanPaste() || !m_clipboard.PasteFromClipboard())
+        return {};
+    std::unique_ptr<CPlcFBDCode> code(ParseBody(m_clipboard.m_payload, true));
+    if (!code || code->GetNetworks().IsEmpty() || code->GetNetwork(0)->GetOrder() != 0)
+        return {};
+    // The objects built into a scratch network, as PasteObjects builds them, measure themselves.
+    CNetworkWnd* scratch = ImportNetwork(code->GetNetwork(0), nullptr, 1, GRAPHINSERT_END);
+    if (!scratch)
+        return {};
+    constexpr int kFar = std::numeric_limits<int>::max();
+    qe::CRect bounds(kFar, kFar, -kFar, -kFar);
+    const auto take = [&bounds](const qe::CRect& rect) {
+        bounds = {std::min(bounds.left, rect.left), std::min(bounds.top, rect.top), std::max(bounds.right, rect.right),
+                  std::max(bounds.bottom, rect.bottom)};
+    };
+    for (CGraphBlock* block : *GetBlockList(scratch)) {
+        // The scratch network's label is not pasted.
+        if (block->GetType() == GRAPHOBJ_LABEL)
+            continue;
+        const qe::CRect window = block->GetWindowRect();
+        const qe::CPoint at = block->GetPixelPos();
+        take({at.x, at.y, at.x + window.Width(), at.y + window.Height()});
+    }
+    const qe::CSize cell = GetGridCellSize();
+    for (CConnection* wire : *GetConnectionList(scratch))
+        for (int i = 0; i < wire->GetSegmentCount(); ++i) {
+            const SEGMENT* segment = wire->GetSegment(i);
+            take({std::min(segment->x1, segment->x2) * cell.cx, std::min(segment->y1, segment->y2) * cell.cy,
+                  std::max(segment->x1, segment->x2) * cell.cx + 1, std::max(segment->y1, segment->y2) * cell.cy + 1});
+        }
+    DeleteNetwork(scratch);
+    if (bounds.left > bounds.right || bounds.top > bounds.bottom)
+        return {};
+    return bounds;
 }
 
 bool CFBDManager::PasteObjects(CNetworkWnd* target, CPlcFBDNetwork* model, int x, int y)

@@ -36,6 +36,7 @@ public:
     static void OffsetModelObjects(CPlcFBDNetwork* network, int dx, int dy);
     // The clipboard's selection (order 0) pasted into the network at the grid point.
     bool PasteAt(CNetworkWnd* target, int x, int y);
+    qe::CRect PasteBounds() override;
     // The model network's objects moved by (x, y), numbered above the target's (blocks, wires, junctions;
     // function blocks renamed on copies) and added to the target; instances declared.
     bool PasteObjects(CNetworkWnd* target, CPlcFBDNetwork* model, int x, int y);

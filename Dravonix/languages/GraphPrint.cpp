@@ -21,8 +21,9 @@ CFBDPrintManager::CFBDPrintManager()
 {
     SetVersionText(L"1.00");
     SetDateText(GetPrintDate());
-    // The listing and header at 6 points (the fit scale enlarges them with the networks), the title block at 8.
-    SetMainFont(L"Courier New", 60);
+    // The listing and header at 8 points (the fit scale, kept where text reads, changes them with the networks),
+    // the title block at 8.
+    SetMainFont(L"Courier New", 80);
     SetSecondFont(L"Courier New", 80);
     SetThirdFont(L"Courier New", 48);
 }
@@ -139,7 +140,21 @@ double CFBDPrintManager::ComputeFitScale()
     }
     m_scale = FitScale(m_fitToPage, m_engine->GetNetworkCount(), rows, columns, m_cell, BodyRect().Width(),
                        BodyRect().Height(), Units(100));
+    // FitScale keeps a tenth of the room free: the room is its scale without that.
+    if (m_fitToPage)
+        m_scale = ReadableScale(m_scale, m_scale / 0.9, m_drawTenths);
     return m_scale;
+}
+
+double CFBDPrintManager::ReadableScale(double fit, double room, int drawTenths)
+{
+    if (drawTenths <= 0 || !std::isfinite(fit) || fit <= 0)
+        return fit;
+    const double most = 95.0 / drawTenths, least = 65.0 / drawTenths;
+    double scale = std::min(fit, most);
+    if (scale < least && std::isfinite(room))
+        scale = std::max(scale, std::min(least, room));
+    return scale;
 }
 
 void CFBDPrintManager::WrapLine(const std::wstring& line, int& rows)
@@ -460,10 +475,11 @@ void CLDPrintManager::PrintPage(qe::CDC& dc, int page)
 void CLDPrintManager::DrawBlock(qe::CDC& dc, CGraphBlock& block)
 {
     // Rails, contacts and coils have a print drawing in lines and text; blocks print as on screen.
-    if (dynamic_cast<CLDElement*>(&block) || dynamic_cast<CGraphPwrRail*>(&block))
-        block.DrawForPrint(&dc, 0);
-    else
+    if (!dynamic_cast<CLDElement*>(&block) && !dynamic_cast<CGraphPwrRail*>(&block)) {
         block.Draw(&dc, 0);
+        return;
+    }
+    block.DrawForPrint(&dc, 0);
 }
 
 // ---- LD2

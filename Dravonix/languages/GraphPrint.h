@@ -84,6 +84,11 @@ public:
     // quotient alone; never infinite, zero or negative.
     static double FitScale(bool fitToPage, int networks, int rows, int columns, qe::CSize cell, int bodyWidth,
                            int bodyHeight, int reserve);
+    // The fit scale kept where the diagram's text reads on paper: never above the scale that prints the drawing
+    // font (tenths of a point) at 9.5 points (a small diagram fitted to the page printed 22-point names); raised
+    // towards the one that prints it at 6.5 points as far as `room` (the scale at which the diagram just fits the
+    // body) allows.
+    static double ReadableScale(double fit, double room, int drawTenths);
     // The number of decimal digits of a count (at least 1).
     static int Digits(int count);
     // The cell of the networks on the device (engine cell times the device's resolution over the screen's,

@@ -1504,15 +1504,17 @@ bool CLD2Manager::DeleteSelection()
             model->SetComment(L"");
             continue;
         }
-        const bool inside = std::any_of(detached.begin(), detached.end(),
-                                        [&](CPlcLD2Object* gone) { return gone == model || IsAncestor(gone, model); });
+        const bool inside = std::any_of(detached.begin(), detached.end(), [&, model = model](CPlcLD2Object* gone) {
+            return gone == model || IsAncestor(gone, model);
+        });
         if (inside)
             continue;
         // Later selected objects inside this one are skipped (they go with it).
         bool skip = false;
         for (auto& [other, otherModel] : work)
             if (other != selected && IsAncestor(otherModel, model) &&
-                std::any_of(detached.begin(), detached.end(), [&](CPlcLD2Object* g) { return g == otherModel; }))
+                std::any_of(detached.begin(), detached.end(),
+                            [&, otherModel = otherModel](CPlcLD2Object* g) { return g == otherModel; }))
                 skip = true;
         if (skip)
             continue;

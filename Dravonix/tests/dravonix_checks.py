@@ -27,6 +27,8 @@ import subprocess
 import sys
 import time
 
+from guidrive import geometry, visible_windows, xdo  # the desktop as xdotool sees it
+
 BIN = os.path.abspath(sys.argv[1])
 WORK = os.path.abspath(sys.argv[2])
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -59,16 +61,6 @@ def env_for(config):
     return env
 
 
-def xdo(*args):
-    r = subprocess.run(["xdotool", *args], capture_output=True, text=True)
-    return r.stdout.strip()
-
-
-def visible_windows(name):
-    out = xdo("search", "--onlyvisible", "--name", name)
-    return [w for w in out.split() if w]
-
-
 def wait_for(predicate, seconds=15.0):
     end = time.time() + seconds
     while time.time() < end:
@@ -77,20 +69,6 @@ def wait_for(predicate, seconds=15.0):
             return value
         time.sleep(0.1)
     return None
-
-
-def geometry(window):
-    out = xdo("getwindowgeometry", window)
-    pos = size = None
-    for line in out.splitlines():
-        line = line.strip()
-        if line.startswith("Position:"):
-            x, y = line.split()[1].split(",")
-            pos = (int(x), int(y))
-        elif line.startswith("Geometry:"):
-            w, h = line.split()[1].split("x")
-            size = (int(w), int(h))
-    return pos, size
 
 
 class Ide:
@@ -201,6 +179,17 @@ def pixels_of(png, rgb):
     return 0
 
 
+def dark_pixels(png, limit=100):
+    """How many pixels of the image are dark (every channel below the limit): text."""
+    r = subprocess.run(["convert", png, "-depth", "8", "txt:-"], capture_output=True, text=True)
+    count = 0
+    for line in r.stdout.splitlines()[1:]:
+        m = re.search(r"\((\d+),(\d+),(\d+)", line)
+        if m and all(int(c) < limit for c in m.groups()):
+            count += 1
+    return count
+
+
 def crop(png, geometry):
     out = png[:-4] + "-crop.png"
     subprocess.run(["convert", png, "-crop", geometry, "+repage", out], check=False)
@@ -213,19 +202,34 @@ def pixel(png, x, y):
     return r.stdout.strip()
 
 
-def tab_strip_top(png, origin):
-    """The document tab strip's top, relative to the frame: it lies level with the project pane's caption, below
-    the local variables pane while a POU editor is active (the caption colour's last run in the project pane's
-    column above the panes below)."""
-    r = subprocess.run(["convert", png, "-crop", "1x400+%d+%d" % (origin[0] + 150, origin[1] + 30), "+repage",
+def tab_strip_top(png, origin, x=700, height=600):
+    """The top of the editors' tab strip, relative to the frame, or None where the screenshot shows none: the
+    first row of the strip's shading (rows that grow lighter one after the other, 12 at least, the longest such
+    run) in a column of the editors' area right of their tabs (x from the frame's left)."""
+    r = subprocess.run(["convert", png, "-crop", "1x%d+%d+%d" % (height, origin[0] + x, origin[1]), "+repage",
                         "-depth", "8", "txt:-"], capture_output=True, text=True)
-    caption, previous, top = "#D6DBE9", None, None
+    colours = []
     for line in r.stdout.splitlines()[1:]:
-        y, colour = int(line.split(",")[1].split(":")[0]), line.split()[2] if len(line.split()) > 2 else ""
-        if colour == caption and previous != caption:
-            top = y + 30
-        previous = colour
-    return top - 10 if top is not None else 44
+        m = re.search(r"#([0-9A-F]{2})([0-9A-F]{2})([0-9A-F]{2})", line)
+        colours.append(tuple(int(c, 16) for c in m.groups()) if m else (0, 0, 0))
+    best, start = None, 0
+    for y in range(1, len(colours) + 1):
+        lighter = y < len(colours) and all(0 <= b - a <= 4 for a, b in zip(colours[y - 1], colours[y])) and \
+            colours[y] != colours[y - 1]
+        if lighter:
+            continue
+        if y - start >= 12 and (best is None or y - start > best[1]):
+            best = (start, y - start)
+        start = y
+    return best[0] if best else None
+
+
+def editor_text_top(png, x=600):
+    """The top of the active editor's text (or canvas) in a screenshot: the longest white run in a column of the
+    editors' area, wherever the docks around the editors put it; the document tab strip lies the 30 pixels above
+    it."""
+    runs = Screen(png).runs(x, (255, 255, 255))
+    return max(runs, key=lambda run: run[1] - run[0])[0] if runs else 74
 
 
 def fresh(name):
@@ -303,12 +307,12 @@ def options_and_about(config):
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "run_ide.sh opens the example project")
     ide.keys("alt+f", "p", pause=1.0)  # File > Options...
-    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 5)
+    sheet = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 5)
     check(sheet is not None, "File > Options shows the option sheet")
     if sheet:
         ide.screenshot("options.png")
         xdo("key", "Escape")
-        check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "Escape closes the option sheet")
+        check(wait_for(lambda: not visible_windows("^Program options$"), 5) is not None, "Escape closes the option sheet")
     ide.keys("alt+h", "a", pause=1.0)  # Help > About
     about = wait_for(lambda: (visible_windows("^About") or [None])[0], 5)
     check(about is not None, "Help > About shows the about box")
@@ -334,9 +338,90 @@ def example_project():
 
 # The project tree's rows in the main window (the project pane's first row, the root, and the row height).
 TREE_X, TREE_ROOT_Y, TREE_ROW = 100, 84, 23
-# The ladder view's first grid (left, top, cell) and the first row of the operators-and-blocks pane.
-LD_VIEW_GRID = (288, 249, 20)
+# The first row of the operators-and-blocks pane.
 LIBRARY_ROW = (42, 636)  # below the pane's toolbar
+
+
+class Screen:
+    """A screenshot's pixels (8-bit RGB), read once, to find drawn things in."""
+
+    def __init__(self, png):
+        data = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], capture_output=True).stdout
+        head = re.match(rb"P6\s+(\d+)\s+(\d+)\s+\d+\s", data)
+        self.w, self.h = (int(head.group(1)), int(head.group(2))) if head else (0, 0)
+        self.data = data[head.end():] if head else b""
+
+    def rgb(self, x, y):
+        if not (0 <= x < self.w and 0 <= y < self.h):
+            return None
+        i = (y * self.w + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def runs(self, x, rgb, longer=0):
+        """The column's runs of this colour, (first, last + 1) top to bottom, longer than the given length."""
+        found, start = [], None
+        for y in range(self.h + 1):
+            if y < self.h and self.rgb(x, y) == rgb:
+                start = y if start is None else start
+            elif start is not None:
+                if y - start > longer:
+                    found.append((start, y))
+                start = None
+        return found
+
+
+# The ladder views' colours: the networks' header column and the rails and wires.
+LD_HEADER, LD_FRAME, LD_WIRE = (192, 192, 192), (100, 100, 100), (80, 80, 80)
+
+
+def ladder_canvas(png, cell=20):
+    """Where a ladder view (LD or LD2) draws in a screenshot, found from its pixels wherever the panes put the
+    editor: the left of the networks' header column, the top of its first header, the grid's left edge (the
+    first canvas pixel right of the header) and the left rail's column and segments, one per network drawn
+    (the LD view breaks the rail between networks). None while no header column shows."""
+    screen = Screen(png)
+    # The header column: the leftmost column with a run of the header's grey several cells long.
+    for x in range(screen.w):
+        heads = screen.runs(x, LD_HEADER, 4 * cell)
+        if heads:
+            break
+    else:
+        return None
+    left, top = x, heads[0][0]
+    # The grid begins at the first white pixel right of the header, level with its second cell.
+    y = top + 2 * cell - 3
+    grid = next((g for g in range(left, screen.w) if screen.rgb(g, y) == (255, 255, 255)), None)
+    if grid is None:
+        return None
+    rail = next((r for r in range(grid, min(grid + 3 * cell, screen.w)) if screen.runs(r, LD_WIRE, 2 * cell)),
+                None)
+    # The canvas's bottom: the pane's border below the header column (past a header's frame and the canvas's
+    # light background).
+    bottom = heads[-1][1]
+    while bottom < screen.h and (screen.rgb(left + 1, bottom) in (LD_HEADER, LD_FRAME) or
+                                 min(screen.rgb(left + 1, bottom)) >= 0xB0):
+        bottom += 1
+    return {"left": left, "top": top, "grid": grid, "cell": cell, "rail": rail, "bottom": bottom,
+            "networks": [run[0] for run in screen.runs(rail, LD_WIRE, cell)] if rail is not None else []}
+
+
+def fbd_grid(png, what):
+    """The FBD view's network 1 grid (left, top) in a screenshot: 34 pixels right of the networks' header column's
+    left edge (its 33-pixel header), level with the header's top."""
+    canvas = ladder_canvas(png)
+    check(canvas is not None, "%s: the screenshot %s shows the diagram's network headers (%s)"
+          % (what, os.path.basename(png), canvas))
+    return (canvas["left"] + 34, canvas["top"]) if canvas else (282, 277)
+
+
+def ld_view_grid(png):
+    """The LD view's network 1 grid (left, top, cell) in a screenshot taken while its top shows."""
+    canvas = ladder_canvas(png)
+    check(canvas is not None and canvas["networks"], "LD view: the screenshot %s shows the ladder's networks (%s)"
+          % (os.path.basename(png), canvas))
+    if not canvas or not canvas["networks"]:
+        return 288, 319, 20
+    return canvas["grid"], canvas["networks"][0], canvas["cell"]
 
 
 def tree_row(n):
@@ -435,7 +520,8 @@ def objects_and_resources():
     check(pixel(pou, 600, 61) == caption, "a POU's editor shows the local variables pane above the editors")
     ide.keys("alt+v", "u", pause=1.5)  # View > Resources
     resources = ide.screenshot("resources.png")
-    check(pixel(resources, 600, 61) != caption, "View > Resources: its window is active, the local variables close")
+    check(pixel(resources, 600, 61) == caption,
+          "View > Resources: its window is active, the local variables pane keeps its place")
     ide.keys("alt+f", "l", pause=1.5)  # File > Close project
     check(wait_for(lambda: title() == "No name - Dravonix", 10) is not None, "objects: Close project closes it")
     time.sleep(1)
@@ -459,7 +545,7 @@ def clipboard(*args):
 
 
 # The local variables pane's first data row (Name cell) while a POU's editor is active.
-VARS_NAME_X, VARS_ROW0_Y = 94, 109
+VARS_NAME_X, VARS_ROW0_Y = 330, 101  # the pane stands above the editors only
 
 
 def past_catalogue_box(ide, shot):
@@ -501,7 +587,7 @@ def variables_pane():
     before = ide.screenshot("variables-pane.png")
     check(pixel(before, 600, 61) == caption, "variables pane: a POU's editor shows the local variables pane")
     check(colours(crop(before, "800x22+35+72")) > 10, "variables pane: the grid's header is drawn")
-    strip = "400x28+262+185"
+    strip = "400x28+262+248"  # the editors' tabs, below the local variables pane
     original = belt_control_vars(project)
     # Insert on the first row's Name cell, a name, Enter, the Type cell, a type, Enter.
     xdo("mousemove", str(VARS_NAME_X), str(VARS_ROW0_Y), "click", "1")
@@ -776,7 +862,7 @@ def st_editor():
     xdo("key", "Return")
     time.sleep(1.5)
     typed = ide.screenshot("st-typed.png")
-    strip = "400x28+%d+%d" % (origin[0] + 262, origin[1] + tab_strip_top(typed, origin))
+    strip = "400x28+%d+%d" % (origin[0] + 262, editor_text_top(typed) - 30)
     tab = subprocess.run(["compare", "-metric", "AE", crop(opened, strip), crop(typed, strip), "null:"],
                          capture_output=True, text=True).stderr.strip()
     check(tab.split(" ")[0].isdigit() and int(tab.split(" ")[0]) > 20,
@@ -837,8 +923,9 @@ def st_completion():
     time.sleep(0.3)
     xdo("key", "Return")
     time.sleep(2.5)
-    pos = (262, 90)
-    xdo("mousemove", str(pos[0] + 400), str(pos[1] + 300), "click", "1")
+    # The text's left edge, a little below its top.
+    pos = (262, editor_text_top(ide.screenshot("completion-opened.png")) + 15)
+    xdo("mousemove", str(pos[0] + 400), str(pos[1] + 200), "click", "1")
     time.sleep(1.0)
     xdo("key", "ctrl+Home", "End", "Return")
     time.sleep(0.5)
@@ -1132,10 +1219,10 @@ def st_live_values():
         check(value is not None and value.isdigit() and int(value) > 0,
               "ST live values: quick watch reads cycles from the running target (%r)" % value)
         # The IL program Lift (the tree's next row): Quick Watch with the caret after "itemCount" on line 6.
-        # (The local variables pane above the tree, open with BeltControl's editor, moves its rows 124 px down; a
-        # first click after the dialog may only activate the frame.)
+        # (The local variables pane stands above the editors only, the tree's rows stay where they are; a first
+        # click after the dialog may only activate the frame.)
         for _ in (0, 1):
-            xdo("mousemove", str(TREE_X), str(int(tree_row(3)) + 124), "click", "1")
+            xdo("mousemove", str(TREE_X), tree_row(3), "click", "1")
             time.sleep(1.0)
         xdo("key", "Return")
         time.sleep(2.0)
@@ -1454,8 +1541,10 @@ def debug_live():
 
 
 def trigger_live():
-    """F9 in BeltControl's ST editor on the downloaded example: a trigger at line 26 opens its window; "cycles"
-    sent to it (Debug > Inserts new item, the trigger's row of the debug windows list) shows the values captured
+    """F9 in BeltControl's ST editor on the downloaded example: a trigger at line 26 (a line the running task passes
+    at every cycle) opens its window, which counts the hits at once, without a captured variable (its counter
+    changes, the state box "Triggered" on blue); Start/Stop stops it ("Stop" on red, the counter stands) and starts
+    it again (counting anew). "cycles" sent to it (Debug > Inserts new item, the trigger's row of the debug windows list) shows the values captured
     at the hits: the state box "Triggered" (blue) and a value that changes. Debug > Trigger list (Ctrl+I) lists
     the trigger; Remove takes it out and its window goes. Screenshots trigger-window.png, trigger-list.png."""
     ide, daemon, folder = connected_example("triggerlive")
@@ -1467,6 +1556,7 @@ def trigger_live():
         if window is None:
             ide.screenshot("trigger-none.png")
             return
+        trigger_counts(ide, window)
         ide.keys("alt+d", "i", pause=1.0)
         xdo("type", "cycles")
         time.sleep(0.3)
@@ -1627,12 +1717,12 @@ def window_commands():
     _, after = geometry(ide.window)
     check(after == before, "Ctrl+U again: the window has its size back")
     ide.keys("alt+t", "c", pause=1.0)  # Tools > Custom tools...
-    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 5)
+    sheet = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 5)
     check(sheet is not None, "Tools > Custom tools... shows the options sheet")
     if sheet:
         ide.screenshot("custom-tools.png")
         xdo("key", "Escape")
-        wait_for(lambda: not visible_windows("^Options$"), 5)
+        wait_for(lambda: not visible_windows("^Program options$"), 5)
     ide.keys("alt+w", "w", pause=1.0)  # Window > Windows...
     listed = wait_for(lambda: (visible_windows("^Windows List$") or [None])[0], 5)
     check(listed is not None, "Window > Windows... shows the Windows List")
@@ -1796,7 +1886,7 @@ def fbd_editor():
     time.sleep(3.0)
     opened = ide.screenshot("fbd-open.png")
     # The grid of network 1 starts right of its 33-pixel header; cells of 10 pixels (the default font).
-    gx, gy, cell = 282, 207, 10
+    (gx, gy), cell = fbd_grid(opened, "FBD editor"), 10
     area = "460x200+%d+%d" % (gx - 40, gy - 10)
     closed_area = subprocess.run(["convert", crop(opened, area), "-format", "%k", "info:"], capture_output=True,
                                  text=True).stdout.strip()
@@ -2248,10 +2338,11 @@ def fbd_object_dialogs():
     again the same). Ctrl+S writes the new constant, label and EN/ENO.
     Screenshots fbd-dlg-*.png."""
     ide, prjfile = open_sorter("fbd-dialogs")
-    gx, gy = 282, 207
-    top3 = gy + 81 + 61
     opened = ide.screenshot("fbd-dlg-open.png")
-    strip = "400x28+262+%d" % tab_strip_top(opened, (0, 0))
+    gx, gy = fbd_grid(opened, "object dialogs")
+    top3 = gy + 81 + 61
+    # The document tab strip: the 30 pixels above the diagram.
+    strip = "400x28+262+%d" % (gy - 30)
     # The constant "1" at (10,4): its box lies left of the grid point.
     xdo("mousemove", str(gx + 94), str(gy + 40), "click", "--repeat", "2", "--delay", "80", "1")
     dialog = dialog_shown("Constant value", "fbd-dlg-constant.png")
@@ -2349,7 +2440,7 @@ def fbd_object_dialogs():
     ide.proc.wait()
 
 
-def green_button(png, area, colour="#2A9A3C"):
+def green_button(png, area, colour="#2A9A3C", least=20):
     """The middle of the run-time pane's start button (its green triangle, 0x2a9a3c; the stop button's red square
     with colour "#C03030") inside the area "WxH+X+Y" of the screenshot, as screen coordinates; None when there is
     none (a disabled tool is drawn grey)."""
@@ -2362,66 +2453,59 @@ def green_button(png, area, colour="#2A9A3C"):
             at = line.split(":")[0].split(",")
             xs.append(int(at[0]))
             ys.append(int(at[1]))
-    if len(xs) < 20:
+    if len(xs) < least:
         return None
     return int(x) + sum(xs) // len(xs), int(y) + sum(ys) // len(ys)
 
 
 def runtime_live():
-    """View > PLC run-time status on the downloaded example, its Start button clicked: the monitor fills the
-    task rows and refreshes them every second (the pane changes between two screenshots while the counts grow;
-    Start greys, Stop turns red). A download while the monitor runs stops it and starts it again once the
-    download has ended (the rows refresh afterwards); Stop empties the rows, and a download then leaves the
+    """View > PLC run-time status on the downloaded example: the monitor starts by itself on the connected target
+    and refreshes the task rows every second (the pane changes between two screenshots while the counts grow;
+    Start greys, Stop is red). A download while the monitor runs stops it and starts it again once the download
+    has ended (the rows refresh afterwards); the user's Stop empties the rows, and a download then leaves the
     monitor stopped. Screenshots runtime-status*.png."""
     ide, daemon, folder = connected_example("runtimelive")
-    same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
-                                       text=True).stderr.strip().split(" ")[0] == "0"
+    same = lambda a, b: not differs(a, b)
     try:
         ide.keys("alt+v", "r", pause=1.0)
-        time.sleep(1.5)
         pos, size = geometry(ide.window)
-        shot = ide.screenshot("runtime-status-idle.png")
-        button = green_button(shot, "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40))
-        check(button is not None, "runtime live: the pane shows its Start button")
-        if button is None:
+        whole = "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40)
+        stop = wait_for(lambda: green_button(ide.screenshot("runtime-status.png"), whole, "#C03030"), 10)
+        check(stop is not None, "runtime live: the monitor runs by itself (its Stop button is red)")
+        if stop is None:
             return
+        runtime_tasks_shown(ide)
         # The pane docks in a row of its own above the output, as wide as the frame: its toolbar and task rows.
-        area = "%dx%d+%d+%d" % (size[0] - 20, 150, pos[0], button[1] - 20)
-        idle = crop(shot, area)
-        xdo("mousemove", str(button[0]), str(button[1]), "click", "1")
-        time.sleep(3.0)
+        area = "%dx%d+%d+%d" % (size[0] - 20, 150, pos[0], stop[1] - 20)
         shot = ide.screenshot("runtime-status.png")
+        check(green_button(shot, area, least=6) is None, "runtime live: Start is disabled while the monitor runs")
         first = crop(shot, area)
-        check(green_button(shot, area) is None, "runtime live: Start is disabled while the monitor runs")
-        stop = green_button(shot, area, "#C03030")
-        check(stop is not None, "runtime live: Stop is enabled while the monitor runs")
-        time.sleep(1.5)
-        second = crop(ide.screenshot("runtime-status-2.png"), area)
-        check(not same(idle, first), "runtime live: Start fills the task rows")
-        check(not same(first, second), "runtime live: the figures refresh while the target runs")
+        check(wait_for(lambda: differs(first, crop(ide.screenshot("runtime-status-2.png"), area)), 8) is not None,
+              "runtime live: the figures refresh while the target runs")
 
         # A download while the monitor runs: stopped for it, started again after it.
         download_again(ide)
         shot = ide.screenshot("runtime-status-after-download.png")
-        check(green_button(shot, area, "#C03030") is not None and green_button(shot, area) is None,
+        check(green_button(shot, area, "#C03030") is not None and green_button(shot, area, least=6) is None,
               "runtime live: the monitor runs again after a download")
         after = crop(shot, area)
-        time.sleep(1.5)
-        later = crop(ide.screenshot("runtime-status-after-download-2.png"), area)
-        check(not same(after, later), "runtime live: the figures refresh after the download")
+        check(wait_for(lambda: differs(after, crop(ide.screenshot("runtime-status-after-download-2.png"), area)), 8)
+              is not None, "runtime live: the figures refresh after the download")
 
-        # Stopped: the rows empty; a download leaves the monitor stopped.
+        # Stopped by the user: the rows empty; a download leaves the monitor stopped.
         stop = green_button(shot, area, "#C03030")
         if stop is not None:
             xdo("mousemove", str(stop[0]), str(stop[1]), "click", "1")
-            time.sleep(1.5)
+        check(wait_for(lambda: green_button(ide.screenshot("runtime-status-stopped.png"), area, least=6) is not None,
+                       8) is not None, "runtime live: Stop stops the monitor (Start enabled again)")
         stopped = crop(ide.screenshot("runtime-status-stopped.png"), area)
-        check(not same(stopped, later), "runtime live: Stop empties the task rows")
+        check(not same(stopped, after), "runtime live: Stop empties the task rows")
         download_again(ide)
         shot = ide.screenshot("runtime-status-stopped-download.png")
-        check(green_button(shot, area) is not None, "runtime live: a download leaves a stopped monitor stopped")
+        check(green_button(shot, area, least=6) is not None,
+              "runtime live: a download leaves a stopped monitor stopped")
         quiet = crop(shot, area)
-        time.sleep(1.5)
+        time.sleep(1.5)  # a monitor cycle and more: nothing may change
         check(same(quiet, crop(ide.screenshot("runtime-status-stopped-2.png"), area)),
               "runtime live: nothing refreshes while the monitor is stopped")
         check(ide.close() == 0, "runtime live: the IDE closes")
@@ -2503,41 +2587,43 @@ def end_kalvani(pids):
     wait_for(gone, 10)
 
 
-def simulation_live():
-    """On-line > Simulation mode on a copy of the example (its catalogue names the simulator description
-    "conveyor_sim.tgsx"): the workspace choice offers a new workspace (screenshot simulation-workspace.png), the
-    file dialog names "conveyor.WKSX" in the project folder, the simulator program Kalvani starts through the
-    broker and the IDE connects to its target; F7 and F5 put the program on it (the simulator keeps the committed
-    program and its sources under "conveyor.WKSX.state/"; the panes show CONNECTED, SOURCE OK and EDIT MODE
-    (simulation-mode.png). Leaving simulation mode disconnects (simulation-menu.png, simulation-left.png).
-    The IDE and Kalvani are ended by their pids."""
-    config = fresh("simulation")
+def simulation_example(name):
+    """A copy of the example in a fresh configuration, no simulator instance of an earlier run listed (none may be
+    offered): (configuration, project folder, project file, running-object table folder)."""
+    config = fresh(name)
     project = os.path.join(config, "conveyor")
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
-    path = os.path.join(project, "conveyor.plcprj")
-    env = env_for(config)
-    rot = os.path.join(env["XDG_RUNTIME_DIR"], "qe", "rot")
-    end_kalvani(kalvani_pids(rot))  # none of an earlier run may be offered
+    rot = os.path.join(env_for(config)["XDG_RUNTIME_DIR"], "qe", "rot")
+    end_kalvani(kalvani_pids(rot))
+    return config, project, os.path.join(project, "conveyor.plcprj"), rot
+
+
+def simulation_live():
+    """On-line > Simulation mode on a copy of the example (its catalogue names the simulator description
+    "conveyor_sim.tgsx"): with no simulator running, the workspace dialog "Choose workspace" opens on a new
+    workspace in the project folder (screenshot simulation-workspace.png); the name typed and Return make
+    "conveyor.WKSX" there, the simulator program Kalvani starts through the broker and the IDE connects to its
+    target; F7 and F5 put the program on it (the simulator keeps the committed program and its sources under
+    "conveyor.WKSX.state/"; the panes show CONNECTED, SOURCE OK and EDIT MODE (simulation-mode.png). Leaving
+    simulation mode disconnects (simulation-menu.png, simulation-left.png). The IDE and Kalvani are ended by
+    their pids."""
+    config, project, path, rot = simulation_example("simulation")
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     kalvani = []
     try:
         wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
         time.sleep(1)
         ide.keys("alt+o", "m", pause=1.0)
-        chooser = wait_for(lambda: (visible_windows("^Simulator workspace$") or [None])[0], 10)
-        check(chooser is not None, "simulation: the workspace choice shows")
+        chooser = wait_for(lambda: (visible_windows("^Choose workspace$") or [None])[0], 10)
+        check(chooser is not None, "simulation: the workspace dialog shows")
         if chooser is None:
             ide.screenshot("simulation-none.png")
             return
         ide.screenshot("simulation-workspace.png")
+        # A new workspace: the name field has the focus, the folder is the project's.
         xdo("windowfocus", chooser)
+        xdo("type", "--delay", "60", "conveyor")
         xdo("key", "Return")
-        saver = wait_for(lambda: (visible_windows("^New simulator workspace$") or [None])[0], 10)
-        check(saver is not None, "simulation: a new workspace is named in a file dialog")
-        if saver:
-            xdo("windowfocus", saver)
-            time.sleep(0.5)
-            xdo("key", "Return")
         workspace = os.path.join(project, "conveyor.WKSX")
         check(wait_for(lambda: os.path.exists(workspace), 40) is not None, "simulation: the workspace is created")
         time.sleep(3)
@@ -2653,7 +2739,7 @@ def ld_editor():
     ide, opened = open_starter("ld-open.png")
     # The grid of network 1 starts right of its header, under the ladder view's toolbar; LD cells are twice the
     # text height (20 pixels).
-    gx, gy, cell = LD_VIEW_GRID
+    gx, gy, cell = ld_view_grid(opened)
     area = "500x160+%d+%d" % (gx - 20, gy)
     colours = subprocess.run(["convert", crop(opened, area), "-format", "%k", "info:"], capture_output=True,
                              text=True).stdout.strip()
@@ -2744,9 +2830,10 @@ def sfc_editor():
     xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(3.0)
     opened = ide.screenshot("sfc-open.png")
-    # The chart's grid: network 1 right of its header, cells of 12 pixels (the default font); the toolbar above.
-    gx, gy, cell = 281, 251, 12
-    chart = "560x300+%d+%d" % (gx - 20, gy)
+    # The chart's grid: network 1 right of its header, cells of 12 pixels (the default font); the toolbar above;
+    # both below the local variables pane, which stands above the editors while a POU's editor is open.
+    gx, gy, cell = 281, 321, 12
+    chart = "560x220+%d+%d" % (gx - 20, gy)
 
     def differs(a, b, area):
         out = subprocess.run(["compare", "-metric", "AE", crop(a, area), crop(b, area), "null:"],
@@ -2761,7 +2848,7 @@ def sfc_editor():
     time.sleep(0.5)
     check(differs(opened, menu, "300x200+380+25") > 300, "SFC editor: Alt+S opens the Scheme menu")
     menus = subprocess.run(["xdotool", "search", "--name", "^conveyor - Dravonix$"], capture_output=True, text=True)
-    step_tool, free = (270, 228), (gx + 30 * cell, gy + 2 * cell)
+    step_tool, free = (270, 298), (gx + 30 * cell, gy + 2 * cell)
     # Step, then Escape: the click inserts nothing.
     xdo("mousemove", str(step_tool[0]), str(step_tool[1]), "click", "1")
     time.sleep(0.5)
@@ -2823,7 +2910,7 @@ def sfc_editor():
     xdo("mousemove", str(gx + 13 * cell + 5), str(gy + 2 * cell + 4), "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(2.0)
     action = ide.screenshot("sfc-action.png")
-    tabs = "600x24+250+180"
+    tabs = "600x24+250+250"
     check(differs(saved, action, tabs) > 100, "SFC editor: a double click on the N mark opens the action's code")
     # Closed and opened again: the same chart.
     xdo("key", "ctrl+F4")
@@ -2886,8 +2973,9 @@ def download_again(ide):
 
 def runtime_error_live():
     """A copy of the example whose BeltControl divides by zero after its loop, built with the division check on and
-    downloaded: the target stops at the first cycle; the run-time pane, started, shows the application's error
-    ("EXEC ERR 257", "Division by 0") instead of "OK", and no task figures. Screenshot runtime-status-error-live.png."""
+    downloaded: the target stops at the first cycle; the run-time pane, shown, starts its monitor by itself and
+    shows the application's error ("EXEC ERR 257", "Division by 0") instead of "OK", and no task figures.
+    Screenshot runtime-status-error-live.png."""
     config, project, path, text, daemon, comm, folder = example_with_target("runtimeerror")
     text = text.replace('checkDivisionByZero="false"', 'checkDivisionByZero="true"')
     text = text.replace("cycles := cycles + 1;]]>", "cycles := cycles + 1;\nload := load / (i - 8);]]>")
@@ -2902,24 +2990,17 @@ def runtime_error_live():
         time.sleep(3)
         download_again(ide)
         ide.keys("alt+v", "r", pause=1.0)
-        time.sleep(1.5)
         pos, size = geometry(ide.window)
-        shot = ide.screenshot("runtime-status-error-idle.png")
-        button = green_button(shot, "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40))
-        check(button is not None, "runtime error: the pane shows its Start button")
-        if button is None:
+        whole = "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40)
+        stop = wait_for(lambda: green_button(ide.screenshot("runtime-status-error-live.png"), whole, "#C03030"), 10)
+        check(stop is not None, "runtime error: the monitor runs by itself")
+        if stop is None:
             return
-        status = "%dx%d+%d+%d" % (400, 30, button[0] + 60, button[1] - 15)
-        idle = crop(shot, status)
-        xdo("mousemove", str(button[0]), str(button[1]), "click", "1")
-        time.sleep(3.0)
-        shot = ide.screenshot("runtime-status-error-live.png")
-        shown = crop(shot, status)
-        differs = subprocess.run(["compare", "-metric", "AE", idle, shown, "null:"], capture_output=True,
-                                 text=True).stderr.strip().split(" ")[0]
-        # "- - -" becomes "EXEC ERR 257" with "Division by 0": many more dark pixels than "OK" would make.
-        check(differs.isdigit() and int(differs) > 150, "runtime error: the status shows the application's error "
-              "(%s pixels changed)" % differs)
+        # The status and description labels right of "Current status:": "EXEC ERR 257" with "Division by 0" has
+        # many more dark pixels than "OK" would.
+        status = "%dx%d+%d+%d" % (330, 30, stop[0] + 180, stop[1] - 15)
+        dark = lambda: dark_pixels(crop(ide.screenshot("runtime-status-error-live.png"), status)) > 150
+        check(wait_for(dark, 8) is not None, "runtime error: the status shows the application's error")
         check(ide.close() == 0, "runtime error: the IDE closes")
     finally:
         daemon.kill()
@@ -3014,49 +3095,56 @@ def macro_editor():
 
 
 def oscilloscope_live():
-    """View > Oscilloscope on the downloaded example; "cycles" sent to it (Debug > Insert new item, the debug
-    windows list's "Oscilloscope" row) becomes a track sampled at every watch cycle: the frame stays still before,
-    and changes from one screenshot to the next while the target runs; the pane's "Show all values" brings the
-    counter's line into the plot, and the toolbar's overflow arrow reaches the buttons the 240-pixel pane folds
-    away (stop, pause, re-start). Screenshots oscilloscope-live*.png."""
+    """View > Oscilloscope on the downloaded example (the pane docks at the right, 360 pixels wide): the frame stays
+    still before a variable is added; "cycles" dragged from the project tree (Global variables > Automatic
+    variables > Counters) onto the plot becomes a track sampled at every watch cycle and draws its rising curve
+    (blue) within seconds, the curve moving on; "beltAxis.position" sent to it (Debug > Insert new item, the
+    debug windows list's "Oscilloscope" row) draws a second one (red); "Show all values" keeps the counter's line in
+    the plot, and the toolbar's overflow arrow reaches the buttons the pane folds away (vertical zoom, stop, pause,
+    re-start): Pause holds the plot. Screenshots oscilloscope-live*.png."""
     ide, daemon, folder = connected_example("scopelive")
-    same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
-                                       text=True).stderr.strip().split(" ")[0] == "0"
+    same = lambda a, b: not differs(a, b)
     try:
         pos, size = geometry(ide.window)
-        # View > Oscilloscope by its mnemonic (unique in the View menu); the pane docks at the right, 240 pixels.
+        # View > Oscilloscope by its mnemonic (unique in the View menu).
         ide.keys("alt+v", "s", pause=1.5)
         area = "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40)
+        # The plot, left of the track list.
+        plot, centre = area_of(ide, -310, -420, 150, 150)
         still = crop(ide.screenshot("oscilloscope-live-empty.png"), area)
         time.sleep(1.0)
         check(same(still, crop(ide.screenshot("oscilloscope-live-empty-2.png"), area)),
               "oscilloscope live: nothing moves before a variable is added")
+        for x, row in ((31, 4), (46, 5), (61, 7)):  # Global variables, Automatic variables, Counters
+            xdo("mousemove", str(x), tree_row(row), "click", "1")
+            time.sleep(0.6)
+        ide.screenshot("oscilloscope-live-tree.png")
+        drag((120, int(tree_row(8))), (centre[0] + 75, centre[1] + 75))
+        curve = wait_for(lambda: pixels_of(crop(ide.screenshot("oscilloscope-live.png"), plot), (0, 0, 255)) > 20, 8)
+        check(curve is not None, "oscilloscope live: cycles dropped on the plot draws its curve")
+        first = crop(ide.screenshot("oscilloscope-live-1.png"), area)
+        check(wait_for(lambda: differs(first, crop(ide.screenshot("oscilloscope-live-2.png"), area)), 8) is not None,
+              "oscilloscope live: the track follows the running program")
         ide.keys("alt+d", "i", pause=1.0)
-        xdo("type", "cycles")
-        time.sleep(0.3)
+        xdo("type", "beltAxis.position")
         xdo("key", "Return")  # the Insert dialog
-        time.sleep(1.5)
-        xdo("key", "Down", "Return")  # the debug windows list: Watch, Oscilloscope
-        time.sleep(2.0)
-        # The pane's toolbar: the fourth button, "Show all values", brings the counter's values into the plot.
-        xdo("mousemove", str(pos[0] + 1092), str(pos[1] + 354), "click", "1")
         time.sleep(1.0)
-        first = crop(ide.screenshot("oscilloscope-live.png"), area)
-        time.sleep(1.5)
-        second = crop(ide.screenshot("oscilloscope-live-2.png"), area)
-        check(not same(still, first), "oscilloscope live: cycles becomes a track")
-        plot = os.path.join(WORK, "oscilloscope-live-plot.png")
-        subprocess.run(["convert", os.path.join(WORK, "oscilloscope-live.png"), "-crop",
-                        "110x170+%d+%d" % (pos[0] + 1005, pos[1] + 380), "+repage", plot], check=False)
-        check(pixels_of(plot, (0, 0, 255)) > 20,
-              "oscilloscope live: after Show all values the counter's line (blue) lies in the plot")
-        check(not same(first, second), "oscilloscope live: the track follows the running program")
-        # The narrow pane folds the rest of the toolbar (zoom, stop, pause, re-start) into its overflow arrow.
-        xdo("mousemove", str(pos[0] + 1178), str(pos[1] + 354), "click", "1")
+        xdo("key", "Down", "Return")  # the debug windows list: Watch, Oscilloscope
+        second = wait_for(lambda: pixels_of(crop(ide.screenshot("oscilloscope-live-two.png"), plot), (220, 0, 0)) > 10,
+                          10)
+        check(second is not None, "oscilloscope live: beltAxis.position draws a second curve")
+        # The pane's toolbar: the fourth button, "Show all values".
+        xdo("mousemove", str(pos[0] + size[0] - 228), str(pos[1] + 354), "click", "1")
+        check(wait_for(lambda: pixels_of(crop(ide.screenshot("oscilloscope-live-all.png"), plot), (0, 0, 255)) > 20, 5)
+              is not None, "oscilloscope live: after Show all values the counter's line (blue) lies in the plot")
+        # The pane folds the rest of the toolbar (vertical zoom, stop, pause, re-start) into its overflow arrow.
+        xdo("mousemove", str(pos[0] + size[0] - 22), str(pos[1] + 354), "click", "1")
         time.sleep(1.0)
         ide.screenshot("oscilloscope-live-overflow.png")
-        # Its "Pause acquisition" entry: the plot stands still.
-        xdo("mousemove", str(pos[0] + 1138), str(pos[1] + 568), "click", "1")
+        # Its "Pause acquisition" entry (the fifth, after the vertical zoom's three and Stop): the plot stands still.
+        for key in ["Down"] * 5 + ["Return"]:
+            xdo("key", key)
+            time.sleep(0.2)
         time.sleep(1.0)
         paused = crop(ide.screenshot("oscilloscope-live-paused.png"), area)
         time.sleep(1.0)
@@ -3069,13 +3157,279 @@ def oscilloscope_live():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def peek(control, address, length):
+    """The simulated target's memory (the control socket's "peek"): the bytes as a hex text, None on failure."""
+    answer = sim_control(control, "peek 0x%08X %d" % (address, length)).split()
+    return answer[1] if len(answer) == 2 and answer[0] == "ok" else None
+
+
+def int16_at(control, address):
+    text = peek(control, address, 2)
+    return int.from_bytes(bytes.fromhex(text), "little", signed=True) if text else None
+
+
+def area_of(ide, left, top, width, height):
+    """An area "WxH+X+Y" of the screen from offsets to the frame's top left corner (negative: from its right
+    edge or its bottom)."""
+    pos, size = geometry(ide.window)
+    x = pos[0] + (left if left >= 0 else size[0] + left)
+    y = pos[1] + (top if top >= 0 else size[1] + top)
+    return "%dx%d+%d+%d" % (width, height, x, y), (x, y)
+
+
+def differs(a, b):
+    return subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                          text=True).stderr.strip().split(" ")[0] not in ("0", "")
+
+
+def new_windows(ide, before):
+    return [w for w in xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split() if w not in before]
+
+
+# beltSpeed (INT) at the start of the example's data area (its symbol file names 0x20000000).
+BELT_SPEED = 0x20000000
+# The watch pane docks at the top right: its first row (the symbol cell) and its value cell from the frame's right.
+WATCH_ROW, WATCH_VALUE = (-200, 148), (-80, 148)
+
+
+def watch_write_live():
+    """The watch pane on the downloaded example, against the simulated target as its own process: "beltSpeed"
+    (Debug > Insert new item) is written from its row by keys (typing on the row opens its Value cell): the
+    daemon's memory holds the new value and Quick Watch in BeltControl's editor reads it. Force value (the row's
+    menu) holds it: a value the test writes into the daemon's memory is overwritten, the cell shows orange; the
+    same menu entry releases it and the value written stays. "3.7" is refused with a message and nothing is
+    written. Screenshots watch-write*.png."""
+    ide, daemon, folder = connected_example("watchwrite")
+    control = os.path.join(folder, "control.sock")
+    try:
+        ide.keys("alt+v", "w", pause=1.0)
+        ide.keys("alt+d", "i", pause=1.0)
+        xdo("type", "beltSpeed")
+        xdo("key", "Return")  # the Insert dialog
+        time.sleep(1.0)
+        xdo("key", "Return")  # the debug windows list: the watch
+        cell, _ = area_of(ide, WATCH_VALUE[0] - 30, WATCH_VALUE[1] - 8, 80, 16)
+        empty = crop(ide.screenshot("watch-write-empty.png"), cell)
+        check(wait_for(lambda: int16_at(control, BELT_SPEED) == 20, 10) is not None, "watch write: beltSpeed is 20")
+        # Typing on the row (the symbol cell selected) opens the value cell with what was typed; Return writes.
+        _, row = area_of(ide, WATCH_ROW[0], WATCH_ROW[1], 1, 1)
+        xdo("mousemove", str(row[0]), str(row[1]), "click", "1")
+        ide.keys("4", "5", "Return", pause=0.3)
+        check(wait_for(lambda: int16_at(control, BELT_SPEED) == 45, 10) is not None,
+              "watch write: 45 typed on beltSpeed's row is in the target's memory (%s)" % int16_at(control, BELT_SPEED))
+        ide.screenshot("watch-write.png")
+
+        # A value of the wrong type: refused with a message box, nothing written.
+        before = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        ide.keys("F2", "ctrl+a", "3", "period", "7", "Return", pause=0.3)
+        box = wait_for(lambda: new_windows(ide, before), 10)
+        check(box is not None, "watch write: 3.7 for an INT is refused with a message")
+        ide.screenshot("watch-write-refused.png")
+        if box:
+            xdo("key", "Return")
+            wait_for(lambda: not new_windows(ide, before), 5)
+        check(int16_at(control, BELT_SPEED) == 45, "watch write: the refused value wrote nothing (%s)" %
+              int16_at(control, BELT_SPEED))
+
+        # Force value from the row's menu (Shift+F10 on the list, "o"): written again whenever it changes.
+        xdo("mousemove", str(row[0]), str(row[1]), "click", "1")
+        ide.keys("shift+F10", "o", pause=0.6)
+        forced = wait_for(lambda: pixels_of(crop(ide.screenshot("watch-write-forced.png"), cell), (255, 214, 170)) > 50, 10)
+        check(forced is not None, "watch write: the forced value's cell shows orange")
+        sim_control(control, "poke 0x%08X 0100" % BELT_SPEED)
+        check(wait_for(lambda: int16_at(control, BELT_SPEED) == 45, 10) is not None,
+              "watch write: the forced value is written again over a change (%s)" % int16_at(control, BELT_SPEED))
+        # Released: a change stays (the cell shows it once the watch has read it).
+        ide.keys("shift+F10", "o", pause=0.6)
+        shown = crop(ide.screenshot("watch-write-released.png"), cell)
+        sim_control(control, "poke 0x%08X 0100" % BELT_SPEED)
+        wait_for(lambda: differs(shown, crop(ide.screenshot("watch-write-released-2.png"), cell)), 10)
+        check(int16_at(control, BELT_SPEED) == 1 and
+              pixels_of(crop(ide.screenshot("watch-write-released-3.png"), cell), (255, 214, 170)) == 0,
+              "watch write: released, a change stays and the cell is no longer orange (%s)" %
+              int16_at(control, BELT_SPEED))
+
+        # The editor reads what the target holds: Quick Watch on "beltSpeed" (BeltControl's line 4).
+        ide.keys("F2", "ctrl+a", "4", "5", "Return", pause=0.3)
+        wait_for(lambda: int16_at(control, BELT_SPEED) == 45, 10)
+        belt_control_line(ide, 4)
+        ide.keys("alt+d", "v", pause=1.0)  # Live debug mode: Quick Watch reads the target
+        xdo("key", "End")
+        for _ in range(4):
+            xdo("key", "ctrl+Left")
+        value = quick_watch_value(ide, "watch-write-quick-watch.png")
+        if value is None:
+            xdo("key", "Escape")
+        check(value == "45", "watch write: the editor's Quick Watch reads the written value (%r)" % value)
+        ide.keys("alt+d", "v", pause=1.0)
+        check(ide.close() == 0, "watch write: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def drag(start, end, steps=10):
+    """A drag with the left button, in steps (the toolkit starts a drag after the pointer moved a little)."""
+    xdo("mousemove", str(start[0]), str(start[1]), "mousedown", "1")
+    time.sleep(0.3)
+    for k in range(1, steps + 1):
+        xdo("mousemove", str(start[0] + (end[0] - start[0]) * k // steps),
+            str(start[1] + (end[1] - start[1]) * k // steps))
+        time.sleep(0.08)
+    time.sleep(0.3)
+    xdo("mouseup", "1")
+
+
+def trigger_counts(ide, window):
+    """The trigger's window counts hits without a captured variable; its Start/Stop stops and starts it."""
+    pos, size = geometry(window)
+    counter = "110x22+%d+%d" % (pos[0] + size[0] - 230, pos[1] + 26)
+    state = "78x22+%d+%d" % (pos[0] + size[0] - 98, pos[1] + 26)
+    first = crop(ide.screenshot("trigger-count.png"), counter)
+    check(wait_for(lambda: differs(first, crop(ide.screenshot("trigger-count-2.png"), counter)), 8) is not None,
+          "trigger count: the hit counter advances while the task runs, no variable captured")
+    check(wait_for(lambda: pixels_of(crop(ide.screenshot("trigger-count-3.png"), state), (0, 0, 192)) > 200, 8)
+          is not None, "trigger count: the state box shows Triggered on blue")
+    start_stop = (pos[0] + 24, pos[1] + 37)
+    xdo("mousemove", str(start_stop[0]), str(start_stop[1]), "click", "1")
+    check(wait_for(lambda: pixels_of(crop(ide.screenshot("trigger-count-stop.png"), state), (192, 0, 0)) > 200, 8)
+          is not None, "trigger count: Start/Stop stops it (Stop on red)")
+    stopped = crop(ide.screenshot("trigger-count-stop-1.png"), counter)
+    time.sleep(1.0)  # a few watch cycles: a stopped trigger's counter stands
+    check(not differs(stopped, crop(ide.screenshot("trigger-count-stop-2.png"), counter)),
+          "trigger count: the counter stands while stopped")
+    xdo("mousemove", str(start_stop[0]), str(start_stop[1]), "click", "1")
+    again = crop(ide.screenshot("trigger-count-again.png"), counter)
+    check(wait_for(lambda: differs(again, crop(ide.screenshot("trigger-count-again-2.png"), counter)), 8)
+          is not None, "trigger count: started again, it counts again")
+
+
+def runtime_tasks_shown(ide):
+    """The run-time pane's rows (above the output row: Fast, then Slow) show period, count and maximum time, and
+    the counts advance."""
+    rows = {}
+    for name, top in (("Fast", -346), ("Slow", -323)):
+        for column, left, width in (("period", 240, 90), ("count", 440, 90), ("max", 540, 90)):
+            rows[(name, column)] = area_of(ide, left, top, width, 18)[0]
+    def filled():
+        shot = ide.screenshot("runtime-monitor.png")
+        return all(dark_pixels(crop(shot, area)) > 5 for area in rows.values())
+    check(wait_for(filled, 10) is not None, "runtime live: Fast and Slow show period, count and maximum time")
+    shot = ide.screenshot("runtime-monitor-1.png")
+    slow, fast = crop(shot, rows[("Slow", "count")]), crop(shot, rows[("Fast", "count")])
+    check(wait_for(lambda: differs(slow, crop(ide.screenshot("runtime-monitor-2.png"), rows[("Slow", "count")])),
+                   8) is not None, "runtime live: the Slow task's count advances")
+    check(wait_for(lambda: differs(fast, crop(ide.screenshot("runtime-monitor-3.png"), rows[("Fast", "count")])),
+                   8) is not None, "runtime live: the Fast task's count advances")
+
+
+def broker_sockets(env):
+    """The broker sockets in the runtime folder: {pid: path}."""
+    folder = os.path.join(env["XDG_RUNTIME_DIR"], "qe")
+    found = {}
+    for name in os.listdir(folder) if os.path.isdir(folder) else []:
+        m = re.match(r"broker-(\d+)\.sock$", name)
+        if m:
+            found[int(m.group(1))] = os.path.join(folder, name)
+    return found
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+        return open("/proc/%d/stat" % pid).read().split()[2] != "Z"
+    except OSError:
+        return False
+
+
+def simulation_started(ide, rot):
+    """On-line > Simulation mode on the open example, a new workspace "leftovers" made in the "Choose workspace"
+    dialog (or the running instance taken): the pids of the simulator instances once one is listed."""
+    # A loaded machine can lose the first keys while the frame is still settling: the menu is asked again when
+    # neither the workspace dialog nor a simulator came of it.
+    chooser = None
+    for attempt in range(3):
+        if attempt:
+            ide.keys("Escape", pause=0.5)
+        ide.keys("alt+o", "m", pause=1.0)
+        chooser = wait_for(lambda: (visible_windows("^Choose workspace$") or [None])[0] or kalvani_pids(rot), 10)
+        if chooser:
+            break
+    if chooser and not isinstance(chooser, list):
+        # A new workspace: the name field has the focus, the folder is the project's.
+        xdo("windowfocus", chooser)
+        xdo("type", "--delay", "60", "leftovers")
+        xdo("key", "Return")
+    pids = wait_for(lambda: kalvani_pids(rot), 40) or []
+    if not pids:
+        ide.screenshot("simulation-not-started.png")
+    return pids
+
+
+def close_saving(ide):
+    """Alt+F4, its save question (simulation mode keeps the workspace in the project) answered Yes; the exit code."""
+    before = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+    xdo("windowfocus", ide.window)
+    xdo("key", "--window", ide.window, "alt+F4")
+    if wait_for(lambda: ide.proc.poll() is not None or new_windows(ide, before), 15) and ide.proc.poll() is None:
+        xdo("key", "Return")
+    return ide.close()
+
+
+def simulator_leaves_nothing():
+    """The simulator started for the IDE (On-line > Simulation mode: Kalvani through the broker) ends with it: when
+    the IDE exits normally, and when it is killed; neither leaves its broker socket behind, and a killed IDE's
+    socket is swept away when the next one starts."""
+    config, project, path, rot = simulation_example("leftovers")
+    env = env_for(config)
+    kalvani = []
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    try:
+        wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+        kalvani = simulation_started(ide, rot)
+        check(kalvani != [], "leftovers: simulation mode starts Kalvani")
+        ide_pid = ide.proc.pid
+        check(close_saving(ide) == 0, "leftovers: the IDE closes")
+        check(wait_for(lambda: not any(alive(p) for p in kalvani), 15) is not None,
+              "leftovers: Kalvani ends with the IDE that started it")
+        sockets = broker_sockets(env)
+        check(ide_pid not in sockets and not any(p in sockets for p in kalvani),
+              "leftovers: neither leaves its broker socket (%s)" % sorted(sockets))
+
+        # Killed: Kalvani ends all the same; the IDE's socket goes when the next IDE starts.
+        ide = Ide(config, path, "/NOWELCOMESCREEN")
+        wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+        kalvani = simulation_started(ide, rot)
+        check(kalvani != [], "leftovers: simulation mode starts Kalvani again")
+        killed = ide.proc.pid
+        ide.proc.kill()
+        ide.proc.wait()
+        check(wait_for(lambda: not any(alive(p) for p in kalvani), 15) is not None,
+              "leftovers: Kalvani ends when the IDE that started it is killed")
+        check(killed in broker_sockets(env), "leftovers: the killed IDE's socket is still there")
+        ide = Ide(config, path, "/NOWELCOMESCREEN")
+        wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+        check(wait_for(lambda: killed not in broker_sockets(env), 15) is not None,
+              "leftovers: the next IDE sweeps the killed one's socket away (%s)" % sorted(broker_sockets(env)))
+        # The project was not closed properly: its backup is offered first (answered with the default).
+        if wait_for(lambda: len(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split()) > 1, 5):
+            xdo("key", "Return")
+        check(close_saving(ide) == 0, "leftovers: the last IDE closes")
+    finally:
+        if ide.proc.poll() is None:
+            ide.proc.kill()
+            ide.proc.wait()
+        end_kalvani(kalvani + kalvani_pids(rot))
+
+
 def fbd_view_menus():
     """The graphic view's "GRID" context menu on Sorter: a right click on a free point of network 1 shows it
     beside the click with Insert/Move mode ticked; Down three times and Return choose Watch mode, so that the
     next right click shows the tick on Watch mode; Insert/Move mode is chosen back the same way. Screenshots
     fbd-grid-menu.png, fbd-grid-menu-watch.png."""
     ide, _ = open_sorter("fbd-menus", extra_network=False)
-    gx, gy = 282, 207
+    gx, gy = fbd_grid(ide.screenshot("fbd-grid-open.png"), "FBD menus")
     x, y = gx + 420, gy + 50
     xdo("mousemove", str(x), str(y))
     time.sleep(0.5)
@@ -3107,7 +3461,7 @@ def fbd_view_commands():
     clipboard); Delete with network 2's header selected removes it and Ctrl+S saves one network; Edit > Undo
     brings it back; the header's menu New network > Top adds an empty first network. Screenshots fbd-cmd-*.png."""
     ide, prjfile = open_sorter("fbd-commands", extra_network=False)
-    gx, gy = 282, 207
+    gx, gy = fbd_grid(ide.screenshot("fbd-cmd-open.png"), "FBD commands")
     networks = lambda: saved_sorter(prjfile).count("<network ")
     check(networks() == 2, "view commands: Sorter starts with two networks")
     # The grid's menu on an empty place of network 1.
@@ -3165,14 +3519,14 @@ def fbd_graphic_options():
     """File > Options > "Graphic Editor" with Sorter open: font size 14 and OK enlarge the open diagram and write
     FontDim=140; the stored face "Arial", which this screen lacks, is kept. Screenshots options-graphic-editor*.png."""
     ide, prjfile = open_sorter("fbd-options", extra_network=False)
-    gx, gy = 282, 207
+    gx, gy = fbd_grid(ide.screenshot("fbd-options-open.png"), "FBD options")
     # File > Options > Graphic Editor: the font size.
     view_area = "600x300+%d+%d" % (gx, gy)
     shown = crop(ide.screenshot("fbd-cmd-before-options.png"), view_area)
     # File > Options: a loaded machine opens the menu and builds the sheet (three font lists) slowly.
     ide.keys("alt+f", pause=2.0)
     xdo("key", "p")
-    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 30)
+    sheet = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 30)
     check(sheet is not None, "view commands: File > Options shows the sheet")
     if sheet:
         xdo("windowfocus", sheet)
@@ -3193,7 +3547,7 @@ def fbd_graphic_options():
         ide.screenshot("options-graphic-editor-14.png")
         # OK, from the sheet's bottom right corner (the sheet's width follows its widest page).
         xdo("mousemove", str(pos[0] + size[0] - 52), str(pos[1] + size[1] - 23), "click", "1")
-        check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "view commands: OK closes the sheet")
+        check(wait_for(lambda: not visible_windows("^Program options$"), 5) is not None, "view commands: OK closes the sheet")
         time.sleep(1.0)
         after = crop(ide.screenshot("fbd-cmd-after-options.png"), view_area)
         changed = subprocess.run(["compare", "-metric", "AE", shown, after, "null:"], capture_output=True,
@@ -3277,8 +3631,27 @@ def graphic_trigger_read_error():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+class Ld2Diagram:
+    """Where the LD2 view draws Starter's rung in a screenshot: points given as offsets from the rung's left end
+    (the branch's left edge, level with the rung's wire), at the default size; the area of the picture compared
+    between the steps (from above the rung to the canvas's bottom)."""
+
+    def __init__(self, png):
+        canvas = ladder_canvas(png)
+        self.found = canvas is not None and bool(canvas["networks"])
+        check(self.found, "LD2 view: the screenshot %s shows the rung (%s)" % (os.path.basename(png), canvas))
+        self.x, self.y = (canvas["rail"], canvas["networks"][0]) if self.found else (290, 319)
+        bottom = canvas["bottom"] if self.found else self.y + 250
+        self.area = "630x%d+%d+%d" % (min(330, bottom - (self.y - 49)), self.x - 20, self.y - 49)
+
+    def at(self, dx, dy=1):
+        return str(self.x + dx), str(self.y + dy)
+
+
 # The right dot of the rung's parallel branch (startButton over motorOn) at the default size, reopened.
-LD2_BRANCH_DOT = ("543", "250")
+LD2_BRANCH_DOT = (253, 1)
+# stopButton's and startButton's contacts, the contact Shift+C puts after stopButton, and the empty grid below.
+LD2_STOP, LD2_START, LD2_NEW, LD2_EMPTY = (189, 1), (63, 1), (314, 1), (441, 85)
 
 
 def open_ld2_starter(ide):
@@ -3325,7 +3698,11 @@ def ld2_view():
     # The network area right of the tree: the drawn rung brings several colours (wires, symbols, texts).
     def drawn():
         shot = ide.screenshot("ld2-open.png")
-        out = subprocess.run(["convert", crop(shot, "600x300+280+190"), "-format", "%k", "info:"],
+        canvas = ladder_canvas(shot)
+        if not canvas or not canvas["networks"]:
+            return None
+        area = "600x%d+%d+%d" % (canvas["bottom"] - canvas["top"], canvas["grid"] - 10, canvas["top"])
+        out = subprocess.run(["convert", crop(shot, area), "-format", "%k", "info:"],
                              capture_output=True, text=True).stdout.strip()
         return out if out.isdigit() and int(out) > 4 else None
     colours = wait_for(drawn, 12)
@@ -3344,7 +3721,8 @@ def ld2_view_edit(ide, prjfile, config):
     the saved body holds both networks and the edits; reopened, the body is drawn again. Screenshots
     ld2-popup.png, ld2-edited.png, ld2-reopen.png."""
     started = time.time()
-    area = "630x330+270+200"
+    diagram = Ld2Diagram(os.path.join(WORK, "ld2-open.png"))
+    area = diagram.area
 
     def picture(name):
         return crop(ide.screenshot(name), area)
@@ -3361,14 +3739,14 @@ def ld2_view_edit(ide, prjfile, config):
         return wait_for(differs, seconds)
 
     # stopButton's contact (the diagram at the default size); a click selects it and focuses the grid.
-    xdo("mousemove", "479", "250", "click", "1")
+    xdo("mousemove", *diagram.at(*LD2_STOP), "click", "1")
     time.sleep(0.6)
     before = picture("ld2-before.png")
     xdo("key", "shift+c")
     after_contact = changed_from(before, "ld2-contact.png")
     check(after_contact is not None, "LD2 view: Shift+C on a selected contact puts a new contact in the picture")
     # The contact popup on startButton: "&Negate contact" by its mnemonic.
-    xdo("mousemove", "353", "250", "click", "3")
+    xdo("mousemove", *diagram.at(*LD2_START), "click", "3")
     time.sleep(1.0)
     ide.screenshot("ld2-popup.png")
     xdo("key", "n")
@@ -3393,9 +3771,9 @@ def ld2_view_edit(ide, prjfile, config):
     redone = changed_from(undone or base, "ld2-edited.png")
     check(redone is not None, "LD2 view: Ctrl+Y brings it again")
     # The new contact of network 1 dragged onto startButton: moved into that branch (the count stays).
-    xdo("mousemove", "604", "250", "mousedown", "1")
-    for x in (590, 560, 500, 440, 400, 380):
-        xdo("mousemove", str(x), "250")
+    xdo("mousemove", *diagram.at(*LD2_NEW), "mousedown", "1")
+    for x in (300, 270, 210, 150, 110, 90):
+        xdo("mousemove", *diagram.at(x))
         time.sleep(0.1)
     time.sleep(0.3)
     xdo("mouseup", "1")
@@ -3421,7 +3799,7 @@ def ld2_view_edit(ide, prjfile, config):
               "LD2 view: the saved networks hold the negated startButton and the new contact (%d contacts)"
               % body.count("<contact"))
     # A click on the empty grid ends the header's selection: the picture as it opens again.
-    xdo("mousemove", "731", "334", "click", "1")
+    xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1")
     time.sleep(0.6)
     edited = crop(ide.screenshot("ld2-edited.png"), area)
     # Closed as the user closes it (a killed run would leave the backup question for the next start).
@@ -3452,14 +3830,15 @@ def ld2_view_comment(ide, prjfile, picture, changed_from):
     """On the reopened Starter: the pointer over the branch's right dot highlights that junction; a click on the empty
     grid, then Shift+M opens "Edit comment" for the network (empty), the typed text taken with OK is drawn above
     the rung and Ctrl+S saves it in the body. Screenshots ld2-hover.png, ld2-comment-dialog.png, ld2-comment.png."""
-    xdo("mousemove", "731", "334", "click", "1")
+    diagram = Ld2Diagram(os.path.join(WORK, "ld2-reopen.png"))
+    xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1")
     time.sleep(0.5)
     plain = picture("ld2-plain.png")
-    xdo("mousemove", *LD2_BRANCH_DOT)
+    xdo("mousemove", *diagram.at(*LD2_BRANCH_DOT))
     hovered = changed_from(plain, "ld2-hover.png", 5)
     check(hovered is not None, "LD2 view: the pointer over the branch's dot highlights the junction")
     # A click on the empty grid ends the highlight: the picture is the plain one again.
-    xdo("mousemove", "731", "334", "click", "1")
+    xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1")
     time.sleep(0.5)
     xdo("key", "shift+m")
     dialog = dialog_shown("Edit comment", "ld2-comment-dialog.png")
@@ -3538,8 +3917,9 @@ def sfc_tall_chart():
         f.write(text)
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "SFC tall chart: the IDE starts with the example")
-    gx, gy, cell = 281, 251, 12
-    chart = "560x300+%d+%d" % (gx - 20, gy)
+    # The chart's grid below the local variables pane, which stands above the editors while a POU's editor is open.
+    gx, gy, cell = 281, 321, 12
+    chart = "560x220+%d+%d" % (gx - 20, gy)
     try:
         wait_for(lambda: colours(crop(ide.screenshot("sfc-tall-start.png"), "200x200+0+60")) > 8, 20)
         for row in (0, 1):
@@ -3805,9 +4185,9 @@ def fbd_view_scheme():
     total). Two undos and a redo give back the body with the blocks but without the wire. Screenshots
     fbd-view-open.png, fbd-scheme-menu.png, fbd-scheme-wired.png."""
     ide, prjfile = open_sorter("fbd-scheme", extra_network=False)
-    gx, gy = 282, 207
-    top2 = gy + 81
     opened = ide.screenshot("fbd-view-open.png")
+    gx, gy = fbd_grid(opened, "FBD view")
+    top2 = gy + 81
     ide.keys("alt+s", pause=1.0)
     menu = ide.screenshot("fbd-scheme-menu.png")
     area = "220x200+%d+%d" % (0, 40)
@@ -3969,9 +4349,9 @@ def fbd_live_values():
         time.sleep(1.5)
         xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
         time.sleep(3.0)
-        gx, gy = 282, 207
-        top2 = gy + 81
         before = ide.screenshot("fbd-live-before.png")
+        gx, gy = fbd_grid(before, "FBD live")
+        top2 = gy + 81
         ide.keys("alt+d", "v", pause=1.0)
         time.sleep(3.0)
         live = ide.screenshot("fbd-live.png")
@@ -4077,7 +4457,8 @@ def folder_tree():
     time.sleep(1)
     xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "1")
     time.sleep(0.4)
-    for key in ("Right", "Down"):
+    # "+" expands the folder unless the restored session has it expanded already (Right would then step in).
+    for key in ("plus", "Down"):
         xdo("key", key)
         time.sleep(0.3)
     subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
@@ -4376,7 +4757,7 @@ def project_option_dialogs():
     # File > Options: the program options open at "General", then the last page, "Merge".
     ide.keys("alt+f", pause=1.0)
     xdo("key", "p")
-    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 30)
+    sheet = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 30)
     check(sheet is not None, "File > Options shows the program options")
     if sheet:
         xdo("windowfocus", sheet)
@@ -4384,14 +4765,14 @@ def project_option_dialogs():
         ide.screenshot("program-options-general.png")
         # "Reset bars positions" (Alt+R) asks first; OK drops the stored layout and keeps this run from saving it.
         xdo("key", "alt+r")
-        ask = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 10)
+        ask = wait_for(lambda: ([w for w in visible_windows("^Program options$") if w != sheet] or [None])[0], 10)
         check(ask is not None, "program options: Reset bars positions asks before resetting")
         if ask:
             xdo("windowfocus", ask)
             time.sleep(0.5)
             ide.screenshot("program-options-reset-bars.png")
             xdo("key", "--window", ask, "Return")
-            check(wait_for(lambda: not visible_windows("^Program options$"), 5) is not None,
+            check(wait_for(lambda: visible_windows("^Program options$") == [sheet], 5) is not None,
                   "program options: OK closes the question")
             xdo("windowfocus", sheet)
         # The last tab, "Merge", clicked (offset from the sheet's left edge at the default size).
@@ -4400,7 +4781,7 @@ def project_option_dialogs():
         time.sleep(0.8)
         ide.screenshot("program-options-merge.png")
         xdo("key", "Escape")
-        check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "program options: Escape closes")
+        check(wait_for(lambda: not visible_windows("^Program options$"), 5) is not None, "program options: Escape closes")
     # Closed as the user closes it, the IDE stores no layout after the reset; the next start shows the default
     # panes (stored again by that run's close).
     config = os.path.dirname(os.path.dirname(ide.proc.args[1]))
@@ -4507,9 +4888,11 @@ def ld_view():
     time.sleep(1.2)
     xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(3.0)
-    ide.screenshot("ld-view-open.png")
-    # Network 1's grid under the view's toolbar; cells of 20 pixels.
-    gx, gy, cell = LD_VIEW_GRID
+    opened = ide.screenshot("ld-view-open.png")
+    # Network 1's grid under the view's toolbar; cells of 20 pixels; network 2 below it.
+    gx, gy, cell = ld_view_grid(opened)
+    networks = (ladder_canvas(opened) or {}).get("networks", [])
+    network2 = networks[1] - networks[0] if len(networks) > 1 else 181
     before = os.path.getmtime(prjfile)
 
     def name_selected(name):
@@ -4525,9 +4908,9 @@ def ld_view():
             wait_for(lambda: not visible_windows("^LD object properties$"), 5)
             time.sleep(0.5)
 
-    # Shift+B on network 2's contact motorOn (4, 3; the network 181 pixels lower): the object browser picks Ramp,
-    # "Add EN/ENO pins" is answered Yes, its instance is named ramp1, and the block stands in the rung after it.
-    xdo("mousemove", str(gx + 4 * cell), str(gy + 181 + 3 * cell), "click", "1")
+    # Shift+B on network 2's contact motorOn (4, 3): the object browser picks Ramp, "Add EN/ENO pins" is answered
+    # Yes, its instance is named ramp1, and the block stands in the rung after it.
+    xdo("mousemove", str(gx + 4 * cell), str(gy + network2 + 3 * cell), "click", "1")
     time.sleep(0.5)
     xdo("key", "shift+b")
     browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 8)
@@ -4554,9 +4937,12 @@ def ld_view():
             xdo("key", "Return")
             wait_for(lambda: not visible_windows("^Function block instance$"), 5)
         time.sleep(0.8)
-    ide.screenshot("ld-view-block.png")
-    # stopButton at (7, 3): selected by a click on its body.
-    xdo("mousemove", str(gx + 8 * cell), str(gy + 3 * cell), "click", "1")
+    block = ide.screenshot("ld-view-block.png")
+    # stopButton at (7, 3): selected by a click on its body. The view may have scrolled to show the block: network
+    # 1's top is then found from network 2's.
+    networks = (ladder_canvas(block) or {}).get("networks", [])
+    top = networks[1] - network2 if len(networks) > 1 else gy
+    xdo("mousemove", str(gx + 8 * cell), str(top + 3 * cell), "click", "1")
     time.sleep(0.5)
     xdo("key", "shift+c")
     time.sleep(0.6)
@@ -4670,13 +5056,34 @@ def ld_view_print():
         xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
         wait_for(lambda: "Starter" in xdo("getwindowname", ide.window), 8)
         time.sleep(1.5)
-        gx, gy, cell = LD_VIEW_GRID
-        # Shift+J, then a click on network 2 (181 pixels lower) at column 12, two rows below its rung.
-        xdo("mousemove", str(gx + 14 * cell), str(gy + 181 + 6 * cell), "click", "1")
+        opened = ide.screenshot("ld-print-open.png")
+        gx, gy, cell = ld_view_grid(opened)
+        canvas = ladder_canvas(opened) or {"networks": [gy], "bottom": gy + 250}
+        network2 = canvas["networks"][1] - gy if len(canvas["networks"]) > 1 else 181
+        # Network 2's rows below its rung: Page Down scrolls the view (a click on network 1's empty part gives it
+        # the keys) until they show; network 2's top is then found where its rail begins.
+        top2 = gy + network2
+        xdo("mousemove", str(gx + 30 * cell), str(gy + 6 * cell), "click", "1")
+        time.sleep(0.4)
+        for turn in range(4):
+            if top2 + 7 * cell < canvas["bottom"]:
+                break
+            xdo("key", "Next")
+            time.sleep(0.6)
+            scrolled = ladder_canvas(ide.screenshot("ld-print-scrolled.png")) or canvas
+            # The rail's last segment that begins below the canvas's top is network 2's (there are two).
+            starts = [n for n in scrolled["networks"] if n > scrolled["top"] + 1]
+            if starts:
+                top2 = starts[-1]
+            canvas = scrolled
+        check(top2 + 7 * cell < canvas["bottom"], "LD print: network 2's rows below its rung show (top %d, canvas's "
+              "bottom %d)" % (top2, canvas["bottom"]))
+        # Shift+J, then a click on network 2 at column 12, two rows below its rung.
+        xdo("mousemove", str(gx + 14 * cell), str(top2 + 6 * cell), "click", "1")
         time.sleep(0.4)
         xdo("key", "shift+j")
         time.sleep(0.4)
-        xdo("mousemove", str(gx + 12 * cell), str(gy + 181 + 5 * cell), "click", "1")
+        xdo("mousemove", str(gx + 12 * cell), str(top2 + 5 * cell), "click", "1")
         time.sleep(1.0)
         # Ladder > New object: Jump and Return greyed (the example's operator set has no "RET").
         ide.keys("alt+l", pause=0.5)
@@ -4721,7 +5128,7 @@ def ld_view_print():
             print("ld_view_print: %s page(s)" % (pages.group(1) if pages else "?"))
         # Ctrl+S from the view: the third network is saved, no jump and no contact were added.
         before = os.path.getmtime(prjfile)
-        xdo("mousemove", str(gx + 30 * cell), str(gy + 2 * cell), "click", "1")
+        xdo("mousemove", str(gx + 30 * cell), str(canvas["top"] + 2 * cell), "click", "1")
         time.sleep(0.4)
         xdo("key", "ctrl+s")
         saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 8)
@@ -4736,6 +5143,200 @@ def ld_view_print():
         ide.proc.wait()
     print("ld_view_print: %.1f s" % (time.time() - start))
 
+
+def new_visible_window(before):
+    """A window shown since the list `before` was taken (a message box has no title of its own to wait for)."""
+    now = xdo("search", "--onlyvisible", "--class", ".").split()
+    return ([w for w in now if w not in before] or [None])[0]
+
+
+def library_commands():
+    """The library commands on a copy of the example that arranges Ramp and Clamp in the folder "Drives" (marked
+    for library generation) and whose group "Counters" has a declaration text with errors. Project > Libraries >
+    Export objects on Counters refuses with the group's name (library-export-refused.png); Export folder to library
+    on Drives writes Drives.plclib through "Export PLC objects to library" (library-export-dialog.png); Generate
+    libraries on the root writes AutoGeneratedLibraries/Drives.plclib; the task Fast's Add program opens the object
+    browser over the programs (add-program-browser.png), and the chosen Stepper is saved under the task. A second
+    copy of the example without Ramp and Clamp then links the exported library through Project > Libraries >
+    Library manager, which loads it: the library tree lists it (library-export-loaded.png), the saved project
+    links it and its build finds Ramp and Clamp there."""
+    import xml.etree.ElementTree as ET
+    started = time.time()
+    config = fresh("libcommands")
+    path = folder_project(config)
+    text = open(path, encoding="utf-8").read()
+    text = text.replace('<root nextID="2"><folder name="Drives" id="1"></folder>',
+                        '<root nextID="4"><folder name="Drives" id="1" libGeneration="true" version="1.2.0">'
+                        '<Pou name="Clamp" id="2"></Pou><Pou name="Ramp" id="3"></Pou></folder>', 1)
+    text = text.replace('<group name="Counters">', '<group name="Counters"><declaration active="true" errors="true">'
+                        '<![CDATA[VAR_GLOBAL\n\titemCount : DINT\n\tcycles DINT;\nEND_VAR\n]]></declaration>', 1)
+    open(path, "w", encoding="utf-8").write(text)
+    project = os.path.dirname(path)
+    library = os.path.join(config, "Drives.plclib")
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    try:
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "library commands: the example with folders opens")
+        time.sleep(1.5)
+        # Rows: root, Definitions, Drives (2), BeltControl, Lift, Sorter, Starter, Stepper, Belt, Counters (9),
+        # Ungrouped_vars, Tasks (11).
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(9), "click", "1")
+        time.sleep(0.5)
+        before = xdo("search", "--onlyvisible", "--class", ".").split()
+        ide.keys("alt+p", "i", "e", pause=0.8)  # Project > Librar&ies > &Export objects to library...
+        box = wait_for(lambda: new_visible_window(before), 8)
+        check(box is not None and not visible_windows("^Export PLC objects to library$"),
+              "library commands: Export objects refuses the group whose declaration has errors")
+        if box:
+            time.sleep(0.5)
+            ide.screenshot("library-export-refused.png")
+            xdo("windowfocus", box)
+            xdo("key", "Return")
+            wait_for(lambda: not new_visible_window(before), 5)
+
+        # Export folder to library on Drives.
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "1")
+        time.sleep(0.5)
+        ide.keys("alt+p", "i", "f", pause=0.8)  # Project > Librar&ies > Export &folder to library...
+        dialog = dialog_shown("Export PLC objects to library", "library-export-dialog.png", 10)
+        check(dialog is not None, "library commands: Export folder to library opens its dialog")
+        if not dialog:
+            return
+        xdo("windowfocus", dialog)
+        time.sleep(0.3)
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "20", library)
+        xdo("key", "Return")
+        check(wait_for(lambda: os.path.exists(library), 10) is not None,
+              "library commands: Export folder to library writes Drives.plclib")
+        notice = wait_for(lambda: (visible_windows("^Export to library$") or [None])[0], 8)
+        if notice:
+            ide.screenshot("library-export-written.png")
+            xdo("windowfocus", notice)
+            xdo("key", "Return")
+            wait_for(lambda: not visible_windows("^Export to library$"), 5)
+        if os.path.exists(library):
+            lint = subprocess.run(["xmllint", "--noout", library], capture_output=True, text=True)
+            written = open(library, encoding="utf-8", errors="replace").read()
+            check(lint.returncode == 0 and 'name="Ramp"' in written and 'name="Clamp"' in written
+                  and 'name="BeltControl"' not in written,
+                  "library commands: the library holds the folder's Ramp and Clamp only (xmllint: %s)"
+                  % lint.stderr.strip()[:200])
+
+        # Generate libraries from the root.
+        xdo("windowfocus", ide.window)
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
+        time.sleep(0.5)
+        before = xdo("search", "--onlyvisible", "--class", ".").split()
+        ide.keys("alt+p", "i", "g", pause=0.8)  # Project > Librar&ies > &Generate libraries
+        generated = os.path.join(project, "AutoGeneratedLibraries", "Drives.plclib")
+        check(wait_for(lambda: os.path.exists(generated), 10) is not None,
+              "library commands: Generate libraries writes AutoGeneratedLibraries/Drives.plclib")
+        box = wait_for(lambda: new_visible_window(before), 6)
+        if box:
+            time.sleep(0.4)
+            ide.screenshot("library-generated.png")
+            xdo("windowfocus", box)
+            xdo("key", "Return")
+            wait_for(lambda: not new_visible_window(before), 5)
+        if os.path.exists(generated):
+            written = open(generated, encoding="utf-8", errors="replace").read()
+            check('name="Ramp"' in written and "1.2.0" in written,
+                  "library commands: the generated library holds Ramp with the folder's version")
+
+        # Add program on the task Fast: the object browser over the programs, Stepper chosen.
+        xdo("windowfocus", ide.window)
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(11), "click", "1")
+        time.sleep(0.4)
+        xdo("key", "Right")
+        time.sleep(0.6)
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(12), "click", "3")
+        time.sleep(0.8)
+        xdo("key", "a")  # &Add program
+        browser = dialog_shown("Object browser", "add-program-browser.png", 10)
+        check(browser is not None, "library commands: Add program opens the object browser")
+        if browser:
+            browser_filter(browser, "Stepper")
+            time.sleep(0.8)
+            xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "--repeat", "2", "1")
+            check(wait_for(lambda: not visible_windows("^Object browser$"), 8) is not None,
+                  "library commands: a double click chooses the program")
+            time.sleep(0.6)
+            ide.screenshot("add-program-added.png")
+            xdo("windowfocus", ide.window)
+            ide.keys("shift+ctrl+s", pause=1.0)
+
+            def fast_programs():
+                try:
+                    task = ET.parse(path).getroot().find("sources/main/tasks/task[@name='Fast']")
+                except ET.ParseError:
+                    return []
+                return [] if task is None else [p.get("name") for p in task.findall("program")]
+            check(wait_for(lambda: "Stepper" in fast_programs(), 8) is not None,
+                  "library commands: the saved project runs Stepper in Fast (%s)" % fast_programs())
+        check(ide.close() == 0, "library commands: the IDE closes")
+    finally:
+        ide.proc.kill()
+        ide.proc.wait()
+
+    # A second project takes Ramp and Clamp from the library.
+    other = os.path.join(config, "plant")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), other)
+    other_path = os.path.join(other, "conveyor.plcprj")
+    text = open(other_path, encoding="utf-8").read()
+    text = re.sub(r'<function name="Clamp".*?</function>', "", text, count=1, flags=re.S)
+    text = re.sub(r'<functionBlock name="Ramp".*?</functionBlock>', "", text, count=1, flags=re.S)
+    open(other_path, "w", encoding="utf-8").write(text)
+    ide = Ide(config, other_path, "/NOWELCOMESCREEN")
+    try:
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "library commands: the example without Ramp and Clamp opens")
+        time.sleep(2.0)
+        closed = ide.screenshot("library-export-tree-before.png")
+        ide.keys("alt+p", *LIBRARY_MANAGER_KEYS, pause=0.8)
+        manager = dialog_shown("Project library list", "library-manager.png", 10)
+        check(manager is not None, "library commands: Project > Libraries > Library manager opens")
+        if manager:
+            xdo("windowfocus", manager)
+            xdo("key", "alt+a")
+            chooser = wait_for(lambda: (visible_windows("^Add libraries$") or [None])[0], 10)
+            check(chooser is not None, "library commands: Add opens the file dialog")
+            if chooser:
+                xdo("windowfocus", chooser)
+                time.sleep(0.3)
+                xdo("key", "ctrl+l")
+                time.sleep(0.3)
+                xdo("type", "--delay", "20", library)
+                xdo("key", "Return")
+                wait_for(lambda: not visible_windows("^Add libraries$"), 8)
+            time.sleep(0.8)
+            ide.screenshot("library-manager-added.png")
+            xdo("windowfocus", manager)
+            xdo("key", "Escape")
+            check(wait_for(lambda: not visible_windows("^Project library list$"), 8) is not None,
+                  "library commands: the library list closes")
+        time.sleep(2.0)
+        # The library tree pane (right) opens the new library's folder: its objects are listed.
+        pos, size = geometry(ide.window)
+        pane = "250x300+%d+%d" % (pos[0] + size[0] - 250, pos[1] + 100)
+        xdo("mousemove", "--window", ide.window, str(size[0] - 150), "148", "click", "1")
+        time.sleep(0.4)
+        xdo("key", "Right")
+        time.sleep(0.8)
+        loaded = ide.screenshot("library-export-loaded.png")
+        diff = subprocess.run(["compare", "-metric", "AE", crop(closed, pane), crop(loaded, pane), "null:"],
+                              capture_output=True, text=True).stderr.strip()
+        check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 300,
+              "library commands: the library tree shows the loaded library (%s pixels)" % diff)
+        xdo("windowfocus", ide.window)
+        ide.keys("shift+ctrl+s", pause=1.0)
+        linked = wait_for(lambda: "Drives.plclib" in open(other_path, encoding="utf-8", errors="replace").read(), 8)
+        check(linked is not None, "library commands: the saved project links Drives.plclib")
+        check(ide.close() == 0, "library commands: the second IDE closes")
+    finally:
+        ide.proc.kill()
+        ide.proc.wait()
+        print("library_commands: %.1f s" % (time.time() - started))
 
 def main():
     os.makedirs(WORK, exist_ok=True)

@@ -8,6 +8,7 @@
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 #include "QeArmBackend/codegen/ARMCodeGen.h"
 #include "QeEmitter/AddressGen.h"
+#include "QeTranslator/CallFormals.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
@@ -253,14 +254,18 @@ bool CARMCodeGen::OpFCall()
     const int frame = CARMAddressGen::StackAlign(function->GetParamAreaSize());
     if (frame > 0)
         ok = ok && CreateParameterFrame(frame);
-    CPlcObjList& formals = function->GetParameters();
+    // The inputs, then a generated function's in-outs (by the addresses of the caller's variables).
+    std::vector<CPlcVar*> formals;
+    if (firmware)
+        for (CPlcObject* o : function->GetParameters())
+            formals.push_back(static_cast<CPlcVar*>(o));
+    else
+        formals = plc::CallFormals(*function);
     // Register parameters wait on the stack until all are evaluated: evaluating one may call a firmware
     // routine (a conversion, an exchange variable), which is free to change r1 to r3.
     m_heldParams.clear();
-    for (std::size_t i = formals.GetCount(); ok && i-- > 0;) {
-        auto* formal = static_cast<CPlcVar*>(formals[i]);
-        ok = PassParameter(*function, *formal, i, accType);
-    }
+    for (std::size_t i = formals.size(); ok && i-- > 0;)
+        ok = PassParameter(*function, *formals[i], i, accType);
     for (auto it = m_heldParams.rbegin(); ok && it != m_heldParams.rend(); ++it)
         ok = PopRegister(*it);
     m_heldParams.clear();
@@ -303,6 +308,8 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
 {
     CPlcInstr* instr = GetCurrentInstr();
     const bool firmware = function.IsEmbedded();
+    if (!firmware && plc::IsInOutFormal(formal))
+        return PassInOut(formal, index, accType);
     const int ft = formal.GetTypeClass();
     const CPlcOprRef* operand = index == 0 ? nullptr : instr->GetOperand(index);
     const CPlcVar* actual = index == 0 ? GetAccumulator() : (operand != nullptr ? operand->GetVar() : nullptr);
@@ -333,10 +340,8 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
     const CPlcAddr& place = formal.GetAddr();
     const int offset = place.GetOffset();
     if (!firmware && formal.IsArray() && ft != TYVAR_STRING) {
-        if (index == 0) {
-            InternalError(L"an array as first parameter");
-            return false;
-        }
+        if (index == 0)
+            return PassWholeArray(formal);
         return PassMatrixParams(formal, *operand);
     }
     if (firmware && (ft == TYVAR_STRING || formal.IsArray())) {
@@ -453,6 +458,51 @@ bool CARMCodeGen::StoreInFrame(const wchar_t* mnemonic, int reg, int offset)
     bool ok = PushRegister(scratch) && LoadAddressInReg(scratch, std::uint32_t(offset + 8));
     ok = ok && Emit(L"%ls %ls, [_SP, +%ls]", mnemonic, RegName(reg), RegName(scratch));
     return PopRegister(scratch) && ok;
+}
+
+bool CARMCodeGen::PassInOut(const CPlcVar& formal, std::size_t index, int accType)
+{
+    // The caller's variable goes by its address into the in-out's slot of the frame: the first actual's address is
+    // in the accumulator (the call's code put it there with ADDR), a later one's is taken here.
+    const CPlcAddr& place = formal.GetAddr();
+    if (index == 0) {
+        if (accType != TYVAR_DWORD && accType != TYVAR_UDINT && accType != TYVAR_POINTER) {
+            InternalError(
+                fmt::sprintf(L"in-out %ls without the address of a variable in the accumulator", formal.GetName()));
+            return false;
+        }
+        return PlaceParameter(place, ArmR0, -1, place.GetOffset());
+    }
+    const CPlcOprRef* operand = GetCurrentInstr()->GetOperand(index);
+    if (operand == nullptr) {
+        InternalError(fmt::sprintf(L"in-out %ls without an actual", formal.GetName()));
+        return false;
+    }
+    const int saved = GetAccumulatorType();
+    const bool ok = LoadAddr(operand, m_tempVar.get());
+    SetAccumulatorType(saved);
+    return ok && PlaceParameter(place, m_tmpReg, -1, place.GetOffset());
+}
+
+bool CARMCodeGen::PassWholeArray(const CPlcVar& formal)
+{
+    // The first actual is in the accumulator: the address of a whole array of the formal's type.
+    const long size = GetAddressGen()->NumBytes(&formal);
+    if (GetAccumulatorType() != TYVAR_DERIVED || m_accArrayBytes != size || size <= 0) {
+        InternalError(
+            fmt::sprintf(L"array parameter %ls from an accumulator that holds no array of its type", formal.GetName()));
+        return false;
+    }
+    if (!formal.GetAddr().IsBaseRelative()) {
+        CodeGenInternalError(fmt::sprintf(L"array parameter %ls is not in the parameter frame", formal.GetName()));
+        return false;
+    }
+    // As a structure parameter is copied: r12 the formal's place in the frame below the four saved registers.
+    bool ok = PushMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3});
+    ok = ok && LoadAddressInReg(ArmR1, std::uint32_t(formal.GetAddr().GetOffset() + 16)) && Emit(L"mov r12, _SP") &&
+         Emit(L"add r12, r12, r1");
+    ok = ok && CopyBytes(size, WholeWords(formal, size));
+    return PopMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3}) && ok;
 }
 
 bool CARMCodeGen::PassMatrixParams(const CPlcVar& formal, const CPlcOprRef& actualOperand)

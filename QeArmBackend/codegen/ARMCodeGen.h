@@ -7,6 +7,7 @@
 // Registers in the text: _ACC (r0), _SP, _LR and the core's _ADRCALL, _IDX, _FP, _TMP, _TMP1.
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,7 +110,9 @@ public:
     bool BeforeInstructionGeneration() override;
     // The location texts the run-time checks hand to "_plcerror", placed in the code area before the code.
     bool GenerateConst() override;
-    // String literals live in the code area, each with its terminating zero, before the first block.
+    // String literals live in the code area, each with its terminating zero, before the first block; so do the bytes
+    // of the binary files of initial values ({ INIT: "file+offset" }), each aligned to 4, copied from there by the
+    // initialisation code.
     bool GenerateCodeConstants() override;
 
     // ---- per core ----
@@ -317,6 +320,16 @@ protected:
     bool StoreString(const CPlcVar& var, const CPlcOprRef* operand);
     // Copies the structure whose address the accumulator holds into the operand.
     bool StoreStructure(const CPlcVar& var, const CPlcOprRef* operand);
+    // An operand that names a whole array: an array variable or member without subscripts of its own. Loaded into
+    // the accumulator it is its address, as a structure's is, and a store copies its bytes.
+    static bool IsWholeArray(const CPlcOprRef* operand);
+    bool StoreWholeArray(const CPlcVar& var, const CPlcOprRef* operand);
+    // The accumulator's array bytes from r0 into the parameter frame of the callee, at the formal's place.
+    bool PassWholeArray(const CPlcVar& formal);
+    // The address of an in-out's actual (index 0: in the accumulator) into the callee's in-out slot.
+    bool PassInOut(const CPlcVar& formal, std::size_t index, int accType);
+    // Whether an array of that many bytes is copied word by word.
+    bool WholeWords(const CPlcVar& var, long size);
     // Releases the stack area of a STRING or structure result just stored; the accumulator keeps the type
     // when there was none.
     bool ReleaseResultArea(int type);
@@ -382,9 +395,16 @@ protected:
     // Initialisation code: the address of the next block (with the look-ahead of a block after the first).
     bool StartInitBlock(unsigned long& start, bool first);
     bool InitRealElement(const CPlcVar& var, const CPlcVar& element, double value, std::size_t g);
+    // The variable's bytes copied from those of its binary file in the code area.
+    bool InitFromFile(CPlcVar& var, unsigned long start);
+    // A long initialisation block writes its literal pool behind a branch before its loads lose reach of it: the
+    // lines since start become code, and the next ones start a block at the new start.
+    bool KeepInitPoolInReach(unsigned long& start, const std::wstring& name);
     CPlcVar* FindVariable(const std::wstring& name) const;
     // The jump of a refused exchange handle to the end of the initialisation (-1: none yet).
     int m_initExchEnd = -1;
+    // Where GenerateCodeConstants placed the bytes of each binary file of initial values, by its reference.
+    std::map<std::wstring, unsigned long> m_initFileAddresses;
 
     int m_tmpReg = -1;
     int m_adrCallReg = -1;
@@ -406,8 +426,12 @@ protected:
     bool m_accMoved = false;
     // The literals, data-block links and function links of the current code block.
     CFwRefTable m_refs;
-    // The accumulator holds a constant just loaded (it may take the type of the variable it is stored in).
+    // The accumulator holds a constant just loaded (it may take the type of the variable it is stored in), and
+    // its value.
     bool m_immediateConst = false;
+    std::int32_t m_immediateValue = 0;
+    // The bytes of the whole array whose address the last load put into the accumulator; 0 after any other load.
+    long m_accArrayBytes = 0;
     // Where a function saves its _ADRCALL around calls of generated functions (a slot of its frame).
     bool m_adrCallSaved = false;
     // Registers of firmware parameters whose values wait on the stack (in push order).

@@ -69,6 +69,20 @@ bool CARMCodeGen::GenerateCodeConstants()
     }
     if (placed)
         addressGen->AlignTo(4);
+    // The bytes of the binary files of initial values: one copy per file and offset, whatever the number of
+    // variables that name it.
+    for (const auto& [reference, bytes] : GetModule()->GetInitFiles()) {
+        addressGen->AlignTo(4);
+        placed = true;
+        const unsigned long address = addressGen->GetCurrentCodeAddr();
+        if (!CopyCode(bytes.data(), bytes.size(), address, nullptr, nullptr, -1))
+            return false;
+        if (GetListing().IsActive())
+            GetListing().List(fmt::sprintf(L"%08lX  DB %zu bytes of \"%ls\"\n", address, bytes.size(), reference));
+        m_initFileAddresses[reference] = address;
+    }
+    if (placed)
+        addressGen->AlignTo(4);
     return true;
 }
 
@@ -234,6 +248,7 @@ bool CARMCodeGen::WritePointerTable()
         record.written = true;
         record.waiting.clear();
     }
+    m_refs.PoolWritten();
     if (listed)
         listing.SetPosition(std::max(listingEnd, 0));
     // Link entries: the target fills the word in; it holds 0xFFFFFFFF until then.

@@ -13,6 +13,11 @@
 
 namespace {
 
+// Characters of an initial text written between two looks at the literal pool's reach: 8 bytes of code each.
+constexpr std::size_t kInitCharsBetweenChecks = 64;
+// The most code written between two looks: those characters, a base move and an element's address load.
+constexpr unsigned long kInitCodeBetweenChecks = 8 * kInitCharsBetweenChecks + 64;
+
 int Bits(int type)
 {
     return type == TYVAR_TIME ? 32 : CPlcType::NumBits(type);
@@ -24,6 +29,21 @@ bool CARMCodeGen::StartInitBlock(unsigned long& start, bool first)
 {
     // The framework prepared the first block of a variable; the next ones start where the last ended.
     bool ok = first || BeforeInstructionGeneration();
+    start = GetAddressGen()->GetCurrentCodeAddr();
+    GetAssembler()->SetAddr(start);
+    return ok;
+}
+
+bool CARMCodeGen::KeepInitPoolInReach(unsigned long& start, const std::wstring& name)
+{
+    // The function code writes its pool once the oldest waiting load lies 2 KiB back, between instructions; an
+    // initialisation block of many or long texts is one long instruction, so it looks itself, ahead of what it
+    // writes until it looks again.
+    unsigned long oldest = 0;
+    if (!m_refs.OldestWaitingLoad(oldest) || GetAssembler()->GetAddr() + kInitCodeBetweenChecks < oldest + 2048)
+        return true;
+    bool ok = TurnIntoCode(start, nullptr, name);
+    ok = FlushPoolBehindBranch() && ok;
     start = GetAddressGen()->GetCurrentCodeAddr();
     GetAssembler()->SetAddr(start);
     return ok;
@@ -58,17 +78,24 @@ bool CARMCodeGen::InitVar(CPlcVar* var)
             CPlcVar element(*var);
             element.GetAddr().Copy(var->GetAddr());
             GetAddressGen()->AddVariableOffsets(&element, long(g) * capacity, 0);
+            ok = ok && KeepInitPoolInReach(start, var->GetName());
             ok = ok && LoadAbsVarAddressInReg(m_tmpReg, g == 0 ? *var : element);
             for (std::size_t i = 0; i < n && ok; ++i) {
                 // Far characters move the base on, so that every offset fits the store's immediate.
                 if (i > 0 && i % 256 == 0)
                     ok = Emit(L"add _TMP, _TMP, #256");
+                // A long text writes the pool behind a branch before its loads lose reach of it (_TMP keeps the
+                // base over the branch).
+                if (i % kInitCharsBetweenChecks == kInitCharsBetweenChecks - 1)
+                    ok = ok && KeepInitPoolInReach(start, var->GetName());
                 ok = ok && Emit(L"mov %ls, #0x%02X", RegName(ArmR3), unsigned(text[i]) & 0xFF) &&
                      Emit(L"strb %ls, [_TMP, #+%d]", RegName(ArmR3), int(i % 256));
             }
         }
         return TurnIntoCode(start, nullptr, var->GetName()) && ok;
     }
+    if (init.HasInitFile())
+        return InitFromFile(*var, start) && ok;
     const std::size_t elements = std::size_t(std::max(1, var->GetNumElems()));
     const std::size_t count = std::min(init.GetCount(), elements);
     const bool bit = var->GetAddr().IsBitAddress();
@@ -134,6 +161,27 @@ bool CARMCodeGen::InitVar(CPlcVar* var)
     if (first)
         ok = TurnIntoCode(start, nullptr, var->GetName()) && ok;
     return ok;
+}
+
+bool CARMCodeGen::InitFromFile(CPlcVar& var, unsigned long start)
+{
+    // The build's preprocessing read the bytes (and refused what it could not read, at the declaration); the
+    // code constants placed them in the code area.
+    const std::wstring reference = var.GetInit().GetInitFile();
+    const auto placed = m_initFileAddresses.find(reference);
+    const std::vector<std::uint8_t>* bytes =
+        GetModule() != nullptr ? GetModule()->FindInitFileBytes(reference) : nullptr;
+    const long size = GetAddressGen()->NumBytes(&var);
+    if (placed == m_initFileAddresses.end() || bytes == nullptr || size <= 0 || std::size_t(size) > bytes->size() ||
+        var.GetAddr().IsBitAddress() || var.IsFunctionAccess()) {
+        InternalError(fmt::sprintf(L"%ls: the bytes of \"%ls\" are not in the code", var.GetName(), reference));
+        return false;
+    }
+    // Whole words where both ends allow them (the bytes lie at a multiple of 4).
+    const bool words = size % 4 == 0 && var.GetAddr().GetAbsoluteAddress() % 4 == 0;
+    bool ok = LoadAddressInReg(ArmR0, std::uint32_t(placed->second)) && LoadAbsVarAddressInReg(ArmPtr, var) &&
+              CopyBytes(size, words);
+    return TurnIntoCode(start, nullptr, var.GetName()) && ok;
 }
 
 CPlcVar* CARMCodeGen::FindVariable(const std::wstring& name) const

@@ -28,33 +28,48 @@ std::uint32_t CFwRefTable::PoolAddress(std::uint32_t value) const
 
 void CFwRefTable::AddWaitingLoad(std::uint32_t value, const WaitingLoad& load)
 {
-    m_records[value].waiting.push_back(load);
+    std::vector<WaitingLoad>& waiting = m_records[value].waiting;
+    if (waiting.empty())
+        m_pending.push_back(value);
+    waiting.push_back(load);
+    m_oldest = m_pendingLoads == 0 ? load.address : std::min(m_oldest, load.address);
+    ++m_pendingLoads;
 }
 
 std::size_t CFwRefTable::PendingLoadCount() const
 {
-    std::size_t n = 0;
-    for (const auto& [value, r] : m_records)
-        n += r.waiting.size();
-    return n;
+    return m_pendingLoads;
 }
 
 std::size_t CFwRefTable::PendingLiteralCount() const
 {
-    return std::size_t(
-        std::count_if(m_records.begin(), m_records.end(), [](const auto& e) { return !e.second.waiting.empty(); }));
+    return m_pending.size();
 }
 
 bool CFwRefTable::OldestWaitingLoad(unsigned long& address) const
 {
-    bool any = false;
-    for (const auto& [value, r] : m_records)
-        for (const WaitingLoad& w : r.waiting)
-            if (!any || w.address < address) {
-                address = w.address;
-                any = true;
-            }
-    return any;
+    if (m_pendingLoads == 0)
+        return false;
+    address = m_oldest;
+    return true;
+}
+
+void CFwRefTable::PoolWritten()
+{
+    // Normally nothing waits any more; a pool that stopped at a load out of reach leaves its later literals.
+    std::vector<std::uint32_t> still;
+    m_pendingLoads = 0;
+    for (std::uint32_t value : m_pending) {
+        const std::vector<WaitingLoad>& waiting = m_records[value].waiting;
+        if (waiting.empty())
+            continue;
+        still.push_back(value);
+        for (const WaitingLoad& w : waiting) {
+            m_oldest = m_pendingLoads == 0 ? w.address : std::min(m_oldest, w.address);
+            ++m_pendingLoads;
+        }
+    }
+    m_pending.swap(still);
 }
 
 void CFwRefTable::AddDataBlockLink(std::uint32_t value, const CPlcVar& var)
@@ -100,10 +115,7 @@ const FUNC_LINK_INFO* CFwRefTable::FindFunctionLink(std::uint32_t value) const
 
 std::vector<std::uint32_t> CFwRefTable::PendingValues() const
 {
-    std::vector<std::uint32_t> values;
-    for (const auto& [value, r] : m_records)
-        if (!r.waiting.empty())
-            values.push_back(value);
+    std::vector<std::uint32_t> values = m_pending;
     std::sort(values.begin(), values.end(),
               [](std::uint32_t a, std::uint32_t b) { return std::int32_t(a) < std::int32_t(b); });
     return values;
@@ -119,6 +131,8 @@ CFwRefTable::Record& CFwRefTable::Get(std::uint32_t value)
 
 void CFwRefTable::Clear()
 {
+    m_pending.clear();
+    m_pendingLoads = 0;
     m_records.clear();
     m_dbLinks.clear();
     m_functionLinks.clear();

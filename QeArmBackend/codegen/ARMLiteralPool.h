@@ -61,10 +61,19 @@ public:
     // The pending literals in ascending signed order.
     std::vector<std::uint32_t> PendingValues() const;
     Record& Get(std::uint32_t value);
+    // After a pool was written (the waiting loads of its literals emptied through Get): the counts of what still
+    // waits are taken again.
+    void PoolWritten();
     void Clear();
 
 private:
+    // A block keeps every literal it loaded (a later load may reuse a written word), thousands in a large
+    // initialisation block: what waits for the next pool is counted as it comes, not looked for among them all
+    // before every instruction.
     std::map<std::uint32_t, Record> m_records;
+    std::vector<std::uint32_t> m_pending; // literals with waiting loads, in the order of their first
+    std::size_t m_pendingLoads = 0;
+    unsigned long m_oldest = 0; // the oldest waiting load, when any waits
     std::map<std::uint32_t, DbLink> m_dbLinks;
     std::map<std::uint32_t, FUNC_LINK_INFO> m_functionLinks;
 };

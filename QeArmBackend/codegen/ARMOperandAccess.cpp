@@ -9,6 +9,7 @@
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 #include "QeArmBackend/codegen/ARMCodeGen.h"
 #include "QeEmitter/AddressGen.h"
+#include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
@@ -25,6 +26,13 @@ int Bits(int type)
 bool IsSigned(int type)
 {
     return type == TYVAR_TIME || CPlcType::HasSign(type);
+}
+
+// Whether an integer type holds the value (BOOL: 0 and 1); false for the other types.
+bool ValueFits(std::int64_t value, int type)
+{
+    const bool integer = type == TYVAR_BOOL || (type >= TYVAR_SINT && type <= TYVAR_LWORD);
+    return integer && CPPlcConst::FitsType(type, double(value));
 }
 
 std::uint32_t FloatBits(double value)
@@ -270,9 +278,16 @@ bool CARMCodeGen::Load(const CPlcOprRef* operand, CPlcVar* dest, CPlcVar* dest2)
     Place p;
     if (!Locate(operand, p))
         return false;
-    const int type = p.type;
-    if (dest == GetAccumulator())
+    const bool wholeArray = dest == GetAccumulator() && IsWholeArray(operand);
+    const int type = wholeArray ? TYVAR_DERIVED : p.type;
+    if (dest == GetAccumulator()) {
         m_immediateConst = false;
+        m_accArrayBytes = wholeArray && GetAddressGen() != nullptr ? GetAddressGen()->NumBytes(p.var) : 0;
+    }
+    if (wholeArray && (p.exchange || p.inRegister)) {
+        Error(ARMGEN_ERR_FUNCTION_ACCESS, p.var->GetName());
+        return false;
+    }
     if (p.inRegister) {
         if (p.reg != d) {
             if (m_useVfp && type == TYVAR_REAL && !m_accMoved) {
@@ -289,14 +304,16 @@ bool CARMCodeGen::Load(const CPlcOprRef* operand, CPlcVar* dest, CPlcVar* dest2)
         return true;
     }
     const CPlcVar* var = p.var;
-    if (p.constant && type != TYVAR_STRING && var->GetNumElems() == 1 && !p.indexed) {
+    if (p.constant && type != TYVAR_STRING && type != TYVAR_DERIVED && var->GetNumElems() == 1 && !p.indexed) {
         const std::int32_t value = GetConstValue(*var);
         if (!var->IsReal() && !IsConstSpaceAllocRequired(value, type, false)) {
             if (!LoadConst(value, type, Bits(type), d))
                 return false;
             SetRegType(dest, type);
-            if (dest == GetAccumulator())
+            if (dest == GetAccumulator()) {
                 m_immediateConst = true;
+                m_immediateValue = value;
+            }
             return true;
         }
         if (!p.isAbsolute && !p.baseRelative) {
@@ -461,16 +478,24 @@ bool CARMCodeGen::StoreVar(const CPlcOprRef* operand, bool negate)
         Error(CODEGEN_ERR_ACCESS, var->GetName());
         return false;
     }
+    // An array from an array: its bytes. (A number stored into a whole array goes to its first element, as IL
+    // programs have always had it.)
+    if (acc == TYVAR_DERIVED && IsWholeArray(operand))
+        return StoreWholeArray(*var, operand);
     const int type = codegen::ValueClass(var, GetModule());
     const bool accReal = acc == TYVAR_REAL || acc == TYVAR_LREAL;
     const bool varReal = type == TYVAR_REAL || type == TYVAR_LREAL;
+    // A constant whose value the variable holds narrows nothing, whatever type the literal got: "mode := Stopped"
+    // (an element of a DINT enumeration into its INT variable), "stepSize := 1" (a DINT literal into an INT).
+    bool constantFits = false;
     if (m_immediateConst) {
+        constantFits = !varReal && ValueFits(m_immediateValue, type);
         if (Bits(type) < Bits(acc) || (IsSigned(acc) && !IsSigned(type)))
             m_immediateConst = false;
         if (var->GetNumElems() < GetAccumulator()->GetNumElems())
             Warning(CODEGEN_WARN_NARROWER_PARAMETER, var->GetName());
     }
-    if (operand->GetSourcePos() != 0 && !m_immediateConst) {
+    if (operand->GetSourcePos() != 0 && !m_immediateConst && !constantFits) {
         if (accReal && !varReal)
             Warning(ARMGEN_WARN_REAL_INTO_INTEGER);
         else if (type != TYVAR_STRING && acc != TYVAR_STRING && Bits(type) < Bits(acc))
@@ -686,6 +711,46 @@ bool CARMCodeGen::StoreStructure(const CPlcVar& var, const CPlcOprRef* operand)
     ok = ok && CopyBytes(size, false);
     ok = PopRegister(ArmR0) && ok;
     return ReleaseResultArea(TYVAR_DERIVED) && ok;
+}
+
+bool CARMCodeGen::IsWholeArray(const CPlcOprRef* operand)
+{
+    const CPlcVar* var = operand != nullptr ? operand->GetVar() : nullptr;
+    if (var == nullptr || !var->IsArray() || operand->GetPointerOpr() != nullptr)
+        return false;
+    // Subscripts of the last part are those of its level: "s[1].a" is the whole array a of element 1.
+    const int last = int(operand->GetMemberPath().size());
+    for (std::size_t i = 0; i < operand->GetNumIndexes(); ++i)
+        if (operand->GetIndex(i)->GetLevel() == last)
+            return false;
+    return true;
+}
+
+bool CARMCodeGen::StoreWholeArray(const CPlcVar& var, const CPlcOprRef* operand)
+{
+    // The accumulator holds the address of an array of the same type (the Structured Text compiler takes no
+    // other); an array of other bytes, or a structure, is refused rather than copied short or long.
+    const long size = GetAddressGen()->NumBytes(&var);
+    if (m_accArrayBytes != size || size <= 0) {
+        Error(CODEGEN_ERR_NO_STRING_CONVERSION, var.GetName());
+        return false;
+    }
+    if (var.IsFunctionAccess()) {
+        Error(ARMGEN_ERR_FUNCTION_ACCESS, var.GetName());
+        return false;
+    }
+    bool ok = PushRegister(ArmR0) && LoadAddr(operand, m_ptrVar.get());
+    ok = ok && CopyBytes(size, WholeWords(var, size));
+    ok = PopRegister(ArmR0) && ok;
+    SetAccumulatorType(TYVAR_DERIVED);
+    return ok;
+}
+
+bool CARMCodeGen::WholeWords(const CPlcVar& var, long size)
+{
+    // Elements of four bytes and more lie on multiples of 4; smaller ones may not.
+    const long element = GetAddressGen()->GetDataSize(&var);
+    return size % 4 == 0 && element >= 4 && element % 4 == 0;
 }
 
 bool CARMCodeGen::CopyBytes(long size, bool words)

@@ -10,6 +10,7 @@
 #include "QeTest/ProgramErrors.h"
 #include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
+#include "os/Utf8.h"
 
 namespace {
 
@@ -248,6 +249,27 @@ TEST(DeviceFiles, DeviceElementsOfAProject)
     ASSERT_TRUE(one.LoadDevices(first.document_element(), folders.project, L"", false));
     EXPECT_EQ(one.GetDeviceByName(L"Copy")->GetPathLink(), folders.Description("flat.xml"));
     EXPECT_EQ(one.GetDeviceByName(L"Copy")->GetModbusOrderId(), -1);
+}
+
+// A description in the project folder named like a drive ("b:", a valid file name here) is linked as "./b:":
+// read back, it is the same file, not a path on drive B.
+TEST(DeviceFiles, ALinkNamedLikeADriveSurvivesSaveAndReopen)
+{
+    DeviceFolders folders;
+    folders.root.Write("prj/b:", folders.root.Read("dev/flat.xml"));
+    CDeviceContainer devices;
+    ASSERT_NE(devices.CreateOrLoadDeviceParamFromFile(folders.project + L"b:", L"Probe", folders.project, L"", -1),
+              nullptr);
+    const std::string saved = SaveDevices(devices, folders.root, "saved.xml", false, folders.project);
+    EXPECT_EQ(XPath(saved, "string(/devices/device/@pathlink)"), "./b:\n");
+    CXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(Wide(saved)));
+    CDeviceContainer again;
+    ASSERT_TRUE(again.LoadDevices(document.document_element(), folders.project, L"", false));
+    ASSERT_EQ(again.GetNumDevices(), 1);
+    EXPECT_EQ(again.GetDeviceByName(L"Probe")->GetPathLink(), folders.project + L"b:");
+    std::wstring errors;
+    EXPECT_TRUE(again.ReloadAllDevices(errors, folders.project, L"")) << qe::Utf8FromWide(errors);
 }
 
 TEST(DeviceFiles, BrokenDeviceElementsStopLoadingAndKeepWhatWasRead)

@@ -32,6 +32,7 @@ struct CoderCases {
     std::ostringstream list;
     std::wstring constants;    // phase 0: VAR_GLOBAL CONSTANT
     std::wstring declarations; // phase 2: VAR_GLOBAL
+    std::vector<std::pair<std::string, std::string>> plkFiles; // the reference form's files
     int count = 0;
 
     void Write(const std::string& file, const std::wstring& text)
@@ -48,6 +49,11 @@ struct CoderCases {
                   CoderResult::Done)
             << Narrow(name);
         constants += text;
+        // The reference form takes its bytes from "<name>.plk" at byte 12, as the page manager writes the file:
+        // the header's place and the array's bytes (their values are not judged here).
+        if (form == "reference")
+            plkFiles.emplace_back(Narrow(name) + ".plk",
+                                  std::string(12 + coder.GetDataSize(bitmap, withDepth), '\0'));
         if (image.empty())
             return;
         const std::string file = Narrow(name) + ".txt";
@@ -167,5 +173,5 @@ TEST_F(CodersJudgeTest, DravonixcBuildsEveryTextAsAnAuxiliarySource)
         GTEST_SKIP() << "dravonixc is not built";
     const std::wstring source =
         L"VAR_GLOBAL CONSTANT\n" + cases.constants + L"END_VAR\n\nVAR_GLOBAL\n" + cases.declarations + L"END_VAR\n";
-    judge::ExpectDravonixcBuilds(temp.path(), source, "HmiResources.plc");
+    judge::ExpectDravonixcBuilds(temp.path(), source, "HmiResources.plc", cases.plkFiles);
 }

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,13 +23,17 @@ inline std::filesystem::path Dravonixc()
     return std::filesystem::path(QE_BIN_DIR) / "dravonixc";
 }
 
-// Builds the source as the auxiliary source `sourceName` of a copy of the example made in the folder.
+// Builds the source as the auxiliary source `sourceName` of a copy of the example made in the folder; `files`
+// (name, bytes) are written into the copy's folder first (the files of initial values "{ INIT: ... }").
 inline void ExpectDravonixcBuilds(const std::filesystem::path& folder, const std::wstring& source,
-                                  const std::string& sourceName)
+                                  const std::string& sourceName,
+                                  const std::vector<std::pair<std::string, std::string>>& files = {})
 {
     namespace fs = std::filesystem;
     const fs::path project = folder / "conveyor";
     fs::copy(fs::path(QE_TEST_DATA) / "../../../examples/conveyor", project, fs::copy_options::recursive);
+    for (const auto& [name, bytes] : files)
+        std::ofstream(project / name, std::ios::binary) << bytes;
     std::ifstream in(project / "conveyor.plcprj", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();

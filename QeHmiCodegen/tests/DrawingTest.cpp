@@ -144,8 +144,9 @@ TEST(Drawing, ControlsOfEveryKindInEveryMode)
         ASSERT_TRUE(g.DrawControls(out, p.page, c.draw, c.background, c.background ? &covering : nullptr, c.wanted & 1,
                                    c.wanted & 2, c.writeSwitch))
             << c.golden;
-        if (c.zOrder && !c.draw)
+        if (c.zOrder && !c.draw) {
             EXPECT_EQ(out, L"") << "a refresh pass with z-order writes nothing";
+        }
         ExpectGolden(out, c.golden);
     }
 }

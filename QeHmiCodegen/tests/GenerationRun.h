@@ -30,7 +30,10 @@
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 #include "QeHmiModel/BitmapColorsetMng.h"
 #include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageCodeAction.h"
+#include "QeHmiModel/PageCodeButton.h"
 #include "QeHmiModel/PageCodeInfo.h"
+#include "QeHmiModel/PageCodeWnd.h"
 #include "QeHmiModel/PageErrors.h"
 #include "QeHmiModel/PageObjBitmap.h"
 #include "QeHmiModel/PageObjFont.h"
@@ -96,6 +99,9 @@ struct RunInputs {
     // The keys (code, name) as a target gives them: the fifteen of the edit mode first. Empty: fifteen made-up
     // keys kKEY_0 ... kKEY_14.
     std::vector<std::pair<std::uint8_t, std::wstring>> keys;
+    // Names the keys and actions of the project's, the pages' and the buttons' actions, as the page manager's
+    // target definition does after an open; null leaves them unnamed.
+    CPageCodeActionIntf* actionNames = nullptr;
 };
 
 struct RunResult {
@@ -133,6 +139,22 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
     }
     if (in.globalProcedures)
         in.globalProcedures(procs);
+    if (in.actionNames) {
+        auto name = [&in](CPageCodeObj* object) {
+            if (object && object->m_kind == PAGEOBJ_ACTION)
+                static_cast<CPageCodeAction*>(object)->m_actionIntf = in.actionNames;
+        };
+        for (CPageCodeObj* action : code.m_actions)
+            name(action);
+        for (CPageCodeObj* object : code.m_pages) {
+            auto* page = static_cast<CPageCodeWnd*>(object);
+            for (CPageCodeObj* action : page->m_actionList)
+                name(action);
+            for (CPageCodeObj* button : page->m_buttonList)
+                if (button && button->m_kind == PAGEOBJ_BUTTON)
+                    name(static_cast<CPageCodeButton*>(button)->m_action);
+        }
+    }
     CDeviceContainer devices;
     {
         CXmlDocument doc;
@@ -156,6 +178,10 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
         if (const auto manager = CBitmapColorsetMng::GetBmpColorsetMng(profile.Text("bmpcolorset")))
             bitmaps.back()->LoadBitmapW({2, 1, 0, 16, 0xFFFFFF, 0x000000}, manager.get());
         bitmapMap[name] = bitmaps.back().get();
+        // The project's file of the bitmap, whose bytes from the twelfth on a code file keeping no bitmap
+        // names as the array's initial value: room for the header and the pixels (values not judged here).
+        std::ofstream(in.folder / (std::filesystem::path(name).string() + ".plk"), std::ios::binary)
+            << std::string(12 + 16 + 2 * 4, '\0');
     }
     std::vector<std::uint32_t> palette;
     for (const std::wstring& colour : profile.List("palette"))

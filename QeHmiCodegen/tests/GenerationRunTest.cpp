@@ -290,6 +290,10 @@ fs::path TemplateWith(const fs::path& codeFile, const fs::path& folder)
 {
     fs::copy(kHmiTarget, folder, fs::copy_options::recursive);
     fs::copy_file(codeFile, folder / "Main.plc", fs::copy_options::overwrite_existing);
+    // The bitmap files the code file's initial values name ("{ INIT: "<name>.plk+12" }") go with it.
+    for (const fs::directory_entry& entry : fs::directory_iterator(codeFile.parent_path()))
+        if (entry.path().extension() == ".plk")
+            fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
     return folder;
 }
 

@@ -151,6 +151,16 @@ std::vector<Case> Cases()
              control = button;
              return p.Gen().GenerateButtonData(L"fbMainOk", button, p.main);
          }},
+        {"button version 4 pressing a variable that exists nowhere", false,
+         [](MainPage& p, CPageCodeObj*& control) {
+             ControlVersions versions;
+             versions.Button(4);
+             CPageCodeButton* button = p.Button(p.main, L"Ok");
+             button->m_press = L"Ghost";
+             button->m_text = L"OK";
+             control = button;
+             return p.Gen().GenerateButtonData(L"fbMainOk", button, p.main);
+         }},
         {"edit with ORDER 300 and VARMIN -5", true,
          [](MainPage& p, CPageCodeObj*& control) {
              ControlVersions versions;
@@ -250,9 +260,13 @@ TEST(InstanceData, RulesAndErrors)
     // A variable index stands for the first element, a constant one stays; both are assigned.
     EXPECT_TRUE(has(run("check box on Tab[i]").list, L"fbMainBox.pVar := ?Tab[0];"));
     EXPECT_TRUE(has(run("check box on Tab[3]").list, L"fbMainBox.pVar := ?Tab[3];"));
-    // The visibility flag is not checked on a check box, is on a static text.
+    // A flag naming a variable that exists nowhere is refused at the control: 2308 on a check box (and on every
+    // control with flags), 2345 on a static text; its "?" reference would stop the compiler.
     const Outcome ghost = run("check box visible by a variable that exists nowhere");
-    EXPECT_TRUE(ghost.ok && ghost.errors.empty() && has(ghost.list, L"pVisVar:=?Ghost"));
+    EXPECT_FALSE(ghost.ok);
+    EXPECT_EQ(ghost.errors, std::vector<std::string>{"V2308 Ghost"});
+    EXPECT_EQ(run("button version 4 pressing a variable that exists nowhere").errors,
+              std::vector<std::string>{"V2308 Ghost"});
     EXPECT_EQ(run("static text visible by a variable that exists nowhere").errors,
               std::vector<std::string>{"V2345 Ghost"});
     EXPECT_EQ(run("check box on a variable that exists nowhere").errors, std::vector<std::string>{"V2308 Ghost"});

@@ -103,8 +103,9 @@ TEST(Sets, CountsOffsetsScrollPagesAndItems)
         bool parameter = !row.parameter;
         EXPECT_EQ(g.GetVariableParameterFromSet(row.reference, &row.offsets, row.pageNumber, parameter), row.item)
             << Narrow(row.reference);
-        if (*row.item)
+        if (*row.item) {
             EXPECT_EQ(parameter, row.parameter) << Narrow(row.reference);
+        }
     }
     EXPECT_TRUE(p.Errors().empty());
     bool parameter = false;
@@ -149,7 +150,22 @@ TEST(Sets, ValidationMessages)
              p.Edit(page, L"#S(0)");
              p.Edit(page, L"#S(2)");
          },
-         L"Error declaring sets in page Main\n"},
+         L"Error declaring sets in page Main: E1 uses #S(2) without #S(1) in a control of its kind\n"},
+        {"static texts on 1 without 0 (edits on 0 do not count)",
+         [](SetProject& p, CPageCodeWnd* page) {
+             p.Set(L"Texts", L"STRINGS", {L"IDS_A", L"IDS_B"});
+             p.Edit(page, L"#Texts(0)");
+             p.Control<CPageCodeString>(page, L"Field2")->m_text = L"#Texts(1)";
+         },
+         L"Error declaring sets in page Main: Field2 uses #Texts(1) without #Texts(0) in a control of its kind\n"},
+        {"two edits on one index",
+         [](SetProject& p, CPageCodeWnd* page) {
+             p.Set(L"S", L"VARIANT", {L"v0", L"v1"});
+             p.Edit(page, L"#S(0)");
+             p.Edit(page, L"#S(1)");
+             p.Edit(page, L"#S(1)");
+         },
+         L"Error declaring sets in page Main: E2 uses #S(1) again (after E1)\n"},
         {"edits on 1 and 0, a progress bar on 0",
          [](SetProject& p, CPageCodeWnd* page) {
              p.Set(L"S", L"VARIANT", {L"v0", L"v1", L"v2"});
@@ -163,7 +179,7 @@ TEST(Sets, ValidationMessages)
              p.Set(L"S", L"VARIANT", {L"v0"});
              p.Control<CPageCodeCheckBox>(page, L"Box")->m_variable = L"#S(1)";
          },
-         L"Error declaring sets in page Main\n"},
+         L"Error declaring sets in page Main: Box refers to #S(1), which is no item of a set\n"},
     };
     for (const Case& c : cases) {
         SetProject p;

@@ -11,7 +11,12 @@
 #include "QeBase/Utf8.h"
 #include "QeHmiModel/Expression.h"
 #include "QeHmiModel/ExpressionsManager.h"
+#include "QeHmiModel/FontStylesManager.h"
+#include "QeHmiModel/PageCodeEdit.h"
 #include "QeHmiModel/PageCodeString.h"
+#include "QeHmiModel/PageCodeTrend.h"
+#include "QeHmiModel/PageObjFont.h"
+#include "QeHmiTest/HmiFakes.h"
 #include "QeHmiModel/PageEnum.h"
 #include "QeHmiModel/PageStringTable.h"
 #include "QeTest/RunCommand.h"
@@ -132,8 +137,9 @@ TEST(Values, StringValuesInEveryFormReadBackThroughTheLiteralParser)
         EXPECT_EQ(Narrow(value), Narrow(expected)) << Narrow(row.text);
         EXPECT_EQ(value == expected, true) << Narrow(row.text);
         EXPECT_EQ(resource, row.resource) << Narrow(row.text);
-        if (!row.resource)
+        if (!row.resource) {
             EXPECT_EQ(index, -1) << Narrow(row.text);
+        }
         if (value.rfind(L"?'", 0) != 0)
             continue;
         CPlcLiteral literal;
@@ -237,4 +243,65 @@ TEST(Values, PagesWithControlsOutsideAreWarnedAndGenerationGoesOn)
     EXPECT_EQ(record->code, 2371);
     EXPECT_EQ(record->kind, PLCERR_WARNING);
     EXPECT_EQ(record->ref.GetPage(), outside);
+}
+
+// Two actions on one key would be two labels of one CASE over the key: the page check refuses the second,
+// once per key, naming the page and the key by its target name; the project's own actions likewise. 199
+// page-opening actions alternating two keys (as a user's copy and paste made them) give one error per key.
+TEST(Values, KeyBoundTwiceIsRefusedOncePerKey)
+{
+    ValueProject p;
+    FakeTargetRecords target;
+    target.records = {{100, 13, L"Enter"}, {100, 27, L"Esc"}, {101, 1, L"OpenPage"}};
+    CPageCodeWnd* main = p.Page(L"Main");
+    p.Page(L"Next");
+    for (int i = 0; i < 199; ++i)
+        p.Action(main->m_actionList, i % 2 ? 27 : 13, 1, L"Next")->m_actionIntf = &target;
+    CPageCodeWnd* other = p.Page(L"Other");
+    p.Action(other->m_actionList, 13, 1, L"Main");
+    p.Action(other->m_actionList, 27, 2, L"");
+    p.Action(p.code.m_actions, 9, 3, L"")->m_actionIntf = &target;
+    p.Action(p.code.m_actions, 9, 4, L"");
+    EXPECT_FALSE(p.Gen().ValidatePages());
+    EXPECT_EQ(p.Errors(), (std::vector<std::string>{"V2376 project actions: key 9", "V2376 key Enter (13)",
+                                                    "V2376 key Esc (27)"}));
+    ASSERT_EQ(p.errors.GetPageRecordCount(), 3u);
+    EXPECT_EQ(p.errors.GetPageRecord(1)->ref.GetPage(), main);
+    EXPECT_EQ(p.errors.GetPageRecord(1)->kind, PLCERR_ERROR);
+    p.errors.GoTop();
+    p.errors.GetNextErrorString();
+    EXPECT_EQ(p.errors.GetNextErrorString(),
+              L"PG:Main$ACT:OpenPage<Next>: error V2376: key Enter (13) => Key already bound to another action");
+
+    // One action per key passes (the same key on two pages is no conflict).
+    ValueProject single;
+    p.Action(single.Page(L"Main")->m_actionList, 13, 1, L"Next");
+    p.Action(single.Page(L"Next")->m_actionList, 13, 1, L"Main");
+    EXPECT_TRUE(single.Gen().ValidatePages());
+    EXPECT_TRUE(single.Errors().empty());
+}
+
+// A control naming a font the project lacks would reference a constant nobody declares: the page check
+// names the control and the font. Fonts of the project and font styles pass; an empty font is the default.
+TEST(Values, UnknownFontIsRefusedAtItsControl)
+{
+    ValueProject p;
+    CPageObjFont mono(L"Mono", false);
+    const std::map<std::wstring, CPageObjFont*> fonts{{L"Mono", &mono}};
+    ASSERT_TRUE(p.Gen().AssignFontInfo(L"HH", &fonts));
+    CFontStylesManager styles;
+    styles.AddItem(L"Heading", L"Mono");
+    p.Gen().AssignFontStylesMng(&styles);
+    CPageCodeWnd* main = p.Page(L"Main");
+    p.Control<CPageCodeString>(main, L"Known")->m_font = L"Mono";
+    p.Control<CPageCodeString>(main, L"Styled")->m_font = L"Heading";
+    p.Control<CPageCodeString>(main, L"Default");
+    p.Control<CPageCodeString>(main, L"Title")->m_font = L"Arial";
+    p.Control<CPageCodeEdit>(main, L"Speed")->m_font = L"Courier";
+    p.Control<CPageCodeTrend>(main, L"Curve")->m_font = L"Arial";
+    EXPECT_FALSE(p.Gen().ValidatePages());
+    EXPECT_EQ(p.Errors(), (std::vector<std::string>{"V2377 Arial", "V2377 Courier", "V2377 Arial"}));
+    p.errors.GoTop();
+    EXPECT_EQ(p.errors.GetNextErrorString(),
+              L"PG:Main$ST:Title: error V2377: Arial => Font not defined in the project");
 }

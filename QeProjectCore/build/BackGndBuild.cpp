@@ -494,6 +494,7 @@ void CBackGndParsing::Build()
     env.debugInfo = s.options->IsDebugInfo();
     env.externalCheck = s.options->IsBExtCheck();
     env.objectOriented = manager.m_objectOriented;
+    env.projectFolder = workspace.GetPrjPath();
     env.textProject = qe::store::LoadString(20111);
     env.textLibraries = qe::store::LoadString(20245);
     env.textAuxiliary = qe::store::LoadString(20246);

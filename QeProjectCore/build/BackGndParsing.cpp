@@ -180,6 +180,9 @@ bool CBackGndParsing::PreprocessAuxSources()
                                   &module.GetStructs(), &module.GetTypeDefs()})
             for (CPlcObject* pou : *list)
                 pou->SetSourceFileName(module.GetName());
+        // And so do those about its global variables, which belong to no POU.
+        for (CPlcObject* var : module.GetGlobalVars())
+            var->SetSourceFileName(module.GetName());
         if (i < sources.size() && sources[i].m_hidden)
             module.SetAllHidden(true);
     }

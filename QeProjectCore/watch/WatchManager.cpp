@@ -84,6 +84,8 @@ void CWatchManager::RemoveWnd(qe::MessageTarget* window)
         return;
     }
     m_windows.erase(window);
+    for (auto it = m_countedTriggers.begin(); it != m_countedTriggers.end();)
+        it = it->second == window ? m_countedTriggers.erase(it) : std::next(it);
     if (m_windows.empty()) {
         Reset();
         return;
@@ -560,6 +562,17 @@ bool CWatchManager::AddTriggerItem(qe::MessageTarget* window, const std::wstring
     return true;
 }
 
+void CWatchManager::CountTrigger(CRealDebug* trigger, qe::MessageTarget* window, bool counted)
+{
+    if (!trigger)
+        return;
+    if (counted)
+        m_countedTriggers[trigger] = window;
+    else
+        m_countedTriggers.erase(trigger);
+    m_dirty = true;
+}
+
 std::uint32_t CWatchManager::GetTriggerCounter(CRealDebug* trigger) const
 {
     const auto found = m_triggers.find(trigger);
@@ -678,6 +691,7 @@ void CWatchManager::Reset()
     m_windows.clear();
     m_records.clear();
     m_triggers.clear();
+    m_countedTriggers.clear();
     m_items.clear();
     RemoveAddressGen();
     m_haltedPou.clear();
@@ -1029,7 +1043,7 @@ void CWatchManager::PauseWatchThread()
 void CWatchManager::StartWatchThread()
 {
     CCommManager* comm = Comm();
-    if (m_records.empty() || !comm || !comm->IsConnected()) {
+    if ((m_records.empty() && m_triggers.empty()) || !comm || !comm->IsConnected()) {
         AltTraceIn0(kTraceWatch, L"WATCH thread not statred because of no elements or not connected");
         StopWatchThread();
         return;
@@ -1156,6 +1170,9 @@ void CWatchManager::ReallocRecs()
     for (const WV_ITEM& item : m_items)
         if (item.trigger != nullptr && !item.held && item.enabled)
             m_triggers[item.trigger].store(0);
+    for (const auto& counted : m_countedTriggers)
+        if (m_windows.count(counted.second))
+            m_triggers[counted.first].store(0);
     for (WV_ADDR& record : m_records)
         record.buffer.assign(std::max<std::size_t>(record.d.size, 8), 0);
     for (std::size_t i = 0; i < m_items.size(); ++i) {

@@ -7,6 +7,7 @@
 // Threads: every operation runs on the user-interface thread. The watch thread shares the records and the
 // window map; the manager changes them only while the thread is paused or stopped.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,9 +165,12 @@ public:
     virtual void Run();
     virtual void Reset();
     bool IsAccumulatorInList(qe::MessageTarget* window) const;
-    // The execution counter the watch thread read last for a trigger that owns items (-1: not read, or
-    // the target does not run the project's code).
+    // The execution counter the watch thread read last for a trigger that owns items or is counted (-1: not
+    // read, or the target does not run the project's code).
     std::uint32_t GetTriggerCounter(CRealDebug* trigger) const;
+    // A trigger whose hits the thread counts for the window even while it captures no variable (its window
+    // shows them); off again with false, and when the window goes. Takes effect at the next Run.
+    void CountTrigger(CRealDebug* trigger, qe::MessageTarget* window, bool counted);
 
     // ---- resolution and status
     CDebugSymbolTable* GetValidSymbolTable();
@@ -253,6 +257,7 @@ private:
     unsigned m_notification;
     std::vector<WV_ADDR> m_records;
     CTriggerCounters m_triggers;
+    std::map<CRealDebug*, qe::MessageTarget*> m_countedTriggers;
     std::unique_ptr<CWatchThread> m_thread;
     CPrjManager* m_manager = nullptr;
     std::unique_ptr<CAddressGen> m_ownedGen;

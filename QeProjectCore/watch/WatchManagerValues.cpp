@@ -1,4 +1,5 @@
 // What windows do with the values of their items: texts, truth values, VARIANTs, and writes to the target.
+#include <bit>
 #include <cstring>
 
 #include "QeBase/ProgramError.h"
@@ -16,6 +17,7 @@
 namespace {
 constexpr unsigned kIconError = 0x10, kIconInformation = 0x40;
 constexpr std::uint8_t kAccessWrite = 2;
+constexpr unsigned kMsgValueDoesNotFit = 20117; // "The value %s does not fit the variable's type..."
 
 // Pauses the watch thread and holds the communication lock; both end together on every path.
 class WriteSession {
@@ -284,6 +286,12 @@ bool CWatchManager::ForceValue(CCommManager& comm, WV_ITEM& item, const CPlcLite
     } else if (item.d.type == TYVAR_STRING) {
         for (std::size_t i = 0; i + 1 < size && i < literal.text.size(); ++i)
             buffer[i] = literal.text[i] < 256 ? std::uint8_t(literal.text[i]) : std::uint8_t('?');
+    } else if (item.d.size > 4) {
+        // LINT, ULINT, LWORD: all eight bytes (an unsigned value above the signed range keeps its bits).
+        const std::uint64_t u = literal.value >= 9223372036854775808.0
+                                    ? std::uint64_t(literal.value)
+                                    : std::uint64_t(static_cast<long long>(literal.value));
+        std::memcpy(buffer.data(), &u, 8);
     } else {
         const std::uint32_t u = std::uint32_t(static_cast<long long>(literal.value));
         std::memcpy(buffer.data(), &u, 4);
@@ -345,6 +353,13 @@ bool CWatchManager::ForceVarValue(int index, const std::wstring& text)
     CPlcLiteral literal;
     if (CPPlcConst::ParseLiteral(source, literal) != PLCCONST_OK || !literal.isLiteral) {
         ShowMessage(20116, kIconError);
+        return false;
+    }
+    // Nothing is cut or converted on the way: 3.7 into an INT or 70000 into an INT is refused, not written as
+    // 3 or 4464.
+    const bool bitField = item.d.bitMask != 0 && item.d.type != TYVAR_BOOL;
+    if (!watch::LiteralFits(item.d.type, literal, bitField, unsigned(std::popcount(item.d.bitMask)))) {
+        ShowMessage(kMsgValueDoesNotFit, kIconError, text);
         return false;
     }
     if (item.d.type == TYVAR_BOOL || item.d.bitMask) {

@@ -1,12 +1,15 @@
 #include "QeProjectCore/watch/WatchValues.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <optional>
 
 #include "QeProjectCore/comm/CommManager.h"
+#include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcCodes.h"
+#include "QeTranslator/PlcInit.h"
 
 namespace watch {
 namespace {
@@ -290,6 +293,32 @@ std::wstring FormatValue(int type, const std::wstring& format, double value)
         return Binary(v.unsignedValue);
     }
     return ApplyOrDefault(type, format, v);
+}
+
+bool LiteralFits(int type, const CPlcLiteral& literal, bool bitField, unsigned bits)
+{
+    if (!literal.isLiteral || literal.status != PLCCONST_OK)
+        return false;
+    const double v = literal.value;
+    const bool number = literal.initKind == PLCINIT_INTEGER || literal.initKind == PLCINIT_BASED ||
+                        literal.initKind == PLCINIT_REAL;
+    const bool whole = number && literal.initKind != PLCINIT_REAL && std::trunc(v) == v;
+    if (bitField && type != TYVAR_BOOL)
+        return whole && v >= 0 && v <= (bits >= 32 ? 4294967295.0 : double((1ull << bits) - 1));
+    switch (type) {
+    case TYVAR_BOOL:
+        return literal.typeClass == TYVAR_BOOL || (whole && CPPlcConst::FitsType(type, v));
+    case TYVAR_TIME:
+        return (literal.initKind == PLCINIT_TIME || whole) && CPPlcConst::FitsType(type, v);
+    case TYVAR_REAL:
+    case TYVAR_LREAL:
+        return number && CPPlcConst::FitsType(type, v);
+    case TYVAR_STRING:
+        return literal.initKind == PLCINIT_STRING;
+    default:
+        // SINT to LWORD (TIME has its case above).
+        return type >= TYVAR_SINT && type <= TYVAR_LWORD && whole && CPPlcConst::FitsType(type, v);
+    }
 }
 
 } // namespace watch

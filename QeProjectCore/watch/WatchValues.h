@@ -7,6 +7,7 @@
 
 class CCommManager;
 class CPlcEnum;
+struct CPlcLiteral;
 
 namespace watch {
 
@@ -29,5 +30,12 @@ std::wstring FormatValue(int type, const std::wstring& format, double value);
 // The text shown for STRING bytes: at most `size` bytes up to the first zero byte, outer single quotes
 // dropped, put between single quotes; `length` gets the number of characters.
 std::wstring FormatString(const std::uint8_t* bytes, std::size_t size, double& length);
+
+// Whether a parsed literal may be written into a variable of the type (a bit field: `bitField`, its width in
+// `bits`), so that nothing is cut or converted on the way: BOOL and single bits take TRUE, FALSE, 0 and 1; the
+// integer and bit-string types whole numbers inside their range (no reals, times, strings or TRUE/FALSE); TIME
+// times and whole milliseconds; REAL and LREAL numbers inside their range; STRING strings only. Pointers,
+// references and other types take nothing.
+bool LiteralFits(int type, const CPlcLiteral& literal, bool bitField = false, unsigned bits = 1);
 
 } // namespace watch

@@ -241,10 +241,11 @@ TEST_F(PreprocessTest, BadBitmapFilesAreRefused)
         }
         root.Write("prj/logo.plk", bytes);
         auto pm = CommandLine();
-        ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
-        pm->WaitBckOperationEnd();
+        // Without a window the open waits for the preprocessing: a project that did not preprocess does not open.
+        ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_PREPROCESSING);
         EXPECT_FALSE(pm->IsPreprocessed());
-        EXPECT_EQ(pm->GetBitmap(L"arrow"), nullptr) << "the walk stops at the bad file";
+        EXPECT_FALSE(pm->IsOpen());
+        EXPECT_EQ(out.text.find(L"arrow.plk"), std::wstring::npos) << "the walk stops at the bad file";
         if (bytes.size() > 12) {
             EXPECT_NE(out.text.find(L"Preprocessing file logo.plk .. aborted\n"), std::wstring::npos)
                 << qe::Utf8FromWide(out.text);
@@ -324,15 +325,20 @@ TEST_F(PreprocessTest, FailuresAsATable)
          L"4096\n",
          0},
         {"an unreadable target file", [](PreprocessTest& t) { t.Replace("prj/panel.tgt", "END_VAR", "END_"); },
-         PGMERR_DONE, L"Preprocessing file panel.tgt .. aborted\n\n", -1},
+         PGMERR_PREPROCESSING, L"Preprocessing file panel.tgt .. aborted\n\n", -1},
         {"a page source that is no XML", [](PreprocessTest& t) { t.root.Write("prj/Plant.pagx", "<PRJ_RESOURCES>"); },
-         PGMERR_DONE, L"Preprocessing file Plant.pagx .. aborted\n", 0},
+         PGMERR_PREPROCESSING, L"Preprocessing file Plant.pagx .. aborted\n", 1},
+        // The list names the file and what was expected (an error without a text read "error 0: Message text
+        // not found").
         {"a page source of another extension",
          [](PreprocessTest& t) {
              t.Replace("prj/Plant.pajx", "Plant.pagx", "x.xml");
              std::filesystem::copy_file(t.root.path() / "prj/Plant.pagx", t.root.path() / "prj/x.xml");
          },
-         PGMERR_DONE, L"Preprocessing file x.xml .. aborted\n\nerror 0: Message text not found\n", 1},
+         PGMERR_PREPROCESSING,
+         L"Preprocessing file x.xml .. aborted\n\nerror C3: x.xml: .pagx or .pag expected => Invalid file "
+         L"specification\n",
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -720,8 +726,7 @@ TEST_F(PreprocessTest, BitmapNotAddedFailsTheLoad)
     Replace("prj/panel.def", "BMPCOLORSET\tRGB_16", "BMPCOLORSET\tNoSuchSet");
     const unsigned before = qe::ProgramErrorCount();
     auto pm = CommandLine();
-    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
-    pm->WaitBckOperationEnd();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_PREPROCESSING);
     EXPECT_FALSE(pm->IsPreprocessed());
     EXPECT_EQ(pm->GetBitmap(L"logo"), nullptr);
     EXPECT_EQ(out.text.find(L"Preprocessing file logo.plk .. completed"), std::wstring::npos);
@@ -848,8 +853,7 @@ TEST_F(PreprocessTest, ShortPlbVariableIsRefused)
     root.Write("prj/logo.plk", "");
     Replace("prj/Plant.pajx", "<bitmap availableOnTarget=\"true\">logo.plk</bitmap><bitmap>arrow.plk</bitmap>", "");
     auto pm = CommandLine();
-    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
-    pm->WaitBckOperationEnd();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_PREPROCESSING);
     EXPECT_FALSE(pm->IsPreprocessed());
     EXPECT_NE(out.text.find(L"Preprocessing file icons.plb .. aborted\n"), std::wstring::npos)
         << qe::Utf8FromWide(out.text);

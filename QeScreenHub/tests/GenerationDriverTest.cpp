@@ -235,13 +235,15 @@ TEST_F(GenerationDriver, CompilerVersionsAsATable)
         EXPECT_EQ(fs::exists(folder / "conveyor.ppj"), std::string(row.version) == "1");
         EXPECT_EQ(fs::exists(folder / "conveyor.ppjx"), std::string(row.version) == "2");
         EXPECT_EQ(fs::exists(folder / "conveyor.plc"), row.generated);
-        if (!row.generated)
+        if (!row.generated) {
             EXPECT_EQ(output, "Creating the  file...\n");
+        }
         if (std::string(row.version) == "1") {
             std::string folderText = folder.string();
             const std::string expected = ";\t\t\t\t\tconveyor.ppj\n;\n;\t" + folderText +
                                          "\\conveyor.ppj\n;\nIMAGE = \"conveyor.imgx\"\nPARAMS = \"conveyor.par\"\n"
-                                         "PARAMS = \"100\"\nSOURCE = \"conveyor.plc\"\nTARGET = \"hmi.tgt\"\n";
+                                         "PARAMS = \"100\"\nSOURCE = \"conveyor.plc\"\nLIB = \"HMIInterface.pll\"\n"
+                                         "TARGET = \"hmi.tgt\"\n";
             EXPECT_EQ(Read(folder / "conveyor.ppj"), expected);
             // With the commands of the linked project they follow the TARGET line.
             pm->GetPlcPrjData().m_postBuild = L"post build.sh";
@@ -314,11 +316,13 @@ TEST_F(GenerationDriver, FailuresAsATable)
             row.change(*this, *pm);
         const std::string output = Generate(*pm);
         EXPECT_FALSE(pm->IsIECGenerated()) << output;
-        if (!row.outputEnd.empty())
+        if (!row.outputEnd.empty()) {
             EXPECT_NE(output.rfind(row.outputEnd), std::string::npos) << output;
-        if (!row.outputEnd.empty() && row.outputEnd.back() == '\n')
+        }
+        if (!row.outputEnd.empty() && row.outputEnd.back() == '\n') {
             EXPECT_EQ(output.substr(output.size() - std::min(output.size(), row.outputEnd.size())), row.outputEnd)
                 << output;
+        }
         EXPECT_EQ(output.find("PLC code generation completed"), std::string::npos) << output;
         const std::string errors = ErrorTexts(pm->GetErrors());
         if (row.error.empty())
@@ -398,6 +402,10 @@ TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
                    {38, L"kKEY_Up"},    {40, L"kKEY_Down"},  {8, L"kKEY_Back"},    {46, L"kKEY_Del"},
                    {9, L"kKEY_Tab"},    {36, L"kKEY_Home"},  {35, L"kKEY_End"},    {none, L"kKEY_NULL"},
                    {none, L"kKEY_NULL"}, {none, L"kKEY_NULL"}, {33, L"kKEY_PgUp"}};
+    // The keys' and actions' names of the fixture's definition, as the page manager gives them after an open.
+    CTargetDef names;
+    ASSERT_EQ(names.Open(qe::WideFromPath(kHmiTarget / "hmi.def")), CTargetDef::openOk);
+    inputs.actionNames = &names;
     ASSERT_TRUE(inputs.profile.Load(kHarness / "target.profile"));
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::wstring>>{
              {"waiting", L"1"}, {"fonts", L""}, {"bitmaps", L""}, {"pagenotify", L"0"}, {"bmpcolorset", L"RGB_16"},
@@ -569,4 +577,33 @@ TEST_F(GenerationDriver, GeneratedProjectRunsOnTheSimulatedTarget)
     const std::string run = daemon.Control("run");
     EXPECT_NE(run.find("running=1"), std::string::npos) << run;
     EXPECT_NE(run.find("error=0"), std::string::npos) << run;
+}
+
+// A project path relative to the caller's current folder, given to a page manager made before: the page
+// manager leaves the process's current folder alone (it used to make the program's folder current, and the
+// open then failed with "Unable to set the project directory"), resolves the project's files against the
+// project folder, and runs the compiler there.
+TEST_F(GenerationDriver, RelativeProjectPathIsTheCallersAndTheCurrentFolderStays)
+{
+    fs::current_path(temp.path());
+    auto pm = std::make_unique<CPageManager>(app(), &designer.loop, &user, compiler);
+    pm->SetCmdLineCompFlag(true);
+    pm->SetOutWindow(&out);
+    EXPECT_EQ(fs::current_path(), temp.path());
+    ASSERT_EQ(pm->Open(L"prj/conveyor.pajx"), PGMERR_DONE) << qe::Utf8FromWide(out.text);
+    EXPECT_TRUE(pm->IsPreprocessed()) << qe::Utf8FromWide(out.text);
+    EXPECT_EQ(pm->GetWorkingDir(), qe::WideFromPath(folder / ""));
+    EXPECT_EQ(fs::current_path(), temp.path());
+    const std::string output = Generate(*pm);
+    EXPECT_TRUE(pm->IsIECGenerated()) << output << ErrorTexts(pm->GetErrors());
+    EXPECT_TRUE(fs::exists(folder / "conveyor.plc"));
+    EXPECT_FALSE(fs::exists(temp.path() / "conveyor.plc"));
+    EXPECT_EQ(fs::current_path(), temp.path());
+    // The post-generation command runs in the project folder.
+    pm->GetPlcPrjData().m_postCodeGen = L"pwd > where.txt";
+    Generate(*pm);
+    EXPECT_EQ(Read(folder / "where.txt"), fs::canonical(folder).string() + "\n");
+    pm->Close();
+    EXPECT_EQ(pm->GetWorkingDir(), app());
+    EXPECT_EQ(fs::current_path(), temp.path());
 }

@@ -36,9 +36,12 @@ public:
         fs::copy_file(kHmiTarget / "hmi.imgx", catalog / "panel.imgx");
         fs::copy_file(kHmiTarget / "hmi.ppjx", catalog / "hmi.ppjx");
         fs::copy_file(kHmiTarget / "HmiRuntime.plc", catalog / "HmiRuntime.plc");
-        for (const char* name : {"Arial.plf", "Small.plk", "Logo.plk", "runtime.pll", "used.pll", "unused.pll",
-                                 "plant.exp"})
+        for (const char* name : {"runtime.pll", "used.pll", "unused.pll", "plant.exp"})
             Write(catalog / name, std::string("catalog ") + name);
+        // Fonts and bitmaps a reopened project reads: real ones.
+        fs::copy_file(kScreenHubData / "preproc" / "Mono.plf", catalog / "Arial.plf");
+        fs::copy_file(kScreenHubData / "../../fuzz/seeds/resource_plk/font.plk", catalog / "Small.plk");
+        fs::copy_file(kScreenHubData / "preproc" / "logo.plk", catalog / "Logo.plk");
     }
     std::wstring Cat(const char* name) const { return qe::WideFromPath(catalog / name); }
     CNewPrjData Record(const fs::path& destination) const
@@ -132,12 +135,10 @@ TEST_F(NewProject, CreateNewProjectAsATable)
         qe::SetCurrentFolder(qe::WideFromPath(folder));
         std::wstring path;
         EXPECT_EQ(pm.CreateNewProject(data, path), row.answer);
-        if (row.answer.empty())
+        if (row.answer.empty()) {
             EXPECT_EQ(path, qe::WideFromPath(made / "line.pajx"));
-        if (&row - &rows[0] < 3)
-            EXPECT_EQ(qe::GetCurrentFolder(), qe::WideFromPath(folder)) << "the first checks touch nothing";
-        else
-            EXPECT_EQ(qe::GetCurrentFolder(), app()) << "the application folder is current afterwards";
+        }
+        EXPECT_EQ(qe::GetCurrentFolder(), qe::WideFromPath(folder)) << "the process's current folder stays";
         EXPECT_FALSE(pm.IsOpen());
         if (row.check)
             row.check();
@@ -182,6 +183,7 @@ TEST_F(NewProject, ChangeTargetMovesTheReplacedFilesToTheBackup)
     ASSERT_TRUE(pm->IsPreprocessed());
     pm->AddFontFile(L"Arial.plk");
     pm->AddFontFile(L"Small.plf");
+    fs::copy_file(kScreenHubData / "preproc" / "Pair.plf", folder / "Small.plf");
     pm->AddLibPlcFile(L"used.pll");
     const std::string imageBefore = Read(folder / "conveyor.imgx");
     data.m_fontFiles = {Cat("Arial.plf"), Cat("Small.plk")};
@@ -212,7 +214,8 @@ TEST_F(NewProject, ChangeTargetMovesTheReplacedFilesToTheBackup)
     EXPECT_TRUE(fs::exists(folder / "runtime.pll"));
     EXPECT_EQ(pm->GetLibPlcFileNum(), 2);
     EXPECT_TRUE(pm->GetExpVarsFile().empty());
-    EXPECT_EQ(qe::GetCurrentFolder() + L"/", qe::WideFromPath(folder / ""));
+    EXPECT_EQ(pm->GetWorkingDir(), qe::WideFromPath(folder / ""));
+    EXPECT_EQ(qe::GetCurrentFolder(), qe::WideFromPath(CallerFolder())) << "the process's current folder stays";
 
     // A copy that fails: its message, false.
     data.m_targetFiles = {Cat("gone.txt")};
@@ -222,7 +225,7 @@ TEST_F(NewProject, ChangeTargetMovesTheReplacedFilesToTheBackup)
 
     // With reopen: saved, closed and opened again; an Open that fails is the answer.
     data.m_targetFiles.clear();
-    EXPECT_TRUE(pm->ChangeTarget(data, true));
+    EXPECT_TRUE(pm->ChangeTarget(data, true)) << qe::Utf8FromWide(out.text);
     EXPECT_TRUE(pm->IsOpen());
     pm->WaitBckOperationEnd();
     // An Open that does not succeed (its preprocessing does not start) is the answer.

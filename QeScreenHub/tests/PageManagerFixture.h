@@ -1,6 +1,8 @@
 #pragma once
 // A page manager for the tests: a recording designer window (a message loop on its own thread), a recording
-// output window, the application folder restored as the current folder afterwards.
+// output window, the process's current folder as the test found it (the page manager leaves it alone) put back
+// afterwards.
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -52,6 +54,8 @@ class PageManagerTest : public ::testing::Test {
 protected:
     PageManagerTest() : m_previous(qe::GetCurrentFolder()) {}
     ~PageManagerTest() override { qe::SetCurrentFolder(m_previous); }
+    // The process's current folder when the test began.
+    std::filesystem::path CallerFolder() const { return std::filesystem::path(m_previous); }
 
     TempFolder app;
     RecordingDesigner designer;

@@ -10,8 +10,10 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <regex>
 
 #include "PageManagerFixture.h"
+#include "QeBase/FileManager.h"
 #include "QeProjectCore/manager/PrjWindows.h"
 #include "QeScreenHub/HmiMessages.h"
 #include "XmlJudge.h"
@@ -135,7 +137,8 @@ TEST_F(PageProjectTest, OpenTwoSavesAndClose)
     EXPECT_TRUE(pm->IsOpen());
     EXPECT_TRUE(pm->HoldsLock());
     EXPECT_FALSE(Lockable(root("prj/Demo.pajx")));
-    EXPECT_EQ(std::filesystem::current_path(), root.path() / "prj");
+    EXPECT_EQ(pm->GetWorkingDir(), root("prj/"));
+    EXPECT_EQ(std::filesystem::current_path(), CallerFolder()) << "the process's current folder stays";
     EXPECT_EQ(pm->GetBaseName(), L"Demo");
     EXPECT_EQ(pm->GetPathName(), root("prj/Demo.pajx"));
     EXPECT_EQ(pm->GetPlcPrjData().GetImage(), L"Demo.imgx");
@@ -199,7 +202,8 @@ TEST_F(PageProjectTest, OpenTwoSavesAndClose)
     EXPECT_EQ(scripted.Take(), (Codes{PGMEVT_QUERY_CLOSE, PGMEVT_MODIFIED}));
     EXPECT_FALSE(pm->IsOpen());
     EXPECT_TRUE(Lockable(root("prj/Demo.pajx")));
-    EXPECT_EQ(std::filesystem::current_path(), app.path());
+    EXPECT_EQ(pm->GetWorkingDir(), app());
+    EXPECT_EQ(std::filesystem::current_path(), CallerFolder());
     EXPECT_EQ(pm->GetPathName(), L".pajx") << "folder and base name empty, the description still there";
     EXPECT_EQ(pm->GetFontFileNum(), 0);
     EXPECT_EQ(pm->GetTemplates().GetNumTemplates(), 0);
@@ -309,7 +313,7 @@ TEST_F(PageProjectTest, LockAgainstASecondProcessAndOpenOverAnOpenProject)
     pm.reset();
     EXPECT_EQ(scripted.Take(), Codes{PGMEVT_MODIFIED});
     EXPECT_TRUE(Lockable(root("b/B.pajx")));
-    EXPECT_EQ(std::filesystem::current_path(), app.path());
+    EXPECT_EQ(std::filesystem::current_path(), CallerFolder());
 }
 
 TEST_F(PageProjectTest, AFailedOpenLeavesNothingBehind)
@@ -337,14 +341,18 @@ TEST_F(PageProjectTest, AFailedOpenLeavesNothingBehind)
         auto pm = Make();
         // The preprocessing reads the target definition, as the background task does.
         pm->SetPreProcessingStarter(
-            [](CPageManager& m) { return m.GetTargetDef().Open(m.GetTargetDefFile()) == CTargetDef::openOk; });
+            [](CPageManager& m) {
+                return m.GetTargetDef().Open(CFileManager::GetFullFilename(m.GetTargetDefFile(), m.GetWorkingDir())) ==
+                       CTargetDef::openOk;
+            });
         EXPECT_EQ(pm->Open(root(row.file)), row.result);
         const std::wstring message = LoadTranslatedString(row.message);
         EXPECT_NE(out.text.find(message.substr(0, message.find(L'%'))), std::wstring::npos);
         EXPECT_FALSE(pm->IsOpen());
         EXPECT_FALSE(pm->HoldsLock());
         EXPECT_TRUE(Lockable(root(row.file))) << "the same project can be opened again at once";
-        EXPECT_EQ(std::filesystem::current_path(), app.path());
+        EXPECT_EQ(pm->GetWorkingDir(), app());
+        EXPECT_EQ(std::filesystem::current_path(), CallerFolder());
         EXPECT_EQ(pm->GetFontFileNum(), 0);
         // The next project opens as if nothing had happened: nothing of the failed one mixes in, and the
         // target definition reads again.
@@ -421,3 +429,29 @@ TEST_F(PageProjectTest, SaveAsElsewhereIntoItselfAndBelow)
 }
 
 } // namespace
+
+// A page project file that does not load says why after "Unable to open the project": where the XML reader
+// stopped (a file cut short), or the old form's line.
+TEST_F(PageProjectTest, AFileThatDoesNotLoadIsNamedWithTheReason)
+{
+    const std::string whole = ProjectFile("Demo.pagx");
+    root.Write("prj/Cut.pajx", whole.substr(0, whole.size() / 2));
+    root.Write("prj/Old.paj", "SOURCE = \"Old.pag\"\nTARGET = panel.tgt\nSTRING = x\n");
+    const struct {
+        const char* file;
+        std::wregex reason;
+    } rows[] = {
+        {"prj/Cut.pajx", std::wregex(L".*/prj/Cut\\.pajx: line [0-9]+, column [0-9]+: .+\n")},
+        {"prj/Old.paj", std::wregex(L".*/prj/Old\\.paj\\(3\\): .+\n")},
+        {"prj/Gone.pajx", std::wregex(L"cannot read .*/prj/Gone\\.pajx\n")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        auto pm = Make();
+        EXPECT_EQ(pm->Open(root(row.file)), PGMERR_NOT_OPENED);
+        const std::wstring failed = LoadTranslatedString(IDS_PM_OPEN_FAILED);
+        const std::size_t at = out.text.find(failed);
+        ASSERT_NE(at, std::wstring::npos) << qe::Utf8FromWide(out.text);
+        EXPECT_TRUE(std::regex_match(out.text.substr(at + failed.size()), row.reason)) << qe::Utf8FromWide(out.text);
+    }
+}

@@ -31,14 +31,14 @@ TEST_F(PageManagerTest, NewPageManagerState)
     EXPECT_FALSE(pm.GetUseLastPort() || pm.GetSkipUploadImgx() || pm.GetVerifyTargetID());
     EXPECT_EQ(pm.GetExePath(), app());
     EXPECT_EQ(pm.GetWorkingDir(), app());
-    EXPECT_EQ(std::filesystem::current_path(), app.path());
+    EXPECT_EQ(std::filesystem::current_path(), "/") << "the caller's current folder stays";
     EXPECT_EQ(pm.GetCompilerName(), L"dravonixc");
     EXPECT_EQ(qe::hmi::GetUserInteraction(), &user);
     EXPECT_EQ(pm.GetProcManager().m_pageEventPrefix, L"PagEv");
     EXPECT_EQ(pm.GetProcManager().m_globalVarPrefix, L"GlobVar");
     std::size_t count = 0;
     EXPECT_EQ(pm.GetErrors().GetErrTab(count), HmiErrTab);
-    EXPECT_EQ(count, 113u);
+    EXPECT_EQ(count, 116u);
     // The twelve embedded types, as names and as type objects.
     const std::vector<std::wstring> types{L"BOOL",  L"SINT", L"USINT", L"INT",  L"UINT",  L"DINT",
                                           L"UDINT", L"REAL", L"BYTE",  L"WORD", L"DWORD", L"STRING"};
@@ -100,7 +100,8 @@ TEST_F(PageManagerTest, WorkingFolderFailureKeepsTheOldOne)
     EXPECT_FALSE(pm.SetWorkingDir(app("missing")));
     EXPECT_EQ(pm.GetWorkingDir(), app());
     EXPECT_EQ(out.text, L"Can't set working directory\n");
-    EXPECT_EQ(std::filesystem::current_path(), app.path());
+    EXPECT_TRUE(pm.SetWorkingDir(app("")));
+    EXPECT_EQ(std::filesystem::current_path(), CallerFolder()) << "only the page manager's folder moves";
 }
 
 // ---- the project lock

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "PageManagerFixture.h"
+#include "QeBase/FileManager.h"
 #include "QeBase/XmlNode.h"
 #include "XmlJudge.h"
 
@@ -22,7 +23,7 @@ protected:
         auto pm = std::make_unique<CPageManager>(app(), nullptr, &user, L"dravonixc");
         pm->SetOutWindow(&out);
         pm->SetPreProcessingStarter([](CPageManager& m) {
-            m.GetTargetDef().Open(m.GetTargetDefFile());
+            m.GetTargetDef().Open(CFileManager::GetFullFilename(m.GetTargetDefFile(), m.GetWorkingDir()));
             return m.GetTargetDef().IsOpen();
         });
         EXPECT_EQ(pm->Open(root("prj/Demo.pajx")), PGMERR_DONE);

@@ -104,7 +104,7 @@ TEST_F(PagImpExports, IncludeExpFileTakesTheWholeFile)
     const Variant h = New();
     folder.Write("vars.exp", "VAR_GLOBAL\r\n  T\xe9mp : INT;\r\nEND_VAR\r\n");
     EXPECT_EQ(Call("PagImpFile_IncludeExpFile", {h, Variant(folder("vars.exp"))}), True);
-    EXPECT_EQ(Saved(h).at(0), L"vars VAR_GLOBAL\n  T\u00e9mp : INT;\nEND_VAR\n");
+    EXPECT_EQ(Saved(h).at(0), L"vars VAR_GLOBAL\r\n  T\u00e9mp : INT;\r\nEND_VAR\r\n") << "line ends as in the file";
     EXPECT_EQ(Call("PagImpFile_IncludeExpFile", {h, Variant(folder("missing.exp"))}), False);
     EXPECT_EQ(Call("PagImpFile_IncludeExpFile", {h, Variant(folder())}), False) << "a folder is no file";
 }

@@ -124,6 +124,33 @@ TEST(PagImpFile, TextsXmlCannotHoldComeBack)
     EXPECT_EQ(importer.calls, expected);
 }
 
+// XML readers turn a raw carriage return into a line feed: the writer gives it as a reference, in a CDATA
+// section by closing the section around it. xmllint, a reader we did not write, reads the same characters.
+TEST(PagImpFile, CarriageReturnsComeBack)
+{
+    TempFolder folder;
+    CPagImpFile file;
+    file.SetPlcVariables(L"A\r\nB\rC ]]>\r");
+    file.AddResourceString(L"S\r1", L"one\rtwo\r\n", false);
+    file.AddEnum(L"E", {{1, L"\r"}}, true);
+    ASSERT_TRUE(file.Save(folder("out.pagimp")));
+    const std::string path = (folder.path() / "out.pagimp").string();
+    EXPECT_EQ(RunTool("xmllint --noout " + path).first, 0);
+    EXPECT_EQ(Xmllint("--xpath 'string(//STRINGTABLE/VAL)' " + path), "one\rtwo\r\n");
+    EXPECT_EQ(Xmllint("--xpath 'string(//PlcVariables)' " + path), "A\r\nB\rC ]]>\r");
+    RecordingImporter importer;
+    ASSERT_TRUE(CPagImpFile::Import(folder("out.pagimp"), importer, nullptr));
+    const std::vector<std::wstring> expected = {
+        L"vars A\r\nB\rC ]]>\r",
+        L"string S\r1=one\rtwo\r\n keep",
+        L"enum E{1=\r} overwrite",
+    };
+    EXPECT_EQ(importer.calls, expected);
+    CPagImpFile again;
+    ASSERT_TRUE(CPagImpFile::Import(folder("out.pagimp"), again, nullptr));
+    EXPECT_EQ(again.SaveToBytes(), file.SaveToBytes());
+}
+
 TEST(PagImpFile, NothingReceivedWritesAnEmptyCDataAndEmptyTables)
 {
     const std::string bytes = CPagImpFile().SaveToBytes();

@@ -1,5 +1,6 @@
 // Fuzz entry of the old page source reader: any bytes as a ".pag" file (code page 1252) read into a model.
-// Whatever it reads, the model must write its document and read it back.
+// Whatever it reads, the model must write its document and read it back; a parse that fails puts exactly one
+// message into an error list.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     CPageCode model;
     CPPageCode parser(&model, true);
-    parser.ParseCode(qe::Ansi1252ToWide(qefuzz::Bytes(data, size)));
+    const bool parsed = parser.ParseCode(qe::Ansi1252ToWide(qefuzz::Bytes(data, size)));
+    CPageErrors faults;
+    parser.ReportFault(faults, L"fuzz.pag");
+    QEFUZZ_CHECK(faults.NumErrors() == (parsed ? 0 : 1), "a failed parse is one message, a good one none");
     CXmlDocument doc;
     pugi::xml_node root = doc.CreateWithRoot(L"PRJ_RESOURCES");
     model.SerializeXML(doc, root);

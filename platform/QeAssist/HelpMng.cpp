@@ -41,6 +41,29 @@ std::wstring FileAddress(const std::filesystem::path& file)
     return qe::WideFromUtf8(out);
 }
 
+// A page of the manual's folder: a relative path of plain names (letters, digits, '.', '_', '-') separated by
+// '/', ending in ".html" or ".htm", with no part that leaves the folder.
+bool IsManualPage(const std::wstring& file)
+{
+    if (file.empty() || file.size() > kHelpMaxAnchorChars || file.front() == L'/' || file.back() == L'/')
+        return false;
+    for (wchar_t c : file) {
+        bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'.' ||
+                  c == L'_' || c == L'-' || c == L'/';
+        if (!ok)
+            return false;
+    }
+    if (file.find(L"//") != std::wstring::npos || file.find(L"..") != std::wstring::npos)
+        return false;
+    return file.ends_with(L".html") || file.ends_with(L".htm");
+}
+
+bool IsHtml(const std::filesystem::path& file)
+{
+    const std::string extension = file.extension().string();
+    return extension == ".html" || extension == ".htm";
+}
+
 bool IsRegularFile(const std::filesystem::path& file)
 {
     std::error_code ec;
@@ -94,9 +117,12 @@ bool CHelpMng::LoadHelpItemsText(const std::string& bytes, const std::wstring& s
         item.topic = qe::xml::GetAttribute(node, L"topic");
         item.language = qe::xml::GetAttribute(node, L"lang");
         item.anchor = qe::xml::GetAttribute(node, L"anchor");
+        item.file = qe::xml::GetAttribute(node, L"file");
         bool hasPage = qe::xml::HasAttribute(node, L"page");
         bool ok = !item.topic.empty() && item.topic.size() <= kHelpMaxKeyChars && item.language.size() <= 32;
-        if (hasPage == !item.anchor.empty())
+        if (!item.file.empty())
+            ok = ok && !hasPage && IsManualPage(item.file) && (item.anchor.empty() || IsAnchor(item.anchor));
+        else if (hasPage == !item.anchor.empty())
             ok = false; // exactly one of page and anchor
         else if (hasPage)
             ok = ok && qe::xml::ParseInt32(qe::xml::GetAttribute(node, L"page"), item.page) && item.page >= 1 &&
@@ -128,6 +154,11 @@ const CHelpMng::Item* CHelpMng::Find(const std::wstring& topic, bool languageMan
     return common;
 }
 
+bool CHelpMng::HasTopic(const std::wstring& topic) const
+{
+    return !topic.empty() && Find(topic, true) != nullptr;
+}
+
 std::wstring CHelpMng::HelpAddress(const std::wstring& topic) const
 {
     std::filesystem::path folder = qe::PathFromWide(m_docsFolder);
@@ -137,10 +168,21 @@ std::wstring CHelpMng::HelpAddress(const std::wstring& topic) const
         languageManual ? folder / qe::PathFromWide(m_language) / document : folder / document;
     if (!languageManual && !IsRegularFile(manual))
         return L"";
+    const Item* item = topic.empty() ? nullptr : Find(topic, languageManual);
+    if (item && !item->file.empty()) {
+        // A page of an HTML manual, when the manual has it; else the manual's start.
+        const std::filesystem::path page = manual.parent_path() / qe::PathFromWide(item->file);
+        if (!IsRegularFile(page))
+            return FileAddress(manual);
+        return FileAddress(page) + (item->anchor.empty() ? std::wstring() : L"#" + item->anchor);
+    }
     std::wstring address = FileAddress(manual);
-    if (const Item* item = topic.empty() ? nullptr : Find(topic, languageManual))
-        address += item->page ? L"#page=" + std::to_wstring(item->page) : L"#nameddest=" + item->anchor;
-    return address;
+    if (!item)
+        return address;
+    if (IsHtml(manual))
+        // An HTML manual has no page numbers; an anchor is one of its start page.
+        return item->page ? address : address + L"#" + item->anchor;
+    return address + (item->page ? L"#page=" + std::to_wstring(item->page) : L"#nameddest=" + item->anchor);
 }
 
 bool CHelpMng::OpenHelp(const std::wstring& topic)

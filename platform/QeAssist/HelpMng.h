@@ -1,8 +1,10 @@
 #pragma once
-// The help manager: opens the program's manual (a PDF in the documentation folder) at the page or anchor of a
-// help topic, through the shell launcher ("open" of a file:// address, the desktop's PDF viewer). Topics are
-// numbers (a dialog's help id) or keywords (":LIB.Object", "TriggerDlg"); they are mapped to pages by help item
-// files, whose format is in HELPITEMS.md beside this header.
+// The help manager: opens the program's manual in the documentation folder at the place of a help topic,
+// through the shell launcher ("open" of a file:// address: the desktop's browser or PDF viewer). The manual is
+// a set of HTML pages (the document names its start page, "index.html") or one PDF. Topics are numbers (a
+// dialog's help id) or keywords (":LIB.Object", "STEditor"); help item files map them to a page of an HTML
+// manual and an anchor on it, or to a page number or named destination of a PDF (format in HELPITEMS.md
+// beside this header).
 //
 // The manual of the user's language is "<docs>/<lang>/<document>"; without it "<docs>/<document>" is opened.
 // An unknown topic opens the manual at its start; a missing manual opens nothing (false, with a trace line).
@@ -30,8 +32,11 @@ public:
 
     // Opens the topic: a number, "" (the start page) or a keyword. True when the viewer was started.
     bool OpenHelp(const std::wstring& topic);
-    // The address OpenHelp opens ("file:///.../en/DRManual.pdf#page=12"); empty when there is no manual.
+    // The address OpenHelp opens ("file:///.../en/DRManual.pdf#page=12", "file:///.../st-editor.html#completion");
+    // empty when there is no manual.
     std::wstring HelpAddress(const std::wstring& topic) const;
+    // Whether an item names the topic (callers with a topic of their own fall back to it for unknown words).
+    bool HasTopic(const std::wstring& topic) const;
 
     const std::wstring& GetTitle() const { return m_title; }
     const std::wstring& GetLanguage() const { return m_language; }
@@ -43,6 +48,7 @@ private:
         std::wstring language; // empty: every language
         std::int32_t page = 0;
         std::wstring anchor;
+        std::wstring file;     // a page of an HTML manual, relative to the manual's folder
     };
     const Item* Find(const std::wstring& topic, bool languageManual) const;
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -19,6 +20,7 @@
 #include "os/Environment.h"
 #include "os/NoCase.h"
 #include "os/Shell.h"
+#include "os/Utf8.h"
 #include "QeLogging/AltTrace.h"
 
 namespace {
@@ -96,6 +98,13 @@ bool CConsoleIO::RunRedirectedProcess(const std::wstring& commandLine)
     for (wchar_t& c : program)
         if (c == L'\\')
             c = L'/';
+    // A program named by a relative path is the caller's, wherever the process starts.
+    if (!m_workingFolder.empty() && program.find(L'/') != std::wstring::npos && program[0] != L'/') {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(qe::PathFromWide(program), ec);
+        if (!ec)
+            program = qe::WideFromPath(absolute);
+    }
     words[0] = program;
     if (EndsWithNoCase(program, L".exe") && ::access(WideToUtf8String(program).c_str(), F_OK) != 0)
         words[0] = program = program.substr(0, program.size() - 4); // programs of ours have no extension here
@@ -145,6 +154,9 @@ bool CConsoleIO::RunRedirectedProcess(const std::wstring& commandLine)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
+    const std::string folder = WideToUtf8String(m_workingFolder);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 
     // The process leads a group of its own, so Stop reaches whatever a command file starts. It begins
     // with no signal blocked and SIGPIPE at its default, whatever this thread or program set.

@@ -51,6 +51,9 @@ public:
     void Stop();
 
     void SetCodePage(unsigned codePage) { m_codePage = codePage; }
+    // The folder the next process starts in; empty (the default) is the caller's current folder, which is
+    // left alone either way. A folder that does not exist fails the start (ENOENT).
+    void SetWorkingFolder(const std::wstring& folder) { m_workingFolder = folder; }
     unsigned GetCodePage() const { return m_codePage; }
 
     // Words of a command line as the process start sees them.
@@ -65,6 +68,7 @@ private:
     std::atomic<int> m_exitCode{-1};
     int m_lastError = 0;
     unsigned m_codePage = CP_DEFAULT;
+    std::wstring m_workingFolder;
     pid_t m_pid = -1;
     std::thread m_reader;
     std::mutex m_endLock;

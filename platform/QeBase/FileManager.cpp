@@ -118,6 +118,15 @@ bool EqualSegments(const std::wstring& a, const std::wstring& b, bool ignoreCase
         return a == b;
     return qe::EqualsNoCase(a, b);
 }
+
+// A relative name whose first segment reads as a drive ("b:", a valid file name here) is written "./b:", so
+// that reading it back does not take it for a path on drive B.
+std::wstring KeepRelative(std::wstring relative)
+{
+    const bool driveLike = relative.size() >= 2 && relative[1] == L':' &&
+                           ((relative[0] >= L'A' && relative[0] <= L'Z') || (relative[0] >= L'a' && relative[0] <= L'z'));
+    return driveLike ? L"./" + relative : relative;
+}
 } // namespace
 
 std::string CFileManager::ToNativePath(const std::wstring& path)
@@ -493,6 +502,8 @@ std::wstring CFileManager::GetRelativeFilename(const std::wstring& path, const s
     CPath file(path);
     CPath base(folder, true);
     std::wstring full = file.PathName();
+    if (!file.IsRooted() && file.Drive().empty())
+        return KeepRelative(full);
     if (!file.IsRooted() || !base.IsRooted() || file.Root() != base.Root())
         return full;
     bool ignoreCase = !file.Drive().empty() || !base.Drive().empty();
@@ -520,7 +531,7 @@ std::wstring CFileManager::GetRelativeFilename(const std::wstring& path, const s
     }
     if (out.empty())
         out = L".";
-    return out;
+    return KeepRelative(out);
 }
 
 std::wstring CFileManager::GetFullFilename(const std::wstring& path, const std::wstring& folder)

@@ -78,7 +78,8 @@ public:
     // The path relative to the folder, "/" separated ("../dev/x.xml"); joining the folder and the result
     // and normalising (CPath) gives the path again. Segments compare with case when both are Unix paths
     // and without case when they carry a drive letter. A path that is relative already, or on another
-    // drive or root than the folder, comes back unchanged (normalised).
+    // drive or root than the folder, comes back unchanged (normalised). A relative result whose first segment
+    // reads as a drive ("b:", a file of the folder) is written "./b:".
     static std::wstring GetRelativeFilename(const std::wstring& path, const std::wstring& folder);
     // The inverse: a relative path joined to the folder and normalised; a rooted path or one with a drive
     // comes back normalised. GetFullFilename(GetRelativeFilename(p, f), f) names p again.

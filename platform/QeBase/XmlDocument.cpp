@@ -20,6 +20,7 @@
 #include "QeBase/FileManager.h"
 #include "QeBase/XmlNode.h"
 #include "QeLogging/AltTrace.h"
+#include "os/Utf8.h"
 
 namespace {
 
@@ -228,6 +229,16 @@ bool WriteReplacing(const std::filesystem::path& requested, const std::string& b
 CXmlException::CXmlException(const std::wstring& text) : std::runtime_error(pugi::as_utf8(text)), m_text(text) {}
 
 namespace qe::xml {
+
+// A declaration anywhere but first: the parser takes it among the top-level nodes, but nothing reads it back
+// once saved, since the saved document opens with a declaration of its own.
+static bool DeclarationOutOfPlace(const pugi::xml_document& document)
+{
+    for (pugi::xml_node node = document.first_child().next_sibling(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_declaration)
+            return true;
+    return false;
+}
 
 unsigned ParseOptions()
 {
@@ -451,6 +462,19 @@ bool CXmlDocument::LoadBytes(const void* data, size_t size)
             encoding = pugi::encoding_utf8; // also for a declaration claiming UTF-16 over 8-bit bytes
     }
     const pugi::xml_parse_result result = load_buffer(bytes.data(), bytes.size(), qe::xml::ParseOptions(), encoding);
+    if (result && qe::xml::DeclarationOutOfPlace(*this)) {
+        reset();
+        return Fail(L"an XML declaration not at the start of the document");
+    }
+    // 8-bit bytes (with or without a UTF-8 mark) declared UTF-16 are saved as UTF-16, which cannot hold a byte
+    // that is no UTF-8: it would go, and a name such as "xml\xCD" of a processing instruction would become a
+    // second declaration.
+    const bool utf16Mark = bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+    if (result && !utf16Mark && !wide && IsUtf16Name(FindDeclaration(*this).attribute("encoding").value()) &&
+        !qe::IsValidUtf8(bytes)) {
+        reset();
+        return Fail(L"a document declared UTF-16 in 8-bit bytes that are no UTF-8");
+    }
     if (result)
         return true;
     std::wstring where;
@@ -475,6 +499,10 @@ bool CXmlDocument::LoadText(const std::wstring& text)
     m_lastError.clear();
     const pugi::xml_parse_result result =
         load_buffer(bytes.data(), bytes.size(), qe::xml::ParseOptions(), pugi::encoding_utf8);
+    if (result && qe::xml::DeclarationOutOfPlace(*this)) {
+        reset();
+        return Fail(L"an XML declaration not at the start of the document");
+    }
     if (result)
         return true;
     const std::wstring before = pugi::as_wide(bytes.substr(0, size_t(std::max<ptrdiff_t>(0, result.offset))));

@@ -85,6 +85,7 @@ const qe::ResourceStringEntry kCoreStrings[] = {
     {20114, L"'@' cannot be used in a trigger item."},
     {20115, L"The symbol table is needed, but the target is not connected."},
     {20116, L"The forced value does not parse."},
+    {20117, L"The value %s does not fit the variable's type: nothing was written."},
     {20118, L"The trigger does not accept this variable."},
     {20119, L"%s not found."},
     {20120, L"This is not a variable."},

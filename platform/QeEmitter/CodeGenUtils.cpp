@@ -10,6 +10,7 @@
 #include "QeTranslator/IecReader.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcSubrange.h"
 #include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
 
@@ -22,7 +23,12 @@ int ValueClass(const CPlcVar* var, CPlcModule* module)
         return type;
     CPlcObject* base = var->GetBaseObject();
     if (base == nullptr && module != nullptr)
-        base = module->FindObject(var->GetTypeName(), PLCOBJ_ENUM);
+        base = module->FindObject(var->GetTypeName(), PLCOBJ_ENUM | PLCOBJ_SUBRANGE);
+    if (base != nullptr && base->GetObjType() == PLCOBJ_SUBRANGE) {
+        // A subrange's values are those of its base type.
+        const int baseClass = static_cast<CPlcSubrange*>(base)->GetBaseType().GetTypeClass();
+        return baseClass != TYVAR_UNDEF ? baseClass : type;
+    }
     return base != nullptr && base->GetObjType() == PLCOBJ_ENUM ? TYVAR_INT : type;
 }
 

@@ -33,7 +33,8 @@ constexpr std::uint32_t PLUGIN_FUNCTION_CLASS = 1122;
 // Longest plug-in declaration read (characters); a longer one is left out.
 constexpr std::size_t MAX_PLUGIN_DECLARATION = 16384;
 
-// The class a variable's value is handled as by the code generators: enumerations are INT values.
+// The class a variable's value is handled as by the code generators: enumerations are INT values, subranges
+// those of their base type.
 int ValueClass(const CPlcVar* var, CPlcModule* module);
 
 // The optional firmware modules, as bits of the selection.

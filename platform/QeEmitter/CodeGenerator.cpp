@@ -1426,9 +1426,14 @@ void CCodeGenerator::CollectInstanceMembers(CPlcVar* instance, int depth, std::v
         const std::uint32_t base = instance->GetAddr().GetAbsoluteAddress() + std::uint32_t(e) * stride;
         const std::wstring prefix = instance->GetName() + (instance->IsArray() ? instance->GetSubscriptString(e) : L"");
         for (CPlcVar* member : members) {
+            // An elementary member that starts at zero and is no exchange variable gets no code: it needs no copy
+            // (most members of a generated page's block are such).
+            if (!member->IsFunctionAccess() && !HasNonZeroInit(member) && !IsComposite(member) &&
+                valueOf(*member) == nullptr)
+                continue;
             // A copy at the member's absolute address in this element.
             auto copy = std::make_unique<CPlcVar>(*member);
-            copy->SetName(prefix + L"." + member->GetName());
+            copy->NameCopy(prefix + L"." + member->GetName());
             copy->GetAddr().SetBaseRelative(false);
             copy->GetAddr().SetRegister(-1);
             copy->GetAddr().SetAbsoluteAddress(base + std::uint32_t(member->GetAddr().GetOffset()));

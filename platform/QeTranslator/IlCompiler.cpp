@@ -11,6 +11,7 @@
 #include <fmt/xchar.h>
 
 #include "QeSyntax/SourceRef.h"
+#include "QeTranslator/CallFormals.h"
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PPlcPragma.h"
 #include "QeTranslator/PPlcVarDecls.h"
@@ -48,6 +49,7 @@ enum : int {
     ErrParamCount = 4366,
     ErrUnknownParam = 4367,
     ErrSyntax = 16389,
+    ErrParamPassing = 1301, // S: an in-out without the address of a variable
 };
 
 const wchar_t* const EndLabelName = L"$$END";
@@ -654,11 +656,19 @@ void CIlCompiler::Impl::CompileFunction(CPlcFunction* fn, const std::wstring& na
                                         const std::wstring& text, int line)
 {
     std::vector<std::wstring> actuals = SplitTopLevel(operand);
+    std::vector<CPlcVar*> formals;
     if (!fn->IsSystemFunction()) {
-        // The accumulator is the first actual.
-        std::size_t inputs = fn->GetParameters().GetCount();
-        if (inputs == 0 || actuals.size() != inputs - 1) {
+        // The accumulator is the first actual (the address of the caller's variable for an in-out), the operands
+        // the others: the inputs', then the in-outs' variables.
+        formals = plc::CallFormals(*fn);
+        if (formals.empty() || actuals.size() != formals.size() - 1) {
             Error(ErrParamCount, L'C', line, name);
+            return;
+        }
+        // An in-out first formal takes the address the line before loaded (ADR x).
+        if (plc::IsInOutFormal(*formals.front()) && (m_instrs.empty() || m_instrs.back()->GetOpCode() != OPT_ADDR)) {
+            Error(ErrParamPassing, L'S', line,
+                  name + L"." + formals.front()->GetName() + L": ADR of a variable expected");
             return;
         }
     }
@@ -675,6 +685,12 @@ void CIlCompiler::Impl::CompileFunction(CPlcFunction* fn, const std::wstring& na
         if (opr == nullptr)
             return;
         oprs.emplace_back(opr);
+        // An in-out writes the caller's variable: a constant cannot take its place.
+        const std::size_t formal = oprs.size();
+        if (formal < formals.size() && plc::IsInOutFormal(*formals[formal]) && opr->IsInConst()) {
+            Error(ErrConstant, L'C', line, actual);
+            return;
+        }
     }
     CPlcInstr* instr = Emit(name, OPT_FUNCALL, line, text);
     instr->AddOperand(new CPlcOprRef(fn, name));
@@ -1098,7 +1114,7 @@ CPlcVar* CIlOperandResolver::InOutCell(CPlcVar* instance, CPlcVar* inout)
     if (CPlcVar* cell = fb->FindVariable(name))
         return cell;
     auto* cell = new CPlcVar(*inout);
-    cell->SetName(name);
+    cell->NameCopy(name);
     if (!fb->AddVariable(cell, PLCVARLIST_INTERNAL)) {
         delete cell;
         return inout;
@@ -1130,11 +1146,21 @@ CPlcVar* CIlOperandResolver::SimpleOperand(const std::wstring& text, int line, i
         Error(ErrUndefined, L'C', line, t);
         return nullptr;
     }
-    if (var->IsArray() || var->GetTypeClass() == TYVAR_DERIVED) {
+    if (var->IsArray() || (var->GetTypeClass() == TYVAR_DERIVED && !IsSubrange(var->GetTypeName()))) {
         Error(errNumber, L'G', line, t);
         return nullptr;
     }
     return var;
+}
+
+bool CIlOperandResolver::IsSubrange(const std::wstring& typeName) const
+{
+    if (m_owner.m_module != nullptr && FindIn(m_owner.m_module->GetSubranges(), typeName) != nullptr)
+        return true;
+    for (CPlcModule* module : m_owner.m_project)
+        if (module != nullptr && FindIn(module->GetSubranges(), typeName) != nullptr)
+            return true;
+    return false;
 }
 
 CPlcOprRef* CIlOperandResolver::Operand(const std::wstring& rawText, int line, int contextError)

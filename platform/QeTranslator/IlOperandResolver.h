@@ -38,6 +38,8 @@ public:
     CPlcVar* FindMember(CPlcVar* var, const std::wstring& name) const;
     // The structure or function block of a type name.
     CPlcObject* FindDefinition(const std::wstring& typeName) const;
+    // Whether a type name names a subrange of the build's modules (its values are its base type's numbers).
+    bool IsSubrange(const std::wstring& typeName) const;
     CPlcFunction* FindFunction(const std::wstring& name) const;
     // A variable or constant without subscripts or members; reports with errNumber.
     CPlcVar* SimpleOperand(const std::wstring& text, int line, int errNumber);

@@ -271,7 +271,7 @@ int IntegerType(double v, bool based)
     return v < 0 ? TYVAR_LINT : TYVAR_ULINT;
 }
 
-bool FitsType(int type, double v)
+bool FitsTypeRange(int type, double v)
 {
     switch (type) {
     case TYVAR_BOOL:
@@ -340,12 +340,17 @@ int ParseNumber(std::wstring_view t, CPlcLiteral& lit)
     lit.value = negative ? -v : v;
     lit.initKind = isReal ? PLCINIT_REAL : PLCINIT_INTEGER;
     lit.typeClass = isReal ? TYVAR_REAL : IntegerType(lit.value, false);
-    if (isReal && !FitsType(TYVAR_REAL, lit.value))
+    if (isReal && !FitsTypeRange(TYVAR_REAL, lit.value))
         lit.typeClass = TYVAR_LREAL;
     return PLCCONST_OK;
 }
 
 } // namespace
+
+bool CPPlcConst::FitsType(int type, double value)
+{
+    return FitsTypeRange(type, value);
+}
 
 std::wstring CPPlcConst::QuoteString(std::wstring_view text, wchar_t quote)
 {
@@ -450,7 +455,7 @@ int CPPlcConst::ParseLiteral(std::wstring_view text, CPlcLiteral& lit)
     bool real = type == TYVAR_REAL || type == TYVAR_LREAL;
     if (!real && lit.initKind == PLCINIT_REAL)
         return lit.status = PLCCONST_ERR_DECIMAL; // INT#1.5
-    if (!FitsType(type, lit.value)) {
+    if (!FitsTypeRange(type, lit.value)) {
         // Out of the type's range: report it as a malformed constant of the literal's base.
         size_t h = rest.find(L'#');
         int base = 10;

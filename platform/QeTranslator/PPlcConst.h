@@ -36,6 +36,9 @@ public:
     CPlcVar* GetConst(const std::wstring& text, const std::wstring& name = {});
     int GetStatus() const { return m_status; }
 
+    // Whether a value lies in a type's range (BOOL: 0 or 1; REAL: the single-precision range; LREAL and the
+    // types that are no numbers: any value). Whole numbers are the caller's check.
+    static bool FitsType(int type, double value);
     // The text is a numeric literal (integer, based or real, typed or not).
     static bool IsNumericConst(std::wstring_view text);
     // 1 with the value for a numeric literal; the error code for a malformed one; 0 for no literal.

@@ -312,6 +312,8 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& pa
     pou.SetHeaderLine(lineOf(node));
     ReadDeclarationText(pou.GetIECDeclaration(), parts.declaration);
     pou.SetLanguage(LanguageAttr(node));
+    if (node.attribute("hidden").as_bool())
+        pou.SetHidden(true);
     std::wstring ret = Attr(node, "returnType");
     if (!ret.empty())
         pou.SetReturnType(ret);

@@ -311,6 +311,17 @@ void CPlcModule::SetAllHidden(bool on)
         v->SetHidden(on);
 }
 
+const std::vector<std::uint8_t>* CPlcModule::FindInitFileBytes(const std::wstring& reference) const
+{
+    auto it = m_initFiles.find(reference);
+    return it == m_initFiles.end() ? nullptr : &it->second;
+}
+
+void CPlcModule::SetInitFileBytes(const std::wstring& reference, std::vector<std::uint8_t> bytes)
+{
+    m_initFiles[reference] = std::move(bytes);
+}
+
 void CPlcModule::MakeUpper()
 {
     ForEachList([](CPlcObjList& l) { l.MakeUpper(); });

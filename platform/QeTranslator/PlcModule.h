@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -144,6 +145,14 @@ public:
     bool IsProgramAssociated(const std::wstring& program) const;
     void RenameProgramInTasks(const std::wstring& oldName, const std::wstring& newName);
 
+    // ---- binary files of initial values ({ INIT: "file+offset" }) ----
+    // The bytes a reference names (the text between the quotes), from its offset on, as the build's preprocessing
+    // read them for the variables that name it: at least as many as the largest of them holds. Null when not read.
+    const std::vector<std::uint8_t>* FindInitFileBytes(const std::wstring& reference) const;
+    void SetInitFileBytes(const std::wstring& reference, std::vector<std::uint8_t> bytes);
+    // Every reference read, in the order of their texts.
+    const std::map<std::wstring, std::vector<std::uint8_t>>& GetInitFiles() const { return m_initFiles; }
+
     // ---- after code generation ----
     const CPlcCodeBuffer* GetMainCodeBuffer(bool alternate) const;
     void SetMainCodeBuffer(bool alternate, const CPlcCodeBuffer& buffer);
@@ -179,6 +188,7 @@ private:
     CPlcObjList m_vars{false, L"Variables"};
     CPlcGlobalVars m_globals;
     std::vector<CPlcModule*> m_forced;
+    std::map<std::wstring, std::vector<std::uint8_t>> m_initFiles;
     CPlcCodeBuffer m_main[2];
     bool m_hasMain[2] = {false, false};
     std::vector<CPlcCodeBuffer> m_auxBuffers;

@@ -81,6 +81,10 @@ public:
     bool IsKindOf(std::uint32_t mask) const { return (m_kind & mask) != 0; }
     const std::wstring& GetName() const { return (m_flags & FlagSharedName) ? *m_sharedName : m_ownName; }
     virtual void SetName(const std::wstring& name);
+    // Names a copy of a named object before any list holds it. Unlike SetName this is no rename: no list can hold
+    // the object under its old name, so the lists' name indexes stay valid (a rename makes every list build its
+    // index again at its next lookup). For objects whose SetName does nothing more than name them.
+    void NameCopy(const std::wstring& name) { SetOwnName(name); }
     // Grows whenever a named object gets another name; name indexes compare it to know they are stale.
     static std::uint64_t GetRenameStamp();
     CPlcObject* GetOwner() const { return m_owner; }

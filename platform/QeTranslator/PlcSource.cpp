@@ -912,6 +912,9 @@ void CPlcSource::XMLSavePOU(const CPlcProgram* pou, bool descriptions, bool body
 {
     xml::SetAttribute(element, L"name", pou->GetName());
     xml::SetAttribute(element, L"language", LanguageName(pou->GetLanguage()));
+    // A library's POU hidden from its users (a generated library's "genHidden").
+    if (pou->IsHidden())
+        xml::SetAttribute(element, L"hidden", L"true");
     if (pou->GetResultVar())
         xml::SetAttribute(element, L"returnType", ReturnTypeText(pou->GetResultVar()));
     if (pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK) {

@@ -352,7 +352,15 @@ DevPen CDC::DevicePen() const
 
 DevBrush CDC::DeviceBrush(const CBrush& brush) const
 {
-    return {brush.Kind(), brush.Color()};
+    DevBrush d;
+    d.kind = brush.Kind();
+    d.color = brush.Color();
+    if (brush.Kind() == BrushKind::Hatch) {
+        d.hatch = brush.HatchStyle();
+        if (m_state.bkMode == OPAQUE)
+            d.hatchBackground = m_state.bkColor;
+    }
+    return d;
 }
 
 DevFont CDC::DeviceFont() const
@@ -395,6 +403,32 @@ void CDC::FillSolidRect(const CRect& rect, COLORREF color)
     d = CRect::Intersect(d, DeviceClip());
     if (!d.IsRectEmpty())
         DevFillSolid(d, color);
+}
+
+bool CDC::DrawEdge(CRect* rect, unsigned edge, unsigned flags)
+{
+    if (!rect)
+        return false;
+    constexpr COLORREF shadow = RGB(128, 128, 128), highlight = RGB(255, 255, 255);
+    // Each line: its top-left colour and bottom-right colour.
+    auto line = [&](const CRect& r, unsigned bits, unsigned raisedBit) {
+        if (!(edge & bits))
+            return;
+        const bool raised = (edge & raisedBit) != 0;
+        const COLORREF topLeft = raised ? highlight : shadow, bottomRight = raised ? shadow : highlight;
+        if (flags & BF_TOP)
+            FillSolidRect(CRect(r.left, r.top, r.right - 1, r.top + 1), topLeft);
+        if (flags & BF_LEFT)
+            FillSolidRect(CRect(r.left, r.top, r.left + 1, r.bottom - 1), topLeft);
+        if (flags & BF_BOTTOM)
+            FillSolidRect(CRect(r.left, r.bottom - 1, r.right, r.bottom), bottomRight);
+        if (flags & BF_RIGHT)
+            FillSolidRect(CRect(r.right - 1, r.top, r.right, r.bottom), bottomRight);
+    };
+    line(*rect, BDR_RAISEDOUTER | BDR_SUNKENOUTER, BDR_RAISEDOUTER);
+    const CRect inner(rect->left + 1, rect->top + 1, rect->right - 1, rect->bottom - 1);
+    line(inner, BDR_RAISEDINNER | BDR_SUNKENINNER, BDR_RAISEDINNER);
+    return true;
 }
 
 void CDC::FillRect(const CRect& rect, const CBrush& brush)
@@ -712,6 +746,22 @@ bool CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     return DevBitBlt(d, *source, source->ToDevice(CPoint(xSrc, ySrc)), rop);
 }
 
+bool CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                     DWORD rop)
+{
+    if (!source)
+        return false;
+    CRect d = ToDevice(CRect(x, y, x + width, y + height));
+    d.NormalizeRect();
+    CRect s = source->ToDevice(CRect(xSrc, ySrc, xSrc + srcWidth, ySrc + srcHeight));
+    s.NormalizeRect();
+    if (d.IsRectEmpty() || s.IsRectEmpty())
+        return false;
+    if (s.Size() == d.Size())
+        return DevBitBlt(d, *source, s.TopLeft(), rop);
+    return DevStretchBlt(d, *source, s, rop);
+}
+
 bool CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth,
                          int srcHeight, COLORREF transparent)
 {
@@ -728,6 +778,10 @@ bool CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int x
 
 CMemDC::CMemDC(CDC& target, const CRect& logicalRect) : m_target(target), m_rect(logicalRect)
 {
+    if (target.IsPrinting()) {
+        target.FillSolidRect(m_rect, target.GetBkColor());
+        return;
+    }
     m_device = logicalRect;
     target.LPtoDP(&m_device);
     m_device.NormalizeRect();
@@ -746,6 +800,8 @@ CMemDC::CMemDC(CDC& target, const CRect& logicalRect) : m_target(target), m_rect
 
 CMemDC::~CMemDC()
 {
+    if (!m_memory)
+        return;
     m_memory->SetMapMode(MM_TEXT);
     m_memory->SetWindowOrg(0, 0);
     m_memory->SetViewportOrg(0, 0);

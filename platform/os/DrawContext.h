@@ -69,6 +69,11 @@ inline constexpr unsigned DT_NOCLIP = 0x100;
 inline constexpr unsigned DT_CALCRECT = 0x400;
 inline constexpr unsigned DT_NOPREFIX = 0x800;
 inline constexpr unsigned DT_END_ELLIPSIS = 0x8000;
+// DrawEdge: the lines of an edge and the sides drawn.
+inline constexpr unsigned BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x4, BDR_SUNKENINNER = 0x8;
+inline constexpr unsigned EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER, EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
+                          EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER, EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+inline constexpr unsigned BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8, BF_RECT = 0xF;
 
 struct TEXTMETRIC {
     int tmHeight = 0; // ascent + descent
@@ -102,6 +107,9 @@ struct DevPen {
 struct DevBrush {
     BrushKind kind = BrushKind::Solid;
     COLORREF color = RGB(255, 255, 255);
+    // A hatch brush: its HS_ style, and the colour between its lines (none: those pixels stay as they are).
+    int hatch = -1;
+    std::optional<COLORREF> hatchBackground = std::nullopt;
     bool IsNull() const { return kind == BrushKind::Null; }
 };
 struct DevFont {
@@ -198,6 +206,10 @@ public:
     }
     void FillRect(const CRect& rect, const CBrush& brush);
     void FrameRect(const CRect& rect, const CBrush& brush);
+    // The three-dimensional frame of a rectangle (the system's edge and border flags below): the sides the flags
+    // name, an outer and an inner line each, in the button shadow (128, 128, 128) and highlight (white) colours.
+    // Only the etched, bump, sunken and raised edges are drawn. True.
+    bool DrawEdge(CRect* rect, unsigned edge, unsigned flags);
     bool Ellipse(int l, int t, int r, int b);
     bool Ellipse(const CRect& r) { return Ellipse(r.left, r.top, r.right, r.bottom); }
     bool Polygon(const CPoint* points, int count);
@@ -222,6 +234,10 @@ public:
     bool PatBlt(int x, int y, int width, int height, DWORD rop);
     // Copies from another context (SRCCOPY, SRCINVERT).
     bool BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);
+    // Copies the source rectangle into the destination rectangle, scaled when their sizes differ (SRCCOPY,
+    // SRCINVERT). A device that cannot scale copies from the source's origin at its own size.
+    bool StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                    DWORD rop);
     // Copies every pixel but those of the transparent colour.
     bool TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth,
                         int srcHeight, COLORREF transparent);
@@ -230,6 +246,8 @@ public:
     virtual std::unique_ptr<CDC> CreateCompatibleDC() const = 0;
     // The pixels the context draws into, when it keeps any.
     virtual PixelImage* Pixels() { return nullptr; }
+    // A printer or a document: drawing buffers draw straight into it.
+    virtual bool IsPrinting() const { return false; }
 
     static constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
@@ -304,15 +322,19 @@ private:
 };
 
 // A drawing buffer over a target context: drawing goes to a bitmap of the rectangle's size (same logical
-// coordinates), which is copied to the target when the buffer goes out of scope.
+// coordinates), which is copied to the target when the buffer goes out of scope. On a printing context there
+// is nothing to flicker: the buffer draws straight into the target. Either way the rectangle is first filled
+// with the target's background colour.
 class CMemDC {
 public:
     CMemDC(CDC& target, const CRect& logicalRect);
     ~CMemDC();
     CMemDC(const CMemDC&) = delete;
     CMemDC& operator=(const CMemDC&) = delete;
-    CDC* operator->() { return m_memory.get(); }
-    CDC& GetDC() { return *m_memory; }
+    CDC* operator->() { return &GetDC(); }
+    CDC& GetDC() { return m_memory ? *m_memory : m_target; }
+    // False when the buffer draws straight into a printing target.
+    bool IsBuffered() const { return m_memory != nullptr; }
 
 private:
     CDC& m_target;

@@ -123,7 +123,39 @@ private:
     COLORREF m_color = 0;
 };
 
-enum class BrushKind { Solid, Null, Halftone };
+enum class BrushKind { Solid, Null, Halftone, Hatch };
+
+// Hatch styles: lines of the brush colour every 8 device pixels; between them the context's background colour
+// in OPAQUE mode, nothing in TRANSPARENT mode.
+inline constexpr int HS_HORIZONTAL = 0; // -----
+inline constexpr int HS_VERTICAL = 1;   // |||||
+inline constexpr int HS_FDIAGONAL = 2;  // \\\ (down from left to right)
+inline constexpr int HS_BDIAGONAL = 3;  // ///// (up from left to right)
+inline constexpr int HS_CROSS = 4;      // +++++
+inline constexpr int HS_DIAGCROSS = 5;  // xxxxx
+
+// Whether a hatch of the style has a line at the device pixel (the pattern is aligned to the device origin).
+constexpr bool HatchInk(int style, int x, int y)
+{
+    const bool horizontal = (y & 7) == 0, vertical = (x & 7) == 0;
+    const bool down = ((x - y) & 7) == 0, up = ((x + y) & 7) == 0;
+    switch (style) {
+    case HS_HORIZONTAL:
+        return horizontal;
+    case HS_VERTICAL:
+        return vertical;
+    case HS_FDIAGONAL:
+        return down;
+    case HS_BDIAGONAL:
+        return up;
+    case HS_CROSS:
+        return horizontal || vertical;
+    case HS_DIAGCROSS:
+        return down || up;
+    default:
+        return false;
+    }
+}
 
 class CBrush {
 public:
@@ -147,12 +179,28 @@ public:
         b.m_kind = BrushKind::Null;
         return b;
     }
+    // Lines of the colour in a hatch style (HS_...).
+    static CBrush Hatch(int style, COLORREF color)
+    {
+        CBrush b(color);
+        b.m_kind = BrushKind::Hatch;
+        b.m_hatch = style;
+        return b;
+    }
+    bool CreateHatchBrush(int style, COLORREF color)
+    {
+        *this = Hatch(style, color);
+        return true;
+    }
     BrushKind Kind() const { return m_kind; }
     COLORREF Color() const { return m_color; }
+    // The HS_ style of a hatch brush; -1 for the other kinds.
+    int HatchStyle() const { return m_hatch; }
 
 private:
     BrushKind m_kind = BrushKind::Solid;
     COLORREF m_color = RGB(255, 255, 255);
+    int m_hatch = -1;
 };
 
 inline constexpr int FW_NORMAL = 400;

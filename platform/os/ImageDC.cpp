@@ -11,7 +11,15 @@ std::uint32_t BrushPixel(const DevBrush& brush, int x, int y)
 {
     if (brush.kind == BrushKind::Halftone)
         return HalftoneWhite(x, y) ? kWhite : 0;
+    if (brush.kind == BrushKind::Hatch && !HatchInk(brush.hatch, x, y))
+        return PixelOf(brush.hatchBackground.value_or(brush.color));
     return PixelOf(brush.color);
+}
+
+// Whether the brush changes the pixel: a hatch without background leaves the pixels between its lines.
+bool BrushCovers(const DevBrush& brush, int x, int y)
+{
+    return brush.kind != BrushKind::Hatch || brush.hatchBackground || HatchInk(brush.hatch, x, y);
 }
 
 // Whether a pen of the style sets the n-th pixel along its line.
@@ -151,6 +159,8 @@ void CImageDC::ApplyMask(const Mask& mask, const DevPen& pen, const DevBrush& br
             const std::uint8_t c = row[x - mask.box.left];
             if (c == 0)
                 continue;
+            if (c == 1 && !BrushCovers(brush, x, y))
+                continue;
             std::uint32_t& p = m_image->At(x, y);
             p = MixPixel(p, c == 2 ? penPixel : BrushPixel(brush, x, y), rop2);
         }
@@ -232,7 +242,7 @@ void CImageDC::DevRectangle(const CRect& rect, const DevPen& pen, const DevBrush
             if (edge) {
                 if (pen.style == PS_SOLID || PenDashOn(pen.style, (x - rect.left) + (y - rect.top)))
                     row[x] = MixPixel(row[x], penPixel, rop2);
-            } else if (!brush.IsNull()) {
+            } else if (!brush.IsNull() && (solidBrush || BrushCovers(brush, x, y))) {
                 row[x] = MixPixel(row[x], solidBrush ? brushPixel : BrushPixel(brush, x, y), rop2);
             }
         }
@@ -297,6 +307,8 @@ void CImageDC::DevPatBlt(const CRect& rect, const DevBrush& brush, DWORD rop)
     BeginPixelAccess();
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
+            if (!BrushCovers(brush, x, y))
+                continue;
             std::uint32_t& p = m_image->At(x, y);
             switch (rop) {
             case PATINVERT:
@@ -338,6 +350,38 @@ bool CImageDC::DevBitBlt(const CRect& dest, CDC& source, CPoint sourceOrigin, DW
             p = rop == SRCINVERT ? (p ^ s) & kWhite : s;
         }
     }
+    EndPixelAccess(d);
+    return rop == SRCCOPY || rop == SRCINVERT;
+}
+
+bool CImageDC::DevStretchBlt(const CRect& dest, CDC& source, const CRect& sourceRect, DWORD rop)
+{
+    PixelImage* src = source.Pixels();
+    if (!m_image || !src || dest.IsRectEmpty() || sourceRect.IsRectEmpty())
+        return false;
+    if (auto* image = dynamic_cast<CImageDC*>(&source))
+        image->BeginPixelAccess();
+    const CRect d = CRect::Intersect(dest, DeviceClip());
+    if (d.IsRectEmpty())
+        return true;
+    BeginPixelAccess();
+    // Nearest source pixel for each destination pixel, read before any is written (source and destination may
+    // share the image).
+    std::vector<std::uint32_t> block(std::size_t(d.Width()) * d.Height());
+    for (int y = d.top; y < d.bottom; ++y) {
+        const int sy = sourceRect.top + int((long long)(y - dest.top) * sourceRect.Height() / dest.Height());
+        for (int x = d.left; x < d.right; ++x) {
+            const int sx = sourceRect.left + int((long long)(x - dest.left) * sourceRect.Width() / dest.Width());
+            block[std::size_t(y - d.top) * d.Width() + (x - d.left)] =
+                src->Contains(sx, sy) ? src->At(sx, sy) : m_image->At(x, y);
+        }
+    }
+    for (int y = d.top; y < d.bottom; ++y)
+        for (int x = d.left; x < d.right; ++x) {
+            std::uint32_t& p = m_image->At(x, y);
+            const std::uint32_t s = block[std::size_t(y - d.top) * d.Width() + (x - d.left)];
+            p = rop == SRCINVERT ? (p ^ s) & kWhite : s;
+        }
     EndPixelAccess(d);
     return rop == SRCCOPY || rop == SRCINVERT;
 }

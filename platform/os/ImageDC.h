@@ -31,6 +31,8 @@ protected:
     void DevPatBlt(const CRect& rect, const DevBrush& brush, DWORD rop) override;
     bool DevBitBlt(const CRect& dest, CDC& source, CPoint sourceOrigin, DWORD rop) override;
     bool DevTransparentBlt(const CRect& dest, CDC& source, const CRect& sourceRect, COLORREF transparent) override;
+    // Nearest-neighbour scaling.
+    bool DevStretchBlt(const CRect& dest, CDC& source, const CRect& sourceRect, DWORD rop) override;
     CSize DevSize() const override;
     void DevSelectBitmap(CBitmap* bitmap) override;
 

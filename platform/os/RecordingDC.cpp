@@ -39,6 +39,9 @@ std::string Brush(const DevBrush& brush)
         return "brush=null";
     case BrushKind::Halftone:
         return "brush=halftone";
+    case BrushKind::Hatch:
+        return "brush=hatch" + std::to_string(brush.hatch) + " " + Hex(brush.color) +
+               (brush.hatchBackground ? " bk=" + Hex(*brush.hatchBackground) : std::string(" bk=none"));
     case BrushKind::Solid:
         break;
     }
@@ -132,6 +135,11 @@ void CRecordingDC::DevPatBlt(const CRect& rect, const DevBrush& brush, DWORD rop
 bool CRecordingDC::DevBitBlt(const CRect& dest, CDC&, CPoint sourceOrigin, DWORD rop)
 {
     Record("blt " + Rect(dest) + " from " + Point(sourceOrigin) + " " + Rop(rop));
+    return true;
+}
+bool CRecordingDC::DevStretchBlt(const CRect& dest, CDC&, const CRect& sourceRect, DWORD rop)
+{
+    Record("stretch " + Rect(dest) + " from " + Rect(sourceRect) + " " + Rop(rop));
     return true;
 }
 bool CRecordingDC::DevTransparentBlt(const CRect& dest, CDC&, const CRect& sourceRect, COLORREF transparent)

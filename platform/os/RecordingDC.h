@@ -19,9 +19,11 @@ public:
 
     // One line per primitive, device pixels, colours as #RRGGBB:
     //   "line x0,y0 x1,y1 ... pen=<width> #RRGGBB rop=<n>"
-    //   "rect l,t,r,b pen=<width>|null #RRGGBB brush=#RRGGBB|null|halftone rop=<n>"  (also "ellipse", "polygon")
-    //   "fill l,t,r,b #RRGGBB"   "pixel x,y #RRGGBB"   "focus l,t,r,b"   "patblt l,t,r,b rop=0x..."
+    //   "rect l,t,r,b pen=<width>|null #RRGGBB brush=<brush> rop=<n>"  (also "ellipse", "polygon")
+    //   "fill l,t,r,b #RRGGBB"   "pixel x,y #RRGGBB"   "focus l,t,r,b"   "patblt l,t,r,b brush=<brush> rop=0x..."
     //   "text x,y \"...\" h=<char height> <face> #RRGGBB [bk=#RRGGBB]"   "blt l,t,r,b from x,y rop=0x..."
+    //   "stretch l,t,r,b from l,t,r,b rop=0x..."
+    // where <brush> is #RRGGBB, null, halftone or "hatch<HS_ style> #RRGGBB bk=#RRGGBB|none".
     const std::vector<std::string>& Records() const { return m_records; }
     void Clear() { m_records.clear(); }
 
@@ -42,6 +44,7 @@ protected:
     void DevPatBlt(const CRect& rect, const DevBrush& brush, DWORD rop) override;
     bool DevBitBlt(const CRect& dest, CDC& source, CPoint sourceOrigin, DWORD rop) override;
     bool DevTransparentBlt(const CRect& dest, CDC& source, const CRect& sourceRect, COLORREF transparent) override;
+    bool DevStretchBlt(const CRect& dest, CDC& source, const CRect& sourceRect, DWORD rop) override;
     CSize DevSize() const override { return m_size; }
     void DevSelectBitmap(CBitmap* bitmap) override;
 

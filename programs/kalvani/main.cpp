@@ -1,9 +1,11 @@
 // Kalvani, the simulator program, headless. "/RegServer" and "/UnregServer" write and remove its class in the
 // registry hive; otherwise (by hand or started by the broker with "-Embedding") it publishes a single-use class
 // object and registers "!KalvaniInstance:<pid>" with its document, whose open workspace's simulated target it
-// serves. It ends on SIGTERM, or when its last outside reference goes while no workspace is open, and revokes
-// its table entry and removes the target's socket on the way out.
+// serves. It ends on SIGTERM, or when its last outside reference goes while no workspace is open; started by the
+// broker it also ends once the client that started it has ended (crashed too) and no other client holds it. It
+// revokes its table entry and removes the target's socket on the way out.
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -54,7 +56,8 @@ const char kUsage[] =
     "  /RegServer    write the class \"Kalvani.Document\" into the registry hive (this program as its server)\n"
     "  /UnregServer  remove the class again\n"
     "  -Embedding    started by the object broker for a client (prints nothing)\n"
-    "It ends on Ctrl+C or SIGTERM, or when its last client lets go while no workspace is open.\n";
+    "It ends on Ctrl+C or SIGTERM, or when its last client lets go while no workspace is open; started for a\n"
+    "client, also once that client has ended and no other holds it.\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,9 +83,14 @@ int main(int argc, char** argv)
     broker::ServerLoop loop;
     auto doc = MakeRef<kalvani::KalvaniDoc>();
     auto& broker = broker::Broker::Process();
-    // Kalvani stays for the next activation while a workspace is open.
+    // Kalvani stays for the next activation while a workspace is open. Started for a client ("-Embedding") it is
+    // that client's child: once the client has ended (we were handed to another parent) and nobody else holds a
+    // reference, nothing will come back for it. The client's references can go before its end is visible here,
+    // so the end is also watched for.
+    const pid_t starter = embedding ? ::getppid() : 0;
+    auto starterGone = [starter] { return starter != 0 && ::getppid() != starter; };
     broker.SetOnNoExternalReferences([&] {
-        if (!doc->WorkspaceOpen())
+        if (!doc->WorkspaceOpen() || starterGone())
             loop.Stop();
     });
     // Each creation is a new instance simulating one target: the class object serves this process's document
@@ -97,6 +105,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Kalvani: cannot publish the simulator (runtime folder refused?)\n");
         return 1;
     }
+    // Started once the simulator is published: a failed start returns before it, with no thread to join.
+    std::atomic<bool> ending{false};
+    std::thread watcher;
+    if (embedding)
+        watcher = std::thread([&] {
+            while (!ending) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (starterGone() && broker.ExternalReferences() == 0) {
+                    loop.Stop();
+                    return;
+                }
+            }
+        });
     if (!embedding) {
         std::printf("ready\n");
         std::printf("Kalvani %d serves \"!KalvaniInstance:%d\"; clients open a workspace to simulate its target. "
@@ -105,9 +126,13 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     loop.Run();
+    ending = true;
+    if (watcher.joinable())
+        watcher.join();
     doc->Shutdown();
     broker::RunningObjectTable::Process().RevokeAll();
     broker.RevokeClassObject(cookie);
+    broker::RemoveListeningSocket();
     std::fflush(stdout);
     std::_Exit(0);
 }

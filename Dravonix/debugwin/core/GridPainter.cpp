@@ -4,6 +4,8 @@
 
 using qe::COLORREF;
 using qe::GetRValue;
+using qe::GetBValue;
+using qe::GetGValue;
 using qe::PS_SOLID;
 using qe::RGB;
 
@@ -93,6 +95,11 @@ void DrawCellText(qe::CDC& dc, std::wstring_view text, qe::CRect rect, GridColum
     dc.DrawText(text, &rect, format);
 }
 
+int Luma(COLORREF colour)
+{
+    return (GetRValue(colour) * 299 + GetGValue(colour) * 587 + GetBValue(colour) * 114) / 1000;
+}
+
 // Column 0: tree lines, sign box, image and label, clipped to the column.
 void PaintLabelColumn(qe::CDC& dc, const CTreeGridModel& model, const GridLook& look, int rowIndex,
                       const qe::CRect& row, int right, const qe::CRect& clip)
@@ -146,14 +153,28 @@ void PaintRow(qe::CDC& dc, const CTreeGridModel& model, const GridLook& look, in
         const int cellSaved = dc.SaveDC();
         dc.IntersectClipRect(cell);
         const auto colour = data.cellColors.find(column - 1);
-        if (colour != data.cellColors.end() && colour->second != kNoColor)
+        COLORREF textColor = look.text;
+        if (colour != data.cellColors.end() && colour->second != kNoColor) {
             dc.FillSolidRect(cell, colour->second);
-        dc.SetTextColor(look.text);
+            // A light cell keeps dark text in the dark look too.
+            if (Luma(colour->second) > 140 && Luma(look.text) > 140)
+                textColor = RGB(0, 0, 0);
+        }
+        dc.SetTextColor(textColor);
         if (selected) {
             const bool focusCell = look.focused && !look.dragging && model.GetFocusColumn() == column &&
                                    !model.IsColumnReadOnly(column);
-            dc.FillSolidRect(cell, focusCell ? look.focusCell : look.highlight);
-            dc.SetTextColor(look.highlightText);
+            const bool coloured = colour != data.cellColors.end() && colour->second != kNoColor;
+            if (coloured && !focusCell) {
+                // A coloured cell (a forced value) keeps its colour on the selected row, framed in the highlight.
+                qe::CRect inner = cell;
+                inner.DeflateRect(1, 1);
+                dc.FillSolidRect(cell, look.highlight);
+                dc.FillSolidRect(inner, colour->second);
+            } else {
+                dc.FillSolidRect(cell, focusCell ? look.focusCell : look.highlight);
+                dc.SetTextColor(look.highlightText);
+            }
             if (focusCell)
                 dc.DrawFocusRect(cell);
         }
@@ -305,6 +326,12 @@ void DrawRowImage(qe::CDC& dc, int image, int x, int y, bool dark)
     case RowImageKind::BaseBlock:
         Block(dc, x, y, RGB(120, 80, 160), dark ? RGB(70, 50, 90) : RGB(236, 226, 246));
         Lines(dc, RGB(120, 80, 160), {{x + 6, y + 9}, {x + 8, y + 5}, {x + 10, y + 9}});
+        break;
+    case RowImageKind::Forced:
+        // A padlock: the value is held.
+        Outline(dc, qe::CRect(x + 3, y + 7, x + 13, y + 14), RGB(170, 80, 20), RGB(240, 150, 60));
+        Lines(dc, RGB(170, 80, 20), {{x + 5, y + 7}, {x + 5, y + 4}, {x + 6, y + 2}, {x + 10, y + 2}, {x + 11, y + 4},
+                                     {x + 11, y + 7}});
         break;
     case RowImageKind::Array:
         Lines(dc, line, {{x + 5, y + 2}, {x + 2, y + 2}, {x + 2, y + 13}, {x + 5, y + 13}});

@@ -1,7 +1,7 @@
 #pragma once
 // Painting and hit-testing of the tree grid's rows on the platform's drawing context, so that the window
 // (CSuperGridCtrl, a back buffer) and the layout tests (a recording context) draw the same thing. Row 0 of the
-// client area is the model's top row; the header is the window's own. Images are the watch list's ten role
+// client area is the model's top row; the header is the window's own. Images are the watch list's role
 // icons, drawn as small vector shapes.
 #include <string>
 #include <string_view>
@@ -21,8 +21,9 @@ enum class RowImageKind : int {
     Instance,
     BaseBlock,
     Array,
+    Forced, // a value the watch list holds
 };
-inline constexpr int kRowImageCount = 10;
+inline constexpr int kRowImageCount = 11;
 
 // Colours and sizes of one grid.
 struct GridLook {

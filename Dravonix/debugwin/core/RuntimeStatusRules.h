@@ -70,9 +70,19 @@ public:
     }
     bool RestartPending() const { return m_restart; }
 
+    // The monitor starts by itself while the pane shows on a connected target with a monitor, unless the user
+    // stopped it; showing the pane again or connecting again lets it start by itself again.
+    bool StartsByItself(bool shown, bool connected, bool hasMonitor) const
+    {
+        return shown && connected && hasMonitor && !m_running && !m_userStopped;
+    }
+    void UserStopped() { m_userStopped = true; }
+    void AllowStartByItself() { m_userStopped = false; }
+
 private:
     bool m_running = false;
     bool m_restart = false;
+    bool m_userStopped = false;
 };
 
 // The reset-max command for a task.

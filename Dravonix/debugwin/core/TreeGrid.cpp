@@ -331,12 +331,14 @@ bool CTreeGridModel::OnKey(Key key)
     case Key::Enter:
         if (OnEnterKey())
             return true;
-        if (!node || IsColumnReadOnly(m_focusColumn))
+        [[fallthrough]];
+    case Key::F2: {
+        const int column = EditableColumn(m_selected);
+        if (column < 0)
             return false;
-        if (m_focusColumn != 0 && node->Data().readOnly)
-            return false;
-        m_edit = {m_selected, m_focusColumn};
+        m_edit = {m_selected, column, {}};
         return true;
+    }
     case Key::Delete: {
         if (!node)
             return false;
@@ -351,6 +353,20 @@ bool CTreeGridModel::OnKey(Key key)
         node->Data().check = !node->Data().check;
         RowChanged(m_selected);
         return true;
+    case Key::Add:
+    case Key::Subtract:
+    case Key::Multiply:
+        // On a value grid's row without children these are the first character of a value ("-5").
+        if (valueColumn >= 0 && node && !node->HasChildren())
+            return false;
+        return ExpandKey(key, node);
+    }
+    return false;
+}
+
+bool CTreeGridModel::ExpandKey(Key key, CTreeItem* node)
+{
+    switch (key) {
     case Key::Add:
         if (node && node->m_collapsed && node->HasChildren() && CanExpandByKey(*node, m_selected)) {
             const int index = m_selected;
@@ -369,8 +385,9 @@ bool CTreeGridModel::OnKey(Key key)
         if (node && CanExpandAll(*node, m_selected))
             ExpandAll(node);
         return node != nullptr;
+    default:
+        return false;
     }
-    return false;
 }
 
 CTreeGridModel::EditRequest CTreeGridModel::TakeEditRequest()
@@ -378,6 +395,49 @@ CTreeGridModel::EditRequest CTreeGridModel::TakeEditRequest()
     EditRequest request = m_edit;
     m_edit = {};
     return request;
+}
+
+int CTreeGridModel::EditableColumn(int row) const
+{
+    const CTreeItem* node = GetNodeAt(row);
+    if (!node)
+        return -1;
+    const auto editable = [&](int column) {
+        return !IsColumnReadOnly(column) && (column == 0 || !node->Data().readOnly);
+    };
+    if (editable(m_focusColumn))
+        return m_focusColumn;
+    return valueColumn >= 0 && editable(valueColumn) ? valueColumn : -1;
+}
+
+bool CTreeGridModel::OnDoubleClick(int row, int column)
+{
+    CTreeItem* node = GetNodeAt(row);
+    if (!node)
+        return false;
+    SelectRow(row);
+    if (node->HasChildren() || valueColumn < 0) {
+        Toggle(node);
+        return false;
+    }
+    if (column >= 0 && column < GetColumnCount())
+        SetFocusColumn(column);
+    const int edited = EditableColumn(row);
+    if (edited < 0)
+        return false;
+    m_edit = {row, edited, {}};
+    return true;
+}
+
+bool CTreeGridModel::OnTypedChar(wchar_t character)
+{
+    if (valueColumn < 0 || character < L' ' || character == 0x7F)
+        return false;
+    const int column = EditableColumn(m_selected);
+    if (column < 0)
+        return false;
+    m_edit = {m_selected, column, std::wstring(1, character)};
+    return true;
 }
 
 void CTreeGridModel::OnCellClick(int row, int column)
@@ -388,7 +448,7 @@ void CTreeGridModel::OnCellClick(int row, int column)
         const CTreeItem* node = GetNodeAt(row);
         if (IsColumnReadOnly(column) || node->Data().readOnly)
             return;
-        m_edit = {row, column};
+        m_edit = {row, column, {}};
         return;
     }
     SelectRow(row);

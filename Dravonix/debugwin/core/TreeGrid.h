@@ -75,7 +75,7 @@ struct GridColumn {
 
 class CTreeGridModel {
 public:
-    enum class Key { Left, Right, Enter, Delete, Space, Add, Subtract, Multiply, Up, Down, Home, End, PageUp, PageDown };
+    enum class Key { Left, Right, Enter, Delete, Space, Add, Subtract, Multiply, Up, Down, Home, End, PageUp, PageDown, F2 };
 
     CTreeGridModel() = default;
     virtual ~CTreeGridModel();
@@ -86,6 +86,9 @@ public:
     bool askParentBeforeDelete = false;
     bool clearSelectionOnFocusLoss = false;
     bool dragEnabled = false;
+    // The column that Enter, F2, typing and a double click on a row without children edit when the focus column
+    // cannot be edited (the watch list's values); -1: only the focus column.
+    int valueColumn = -1;
 
     // ---- columns
     void InsertColumn(const GridColumn& column) { m_columns.push_back(column); }
@@ -140,15 +143,26 @@ public:
     void Toggle(CTreeItem* node);
     // Answers whether the key was used; an edit the key starts is given by EditRequest afterwards.
     bool OnKey(Key key);
-    // The cell edit the last key or click asked for: row and column, -1 when none.
+    // The cell edit the last key or click asked for: row and column, -1 when none; a typed character starts
+    // the edit with the cell's text replaced by it (`typed`).
     struct EditRequest {
         int row = -1;
         int column = -1;
+        std::wstring typed;
     };
     EditRequest TakeEditRequest();
     // A cell clicked: on the selected row's focus column this starts an edit, otherwise the row is selected
-    // and the column becomes the focus column.
-    void OnCellClick(int row, int column);
+    // and the column becomes the focus column. Virtual: a grid with combo-box cells opens them here.
+    virtual void OnCellClick(int row, int column);
+    // A double click: on a row without children it edits the row's editable cell (true); otherwise the node
+    // is toggled (false).
+    bool OnDoubleClick(int row, int column);
+    // A printable character typed on the selected row: true when it starts an edit of the row's editable
+    // cell with the character as its text.
+    bool OnTypedChar(wchar_t character);
+    // The cell Enter, F2 and typing edit on a row: the focus column when it can be edited, else the value
+    // column when that can; -1 when neither.
+    int EditableColumn(int row) const;
     // The in-place edit ended: with a text (not cancelled) the row data and the owner are told.
     void EndEdit(int row, int column, const std::wstring* text);
 
@@ -177,6 +191,8 @@ protected:
     virtual void ReportProgramError(int line);
 
 private:
+    // + - * on the selected node.
+    bool ExpandKey(Key key, CTreeItem* node);
     void Renumber();
     void AppendShown(CTreeItem* node);
     void MarkHidden(CTreeItem* node);

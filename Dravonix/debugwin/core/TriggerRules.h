@@ -70,7 +70,9 @@ public:
     void Restart();
     // The suspend message from outside clears the one-shot flag.
     void ClearOneShot() { m_oneShot = false; }
-    bool StartStopEnabled() const { return m_ops.CountInstdVars() > 0 && !m_oneShot; }
+    // A trigger counts its hits with or without captured variables: Start/Stop needs only its patch's words
+    // to be in order.
+    bool StartStopEnabled() const { return m_ops.CountInstdVars() >= 0 && !m_oneShot; }
     bool StartStopPressed() const { return StartStopEnabled() && !m_stopped; }
     bool OneShotEnabled() const { return m_stopped; }
     bool OneShotPressed() const { return m_oneShot; }

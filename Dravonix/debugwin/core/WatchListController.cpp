@@ -319,6 +319,14 @@ void CWatchListController::OnWatchRefresh()
                 else
                     image = int(RowImageKind::Unchanged);
             }
+            if (node && !m_forced.empty()) {
+                if (const auto forced = m_forced.find(node); forced != m_forced.end()) {
+                    // A forced value is written again at every refresh: what the program wrote meanwhile is
+                    // overwritten.
+                    m_items.ForceVarValue(i, forced->second);
+                    image = int(RowImageKind::Forced);
+                }
+            }
             if (node && (text != node->Data().GetSubItem(kValue) || image != m_items.GetPrevImage(i) ||
                          image != node->Data().image)) {
                 node->Data().SetSubItemText(kValue, text);
@@ -375,6 +383,7 @@ void CWatchListController::OnPrjEvent(unsigned event)
     case prj::PRJEVT_PROJECT_CLOSING:
         m_statusCheckPending = true;
         m_itemData.clear();
+        m_forced.clear();
         m_grid.DeleteAll();
         break;
     case prj::PRJEVT_PROJECT_OPENED:
@@ -414,6 +423,8 @@ void CWatchListController::DetachItems()
             if (m_items.IsMine(i))
                 m_itemData[m_items.GetKey(i)] = {m_items.GetFormat(i), m_items.GetType(i)};
     }
+    // Forcing ends with the connection or the symbols it wrote through.
+    ReleaseAll();
     for (const auto& root : m_grid.Roots())
         ResetRowValues(*root);
     m_items.RemoveWnd();
@@ -502,6 +513,8 @@ void CWatchListController::UnregisterChildren(CTreeItem& node)
 
 bool CWatchListController::OnItemRemoving(CTreeItem& node)
 {
+    // The grid may delete the row even when this refuses: nothing may stay held for it.
+    ForgetForced(node);
     if (!m_host.IsProjectOpen() || !m_host.IsConnected() || localMode)
         return false;
     m_items.PauseWatchThread();
@@ -510,7 +523,8 @@ bool CWatchListController::OnItemRemoving(CTreeItem& node)
     if (node.HasChildren() && !node.IsCollapsed())
         UnregisterChildren(node);
     UpdateVisibleItems();
-    if (!node.GetParent() && m_grid.Roots().size() == 1)
+    // A trigger's list stays registered without rows: its trigger's hits are still counted for it.
+    if (!node.GetParent() && m_grid.Roots().size() == 1 && !triggerList)
         m_items.RemoveWnd();
     else
         m_items.Run();
@@ -560,8 +574,95 @@ void CWatchListController::OnItemCollapsing(CTreeItem& node, int*)
 void CWatchListController::OnValueEdited(CTreeItem& node)
 {
     const int index = ItemOfRow(&node);
+    const std::wstring typed = node.Data().GetSubItem(kValue);
+    // The cell shows what the target holds, not what was typed: the last value read until the next refresh
+    // reads the new one (a refused value never shows as if written).
+    if (index < 0) {
+        node.Data().SetSubItemText(kValue, L"...");
+        m_host.RepaintValue(m_grid.GetCurIndex(&node));
+        return;
+    }
+    const bool written = m_items.ForceVarValue(index, typed);
+    node.Data().SetSubItemText(kValue, m_items.GetErrorState(index) ? L"..." : m_items.GetVarText(index, nullptr));
+    m_host.RepaintValue(m_grid.GetCurIndex(&node));
+    if (written && IsForced(node))
+        m_forced[&node] = typed;
+}
+
+// ---- forced values
+
+bool CWatchListController::IsForced(const CTreeItem& node) const
+{
+    return m_forced.count(&node) != 0;
+}
+
+bool CWatchListController::CanForce(const CTreeItem* node) const
+{
+    return node && !triggerList && !node->Data().readOnly && !node->HasChildren() && ItemOfRow(node) >= 0 &&
+           m_host.IsConnected();
+}
+
+bool CWatchListController::Force(CTreeItem& node, const std::wstring& value)
+{
+    if (!CanForce(&node))
+        return false;
+    const int index = ItemOfRow(&node);
+    if (!m_items.ForceVarValue(index, value))
+        return false;
+    m_forced[&node] = value;
+    ShowForced(node, index);
+    return true;
+}
+
+bool CWatchListController::ForceSelected()
+{
+    CTreeItem* node = m_grid.GetSelectedNode();
+    if (!CanForce(node) || m_items.GetErrorState(ItemOfRow(node)))
+        return false;
+    // The value the row shows is the one held.
+    return Force(*node, m_items.GetVarText(ItemOfRow(node), nullptr));
+}
+
+void CWatchListController::Release(CTreeItem& node)
+{
+    if (m_forced.erase(&node) == 0)
+        return;
+    node.Data().cellColors.erase(kValue);
+    const int index = ItemOfRow(&node);
     if (index >= 0)
-        m_items.ForceVarValue(index, node.Data().GetSubItem(kValue));
+        m_items.SetPrevImage(index, -1); // the next refresh draws the value's own image again
+    m_host.RepaintRow(m_grid.GetCurIndex(&node));
+}
+
+void CWatchListController::ReleaseSelected()
+{
+    if (CTreeItem* node = m_grid.GetSelectedNode())
+        Release(*node);
+}
+
+void CWatchListController::ReleaseAll()
+{
+    while (!m_forced.empty())
+        Release(*const_cast<CTreeItem*>(m_forced.begin()->first));
+}
+
+void CWatchListController::ForgetForced(const CTreeItem& node)
+{
+    // The row and its descendants go: nothing is held for them any more.
+    for (auto it = m_forced.begin(); it != m_forced.end();) {
+        const CTreeItem* row = it->first;
+        while (row && row != &node)
+            row = row->GetParent();
+        it = row ? m_forced.erase(it) : std::next(it);
+    }
+}
+
+void CWatchListController::ShowForced(CTreeItem& node, int index)
+{
+    node.Data().cellColors[kValue] = kForcedColour;
+    node.Data().image = int(RowImageKind::Forced);
+    m_items.SetPrevImage(index, int(RowImageKind::Forced));
+    m_host.RepaintRow(m_grid.GetCurIndex(&node));
 }
 
 // ---- commands
@@ -587,6 +688,7 @@ void CWatchListController::RemoveAllItems()
     if (!wasPaused)
         m_items.PauseWatchThread();
     m_itemData.clear();
+    m_forced.clear();
     m_grid.DeleteAll();
     for (int i = m_items.GetItemCount() - 1; i >= 0; --i)
         if (m_items.IsMine(i))

@@ -8,6 +8,7 @@
 //
 // A row's data: column 0 the display text; sub-items 0 value, 1 type name, 2 location ("global" or the
 // scope), 3 description, 4 the full watch expression (no column shows it).
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,8 @@ inline constexpr const wchar_t* kGlobal = L"global";
 inline constexpr int kNoItemType = 19;
 // The value of GetVarText for a value without a numeric form.
 inline constexpr double kNoNumber = 3.4028234663852886e38;
+// The background of a forced value's cell.
+inline constexpr qe::COLORREF kForcedColour = qe::RGB(255, 214, 170);
 } // namespace watchlist
 
 class CWatchListController {
@@ -66,7 +69,22 @@ public:
     bool OnItemRemoving(CTreeItem& node);
     void OnItemExpanded(CTreeItem& node);
     void OnItemCollapsing(CTreeItem& node, int* allow);
+    // The text typed into a row's value cell is written to the target (a refused text is told by the watch
+    // manager and nothing is written); the cell shows the value read, not the text.
     void OnValueEdited(CTreeItem& node);
+
+    // ---- forced values: held by the list, written again at every refresh until released
+    // A row of a plain list with an item that may be written, while connected.
+    bool CanForce(const CTreeItem* node) const;
+    // Writes the value and holds it; false (nothing held) when the row cannot be forced or the value was refused.
+    bool Force(CTreeItem& node, const std::wstring& value);
+    // Holds the value the selected row shows.
+    bool ForceSelected();
+    bool IsForced(const CTreeItem& node) const;
+    bool HasForced() const { return !m_forced.empty(); }
+    void Release(CTreeItem& node);
+    void ReleaseSelected();
+    void ReleaseAll();
 
     // ---- commands
     void EditValueFormat();
@@ -102,6 +120,8 @@ private:
     void ResetRowValues(CTreeItem& node);
     void UnregisterChildren(CTreeItem& node);
     void UnregisterRow(CTreeItem& node);
+    void ForgetForced(const CTreeItem& node);
+    void ShowForced(CTreeItem& node, int index);
     static std::wstring LocationOf(const std::wstring& scope);
     static std::wstring ScopeOf(const std::wstring& location);
     std::wstring Upper(const std::wstring& text) const;
@@ -116,4 +136,5 @@ private:
     std::wstring m_scope;
     std::unordered_map<std::wstring, ItemData> m_itemData;
     const CTreeItem* m_removing = nullptr; // the row the grid deletes after OnItemRemoving
+    std::map<const CTreeItem*, std::wstring> m_forced; // forced rows and the value text they hold
 };

@@ -130,7 +130,10 @@ std::optional<WatchSymbolInfo> CWatchManagerItems::Resolve(std::wstring& express
     info.typeCode = var->GetTypeClass();
     info.typeName = var->GetTypeName();
     info.description = DescriptionOf(*var);
-    info.readOnly = var->IsReadOnly() || !var->IsWritableStorage() || var->IsConstant();
+    // Writable storage is what the variable's access flags allow (bit value 2, as the watch manager's writes
+    // check): the model's own storage mark is set by nothing, and every row was read-only with it.
+    const bool writableStorage = (var->GetAccessFlags() & 2) != 0;
+    info.readOnly = var->IsReadOnly() || !writableStorage || var->IsConstant();
     const CVarDims& dims = var->GetDims();
     for (int k = 0; k < dims.GetNumDims(); ++k)
         info.dims.push_back(dims.GetArrayDim(k));

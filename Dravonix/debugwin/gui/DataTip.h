@@ -17,7 +17,8 @@ class wxPopupWindow;
 class wxStaticText;
 class wxWindow;
 
-inline constexpr unsigned WM_APP_DATATIP = 0x8016;
+// Between a tip and its owner view (the one definition of the message: graph and text views take it from here).
+inline constexpr unsigned WM_APP_DATATIP = 0x8017;
 
 class TFXDataTip : public wxEvtHandler {
 public:

@@ -1,6 +1,7 @@
 #include "Dravonix/debugwin/gui/GraphicView.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <wx/artprov.h>
@@ -15,6 +16,7 @@
 #include "Dravonix/debugwin/gui/GraphSettingsDlg.h"
 #include "Dravonix/debugwin/gui/WatchListView.h"
 #include "QeBase/ProgramError.h"
+#include "QeDrawing/Axis.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/comm/CommManager.h"
 #include "QeProjectCore/debug/RealDebug.h"
@@ -301,16 +303,40 @@ void CGraphicView::OnWatchCycle()
                 continue;
             double value = 0;
             m_watch->GetVarText(i, &value);
-            static_cast<CTrack*>(item.userData)->AddSamples(1, &value);
+            auto* track = static_cast<CTrack*>(item.userData);
+            track->AddSamples(1, &value);
+            FollowValue(*track, value);
         }
         m_graph->UnlockTimer();
     }
     m_watch->ResetMsgFlag(Target());
 }
 
+void CGraphicView::FollowValue(CTrack& track, double value)
+{
+    // A track fits its values until the user scales it: a new one is fitted to its first samples, and again
+    // whenever a value leaves its band (a counter climbing out of it), so that its curve is never off the plot.
+    // A paused plot stands still: its scales stay too.
+    if (!std::isfinite(value) || value == watch::kNoValue || m_userScaled.count(&track) || m_flags.IsPaused())
+        return;
+    const double half = qe::drawing::kVerticalDivisions / 2.0 * track.GetVScale();
+    if (!m_fitted.count(&track) || value < track.GetOffset() - half || value > track.GetOffset() + half) {
+        m_graph->ArrangeTrack(&track);
+        m_fitted.insert(&track);
+    }
+}
+
+void CGraphicView::OnTrackScaledByUser()
+{
+    if (CTrack* selected = m_graph->GetSelectedTrack())
+        m_userScaled.insert(selected);
+}
+
 void CGraphicView::RemoveSelectedTrack()
 {
     CTrack* selected = m_graph->GetSelectedTrack();
+    m_userScaled.erase(selected);
+    m_fitted.erase(selected);
     if (!selected || !m_watch)
         return;
     int found = -1;
@@ -477,10 +503,14 @@ void CGraphicView::OnPrjEvent(unsigned event)
         m_flags.Set(m_flags.IsPaused(), true);
         m_graph->Stop();
         m_graph->RemoveAllTracks();
+        m_fitted.clear();
+        m_userScaled.clear();
         break;
     case scope::EventReaction::OpenProject:
         m_flags.Set(m_flags.IsPaused(), false);
         m_graph->RemoveAllTracks();
+        m_fitted.clear();
+        m_userScaled.clear();
         break;
     case scope::EventReaction::StopControl:
         m_graph->Stop();
@@ -550,8 +580,8 @@ void BindSharedViewCommands(wxEvtHandler& target, CGraphicView* v)
     on(kZoomIn, [v, &g] { g.ZoomIn(), v->UpdateScaleTexts(); });
     on(kZoomOut, [v, &g] { g.ZoomOut(), v->UpdateScaleTexts(); });
     on(kZoomAll, [v, &g] { g.ZoomAll(), v->UpdateScaleTexts(); });
-    on(kVZoomIn, [&g] { g.VZoomIn(); });
-    on(kVZoomOut, [&g] { g.VZoomOut(); });
+    on(kVZoomIn, [v, &g] { g.VZoomIn(), v->OnTrackScaledByUser(); });
+    on(kVZoomOut, [v, &g] { g.VZoomOut(), v->OnTrackScaledByUser(); });
     on(kVZoomAll, [&g] { g.VZoomAll(); });
     on(kSave, [v] { v->SaveToFile(); });
     on(kArrange, [v] { v->Arrange(); });

@@ -11,6 +11,7 @@
 // The rules are Dravonix/debugwin/core/GraphRules.h.
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <wx/dialog.h>
@@ -90,6 +91,8 @@ public:
     void Arrange();
     // One watch cycle (the callback of the watch thread).
     void OnWatchCycle();
+    // The user zoomed the selected track vertically: it keeps that scale from now on.
+    void OnTrackScaledByUser();
 
     std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
@@ -105,6 +108,8 @@ protected:
     bool AskProceed();
     qe::MessageTarget* Target() const;
     bool CanAcquire() const;
+    // Fits the track vertically to its values while the user has not scaled it (store lock held).
+    void FollowValue(CTrack& track, double value);
 
     CQeGraphNControl* m_graph = nullptr;
     scope::CAcquisitionFlags m_flags;
@@ -119,6 +124,7 @@ protected:
     bool m_callbackSet = false;
     std::unique_ptr<qe::WindowMessageTarget> m_target;
     wxTimer m_addTimer;
+    std::set<const CTrack*> m_fitted, m_userScaled;
     static int s_answer;
 };
 

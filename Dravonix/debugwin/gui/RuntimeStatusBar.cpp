@@ -19,8 +19,9 @@
 namespace {
 constexpr unsigned kPrjEventMessage = 0x8020;
 
+// Start the monitor: a pulse over a screen (the monitor watches the tasks; it does not run the PLC).
 const char* const kSvgStart =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><path d="M4 2.5v11l9-5.5z" fill="#2a9a3c"/></svg>)";
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><rect x="1.5" y="2.5" width="13" height="10" rx="1" fill="none" stroke="C" stroke-width="1.1"/><path d="M5.5 15h5" stroke="C" stroke-width="1.2"/><path d="M2.5 8h2.5l1.5-3.5 2 6 1.5-3.5h3.5" fill="none" stroke="#2a9a3c" stroke-width="2"/><circle cx="12.5" cy="4.5" r="2" fill="#2a9a3c"/></svg>)";
 const char* const kSvgStop =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><rect x="3.5" y="3.5" width="9" height="9" fill="#c03030"/></svg>)";
 const char* const kSvgResetMax =
@@ -81,10 +82,52 @@ CRuntimeStatusBar::CRuntimeStatusBar(wxWindow* parent)
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(StartEnabled()); }, kStart);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(StopEnabled()); }, kStop);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(ResetEnabled()); }, kResetMax);
+    // Shown on a connected target, the pane starts the monitor itself: looked at every second (a docking pane
+    // shown again is not told so), and at once on the project's events.
+    m_autoStart.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        const bool shown = IsShownOnScreen();
+        if (shown && !m_wasShown)
+            m_state.AllowStartByItself();
+        m_wasShown = shown;
+        StartByItself();
+    }, m_autoStart.GetId());
+    m_autoStart.Start(1000);
+    CallAfter([this] { StartByItself(); });
+}
+
+void CRuntimeStatusBar::StartByItself()
+{
+    if (!m_state.StartsByItself(IsShownOnScreen(), m_prj && m_prj->IsOpen() && m_prj->IsConnected(), Monitor()))
+        return;
+    CRuntimeStatus* monitor = Monitor();
+    if (!monitor->Start()) {
+        // Not asked for by the user: no message box; the status says why the rows stay empty.
+        m_status->SetLabel("monitor not started");
+        FitLabels();
+        return;
+    }
+    Started(*monitor);
+}
+
+void CRuntimeStatusBar::Started(CRuntimeStatus& monitor)
+{
+    if (m_rows.empty() && m_prj->GetPlcResource())
+        RebuildRows();
+    AdjustColumns();
+    m_state.Started();
+    // A new monitor (made by the next compilation) hears of the pane once.
+    if (m_registered != &monitor) {
+        monitor.RegisterObserver(m_target.get());
+        m_registered = &monitor;
+    }
+    // The figures at once, not a second later.
+    OnRuntimeStatus();
 }
 
 CRuntimeStatusBar::~CRuntimeStatusBar()
 {
+    m_autoStart.Stop();
     // The monitor must neither poll for a pane that is gone nor notify it.
     if (m_state.IsRunning())
         if (CRuntimeStatus* monitor = Monitor())
@@ -104,7 +147,7 @@ void CRuntimeStatusBar::BuildToolBar(bool dark)
 {
     m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER, "runtimeToolBar");
-    m_toolbar->AddTool(kStart, "Start", Svg(kSvgStart, dark), "Start the PLC run-time monitor");
+    m_toolbar->AddTool(kStart, "Start monitor", Svg(kSvgStart, dark), "Start the PLC run-time monitor");
     m_toolbar->AddTool(kStop, "Stop", Svg(kSvgStop, dark), "Stop the PLC run-time monitor");
     m_toolbar->AddTool(kResetMax, "Reset max", Svg(kSvgResetMax, dark), "Reset the max-time counter of PLC tasks");
     m_toolbar->AddSeparator();
@@ -168,20 +211,19 @@ void CRuntimeStatusBar::OnStartRuntimeMonitor()
         wxMessageBox("Cannot start PLC run-time monitor", "Dravonix", wxOK | wxICON_ERROR, this);
         return;
     }
-    if (m_rows.empty() && m_prj->GetPlcResource())
-        RebuildRows();
-    AdjustColumns();
-    m_state.Started();
-    // A new monitor (made by the next compilation) hears of the pane once.
-    if (m_registered != monitor) {
-        monitor->RegisterObserver(m_target.get());
-        m_registered = monitor;
-    }
+    m_state.AllowStartByItself();
+    Started(*monitor);
 }
 
 void CRuntimeStatusBar::OnStopRuntimeMonitor()
 {
     Trace(L"OnStopRuntimeMonitor");
+    StopMonitor();
+    m_state.UserStopped();
+}
+
+void CRuntimeStatusBar::StopMonitor()
+{
     CRuntimeStatus* monitor = Monitor();
     if (!monitor) {
         ProgramError("RuntimeStatusBar", __LINE__, L"stop without a run-time monitor");
@@ -297,15 +339,21 @@ std::intptr_t CRuntimeStatusBar::OnFrameMessage(unsigned message, std::uintptr_t
         break;
     case prj::PRJEVT_DISCONNECTED:
         if (Monitor() && m_state.IsRunning())
-            OnStopRuntimeMonitor();
+            StopMonitor();
+        break;
+    case prj::PRJEVT_CONNECTED:
+        m_state.AllowStartByItself();
+        CallAfter([this] { StartByItself(); });
         break;
     case prj::PRJEVT_DOWNLOAD_REQUEST:
         if (m_state.OnDownloadRequest())
-            OnStopRuntimeMonitor();
+            StopMonitor();
         break;
     case prj::PRJEVT_DOWNLOAD_END:
         if (m_state.OnDownloadEnded())
             OnStartRuntimeMonitor();
+        else
+            CallAfter([this] { StartByItself(); });
         break;
     case prj::PRJEVT_PREPROCESS_END:
         if (Monitor() && m_prj->GetPlcResource())
@@ -314,6 +362,8 @@ std::intptr_t CRuntimeStatusBar::OnFrameMessage(unsigned message, std::uintptr_t
         if (m_state.IsRunning() && Monitor() && Monitor() != m_registered) {
             m_state.Stopped();
             OnStartRuntimeMonitor();
+        } else {
+            CallAfter([this] { StartByItself(); });
         }
         break;
     default:

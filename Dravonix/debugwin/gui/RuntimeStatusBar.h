@@ -1,14 +1,15 @@
 #pragma once
-// CRuntimeStatusBar: the docking pane "PLC run-time status". A toolbar starts and stops the project manager's
-// run-time monitor and resets the tasks' maximum times, and shows the application's status and error
-// description; the table lists each task's readiness, period, time, count and maximum. The monitor's polling
-// task notifies the pane once a second (0x401); the pane reads the figures on the UI thread. The rules are
-// Dravonix/debugwin/core/RuntimeStatusRules.h.
+// CRuntimeStatusBar: the docking pane "PLC run-time status". The monitor starts by itself while the pane shows
+// on a connected target; a toolbar starts and stops the project manager's run-time monitor and resets the tasks'
+// maximum times, and shows the application's status and error description; the table lists each task's
+// readiness, period, time, count and maximum. The monitor's polling task notifies the pane once a second
+// (0x401); the pane reads the figures on the UI thread. The rules are Dravonix/debugwin/core/RuntimeStatusRules.h.
 #include <map>
 #include <memory>
 #include <string>
 
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 #include "Dravonix/debugwin/core/RuntimeStatusRules.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
@@ -37,7 +38,11 @@ public:
     const std::wstring& GetContextText() const { return m_context; }
 
     void OnStartRuntimeMonitor();
+    // The user's Stop: the monitor stays stopped until the pane is shown again or the target connected again.
     void OnStopRuntimeMonitor();
+    // Starts the monitor without asking while the pane shows on a connected target (quietly: a refusal shows in
+    // the status label).
+    void StartByItself();
     void OnResetMaxCounter();
     // The monitor's notification: fills the table and the labels.
     void OnRuntimeStatus();
@@ -59,6 +64,8 @@ public:
 
 private:
     CRuntimeStatus* Monitor() const;
+    void Started(CRuntimeStatus& monitor);
+    void StopMonitor();
     void AdjustColumns();
     void EmptyColumns();
     void FitLabels();
@@ -77,4 +84,6 @@ private:
     CRuntimeStatus* m_registered = nullptr;
     std::unique_ptr<qe::WindowMessageTarget> m_target;
     std::wstring m_context;
+    wxTimer m_autoStart;
+    bool m_wasShown = false;
 };

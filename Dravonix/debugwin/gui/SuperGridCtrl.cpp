@@ -102,6 +102,7 @@ CSuperGridCtrl::CSuperGridCtrl(wxWindow* parent, wxWindowID id)
         SetTopRow(GetTopRow() - lines);
     });
     m_rows->Bind(wxEVT_KEY_DOWN, &CSuperGridCtrl::OnKey, this);
+    m_rows->Bind(wxEVT_CHAR, &CSuperGridCtrl::OnChar, this);
     m_rows->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
         m_look.focused = true;
@@ -302,16 +303,18 @@ wxRect CSuperGridCtrl::CellRect(int row, int column) const
     return wxRect(left, top, std::max(24, std::min(width, room)), m_look.rowHeight);
 }
 
-void CSuperGridCtrl::EditCell(int row, int column)
+void CSuperGridCtrl::EditCell(int row, int column, const std::wstring* typed)
 {
     const CTreeItem* node = GetNodeAt(row);
-    if (!node || column < 0 || column >= GetColumnCount())
+    if (!node || column < 0 || column >= GetColumnCount() || m_edit)
         return;
     EnsureVisible(row);
     EnsureColumnVisible(column);
-    const std::wstring& text = node->Data().ColumnText(column);
+    // Typing replaces the text with what was typed, the caret after it.
+    const std::wstring text = typed ? *typed : node->Data().ColumnText(column);
+    const int selectionStart = typed ? int(text.size()) : EditSelectionStart(text);
     m_edit = new CListEditCtrl(m_rows, column == 0 ? kEditId0 : kEditId, row, column, CellRect(row, column), text,
-                               EditSelectionStart(text), [this](int r, int c, const std::wstring* value) {
+                               selectionStart, [this](int r, int c, const std::wstring* value) {
                                    m_edit = nullptr;
                                    EndEdit(r, c, value);
                                    m_rows->SetFocus();
@@ -353,15 +356,27 @@ void CSuperGridCtrl::OnMouse(wxMouseEvent& event)
         event.Skip(); // the owner's context menu
         return;
     }
-    if (hit.onSign || event.GetEventType() == wxEVT_LEFT_DCLICK) {
+    if (hit.onSign) {
         SelectRow(hit.row);
         Toggle(GetNodeAt(hit.row));
         return;
     }
-    OnCellClick(hit.row, hit.column);
-    EnsureColumnVisible(hit.column);
+    if (event.GetEventType() == wxEVT_LEFT_DCLICK) {
+        // The first click of the pair may have opened an edit already: the double click's edit replaces it.
+        if (m_edit)
+            return;
+        OnDoubleClick(hit.row, hit.column);
+    } else {
+        OnCellClick(hit.row, hit.column);
+        EnsureColumnVisible(hit.column);
+    }
+    StartRequestedEdit();
+}
+
+void CSuperGridCtrl::StartRequestedEdit()
+{
     if (const EditRequest edit = TakeEditRequest(); edit.row >= 0)
-        EditCell(edit.row, edit.column);
+        EditCell(edit.row, edit.column, edit.typed.empty() ? nullptr : &edit.typed);
 }
 
 void CSuperGridCtrl::OnKey(wxKeyEvent& event)
@@ -380,6 +395,7 @@ void CSuperGridCtrl::OnKey(wxKeyEvent& event)
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER: key = K::Enter; break;
     case WXK_DELETE: key = K::Delete; break;
+    case WXK_F2: key = K::F2; break;
     case WXK_SPACE: key = K::Space; break;
     case WXK_ADD:
     case WXK_NUMPAD_ADD:
@@ -398,6 +414,16 @@ void CSuperGridCtrl::OnKey(wxKeyEvent& event)
     }
     if (*key == K::Left || *key == K::Right)
         EnsureColumnVisible(GetFocusColumn());
-    if (const EditRequest edit = TakeEditRequest(); edit.row >= 0)
-        EditCell(edit.row, edit.column);
+    StartRequestedEdit();
+}
+
+void CSuperGridCtrl::OnChar(wxKeyEvent& event)
+{
+    // Typing on a row starts the edit of its value with the character typed.
+    const wxChar character = event.GetUnicodeKey();
+    if (character == WXK_NONE || event.ControlDown() || event.AltDown() || !OnTypedChar(wchar_t(character))) {
+        event.Skip();
+        return;
+    }
+    StartRequestedEdit();
 }

@@ -2,10 +2,11 @@
 // CSuperGridCtrl: the tree grid window over CTreeGridModel. A wxHeaderCtrl names the columns (dragging a
 // divider resizes, a double click on it fits the column to its texts); below it the rows are painted through
 // the platform's drawing context into a back buffer (GridPainter), with scroll bars (the header follows the
-// horizontal one). Mouse: a click
-// on a sign box toggles the node, a click on the selected row's focus cell edits it, a double click toggles.
-// Keys: arrows, Home, End, Page Up/Down move; Left and Right the focus column; Enter edits; Delete asks the
-// owner; + - * expand, collapse and expand all. The owner hears the model's notifications through SetNotify.
+// horizontal one). Mouse: a click on a sign box toggles the node, a click on the selected row's focus cell edits
+// it, a double click toggles a node. Keys: arrows, Home, End, Page Up/Down move; Left and Right the focus column;
+// Enter and F2 edit; Delete asks the owner; + - * expand, collapse and expand all. With a value column (the
+// watch list), Enter, F2, typing and a double click on a row without children edit that column's cell. The owner
+// hears the model's notifications through SetNotify.
 #include <functional>
 #include <memory>
 
@@ -41,7 +42,9 @@ public:
     wxWindow* RowsWindow() const;
     // The open in-place edit, or null.
     CListEditCtrl* GetEdit() const { return m_edit; }
-    void EditCell(int row, int column);
+    // Opens the in-place edit of a cell with its text, or with `typed` in place of it; nothing while an edit is
+    // open.
+    void EditCell(int row, int column, const std::wstring* typed = nullptr);
     // The pixels of the last paint (tests).
     const qe::PixelImage* Pixels() const;
     // Repaints a row; only its image and one cell (values refreshed by the watch thread).
@@ -64,11 +67,14 @@ private:
     void OnRowsSize();
     void OnMouse(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void StartRequestedEdit();
 public:
     void FitColumn(int column);
+    // A cell's rectangle in the rows window (a combo box placed over a cell takes it).
+    wxRect CellRect(int row, int column) const;
 
 private:
-    wxRect CellRect(int row, int column) const;
 
     Header* m_header = nullptr;
     Rows* m_rows = nullptr;

@@ -19,6 +19,7 @@
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/comm/CommManager.h"
 #include "QeProjectCore/debug/RealDebug.h"
+#include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/watch/WatchManager.h"
 
@@ -264,8 +265,21 @@ CRealWatchListView::~CRealWatchListView()
         m_trigger->UninstallPatch();
 }
 
+void CRealWatchListView::CountHits()
+{
+    if (!m_watch || !m_trigger || !IsConnected())
+        return;
+    m_watch->PauseWatchThread();
+    m_watch->CountTrigger(m_trigger, Target(), true);
+    m_watch->AddWnd(Target());
+    m_watch->Run();
+    m_watch->RestartWatchThread();
+}
+
 void CRealWatchListView::ReleaseTrigger()
 {
+    if (m_watch && m_trigger)
+        m_watch->CountTrigger(m_trigger, Target(), false);
     if (m_items) {
         for (int i = m_items->GetItemCount() - 1; i >= 0; --i)
             if (m_items->IsMine(i))
@@ -320,6 +334,22 @@ qe::LRESULT CRealWatchListView::OnMessage(qe::UINT message, qe::WPARAM wParam, q
         if (frame)
             frame->OnTriggerMessage(message, wParam, lParam);
         return 0;
+    case watchmsg::PRJ_EVENT_MESSAGE: {
+        const qe::LRESULT result = CWatchListView::OnMessage(message, wParam, lParam);
+        // The items come back with the symbols; the hits are counted again with them (also without items).
+        switch (wParam) {
+        case prj::PRJEVT_IMAGE_UPLOAD_END:
+        case prj::PRJEVT_DOWNLOAD_END:
+        case prj::PRJEVT_COMM_CONFIG_END:
+        case prj::PRJEVT_SYMBOLS_UPDATE_END:
+        case prj::PRJEVT_ONLINE_INFO_UPDATED:
+            CountHits();
+            break;
+        default:
+            break;
+        }
+        return result;
+    }
     default:
         return CWatchListView::OnMessage(message, wParam, lParam);
     }
@@ -449,6 +479,15 @@ CRealDebWnd::CRealDebWnd(wxWindow* parent, CPrjManager* manager, CWatchManager* 
         m_trigger->SetBoundWindow(m_list->Target());
     m_list->OnMessage(watchmsg::WM_APP_SETCONTEXT, 0, reinterpret_cast<qe::LPARAM>(m_scope.c_str()));
     UpdateTitle();
+    // A new trigger counts its hits at once: its patch goes to the target before any variable is captured, and
+    // the watch thread reads its counter for this window.
+    if (m_trigger && m_trigger->CountInstdVars() == 0) {
+        wxBusyCursor wait;
+        // Installed, its condition and counter mode can be set at once.
+        if (m_trigger->DefineCondition(m_trigger->GetCondition(), false))
+            m_pane->RefreshCounterMode();
+    }
+    m_list->CountHits();
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnStartStop(); }, kCmdStartStop);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnOneShot(); }, kCmdOneShot);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { if (m_list) m_list->AddAccumulator(); }, kCmdAddAccumulator);

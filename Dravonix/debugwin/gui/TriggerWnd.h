@@ -102,6 +102,8 @@ public:
     void SetOneShot(bool on) { m_refresh.SetOneShot(on); }
     // The trigger goes: the items are taken out of the watch manager and the list forgets the trigger.
     void ReleaseTrigger();
+    // The watch thread reads the trigger's hit counter for this list, with or without captured variables.
+    void CountHits();
     void AddAccumulator();
     bool IsAccumulatorInList() const;
     qe::LRESULT OnMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override;

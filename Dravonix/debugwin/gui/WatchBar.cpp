@@ -24,6 +24,10 @@ const char* const kSvgFormat =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><g fill="none" stroke="C" stroke-width="1.3"><path d="M1.5 4h5M1.5 8h4M1.5 12h5"/><path d="M10.5 3.5l-1 9M13.5 3.5l-1 9M8.5 6.5h6M8 9.5h6"/></g></svg>)";
 const char* const kSvgStartStop =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><ellipse cx="8" cy="8" rx="6.5" ry="4" fill="none" stroke="C" stroke-width="1.3"/><circle cx="8" cy="8" r="2" fill="C"/><path d="M3 14L13 2" stroke="#c03030" stroke-width="1.4"/></svg>)";
+const char* const kSvgForce =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><path d="M5 7V4.5a3 3 0 0 1 6 0V7" fill="none" stroke="C" stroke-width="1.4"/><rect x="3" y="7" width="10" height="7.5" rx="1" fill="#e08a30" stroke="#9a5010"/></svg>)";
+const char* const kSvgReleaseAll =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><path d="M5 7V4.5a3 3 0 0 1 6 0" fill="none" stroke="C" stroke-width="1.4"/><rect x="3" y="7" width="10" height="7.5" rx="1" fill="none" stroke="C" stroke-width="1.2"/><path d="M6 9.5l4 3M10 9.5l-4 3" stroke="#c03030" stroke-width="1.3"/></svg>)";
 const char* const kSvgLoadAppend =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><path d="M1.5 4.5h4l1 1.5h6v7h-11z" fill="none" stroke="C" stroke-width="1.2"/><path d="M12 9v6M9 12h6" stroke="#2a9a3c" stroke-width="1.6"/></svg>)";
 
@@ -85,6 +89,11 @@ void CWatchBar::BuildToolBar(bool dark)
     m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER, "watchToolBar");
     m_toolbar->AddTool(kValueFormat, "Value format", Svg(kSvgFormat, dark), "Value format");
+    m_toolbar->AddTool(kWriteValue, "Write value", Art(wxART_EDIT), "Write a new value into the selected variable");
+    m_toolbar->AddCheckTool(kForce, "Force value", Svg(kSvgForce, dark), wxBitmapBundle(),
+                            "Force the selected variable's value (press again to release it)");
+    m_toolbar->AddTool(kReleaseAll, "Release all forced values", Svg(kSvgReleaseAll, dark),
+                       "Release all forced values");
     m_toolbar->AddSeparator();
     m_toolbar->AddCheckTool(kStartStop, "Start/Stop Watch", Svg(kSvgStartStop, dark), wxBitmapBundle(),
                             "Start/Stop Watch");
@@ -125,6 +134,9 @@ void CWatchBar::BindCommands()
         Trace(L"OnSetValueFormat");
         m_list->EditValueFormat();
     });
+    on(kWriteValue, [this] { m_list->EditSelectedValue(); });
+    on(kForce, [this] { m_list->ToggleForce(); });
+    on(kReleaseAll, [this] { m_list->ReleaseAll(); });
     on(kStartStop, [this] {
         Trace(L"OnCommStartstopwatch");
         m_list->OnMessage(watchmsg::WM_APP_SUSPENDREFRESH, 0, m_list->IsSuspended() ? 0 : 1);
@@ -166,6 +178,15 @@ void CWatchBar::BindCommands()
         e.Enable(Connected());
         e.Check(m_list->IsSuspended());
     }, kStartStop);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(Connected() && m_list->CanEditSelectedValue()); },
+         kWriteValue);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        const bool forced = m_list->IsSelectedForced();
+        e.Enable(Connected() && (forced || (m_list->Controller() &&
+                                            m_list->Controller()->CanForce(m_list->Grid().GetSelectedNode()))));
+        e.Check(forced);
+    }, kForce);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_list->HasForced()); }, kReleaseAll);
     for (int id : {kInsertItem, kSave, kLoad, kLoadReplace, kMoveUp, kMoveDown})
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(Connected()); }, id);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(Open()); }, kRemoveAll);

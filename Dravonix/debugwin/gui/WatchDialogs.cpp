@@ -74,7 +74,7 @@ CDlgWatchFormat::CDlgWatchFormat(wxWindow* parent, int itemIndex, const std::wst
                                         first ? wxRB_GROUP : 0);
         first = false;
         radio->Enable(watchdlg::IsButtonEnabled(type, button));
-        radio->Bind(wxEVT_RADIOBUTTON, [this, button](wxCommandEvent&) {
+        radio->Bind(wxEVT_RADIOBUTTON, [this, button = button](wxCommandEvent&) {
             m_state.decimals = m_decimals->GetValue().ToStdWstring();
             watchdlg::ClickFormat(m_state, button);
             ShowState(m_state);

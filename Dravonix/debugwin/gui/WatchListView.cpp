@@ -74,6 +74,8 @@ CWatchListView::CWatchListView(wxWindow* parent, wxWindowID id, bool localMode)
 {
     m_grid = new CSuperGridCtrl(this, kGridId);
     m_grid->askParentBeforeDelete = localMode;
+    // Enter, F2, typing or a double click on a variable's row edit its value, whichever cell has the focus.
+    m_grid->valueColumn = 1;
     m_grid->AddColumn({L"Symbol", 140, true});
     m_grid->AddColumn({L"Value", 90, false});
     m_grid->AddColumn({L"Type", 80, true});
@@ -101,6 +103,9 @@ CWatchListView::CWatchListView(wxWindow* parent, wxWindowID id, bool localMode)
         ScheduleVisibleUpdate();
     });
     m_grid->RowsWindow()->Bind(wxEVT_CONTEXT_MENU, &CWatchListView::OnContextMenu, this);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { EditSelectedValue(); }, watchcmd::kWriteValue);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleForce(); }, watchcmd::kForce);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ReleaseAll(); }, watchcmd::kReleaseAll);
     m_grid->RowsWindow()->SetDropTarget(new NameDropTarget(*this));
 }
 
@@ -191,6 +196,48 @@ void CWatchListView::EditValueFormat()
     Trace(L"OnSetvalueformat");
     if (m_list)
         m_list->EditValueFormat();
+}
+
+bool CWatchListView::CanEditSelectedValue() const
+{
+    return m_list && m_grid->EditableColumn(m_grid->GetSelectedRow()) == 1 && IsConnected();
+}
+
+void CWatchListView::EditSelectedValue()
+{
+    if (!CanEditSelectedValue())
+        return;
+    m_grid->SetFocusColumn(1);
+    m_grid->EditCell(m_grid->GetSelectedRow(), 1);
+}
+
+bool CWatchListView::IsSelectedForced() const
+{
+    const CTreeItem* node = m_grid->GetSelectedNode();
+    return m_list && node && m_list->IsForced(*node);
+}
+
+bool CWatchListView::HasForced() const
+{
+    return m_list && m_list->HasForced();
+}
+
+void CWatchListView::ToggleForce()
+{
+    Trace(L"OnForceValue");
+    if (!m_list)
+        return;
+    if (IsSelectedForced())
+        m_list->ReleaseSelected();
+    else
+        m_list->ForceSelected();
+}
+
+void CWatchListView::ReleaseAll()
+{
+    Trace(L"OnReleaseAll");
+    if (m_list)
+        m_list->ReleaseAll();
 }
 
 bool CWatchListView::MoveItem(bool up)
@@ -372,6 +419,16 @@ void CWatchListView::OnContextMenu(wxContextMenuEvent&)
     menu.Append(watchcmd::kValueFormat, "&Format...");
     menu.Enable(watchcmd::kValueFormat, IsConnected() && GetSelectedItemType() != 1 &&
                                             GetSelectedItemType() != 17 && GetSelectedItemType() != kNoItemType);
+    if (!m_localMode && !(m_list && m_list->triggerList)) {
+        menu.AppendSeparator();
+        menu.Append(watchcmd::kWriteValue, "&Write value...\tF2");
+        menu.Enable(watchcmd::kWriteValue, CanEditSelectedValue());
+        menu.Append(watchcmd::kForce, "F&orce value", "", wxITEM_CHECK);
+        menu.Check(watchcmd::kForce, IsSelectedForced());
+        menu.Enable(watchcmd::kForce, IsSelectedForced() || (m_list && m_list->CanForce(m_grid->GetSelectedNode())));
+        menu.Append(watchcmd::kReleaseAll, "R&elease all forced values");
+        menu.Enable(watchcmd::kReleaseAll, HasForced());
+    }
     if (!m_localMode) {
         menu.AppendSeparator();
         // The pane's commands: the pane answers them (they climb from the list to its parent).

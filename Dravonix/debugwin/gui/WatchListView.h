@@ -46,6 +46,10 @@ inline constexpr int kLoadReplace = 33051;
 inline constexpr int kMoveDown = 33122;
 inline constexpr int kInsertDebugItem = 32976;
 inline constexpr int kShowWatchPane = 32819;
+// Writing and forcing values from the list (ours: the value cell, its force and its release).
+inline constexpr int kWriteValue = 33240;
+inline constexpr int kForce = 33241;
+inline constexpr int kReleaseAll = 33242;
 } // namespace watchcmd
 
 class CWatchListView : public wxPanel, public CWatchListHost, public IFrameMessageWindow {
@@ -74,6 +78,14 @@ public:
     void EnableRefresh(bool on);
     void UpdateVisibleItems();
     void EditValueFormat();
+    // Opens the selected row's value cell for a new value (Write value).
+    void EditSelectedValue();
+    // Forces the selected row's value, or releases it when it is forced.
+    void ToggleForce();
+    void ReleaseAll();
+    bool CanEditSelectedValue() const;
+    bool IsSelectedForced() const;
+    bool HasForced() const;
     bool MoveItem(bool up);
     int GetSelectedItemType() const;
     bool IsSuspended() const;

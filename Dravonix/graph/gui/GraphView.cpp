@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -31,6 +32,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(CGraphView, wxView);
 namespace {
 constexpr const char* kSource = "GraphView";
 constexpr int kTargetColor = 0x00FF00;
+// The status bar while a paste waits for its placing click, and after it.
+const wxString kPastePrompt = "Click where the pasted objects go (Esc cancels)";
+const wxString kReadyMessage = "Ready";
 
 int MinRows(const CGraphManager* engine)
 {
@@ -78,6 +82,16 @@ bool IsEditableKind(int type)
         return false;
     }
 }
+// A mark drawn under the pointer (a connection's target, a paste's outline) now stands in `network`: the network
+// that showed it before and this one are drawn again.
+void MoveMark(CNetworkWnd*& markNetwork, CNetworkWnd* network)
+{
+    if (markNetwork && markNetwork != network)
+        markNetwork->InvalidateArea(nullptr);
+    markNetwork = network;
+    network->InvalidateArea(nullptr);
+}
+
 } // namespace
 
 // ---- the canvas
@@ -339,9 +353,12 @@ bool CGraphView::Attach(wxWindow* parent)
         sizer->Add(m_canvas, 1, wxEXPAND);
     else
         m_canvas->SetSize(parent->GetClientSize());
-    parent->Bind(wxEVT_SIZE, [this, parent](wxSizeEvent& event) {
-        if (m_canvas && !parent->GetSizer())
-            m_canvas->SetSize(parent->GetClientSize());
+    // The frame outlives the view while it is destroyed (a closed child frame still gets size events): the
+    // handler holds the canvas weakly, never the view.
+    wxWeakRef<wxWindow> canvas(m_canvas);
+    parent->Bind(wxEVT_SIZE, [canvas, parent](wxSizeEvent& event) {
+        if (canvas && !parent->GetSizer())
+            canvas->SetSize(parent->GetClientSize());
         event.Skip();
     });
     if (CGraphManager* engine = graphDoc->GetEngine()) {
@@ -746,7 +763,7 @@ bool CGraphView::OnEscape()
         return true;
     }
     if (m_mode == GRAPHVIEW_PASTE) {
-        m_mode = m_savedMode;
+        LeavePasteMode();
         return true;
     }
     if (m_insert && m_insert->insertMode) {
@@ -919,7 +936,7 @@ void CGraphView::OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe:
     }
     if (m_mode == GRAPHVIEW_PASTE) {
         // The clipboard placed at the grid point; the mode before returns.
-        m_mode = m_savedMode;
+        LeavePasteMode();
         const bool wasCurrent = Current() == network;
         MakeCurrent(network);
         const qe::CPoint gp = network->ClientToGrid(grid->ScreenToClient(screen));
@@ -1014,7 +1031,7 @@ void CGraphView::OnGridRButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe:
         return;
     }
     if (m_mode == GRAPHVIEW_PASTE) {
-        m_mode = m_savedMode;
+        LeavePasteMode();
         return;
     }
     if (m_insert && m_insert->insertMode) {
@@ -1028,6 +1045,15 @@ void CGraphView::OnGridRButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe:
 
 void CGraphView::OnGridMouseMove(CNetworkWnd* network, CNetworkGrid*, qe::CPoint client)
 {
+    if (m_mode == GRAPHVIEW_PASTE && network) {
+        // The outline of what the click pastes follows the pointer from grid point to grid point.
+        const qe::CPoint gp = network->ClientToGrid(client);
+        if (network != m_pasteNetwork || gp != m_pasteAt) {
+            m_pasteAt = gp;
+            MoveMark(m_pasteNetwork, network);
+        }
+        return;
+    }
     if (m_mode != GRAPHVIEW_CONNECT || m_trackState != 2 || network != m_wireNetwork)
         return;
     const qe::CPoint gp = network->ClientToGrid(client);
@@ -1052,11 +1078,8 @@ bool CGraphView::SetGridCursor(CNetworkWnd* network, CNetworkGrid* grid, qe::CPo
                                                       gp.y * cell.cy + 4)
                                           : qe::CRect();
         if (box != m_targetBox || m_targetNetwork != network) {
-            if (m_targetNetwork && m_targetNetwork != network)
-                m_targetNetwork->InvalidateArea(nullptr);
             m_targetBox = box;
-            m_targetNetwork = network;
-            network->InvalidateArea(nullptr);
+            MoveMark(m_targetNetwork, network);
         }
         grid->SetCursor(graphcursor::Get(connectable ? graphcursor::kConnectPoint : graphcursor::kConnect));
         return true;
@@ -1156,6 +1179,21 @@ void CGraphView::DrawOverlay(CNetworkGrid* grid, qe::CDC* dc)
         qe::CBrush brush(kTargetColor);
         qe::CBrush* old = dc->SelectObject(&brush);
         dc->Rectangle(m_targetBox);
+        dc->SelectObject(old);
+    }
+    if (m_mode == GRAPHVIEW_PASTE && network == m_pasteNetwork && m_pasteAt.x >= 0) {
+        // Where the click pastes: the clipboard's objects' outline with its top-left corner at the pointer's point.
+        // (A clipboard the engine cannot measure: a cell's outline at the point.)
+        const qe::CRect pixels = m_pasteBounds.IsRectEmpty() ? qe::CRect(0, 0, cell.cx, cell.cy) : m_pasteBounds;
+        const qe::CPoint at(m_pasteAt.x * cell.cx, m_pasteAt.y * cell.cy);
+        const qe::CRect box(at.x + pixels.left, at.y + pixels.top, at.x + pixels.right - 1, at.y + pixels.bottom - 1);
+        qe::CPen pen(qe::PS_DASH, 1, engine->TrackConnectionColor());
+        qe::CPen* old = dc->SelectObject(&pen);
+        dc->MoveTo(box.left, box.top);
+        dc->LineTo(box.right, box.top);
+        dc->LineTo(box.right, box.bottom);
+        dc->LineTo(box.left, box.bottom);
+        dc->LineTo(box.left, box.top);
         dc->SelectObject(old);
     }
     if (m_drag == Drag::Band && m_dragGrid == grid && m_dragMoved) {
@@ -1617,12 +1655,43 @@ void CGraphView::SetWatchMode()
     m_mode = GRAPHVIEW_WATCH;
 }
 
+namespace {
+// The main window's status-bar message (its first field).
+void ShowStatusMessage(const wxString& text)
+{
+    if (auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame))
+        if (frame->GetStatusBar())
+            frame->SetStatusText(text, 0);
+}
+} // namespace
+
 void CGraphView::SetPasteMode()
+
 {
     if (IsReadOnly() || m_mode == GRAPHVIEW_PASTE)
         return;
     m_savedMode = m_mode;
     m_mode = GRAPHVIEW_PASTE;
+    // The placing click is awaited where the user sees it: the status bar says so, the pasted objects' outline
+    // follows the pointer over the networks (the paste cursor with it).
+    CGraphManager* engine = GetEngine();
+    m_pasteBounds = engine ? engine->PasteBounds() : qe::CRect();
+    m_pasteNetwork = nullptr;
+    m_pasteAt = {-1, -1};
+    ShowStatusMessage(kPastePrompt);
+}
+
+void CGraphView::LeavePasteMode()
+{
+    m_mode = m_savedMode;
+    // Only a network the engine still has (an undo may have taken the one under the pointer).
+    CGraphManager* engine = GetEngine();
+    for (int i = 0; engine && m_pasteNetwork && i < engine->GetNetworkCount(); ++i)
+        if (engine->GetNetworkAt(i) == m_pasteNetwork)
+            m_pasteNetwork->InvalidateArea(nullptr);
+    m_pasteNetwork = nullptr;
+    m_pasteAt = {-1, -1};
+    ShowStatusMessage(kReadyMessage);
 }
 
 // ---- junction drag

@@ -109,7 +109,8 @@ public:
     void FitNetworkToContents(CNetworkWnd* network, const CGraphManager* engine);
     int GetNetworkOffset(CNetworkWnd* network) const;
     void ScrollToNetwork(CNetworkWnd* network, bool force);
-    void InsertNetwork(int where);
+    // A new network at the position (GRAPHINSERT_*); the structured ladder's view makes its model rung too.
+    virtual void InsertNetwork(int where);
     void RenumberNetworks();
     // The client area the canvas shows (its size).
     wxSize GetClientSize() const;
@@ -132,8 +133,11 @@ public:
     // Watch mode (clicks on pins send their variable paths); the previous mode returns with SetEditMode.
     void SetWatchMode();
     // Paste placement: the next click on a grid places the clipboard there (the engine's paste at a point),
-    // Escape returns to the mode before.
+    // Escape returns to the mode before. Meanwhile the status bar asks for the click and an outline of the
+    // clipboard's objects follows the pointer.
     void SetPasteMode();
+    // The mode before the paste placement returns; the outline goes, the status bar is ready again.
+    void LeavePasteMode();
     // Arrow keys (0 left, 1 up, 2 right, 3 down): a selected block, wire or junction hands the direction to the
     // Move hooks; else, with the current network's header selected, Up and Down go to the neighbouring
     // network and Right selects its first object.
@@ -147,6 +151,8 @@ public:
     CCrossConnection* GetHighlightedJunction() const { return m_junction; }
     CConnection* GetHighlightedWire() const { return m_wire; }
     CGraphBlock* GetSelectedBlock() const { return m_block; }
+    // The block the next arrow key moves from (views that select by rules of their own set it).
+    void SetReferenceBlock(CGraphBlock* block) { m_block = block; }
     // The message target the watch manager and the debug windows reach the view by (queued messages).
     qe::WindowMessageTarget* GetMessageTarget() const { return m_target.get(); }
     TFXDataTip& DataTip() { return m_tip; }
@@ -400,6 +406,11 @@ private:
     SEGMENT* m_segment = nullptr;
     int m_networksHeight = 0;
     int m_savedMode = GRAPHVIEW_EDIT;
+    // Paste placement: the clipboard's pixels around the placing point and the grid point under the pointer, in
+    // which network.
+    qe::CRect m_pasteBounds;
+    CNetworkWnd* m_pasteNetwork = nullptr;
+    qe::CPoint m_pasteAt{-1, -1};
     bool m_live = false;
     std::unique_ptr<CGraphWatchIntf> m_liveWatch;
     std::unique_ptr<CGraphLiveNetworks> m_liveNetworks;

@@ -3,12 +3,16 @@
 // kind, method, enumeration element, jump target, expression).
 #include "Dravonix/graph/gui/GraphViewInsert.h"
 
+#include <algorithm>
+#include <cwctype>
+
 #include <wx/app.h>
 #include <wx/utils.h>
 
 #include "Dravonix/graph/GraphBlockKinds.h"
 #include "Dravonix/graph/GraphBlock.h"
 #include "Dravonix/graph/GraphManager.h"
+#include "Dravonix/decl/core/PLCVarsDocument.h"
 #include "Dravonix/graph/gui/GraphDoc.h"
 #include "Dravonix/graph/gui/GraphObjectDialogs.h"
 #include "Dravonix/graph/gui/GraphView.h"
@@ -51,6 +55,24 @@ CPrjManager* Manager()
 wxPoint Mouse()
 {
     return wxGetMousePosition();
+}
+// An IEC identifier: a letter or "_", then letters, digits and "_" (the placeholder "?" is none).
+bool IsIdentifier(const std::wstring& name)
+{
+    if (name.empty() || !(std::iswalpha(name[0]) || name[0] == L'_'))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](wchar_t c) { return std::iswalnum(c) || c == L'_'; });
+}
+
+// A variable block in a function block's body for a variable of no POU's list that the block does not declare
+// (a global dropped on it): the variable joins the block's declaration, a global one as external.
+void DeclareVariable(CGraphDoc& doc, CPlcVar& variable)
+{
+    CPLCVarsDocument* vars = doc.GetVarsData();
+    const std::wstring name = variable.GetName();
+    if (doc.IsReadOnly() || !vars || variable.GetOwner() || !IsIdentifier(name) || vars->SymbolExists(name))
+        return;
+    vars->NewVariable(&variable, false, true, &name);
 }
 } // namespace
 
@@ -452,5 +474,8 @@ CGraphBlock* CGraphView::InsertPlcObject(int column, int row, CPlcObject* object
         return nullptr;
     if (declareInstance && instance != L"THIS")
         doc->DeclareInstance((methodOwner ? methodOwner : object)->GetName(), instance);
+    if (type == FBDOBJ_VARIABLE && kind == PLCOBJ_VAR && !literal && pou &&
+        pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+        DeclareVariable(*doc, *static_cast<CPlcVar*>(object));
     return block.release();
 }

@@ -3,7 +3,9 @@
 // element and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Dravonix/graph/Connection.h"
 #include "Dravonix/graph/GraphBlockKinds.h"
@@ -20,13 +22,33 @@ namespace {
 constexpr int kAw = 9;  // character width
 constexpr int kAh = 16; // character height
 
+// Each text drawn with the bottom of the clip it was drawn in (device pixels), in the order drawn.
+std::vector<std::pair<std::wstring, int>> g_textClips;
+
 class PitchDC : public qe::CRecordingDC {
 public:
-    std::unique_ptr<qe::CDC> CreateCompatibleDC() const override { return std::make_unique<PitchDC>(); }
+    explicit PitchDC(std::vector<std::string>* sink = nullptr) : m_sink(sink) {}
+    ~PitchDC() override
+    {
+        if (m_sink)
+            m_sink->insert(m_sink->end(), Records().begin(), Records().end());
+    }
+    // What was drawn into cached images (the memory contexts made from this one).
+    mutable std::vector<std::string> memoryRecords;
+    std::unique_ptr<qe::CDC> CreateCompatibleDC() const override { return std::make_unique<PitchDC>(&memoryRecords); }
     qe::CSize DevTextExtent(const qe::DevFont&, std::wstring_view text) const override
     {
         return {int(text.size()) * kAw, kAh};
     }
+    void DevText(qe::CPoint origin, std::wstring_view text, const qe::DevFont& font, qe::COLORREF color,
+                 std::optional<qe::COLORREF> background) override
+    {
+        qe::CRecordingDC::DevText(origin, text, font, color, background);
+        g_textClips.emplace_back(text, DeviceClip().bottom);
+    }
+
+private:
+    std::vector<std::string>* m_sink;
 };
 
 class PitchView : public CGraphManagerViewIntf {
@@ -593,5 +615,89 @@ TEST(BlockKinds, ModelRoundTripOfEveryKind)
         CPlcFBDNetwork network;
         network.AddNetworkObject(out.release());
         network.ResolveReferences();
+    }
+}
+
+TEST(BlockKinds, TitlesAboveThePinNames)
+{
+    // Rows as high as the text: the title and each input's name keep to rows of their own, and every name's row
+    // holds its pin's wire (a function's rows start a row below its title's top, a function block's half a row
+    // lower still).
+    Kinds k;
+    k.engine.cell = {10, kAh};
+    CPlcFBDElement* fn = Element(FBDOBJ_FUNCTION, L"F:1", 10, 5, L"Clamp");
+    for (const wchar_t* name : {L"x", L"lo", L"hi"})
+        fn->AddPin(FBDPinDirection::Input, name);
+    fn->AddPin(FBDPinDirection::Output, L"Clamp");
+    // The body image as drawing renders it.
+    auto rendered = [&](CGraphBlock* block) {
+        k.view.dc.memoryRecords.clear();
+        if (block)
+            block->Draw(&k.view.dc, 0);
+        return k.view.dc.memoryRecords;
+    };
+    CGraphBlock* function = k.Load(fn);
+    const std::vector<std::string> functionRecords = rendered(function);
+    CGraphBlock* fb = k.Load(FunctionBlock({L"IN", L"PT"}, {L"Q", L"ET"}, 30, 5));
+    const std::vector<std::string> blockRecords = rendered(fb);
+    struct Case {
+        CGraphBlock* block;
+        const std::vector<std::string>& records;
+        const char* title;
+        std::vector<std::string> inputs;
+    } cases[] = {{function, functionRecords, "Clamp", {"x", "lo", "hi"}}, {fb, blockRecords, "TON", {"IN", "PT"}}};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.block, nullptr);
+        // The top of the text drawn for a name, in body-image pixels.
+        auto top = [&](const std::string& name) {
+            for (const std::string& r : c.records)
+                if (r.rfind("text ", 0) == 0 && r.find(" \"" + name + "\"") != std::string::npos)
+                    return std::stoi(r.substr(r.find(',') + 1));
+            ADD_FAILURE() << c.title << ": no text " << name;
+            return -1000;
+        };
+        const int bodyTop = c.block->GetPixelPos().y + c.block->GetBodyRect().top;
+        EXPECT_GE(top(c.inputs[0]), top(c.title) + kAh) << c.title << ": the title overlaps the first input's name";
+        for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+            const int row = top(c.inputs[i]);
+            const int wire = c.block->GetPin(int(i))->GetGridPos().y * kAh - bodyTop;
+            EXPECT_TRUE(wire >= row && wire < row + kAh) << c.title << " " << c.inputs[i] << ": row " << row
+                                                          << ", wire " << wire;
+        }
+    }
+}
+
+// A cell lower than the bold title's line (10 pixels beside 16-pixel letters): the title of an operator, of a
+// function and of a function block is drawn in a clip as high as its letters (the operator's "ADD" lost its lower
+// half).
+TEST(BlockKinds, TitlesAreDrawnWhole)
+{
+    Kinds k;
+    k.engine.cell = {10, 10};
+    CPlcFBDElement* add = Element(FBDOBJ_OPERATOR, L"O:1", 10, 5, L"ADD");
+    for (const wchar_t* name : {L"", L""})
+        add->AddPin(FBDPinDirection::Input, name);
+    add->AddPin(FBDPinDirection::Output, L"");
+    CPlcFBDElement* fn = Element(FBDOBJ_FUNCTION, L"F:2", 30, 5, L"Clamp");
+    for (const wchar_t* name : {L"x", L"lo", L"hi"})
+        fn->AddPin(FBDPinDirection::Input, name);
+    fn->AddPin(FBDPinDirection::Output, L"Clamp");
+    for (const auto& [element, name] : {std::pair{add, "ADD"}, std::pair{fn, "Clamp"},
+                                         std::pair{FunctionBlock({L"IN", L"PT"}, {L"Q", L"ET"}, 50, 5), "TON"}}) {
+        const char* title = name; // named apart: lambdas below take it (clang refuses a structured binding there)
+        CGraphBlock* block = k.Load(element);
+        ASSERT_NE(block, nullptr) << title;
+        k.view.dc.memoryRecords.clear();
+        g_textClips.clear();
+        block->Draw(&k.view.dc, 0);
+        const std::vector<std::string>& records = k.view.dc.memoryRecords;
+        const auto text = std::find_if(records.begin(), records.end(), [&](const std::string& r) {
+            return r.rfind("text ", 0) == 0 && r.find(" \"" + std::string(title) + "\"") != std::string::npos;
+        });
+        const auto clip = std::find_if(g_textClips.begin(), g_textClips.end(),
+                                       [&](const auto& drawn) { return drawn.first == qe::WideFromUtf8(title); });
+        ASSERT_TRUE(text != records.end() && clip != g_textClips.end()) << title;
+        const int top = std::stoi(text->substr(text->find(',') + 1));
+        EXPECT_GE(clip->second, top + kAh) << title << " clipped at " << clip->second << ", its top at " << top;
     }
 }

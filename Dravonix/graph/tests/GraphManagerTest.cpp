@@ -1,5 +1,7 @@
 // The editing engine: networks (insertion, moving, numbering, lookups, deletion), the font and grid cell,
 // the grid bitmap, the colours and the forwarding of events to the view.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "GraphFixtures.h"
@@ -211,6 +213,62 @@ TEST(GraphEngine, DeleteNetwork)
     EXPECT_TRUE(f.engine.SetActiveNetwork(kept));
     EXPECT_EQ(f.engine.GetActiveNetwork(), kept);
     EXPECT_FALSE(f.engine.DeleteNetwork(active)) << "gone already";
+}
+
+namespace {
+// Wires that know which of them still exist, and junctions that check, as they go, that every wire they
+// list is one of them: a junction outliving a wire it lists would touch freed memory.
+std::set<const CConnection*> g_liveWires;
+struct TrackedWire : CConnection {
+    TrackedWire() { g_liveWires.insert(this); }
+    ~TrackedWire() override
+    {
+        EXPECT_TRUE(GetFirstEnd() == nullptr && GetSecondEnd() == nullptr) << "a wire goes holding its ends";
+        g_liveWires.erase(this);
+    }
+};
+struct CheckingJunction : CCrossConnection {
+    ~CheckingJunction() override
+    {
+        for (int side = 0; side < 4; ++side)
+            if (const CConnection* wire = GetSideWire(side))
+                EXPECT_TRUE(g_liveWires.count(wire)) << "a junction outlives the wire on side " << side;
+    }
+};
+} // namespace
+
+// A damaged body loads with one-sided links: a junction listing a wire whose ends name nothing, a wire naming
+// a pin that names another wire. Deleting or clearing the network touches none of them after it went.
+TEST(GraphEngine, OneSidedLinksGoWithoutTouchingWhatIsGone)
+{
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "ClearNetwork" : "DeleteNetwork");
+        EngineFixture f;
+        CNetworkWnd* network = Add(f.engine, 3, 1);
+        auto* block = new TestBlock(FBDOBJ_FUNCTION);
+        CGraphPin* q = block->Pin(L"Q", PINDIR_OUTPUT);
+        block->Place(&f.engine, 2, 2);
+        f.engine.AddBlock(network, block, true);
+        auto* endless = new TrackedWire;
+        auto* toPin = new TrackedWire;
+        toPin->SetFirstEnd(q); // q names the other wire
+        q->SetConnection(endless);
+        auto* junction = new CheckingJunction;
+        f.engine.AddConnection(network, endless, true);
+        f.engine.AddConnection(network, toPin, true);
+        f.engine.AddCrossConnection(network, junction, true);
+        // The junction lists the endless wire on a side, as a loaded side number does.
+        junction->MoveTo(4, 3);
+        endless->Source().point = {4, 3};
+        endless->Segments().AddSegment(4, 3, 8, 3);
+        ASSERT_TRUE(junction->Attach(endless, CROSSSIDE_RIGHT));
+        endless->SetFirstEnd(nullptr);
+        if (clear)
+            f.engine.ClearNetwork(network);
+        else
+            EXPECT_TRUE(f.engine.DeleteNetwork(network));
+        EXPECT_TRUE(g_liveWires.empty());
+    }
 }
 
 TEST(GraphEngine, SelectionBasics)

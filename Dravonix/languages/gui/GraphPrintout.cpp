@@ -13,6 +13,7 @@
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/text/gui/ListingPrintout.h"
+#include "QeLogging/AltTrace.h"
 #include "QeTranslator/PlcProgram.h"
 #include "os/gui/WxPrintDC.h"
 
@@ -23,11 +24,8 @@ CGraphPrintout::CGraphPrintout(std::shared_ptr<CFBDPrintManager> printer, const 
 
 void CGraphPrintout::OnPreparePrinting()
 {
-    if (wxDC* dc = GetDC()) {
-        m_laidOut = dc->GetSize();
-        qe::CWxPrintDC context(*dc);
-        m_pages = m_printer->Paginate(context);
-    }
+    m_pages = m_printer->Paginate(*MeasurePrintLayout(*this));
+    TracePreviewPages(*this, std::max(1, m_pages));
 }
 
 void CGraphPrintout::GetPageInfo(int* minPage, int* maxPage, int* from, int* to)
@@ -38,14 +36,12 @@ void CGraphPrintout::GetPageInfo(int* minPage, int* maxPage, int* from, int* to)
 
 bool CGraphPrintout::OnPrintPage(int page)
 {
-    wxDC* dc = GetDC();
-    if (!dc || !HasPage(page))
+    if (!HasPage(page))
         return false;
-    // A preview draws on a screen context: the page as laid out is fitted to the paper shown.
-    if (IsPreview())
-        FitThisSizeToPaper(m_laidOut.x > 0 ? m_laidOut : dc->GetSize());
-    qe::CWxPrintDC context(*dc);
-    m_printer->PrintPage(context, page - 1);
+    const auto context = MapPrintLayout(*this);
+    if (!context)
+        return false;
+    m_printer->PrintPage(*context, page - 1);
     return true;
 }
 
@@ -91,26 +87,21 @@ void BindGraphPrinting(wxDocument& document, std::function<CGraphManager*()> eng
             return;
         }
         auto printer = MakeGraphPrinter(document, *current);
+        ApplyPageSetup(*printer);
         const wxString title = document.GetUserReadableName();
         wxWindow* parent = document.GetFirstView() ? document.GetFirstView()->GetFrame() : nullptr;
         wxPrintDialogData data(ListingPageSetup().GetPrintData());
         if (event.GetId() == ID_FILE_PRINT) {
             wxPrinter wxprinter(&data);
             CGraphPrintout printout(printer, title);
-            if (wxprinter.Print(parent, &printout, true))
+            if (wxprinter.Print(parent, &printout, true)) {
                 ListingPageSetup().SetPrintData(wxprinter.GetPrintDialogData().GetPrintData());
+                AltTraceInN(2, L"Printed %ls: %d pages", title.ToStdWstring(), printout.Pages());
+            }
             return;
         }
-        auto* preview = new wxPrintPreview(new CGraphPrintout(printer, title), new CGraphPrintout(printer, title), &data);
-        if (!preview->IsOk()) {
-            delete preview;
-            return;
-        }
-        auto* frame = new wxPreviewFrame(preview, parent ? wxGetTopLevelParent(parent) : nullptr,
-                                         title + " - Print Preview", wxDefaultPosition, wxSize(800, 900));
-        frame->SetName("printPreview");
-        frame->Initialize();
-        frame->Show();
+        ShowPrintPreview(new wxPrintPreview(new CGraphPrintout(printer, title), new CGraphPrintout(printer, title), &data),
+                         parent, title, "printPreview");
     };
     for (int id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW}) {
         document.Bind(wxEVT_MENU, command, id);

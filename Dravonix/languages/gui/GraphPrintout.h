@@ -23,7 +23,6 @@ public:
 private:
     std::shared_ptr<CFBDPrintManager> m_printer;
     int m_pages = 0;
-    wxSize m_laidOut;
 };
 
 // A printer (the LD one for a ladder engine) lent the engine, with the POU's texts and the project's names.

@@ -111,12 +111,13 @@ bool CLD2Doc::LoadText(const std::wstring& text)
     engine->DeleteAllNetworks();
     m_code = std::move(code);
     engine->SetCode(m_code.get());
+    // A new body shows one rung to start from (not a change of the POU): it is in the code before the view
+    // makes the windows, so that the view shows it as it shows a loaded rung.
+    if (m_code->GetNetworks().empty())
+        m_code->InsertNetwork(NewStartingRung(), 0);
     m_code->RenumerateNetworks();
     SendHint(graphhint::kBodyParsed, m_code.get());
     EnsureWindows();
-    // A new body shows one rung to start from (not a change of the POU).
-    if (m_code->GetNetworks().empty())
-        InsertNetwork(nullptr, GRAPHINSERT_END, nullptr);
     engine->GetUndoList().RemoveAll();
     engine->PushUndoSnapshot();
     Modify(false);
@@ -374,6 +375,16 @@ bool CLD2Doc::SetOutputLine(CNetworkWnd* window, CPlcLD2Object* block, CPlcLD2Pi
     return true;
 }
 
+CPlcLD2Network* CLD2Doc::NewStartingRung()
+{
+    auto* network = new CPlcLD2Network;
+    auto* assignment = new CPlcLD2Assignment;
+    network->AddAssignment(assignment);
+    GetLD2Engine()->NewSeriesContact(network, assignment, 1, L"?");
+    GetLD2Engine()->NewCoil(network, assignment, L"?");
+    return network;
+}
+
 CNetworkWnd* CLD2Doc::InsertNetwork(void* parent, int position, CPlcLD2Network* network)
 {
     CLD2Manager* engine = GetLD2Engine();
@@ -383,13 +394,8 @@ CNetworkWnd* CLD2Doc::InsertNetwork(void* parent, int position, CPlcLD2Network* 
     CNetworkWnd* window = engine->AddNetwork(parent, position, 0, 0, 1, true);
     if (!window)
         return nullptr;
-    if (!network) {
-        network = new CPlcLD2Network;
-        auto* assignment = new CPlcLD2Assignment;
-        network->AddAssignment(assignment);
-        engine->NewSeriesContact(network, assignment, 1, L"?");
-        engine->NewCoil(network, assignment, L"?");
-    }
+    if (!network)
+        network = NewStartingRung();
     engine->SetModelNetwork(window, network);
     const auto& list = m_code->GetNetworks();
     CPlcLD2Network* activeModel = active ? engine->GetModelNetwork(active) : nullptr;

@@ -90,6 +90,8 @@ protected:
     CPlcLD2Network* ModelOf(CNetworkWnd* window) const;
 
 private:
+    // A rung reading contact "?" to coil "?", the start of a new network; the caller owns it.
+    CPlcLD2Network* NewStartingRung();
     bool LoadText(const std::wstring& text);
     // Windows for the code when no view built them.
     void EnsureWindows();

@@ -306,8 +306,10 @@ void CLD2View::RebuildAll()
     }
     RebuildLayout();
     if (current && reselect)
-        if (CGraphBlock* block = engine->FindBlockOfModel(current, reselect))
+        if (CGraphBlock* block = engine->FindBlockOfModel(current, reselect)) {
             engine->AddToSelection(block);
+            SetReferenceBlock(block);
+        }
 }
 
 void CLD2View::RebuildNetwork(CNetworkWnd* network, CPlcLD2Object* select)
@@ -329,6 +331,8 @@ void CLD2View::RebuildNetwork(CNetworkWnd* network, CPlcLD2Object* select)
             if (CGraphDoc* doc = GetGraphDoc())
                 doc->SetActiveNetwork(network);
         engine->AddToSelection(block);
+        // The arrow keys go on from the object made or changed.
+        SetReferenceBlock(block);
         EnsureVisible(block);
     }
     network->InvalidateArea(nullptr);
@@ -1356,6 +1360,23 @@ bool CLD2View::DeleteSelection()
     return doc->DeleteSelection(false);
 }
 
+void CLD2View::InsertNetwork(int where)
+{
+    CLD2Doc* doc = GetLD2Doc();
+    CLD2Manager* engine = LD2Engine();
+    if (!doc || !engine || !GetCanvas() || IsReadOnly())
+        return;
+    ClearHighlight();
+    CNetworkWnd* window = doc->InsertNetwork(GetCanvas(), where, nullptr);
+    if (!window)
+        return;
+    doc->SetActiveNetwork(window);
+    FitNetworkToContents(window, engine);
+    RebuildLayout();
+    ScrollToNetwork(window, false);
+    window->InvalidateArea(nullptr);
+}
+
 bool CLD2View::Paste()
 {
     CLD2Doc* doc = GetLD2Doc();
@@ -1472,6 +1493,9 @@ bool CLD2View::SelectLD2(CGraphObj* object, bool add)
         network->RepaintHeader();
     }
     const bool taken = engine->AddToSelection(object);
+    // The object selected is the one the next arrow key moves from.
+    if (taken && !add)
+        SetReferenceBlock(dynamic_cast<CGraphBlock*>(object));
     if (network)
         network->InvalidateArea(nullptr);
     return taken;

@@ -103,6 +103,9 @@ public:
     // --- the base view's hooks ---
     bool DeleteSelection() override;
     bool Paste() override;
+    // A network is a model rung first (the document's, with an open contact and a coil to start from), then
+    // its window laid out and shown.
+    void InsertNetwork(int where) override;
     bool Undo(bool undo) override;
     bool OnViewKey(int keyCode, bool control, bool shift) override;
     bool OnViewChar(int keyCode) override;

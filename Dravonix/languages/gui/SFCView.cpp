@@ -430,6 +430,8 @@ CSFCGraphBlock* CSFCView::InsertSfcBlockAt(int column, int row)
         return nullptr;
     if (kind == FBDOBJ_SFCACTION)
         block->SetName(doc->NextStepName(m_stepCounter));
+    else
+        engine->NumberNewBlock(network, block.get());
     CSFCGraphBlock* made = block.get();
     if (!engine->AddBlockToNetwork(network, made, false))
         return nullptr;
@@ -569,8 +571,14 @@ bool CSFCView::TransitionCommand(int command)
     default:
         break;
     }
-    if (changed)
+    if (changed) {
+        // A branch pin added onto another block's free pin is joined to it, as a block placed onto a pin is:
+        // what is drawn connected is connected.
+        if (m_autoConnect && transition->GetNetwork())
+            if (CSFCDoc* doc = GetSFCDoc())
+                doc->AutoConnectBlock(transition->GetNetwork(), transition);
         RefreshBlock(transition, redraw);
+    }
     return changed;
 }
 

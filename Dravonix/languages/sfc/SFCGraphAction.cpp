@@ -28,6 +28,16 @@ qe::CPoint CSFCGraphAction::PixelOriginFor(int cw, int ch) const
 void CSFCGraphAction::SetInitial(bool on)
 {
     m_initial = on ? 1 : 0;
+    // The initial step has no input: a step made initial drops its unwired input pin (kept, it was saved
+    // unconnected and the build refused the chart's first step).
+    if (!on)
+        return;
+    for (auto it = m_pins.begin(); it != m_pins.end(); ++it)
+        if ((*it)->GetDirection() == PINDIR_INPUT && !(*it)->GetConnection()) {
+            delete *it;
+            m_pins.erase(it);
+            return;
+        }
 }
 
 void CSFCGraphAction::CreateDefaultPins()

@@ -156,6 +156,7 @@ public:
     qe::CRect GetPCodeMarkRect() const { return m_pMark; }
 
     bool IsInitial() const { return m_initial != 0; }
+    // Made initial, the step drops its input pin when nothing is wired to it.
     void SetInitial(bool on);
     // The input pin's wire taken off both its pins (the wire keeps its end records); null for an initial
     // step or an unwired pin. The output pin's likewise.

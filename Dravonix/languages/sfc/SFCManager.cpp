@@ -451,6 +451,17 @@ bool CSFCManager::AddBlockToNetwork(CNetworkWnd* network, CGraphBlock* block, bo
     return true;
 }
 
+void CSFCManager::NumberNewBlock(CNetworkWnd* network, CGraphBlock* block) const
+{
+    if (!block || (block->GetType() != FBDOBJ_SFCTRANSITION && block->GetType() != FBDOBJ_SFCJUMP))
+        return;
+    const int number = MaxNumber(network, block->GetType()) + 1;
+    block->SetNumber(number);
+    if (block->GetType() == FBDOBJ_SFCTRANSITION)
+        if (auto* transition = dynamic_cast<CSFCGraphBlock*>(block))
+            transition->SetName(std::to_wstring(number));
+}
+
 int CSFCManager::MaxNumber(CNetworkWnd* network, int type) const
 {
     int max = 0;

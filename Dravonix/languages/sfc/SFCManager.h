@@ -87,6 +87,9 @@ public:
     // The wire's end (source or destination) on the block's free pin at the end's point.
     bool ConnectWireEnd(CConnection* wire, CGraphBlock* block, bool source);
     bool AddBlockToNetwork(CNetworkWnd* network, CGraphBlock* block, bool renumber);
+    // A transition or jump drawn new takes the next number after the network's own (its identity "TR:n" or
+    // "J:n" is what the wires name; a transition shows its number); steps and other blocks are left alone.
+    void NumberNewBlock(CNetworkWnd* network, CGraphBlock* block) const;
 
     // --- code objects ---
     CPlcProgram* FindCode(const std::wstring& name) const;

@@ -70,10 +70,19 @@ double CSFCPrintManager::ComputeFitScale()
     in.bodyHeight = BodyRect().Height();
     in.footerHeight = 0; // the body already ends above the title block
     m_scale = sfcprint::FitScale(in);
+    if (in.fitToPage)
+        m_scale = ReadableScale(m_scale, m_scale / 0.9, GetDrawFontTenths());
     return m_scale;
 }
 
 void CSFCPrintManager::DrawBlock(qe::CDC& dc, CGraphBlock& block)
 {
+    // A step's texts are drawn in the font in force: the chart's font at the engine's own (screen) size, which
+    // the network's mapping scales onto the paper. The page's number font in force before is in the page's
+    // units and the mapping enlarged it again (steps printed at 50 points, cut to "I...").
+    qe::CFont font;
+    font.CreatePointFont(GetDrawFontTenths(), GetDrawFontFace(), nullptr);
+    qe::CFont* old = dc.SelectObject(&font);
     block.DrawForPrint(&dc, 0);
+    dc.SelectObject(old);
 }

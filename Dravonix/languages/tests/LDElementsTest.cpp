@@ -10,6 +10,7 @@
 #include "Dravonix/languages/LDManager.h"
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
+#include "os/ImageDC.h"
 #include "os/Profile.h"
 
 namespace {
@@ -17,6 +18,33 @@ namespace {
 struct Scale : CLDScaleProvider {
     qe::CSize GetCellSize() const override { return {20, 20}; }
     double GetZoom() const override { return 1.0; }
+};
+
+// Pixels without text: an element's symbol and frame as the screen gets them.
+class PixelDC : public qe::CImageDC {
+public:
+    using CImageDC::CImageDC;
+    std::unique_ptr<qe::CDC> CreateCompatibleDC() const override { return std::make_unique<PixelDC>(nullptr); }
+    void DevText(qe::CPoint, std::wstring_view, const qe::DevFont&, qe::COLORREF, std::optional<unsigned>) override {}
+    qe::CSize DevTextExtent(const qe::DevFont&, std::wstring_view text) const override
+    {
+        return {int(text.size()) * 8, 16};
+    }
+    qe::TEXTMETRIC DevTextMetrics(const qe::DevFont&) const override
+    {
+        qe::TEXTMETRIC m;
+        m.tmHeight = 16;
+        m.tmAscent = 12;
+        m.tmDescent = 4;
+        m.tmAveCharWidth = m.tmMaxCharWidth = 8;
+        return m;
+    }
+};
+
+struct PixelView : CGraphManagerViewIntf {
+    qe::PixelImage screen{200, 120};
+    PixelDC dc{&screen};
+    qe::CDC* GetViewDC() override { return &dc; }
 };
 
 struct Fixture {
@@ -171,4 +199,44 @@ TEST(LDElements, ModelExchange)
     EXPECT_EQ(back.GetKind(), LDKIND_NEGATIVE);
     EXPECT_EQ(back.GetGridPos(), qe::CPoint(3, 3));
     EXPECT_EQ(back.PinByName(L"O")->GetGridPos(), qe::CPoint(5, 3));
+}
+
+TEST(LDElements, SelectionIsDrawnAroundTheSymbol)
+{
+    // A selected contact keeps its symbol on the grid's background, drawn in the selection colour, with a frame
+    // in that colour just outside it; unselected, nothing of that colour is drawn.
+    Fixture f;
+    PixelView view;
+    f.engine.SetViewCallback(&view);
+    const std::uint32_t background = qe::PixelOf(f.engine.BkgndGridColor());
+    const std::uint32_t selection = qe::PixelOf(f.engine.SelConnectionColor());
+    ASSERT_NE(background, selection);
+    auto contact = f.Element<CGraphContact>(L"Motor", 2, 3);
+    const qe::CPoint at = contact->GetPixelPos();
+    const qe::CRect local = contact->GetBodyRect();
+    const qe::CRect body(local.left + at.x, local.top + at.y, local.right + at.x, local.bottom + at.y);
+    auto count = [&](const qe::CRect& area, std::uint32_t colour) {
+        int n = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                n += view.screen.Contains(x, y) && view.screen.At(x, y) == colour;
+        return n;
+    };
+    for (bool selected : {false, true}) {
+        view.screen = qe::PixelImage(200, 120, 0x123456);
+        contact->Select(selected ? 1 : 0);
+        contact->Draw(&view.dc, 0);
+        // Most of the body is background either way: the symbol is not hidden under a filled box.
+        EXPECT_GT(count(body, background), body.Width() * body.Height() / 2) << selected;
+        // The symbol's bars are in the selection colour when selected, in the ladder's colour when not.
+        EXPECT_EQ(count(body, selection) >= 2 * body.Height(), selected);
+        EXPECT_EQ(count(body, qe::PixelOf(f.engine.ObjectLDColor())) >= 2 * body.Height(), !selected);
+        // The frame's left edge lies left of the body, crossed only by the wire at the row line.
+        const qe::CRect frameLeft(body.left - 3, body.top, body.left - 2, body.bottom);
+        if (selected)
+            EXPECT_GE(count(frameLeft, selection), body.Height() - 1);
+        else
+            EXPECT_EQ(count(frameLeft, selection), 0);
+    }
+    f.engine.SetViewCallback(nullptr);
 }

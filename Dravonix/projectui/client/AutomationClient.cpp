@@ -8,6 +8,8 @@
 //   qe_automation_client opened                             prints whether the shared project is open
 //   qe_automation_client ide                                a running IDE: opens an editor, saves
 //   qe_automation_client full                               OpenFullInstance on a program started by COM
+//   qe_automation_client frame <library>                    a running IDE: the members answered by its frame and
+//                                                           the global-variable functions through CallFunction
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -162,6 +164,44 @@ int Scenario(const std::wstring& project, const std::wstring& comm)
     return 0;
 }
 
+// The members that ask the running IDE's frame: its global-variable documents and declarations (the framework's
+// "extfunct." functions, with the group parameter on), the reload of the global variables, a task change the frame
+// hears of, a library's editor closed by the refresh of the libraries, and a target change the frame refuses.
+int FrameMembers(const std::wstring& library)
+{
+    Client c;
+    if (!Create(c))
+        return 2;
+    Print("opened", Text(c.Call(L"Opened", {}, qe::DISPATCH_PROPERTYGET)));
+    Print("automation", Text(c.Call(L"Automation", {}, qe::DISPATCH_PROPERTYGET)));
+    Variant framework = c.Call(L"GetQeCOMInterface");
+    auto function = [&](const char* step, const wchar_t* name, std::vector<Variant> args) {
+        args.insert(args.begin(), Variant(std::wstring(L"extfunct.") + name));
+        qe::HRESULT hr = qe::S_OK;
+        const Variant answer =
+            Client::CallOn(framework.GetDispatch(), L"CallFunction", std::move(args), qe::DISPATCH_METHOD, &hr);
+        Print(step, hr == qe::S_OK ? Text(answer) : "failed");
+    };
+    function("groups-on", L"SetGroupParameterSupported", {Variant(std::int32_t(1))});
+    function("valid-counters", L"IsGlobalVarsIECDeclarationValid", {Variant(L"Counters")});
+    function("valid-belt", L"IsGlobalVarsIECDeclarationValid", {Variant(L"Belt")});
+    function("modified-before", L"IsGlobalVarsModified", {Variant(L"Belt")});
+    function("reload", L"ReloadGlobalVars", {Variant(L"Belt")});
+    function("modified-after", L"IsGlobalVarsModified", {Variant(L"Belt")});
+    function("modified-counters", L"IsGlobalVarsModified", {Variant(L"Counters")});
+    function("workspace", L"UpdateWorkspaceGlobalVariables", {});
+    function("groups-off", L"SetGroupParameterSupported", {Variant(std::int32_t(0))});
+    Print("refreshglobals", Text(c.Call(L"RefreshGlobalVariables")));
+    Print("addtotask", Text(c.Call(L"AddProgramToTask", {L"Stepper", L"Slow"})));
+    Print("programs1", Text(c.Call(L"GetProgramsList", {std::int32_t(1)})));
+    Print("addlib", Text(c.Call(L"AddLibrary", {library, false, true})));
+    Print("openlib", Text(c.Call(L"OpenPLCObject", {L"Twice"})));
+    Print("refreshlibs", Text(c.Call(L"RefreshAllLibraries")));
+    Print("changetarget", Text(c.Call(L"ChangeTarget", {L"NoSuchTarget"})));
+    Print("opened-after", Text(c.Call(L"Opened", {}, qe::DISPATCH_PROPERTYGET)));
+    return 0;
+}
+
 int HoldLock(const std::wstring& project, const std::wstring& comm)
 {
     Client c;
@@ -205,6 +245,8 @@ int main(int argc, char** argv)
         Print("show", Text(c.Call(L"ShowMainWnd", {std::int32_t(1)})));
         return 0;
     }
+    if (mode == "frame" && argc == 3)
+        return FrameMembers(qe::WideFromUtf8(argv[2]));
     if (mode == "ide") {
         // A running IDE with its frame: the client opens an object's editor there and saves through the frame.
         Client c;
@@ -219,6 +261,8 @@ int main(int argc, char** argv)
         Print("modified", Text(c.Call(L"IsModified", {}, qe::DISPATCH_PROPERTYGET)));
         return 0;
     }
-    std::fputs("usage: qe_automation_client scenario|holdlock <project> <comm string> | opened | ide | full\n", stderr);
+    std::fputs("usage: qe_automation_client scenario|holdlock <project> <comm string> | opened | ide | full | "
+               "frame <library>\n",
+               stderr);
     return 64;
 }

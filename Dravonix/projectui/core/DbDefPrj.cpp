@@ -1,6 +1,10 @@
 #include "Dravonix/projectui/core/DbDefPrj.h"
 
 #include <cstddef>
+#include <cwchar>
+#include <cwctype>
+#include <iterator>
+#include <string_view>
 
 namespace {
 const MEMODB_REC kVersionFields[] = {{L"descr", MEMODB_STRING, 30, offsetof(DBDEFVER, descr)},
@@ -44,4 +48,38 @@ void CDbDefPrj::InitRecords()
     m_languages.SetKeyword(L"LANG");
     m_languages.SetHeaderComment(L";\n;\tLanguage type\n;\n");
     AddRecordType(&m_languages);
+}
+
+namespace {
+// The field's extension, lower case ("" without one).
+std::wstring LowerExtension(const wchar_t* field, std::size_t size)
+{
+    const std::wstring_view text(field, wcsnlen(field, size));
+    const std::size_t dot = text.find_last_of(L".\\/");
+    if (dot == std::wstring_view::npos || text[dot] != L'.')
+        return {};
+    std::wstring extension(text.substr(dot));
+    for (wchar_t& c : extension)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return extension;
+}
+} // namespace
+
+DefFileOwner OwnerOf(CDbDefPrj& database)
+{
+    for (int i = 0; i < database.m_targets.GetRecordCount(); ++i) {
+        const auto* record = static_cast<const DBDEFTARG*>(database.m_targets.GetRecord(i));
+        if (!record)
+            continue;
+        auto isDisplayFile = [](const wchar_t* field, std::size_t size) {
+            const std::wstring extension = LowerExtension(field, size);
+            return extension == L".def" || extension == L".plf" || extension == L".plb";
+        };
+        if (isDisplayFile(record->tar, std::size(record->tar)))
+            return DefFileOwner::HmiDesigner;
+        for (const auto& file : record->file)
+            if (isDisplayFile(file, std::size(file)))
+                return DefFileOwner::HmiDesigner;
+    }
+    return DefFileOwner::Ide;
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <cwctype>
 #include <filesystem>
+#include <memory>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -164,6 +165,72 @@ std::wstring Joined(const std::wstring& folder, const std::wstring& name)
 {
     return folder.empty() || folder.back() == L'/' ? folder + name : folder + L"/" + name;
 }
+} // namespace
+
+namespace {
+std::vector<std::wstring> FindDefFiles(const std::wstring& folder)
+{
+    std::vector<std::wstring> defFiles;
+    std::error_code ec;
+    for (fs::directory_iterator it(qe::PathFromWide(Slashed(folder)), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && qe::EqualsNoCase(qe::WideFromPath(it->path().extension()), L".def"))
+            defFiles.push_back(qe::WideFromPath(it->path()));
+    }
+    std::sort(defFiles.begin(), defFiles.end());
+    return defFiles;
+}
+
+bool LoadDefFile(CDbDefPrj& database, const std::wstring& path, std::wstring& errorLog)
+{
+    int loaded = 0;
+    try {
+        loaded = database.Load(path);
+    } catch (CTextDbException* error) {
+        delete error;
+        errorLog += fmt::sprintf(L"%s - Invalid file format\n", path);
+        return false;
+    }
+    if (!loaded) {
+        errorLog += fmt::sprintf(L"%s - Unable to open file\n", path);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+std::vector<std::pair<std::wstring, std::unique_ptr<CDbDefPrj>>> LoadOwnDefFiles(const std::wstring& folder,
+                                                                                 DefFileOwner owner,
+                                                                                 std::wstring& errorLog)
+{
+    std::vector<std::pair<std::wstring, std::unique_ptr<CDbDefPrj>>> defFiles;
+    for (const std::wstring& defFile : FindDefFiles(folder)) {
+        auto database = std::make_unique<CDbDefPrj>();
+        if (LoadDefFile(*database, defFile, errorLog) && OwnerOf(*database) == owner)
+            defFiles.emplace_back(defFile, std::move(database));
+    }
+    return defFiles;
+}
+
+bool MakeConversionCategory(const std::wstring& categoryFolder, const std::wstring& categoryFileName,
+                            const std::wstring& categoryText, std::wstring& errorLog)
+{
+    std::error_code ec;
+    for (const std::wstring& folder : {categoryFolder, Joined(categoryFolder, L"Targets")}) {
+        fs::create_directories(qe::PathFromWide(folder), ec);
+        if (!fs::is_directory(qe::PathFromWide(folder), ec)) {
+            errorLog += fmt::sprintf(L"Can not create directory %s\n", folder);
+            return false;
+        }
+    }
+    const std::wstring categoryFile = Joined(categoryFolder, categoryFileName);
+    if (!fs::exists(qe::PathFromWide(categoryFile), ec) &&
+        !CFileManager::WriteFullFile(categoryFile, categoryText, CFileManager::typeAnsi)) {
+        errorLog += fmt::sprintf(L"Can not create category file %s\n", categoryFile);
+        return false;
+    }
+    return true;
+}
 
 bool RenameToBak(const std::wstring& path)
 {
@@ -172,12 +239,12 @@ bool RenameToBak(const std::wstring& path)
     return !ec;
 }
 
-// A file name of a record names a file directly in the source folder: no folder part (either separator), no
-// drive, no "..".
-bool StaysInside(const std::wstring& field)
+bool IsPlainFileName(const std::wstring& field)
 {
-    return field.find_first_of(L"/\\:") == std::wstring::npos && field != L".." && field != L".";
+    return !field.empty() && field.find_first_of(L"/\\:") == std::wstring::npos && field != L".." && field != L".";
 }
+
+namespace {
 
 // The element and parent of a converted file, by its extension.
 struct FileSlot {
@@ -206,55 +273,24 @@ FileSlot SlotOf(const std::wstring& file)
 bool CPrsDefFile::ConvertOldTargetDefs(const std::wstring& defFolder, const std::wstring& sourceFolder)
 {
     m_errorText.clear();
-    std::vector<std::wstring> defFiles;
-    std::error_code ec;
-    for (fs::directory_iterator it(qe::PathFromWide(Slashed(defFolder)), ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_regular_file(typeError) && qe::EqualsNoCase(qe::WideFromPath(it->path().extension()), L".def"))
-            defFiles.push_back(qe::WideFromPath(it->path()));
-    }
+    // The files of this program (OwnerOf): the HMI designer converts the others after us.
+    auto defFiles = LoadOwnDefFiles(defFolder, DefFileOwner::Ide, m_errorText);
     if (defFiles.empty())
-        return true;
-    std::sort(defFiles.begin(), defFiles.end());
-
+        return m_errorText.empty();
     const std::wstring categoryFolder = Joined(m_folder, L"ConvertedTargetDefs");
     const std::wstring targetsFolder = Joined(categoryFolder, L"Targets");
-    for (const std::wstring& folder : {categoryFolder, targetsFolder}) {
-        fs::create_directories(qe::PathFromWide(folder), ec);
-        if (!fs::is_directory(qe::PathFromWide(folder), ec)) {
-            m_errorText += fmt::sprintf(L"Can not create directory %s\n", folder);
-            return false;
-        }
-    }
-    const std::wstring categoryFile = Joined(categoryFolder, L"ConvertedTargetDefs.pcc");
-    if (!fs::exists(qe::PathFromWide(categoryFile), ec) &&
-        !CFileManager::WriteFullFile(categoryFile,
-                                     L"<devicecategory name=\"ConvertedTargetDefs\"><description>Converted PLC "
-                                     L"Targets DEFs</description></devicecategory>",
-                                     CFileManager::typeAnsi)) {
-        m_errorText += fmt::sprintf(L"Can not create category file %s\n", categoryFile);
+    if (!MakeConversionCategory(categoryFolder, L"ConvertedTargetDefs.pcc",
+                                L"<devicecategory name=\"ConvertedTargetDefs\"><description>Converted PLC Targets "
+                                L"DEFs</description></devicecategory>",
+                                m_errorText))
         return false;
-    }
     int converted = 0;
     // Sources are renamed ".BAK" only after every record of every file was converted, so that two records naming
     // one file both find it.
     std::set<std::wstring> convertedSources;
-    for (const std::wstring& defFile : defFiles) {
-        CDbDefPrj database;
-        int loaded = 0;
-        try {
-            loaded = database.Load(defFile);
-        } catch (CTextDbException* error) {
-            delete error;
-            m_errorText += fmt::sprintf(L"%s - Invalid file format\n", defFile);
-            continue;
-        }
-        if (!loaded) {
-            m_errorText += fmt::sprintf(L"%s - Unable to open file\n", defFile);
-            continue;
-        }
-        for (int i = 0; i < database.m_targets.GetRecordCount(); ++i)
-            if (ConvertTarget(*static_cast<const DBDEFTARG*>(database.m_targets.GetRecord(i)), sourceFolder,
+    for (auto& [defFile, database] : defFiles) {
+        for (int i = 0; i < database->m_targets.GetRecordCount(); ++i)
+            if (ConvertTarget(*static_cast<const DBDEFTARG*>(database->m_targets.GetRecord(i)), sourceFolder,
                               categoryFolder, targetsFolder, convertedSources))
                 ++converted;
         if (!RenameToBak(defFile))
@@ -308,7 +344,7 @@ bool CPrsDefFile::ConvertTarget(const DBDEFTARG& record, const std::wstring& sou
     for (const std::wstring& field : fields) {
         if (field.empty())
             continue;
-        if (!StaysInside(field)) {
+        if (!IsPlainFileName(field)) {
             m_errorText += fmt::sprintf(L"%s - Can not copy file\n", field);
             continue;
         }

@@ -7,10 +7,13 @@
 // Per-device paths: a text beginning with "/" follows the definition element ("/files/file" is
 // targetdef/files/file); "with folder" makes a file name absolute with the folder of the device's template.
 // Without a loaded list every query answers "", 0, false or 2147483647.
+#include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "Dravonix/projectui/core/DbDefPrj.h"
 #include "QeProjectCore/manager/CatalogQueryIntf.h"
 #include <pugixml.hpp>
 
@@ -19,6 +22,21 @@
 
 struct CNewProjectData;
 struct DBDEFTARG;
+
+// The old ".def" files of the folder that belong to `owner` (OwnerOf), read, sorted by path. A file that cannot be
+// read is one line in the log ("<path> - Unable to open file", "<path> - Invalid file format") and is left as it is.
+std::vector<std::pair<std::wstring, std::unique_ptr<CDbDefPrj>>> LoadOwnDefFiles(const std::wstring& folder,
+                                                                                 DefFileOwner owner,
+                                                                                 std::wstring& errorLog);
+// The catalogue category the conversion writes into: its folder, the folder's "Targets" and the category file of
+// that name and text (written only when missing). False with one line in the log when one of them cannot be made.
+bool MakeConversionCategory(const std::wstring& categoryFolder, const std::wstring& categoryFileName,
+                            const std::wstring& categoryText, std::wstring& errorLog);
+// Renames the file to its name + ".BAK"; false when that fails.
+bool RenameToBak(const std::wstring& path);
+// A file field of a record names a file directly in its source folder: not empty, no folder part (either
+// separator), no drive, neither "." nor "..". Anything else would copy from outside that folder.
+bool IsPlainFileName(const std::wstring& field);
 
 class CPrsDefFile : public CCatalogQueryIntf {
 public:
@@ -38,10 +56,11 @@ public:
     qe::RefPtr<qe::IDispatch> Query(const std::wstring& xpath);
     // Fills the record from the device (id compared with case); false when no device has the id.
     bool FillNewProjectData(const std::wstring& deviceId, CNewProjectData& record);
-    // Converts the old ".def" target definitions of defFolder: each TARGVER record becomes a device template
-    // in the catalogue's category "ConvertedTargetDefs" (its files copied from sourceFolder into its "Targets"
-    // folder and renamed ".BAK", libraries excepted); each ".def" is renamed ".BAK". Never stops at a bad
-    // file or record; false when any problem was written to the error text (one line each).
+    // Converts the old ".def" target definitions of defFolder that are the IDE's (OwnerOf: the HMI designer's are
+    // left to it): each TARGVER record becomes a device template in the catalogue's category "ConvertedTargetDefs"
+    // (its files copied from sourceFolder into its "Targets" folder and renamed ".BAK", libraries excepted); each
+    // such ".def" is renamed ".BAK". A file that cannot be read is reported and left. Never stops at a bad file
+    // or record; false when any problem was written to the error text (one line each).
     bool ConvertOldTargetDefs(const std::wstring& defFolder, const std::wstring& sourceFolder);
     const std::wstring& GetErrorText() const { return m_errorText; }
     const std::wstring& GetFolder() const { return m_folder; }

@@ -77,12 +77,12 @@ private:
 
 // The "extfunct." host over the application: its catalogue, the main frame's project manager and output pane,
 // windows by handle, the framework frame's toolbars and the file dialogs of the toolkit. The global-variable
-// documents belong to the IDE's main frame, which does not offer them here yet: those functions answer false. The external save list is the
-// framework's.
+// documents are the main frame's (through the hooks). The external save list is the framework's.
 class CExtFunctAppHost : public CExtFunctHost {
 public:
     CExtFunctAppHost(CPrsDefFile& catalogue, const CAutomationServer::Hooks& hooks)
-        : m_catalogue(catalogue), m_manager(hooks.frameManager), m_selectOutputTab(hooks.selectOutputTab)
+        : m_catalogue(catalogue), m_manager(hooks.frameManager), m_selectOutputTab(hooks.selectOutputTab),
+          m_hooks(hooks)
     {}
     CPrjManager* GetPrjManager() override { return m_manager ? m_manager() : nullptr; }
     CPrsDefFile* GetCatalogue() override { return &m_catalogue; }
@@ -175,10 +175,26 @@ public:
             return std::nullopt;
         return dialog.GetPath().ToStdWstring();
     }
-    bool IsGlobalVarsModified(const std::wstring&) override { return false; }
-    bool IsGlobalVarsIECDeclarationValid(const std::wstring&) override { return true; }
-    void ReloadGlobalVars(const std::wstring&) override {}
-    void UpdateWorkspaceGlobalVariables() override {}
+    // The frame's global-variable documents and declarations; without a frame nothing is modified and no
+    // declaration can be judged (false: a caller must not take an unchecked group for a valid one).
+    bool IsGlobalVarsModified(const std::wstring& group) override
+    {
+        return m_hooks.isGlobalVarsModified && m_hooks.isGlobalVarsModified(group);
+    }
+    bool IsGlobalVarsIECDeclarationValid(const std::wstring& group) override
+    {
+        return m_hooks.isGlobalVarsDeclarationValid && m_hooks.isGlobalVarsDeclarationValid(group);
+    }
+    void ReloadGlobalVars(const std::wstring& group) override
+    {
+        if (m_hooks.reloadGlobalVars)
+            m_hooks.reloadGlobalVars(group);
+    }
+    void UpdateWorkspaceGlobalVariables() override
+    {
+        if (m_hooks.refreshGlobalVarsItem)
+            m_hooks.refreshGlobalVarsItem();
+    }
     bool AddExternalPrjSaveFunc(const qe::Variant& save, const qe::Variant& needsSave) override
     {
         auto* app = qe::shell::CQeFrameworkApp::Get();
@@ -209,6 +225,7 @@ private:
     CPrsDefFile& m_catalogue;
     std::function<CPrjManager*()> m_manager;
     std::function<void(int)> m_selectOutputTab;
+    CAutomationServer::Hooks m_hooks;
 };
 
 // The back end's bond to the main frame: the frame's project manager; opening, closing, saving and connecting
@@ -251,7 +268,10 @@ public:
         if (CPrjManager* manager = GetPrjManager())
             manager->Download(reload, false);
     }
-    bool ChangeTarget(const std::wstring&) override { return false; }
+    bool ChangeTarget(const std::wstring& targetId) override
+    {
+        return m_hooks.changeTarget && m_hooks.changeTarget(targetId);
+    }
     bool IsPrjModified() override
     {
         if (m_hooks.isPrjModified)
@@ -260,10 +280,31 @@ public:
         return manager && manager->IsModified();
     }
     bool OpenObject(CPlcObject* object) override { return m_hooks.openObject && m_hooks.openObject(object); }
-    void SendPrjEvent(unsigned, CPlcObject*) override {}
-    void CloseLibraryEditors() override {}
-    void CloseLibraryDocuments(CPlcObject*) override {}
-    bool ReloadGlobalVars() override { return false; }
+    void SendPrjEvent(unsigned code, CPlcObject* object) override
+    {
+        if (m_hooks.sendPrjEvent)
+            m_hooks.sendPrjEvent(code, object);
+    }
+    void CloseLibraryEditors() override
+    {
+        if (m_hooks.closeLibraryDocuments)
+            m_hooks.closeLibraryDocuments(nullptr);
+    }
+    void CloseLibraryDocuments(CPlcObject* module) override
+    {
+        if (m_hooks.closeLibraryDocuments && module)
+            m_hooks.closeLibraryDocuments(module);
+    }
+    // The open global-variable documents read the list again (marked modified), then the tree's item.
+    bool ReloadGlobalVars() override
+    {
+        if (!m_hooks.reloadGlobalVars)
+            return false;
+        m_hooks.reloadGlobalVars(std::wstring());
+        if (m_hooks.refreshGlobalVarsItem)
+            m_hooks.refreshGlobalVarsItem();
+        return true;
+    }
     bool GetSuppressQuestions() override { return m_suppress; }
     void SetSuppressQuestions(bool on) override { m_suppress = on; }
     IRefactoringFrame* GetRefactoringFrame() override

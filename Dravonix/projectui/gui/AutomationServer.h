@@ -36,6 +36,18 @@ public:
         std::function<void(int tab)> selectOutputTab; // a tab of the output pane, shown again
         std::function<qe::RefPtr<qe::IDispatch>()> frameworkInterface; // the framework's automation object
         std::function<IRefactoringFrame*()> refactoringFrame;          // the frame's side of a rename
+        // What the frame does for the automation members and extension functions that need it; each unset
+        // without a frame. A target change is quiet and reopens the project.
+        std::function<bool(const std::wstring& targetId)> changeTarget;
+        std::function<void(unsigned code, CPlcObject* object)> sendPrjEvent;
+        // The documents of a library's objects (the module), or of every library's (null).
+        std::function<void(CPlcObject* module)> closeLibraryDocuments;
+        // The global-variable documents by group name (empty: the whole list or any document) and the IEC
+        // declaration of the group; the project tree's item of the global variables.
+        std::function<bool(const std::wstring& group)> isGlobalVarsModified;
+        std::function<bool(const std::wstring& group)> isGlobalVarsDeclarationValid;
+        std::function<void(const std::wstring& group)> reloadGlobalVars;
+        std::function<void()> refreshGlobalVarsItem;
     };
 
     CAutomationServer();

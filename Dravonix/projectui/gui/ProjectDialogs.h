@@ -181,6 +181,8 @@ public:
     // A page of the caller's, placed before "Merge".
     void AddOwnerPage(wxWindow* page, const wxString& caption, bool select);
     CPPGeneralOption* GeneralPage() const { return m_general; }
+    // The language library path the caller handed in ("Settings"/"LangLib"), to be written back after OK.
+    const std::wstring& LibraryLanguagePath() const { return m_libraryLanguagePath; }
     CPrjPPMerge* MergePage() const { return m_merge; }
     // The pages' values, then the colour theme chosen on "General" (after the graphic editor's page stored
     // its colours, so that a change of theme drops them as the question said).

@@ -400,8 +400,9 @@ void BuildEvents(Sheet& s, wxBookCtrlBase* book)
         s.*edit.keep = text;
     }
     auto* group = new wxStaticBoxSizer(wxVERTICAL, page, "Environment variables");
+    // Two lines and the scroll bar's room (GTK's least for a text with scroll bars is 48 pixels: less, and it warns).
     auto* vars = new wxTextCtrl(group->GetStaticBox(), wxID_ANY, prjopt::kEnvironmentVariables, wxDefaultPosition,
-                                wxSize(400, 44), wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator,
+                                wxSize(400, 56), wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator,
                                 "environmentVariables");
     group->Add(vars, 1, wxEXPAND | wxALL, 4);
     top->Add(group, 0, wxEXPAND);

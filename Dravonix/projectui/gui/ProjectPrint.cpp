@@ -19,12 +19,14 @@
 
 #include "Dravonix/languages/GraphPrint.h"
 #include "Dravonix/languages/sfc/SFCPrintManager.h"
+#include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/symbols/PrjSymbols.h"
 #include "QeProjectCore/symbols/VarsString.h"
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcProgram.h"
 #include "os/gui/WxPrintDC.h"
+#include "text/gui/ListingPrintout.h"
 
 namespace {
 constexpr int kVariables = 100;
@@ -236,6 +238,11 @@ int CPrjPrintManager::Prepare(qe::CDC& dc)
     m_loaded = nullptr;
     if (!m_project)
         return 0;
+    // The session's page setup (paper margins) holds for every printer of the job.
+    for (CPrintManager* printer : {static_cast<CPrintManager*>(m_text.get()), static_cast<CPrintManager*>(m_fbd.get()),
+                                   static_cast<CPrintManager*>(m_ld.get()), static_cast<CPrintManager*>(m_ld2.get()),
+                                   static_cast<CPrintManager*>(m_sfc.get()), static_cast<CPrintManager*>(m_vars.get())})
+        ApplyPageSetup(*printer);
     CWorkspaceFileSystem& workspace = m_project->GetWorkspace();
     m_release = L"Release : " + workspace.GetRelease();
     m_author = L"Author : " + workspace.GetAuthor();
@@ -248,7 +255,7 @@ int CPrjPrintManager::Prepare(qe::CDC& dc)
     return int(m_entries.size());
 }
 
-void CPrjPrintManager::PrintJobPage(qe::CDC& dc, int index)
+void CPrjPrintManager::PrintJobPage(qe::CDC& dc, int index, qe::CDC* measure)
 {
     if (index < 0 || index >= int(m_entries.size()))
         return;
@@ -256,10 +263,11 @@ void CPrjPrintManager::PrintJobPage(qe::CDC& dc, int index)
     // Pages print in order: an object is set up again when its first page comes (the printers keep one object).
     const bool same = m_loaded && m_loaded->kind == entry.kind && m_loaded->pou == entry.pou;
     if (!same) {
+        qe::CDC& layout = measure ? *measure : dc;
         if (entry.kind == kVariables)
-            LoadGlobals(dc);
+            LoadGlobals(layout);
         else
-            LoadObject(dc, entry.kind, entry.pou);
+            LoadObject(layout, entry.kind, entry.pou);
         m_loaded = &entry;
     }
     if (m_progress)
@@ -277,11 +285,9 @@ CProjectPrintout::CProjectPrintout(CPrjPrintManager& manager, const wxString& ti
 
 void CProjectPrintout::OnPreparePrinting()
 {
-    if (wxDC* dc = GetDC()) {
-        m_laidOut = dc->GetSize();
-        qe::CWxPrintDC context(*dc);
-        m_pages = m_manager.Prepare(context);
-    }
+    m_measure = MeasurePrintLayout(*this);
+    m_pages = m_manager.Prepare(*m_measure);
+    TracePreviewPages(*this, std::max(1, m_pages));
 }
 
 void CProjectPrintout::GetPageInfo(int* minPage, int* maxPage, int* from, int* to)
@@ -292,14 +298,13 @@ void CProjectPrintout::GetPageInfo(int* minPage, int* maxPage, int* from, int* t
 
 bool CProjectPrintout::OnPrintPage(int page)
 {
-    wxDC* dc = GetDC();
-    if (!dc || !HasPage(page))
+    if (!HasPage(page))
         return false;
-    // A preview draws on a screen context: the page as laid out is fitted to the paper shown.
-    if (IsPreview())
-        FitThisSizeToPaper(m_laidOut.x > 0 ? m_laidOut : dc->GetSize());
-    qe::CWxPrintDC context(*dc);
-    m_manager.PrintJobPage(context, page - 1);
+    const auto context = MapPrintLayout(*this);
+    if (!context)
+        return false;
+    // Each object is laid out again as it was for the page list: on the measuring context.
+    m_manager.PrintJobPage(*context, page - 1, m_measure.get());
     return true;
 }
 
@@ -344,9 +349,10 @@ bool CPrjPrintManager::Print(wxWindow* parent)
     m_progress = nullptr;
     if (progress)
         progress->Destroy(), progress.release();
-    if (done)
+    if (done) {
         SessionPrintData() = printer.GetPrintDialogData().GetPrintData();
-    else if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
+        AltTraceInN(2, L"Printed %ls: %d pages", project.ToStdWstring(), printout.Pages());
+    } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
         wxMessageBox("Unable to print the project.", wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
                      wxOK | wxICON_ERROR, parent);
     return done;
@@ -358,16 +364,8 @@ void CPrjPrintManager::Preview(wxWindow* parent)
         return;
     const wxString project = m_project->GetWorkspace().GetPrjName();
     wxPrintDialogData data(SessionPrintData());
-    auto* preview = new wxPrintPreview(new CProjectPrintout(*this, project), new CProjectPrintout(*this, project), &data);
-    if (!preview->IsOk()) {
-        delete preview;
-        return;
-    }
-    auto* frame = new wxPreviewFrame(preview, parent ? wxGetTopLevelParent(parent) : nullptr,
-                                     project + " - Print Preview", wxDefaultPosition, wxSize(800, 900));
-    frame->SetName("projectPrintPreview");
-    frame->Initialize();
-    frame->Show();
+    ShowPrintPreview(new wxPrintPreview(new CProjectPrintout(*this, project), new CProjectPrintout(*this, project), &data),
+                     parent, project, "projectPrintPreview");
 }
 
 bool CPrjPrintManager::Config(wxWindow* parent)

@@ -64,8 +64,9 @@ public:
     // ---- the job on a drawing context
     // Lays the whole project out on the context; answers the page count (0 without a project).
     int Prepare(qe::CDC& dc);
-    // Prints page index (zero-based) of the last Prepare.
-    void PrintJobPage(qe::CDC& dc, int index);
+    // Prints page index (zero-based) of the last Prepare; each object is laid out again on `measure` (the
+    // context Prepare had) when given, else on the printing context.
+    void PrintJobPage(qe::CDC& dc, int index, qe::CDC* measure = nullptr);
     const std::vector<PageEntry>& JobPages() const { return m_entries; }
     // Told the object and page before each page prints.
     std::function<void(const std::wstring& object, int page, int pages)> m_progress;
@@ -120,7 +121,7 @@ public:
 private:
     CPrjPrintManager& m_manager;
     int m_pages = 0;
-    wxSize m_laidOut;
+    std::unique_ptr<qe::CDC> m_measure; // the context the job was laid out on
 };
 
 // The print options sheet "Print option": General (Print setup; Page setup disabled), Cover page,

@@ -160,6 +160,9 @@ bool GraphTriggerCommand(CDebugHost& h)
 {
     if (!h.CodeIdsMatch() || !EnsureDebugMode(h))
         return false;
+    // A closed (hidden) window of the graphic trigger comes back first, wherever the caret stands.
+    if (h.CheckDebugId() && h.ShowHiddenGraphTriggerWindow())
+        return false;
     return AtCaret(h, kMarkGraphTrigger, false, [&](const DebugPos& pos) {
         if (h.Exists(Point::Trigger, pos) || h.Exists(Point::Breakpoint, pos))
             return false;

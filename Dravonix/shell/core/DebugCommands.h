@@ -86,6 +86,8 @@ public:
     virtual std::pair<int, int> NextLines(const std::wstring&, int) { return {-1, -1}; }
     // The target stands halted at this breakpoint.
     virtual bool HaltedAt(const DebugPos&) { return false; }
+    // Shows the graphic trigger's window when it exists but is hidden; false when there is none to show.
+    virtual bool ShowHiddenGraphTriggerWindow() { return false; }
 };
 
 // A project is open, connected and not downloading; and, with debug mode off, nothing is modified and the

@@ -1,6 +1,7 @@
 #include "Dravonix/shell/core/FrameLogic.h"
 
 #include <cstdlib>
+#include <limits>
 
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "QeProjectCore/manager/PrjWindows.h"
@@ -19,16 +20,30 @@ Placement ResolveStartPlacement(qe::Profile& profile, int processShowCommand, in
         placement.showCommand = static_cast<int>(profile.GetInt(kSettings, L"WinPos", SW_SHOWMAXIMIZED));
     if (placement.showCommand == SW_SHOWMAXIMIZED)
         return placement;
+    bool inRange = true;
+    auto coordinate = [&](const wchar_t* key) {
+        const std::int64_t value = profile.GetInt(kSettings, key, 0);
+        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+            inRange = false;
+            return 0;
+        }
+        return static_cast<int>(value);
+    };
     Rect rect;
-    rect.top = static_cast<int>(profile.GetInt(kSettings, L"Top", 0));
-    rect.bottom = static_cast<int>(profile.GetInt(kSettings, L"Bottom", 0));
-    rect.left = static_cast<int>(profile.GetInt(kSettings, L"Left", 0));
-    rect.right = static_cast<int>(profile.GetInt(kSettings, L"Right", 0));
+    rect.top = coordinate(L"Top");
+    rect.bottom = coordinate(L"Bottom");
+    rect.left = coordinate(L"Left");
+    rect.right = coordinate(L"Right");
+    if (!inRange)
+        return placement;
     const bool anySet = rect.top != 0 || rect.bottom != 0 || rect.left != 0 || rect.right != 0;
     const bool onScreen =
         rect.top < screenHeight && rect.bottom < screenHeight && rect.left < screenWidth && rect.right < screenWidth;
-    // A rectangle turned inside out would give a frame of negative size: keep the default placement.
-    if (anySet && onScreen && rect.Width() > 0 && rect.Height() > 0)
+    // A rectangle turned inside out would give a frame of negative size, one wider or taller than an int a size
+    // the window cannot take: keep the default placement.
+    constexpr std::int64_t kMaxSize = std::numeric_limits<int>::max();
+    if (anySet && onScreen && rect.Width() > 0 && rect.Height() > 0 && rect.Width() <= kMaxSize &&
+        rect.Height() <= kMaxSize)
         placement.rect = rect;
     return placement;
 }

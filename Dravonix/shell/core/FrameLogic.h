@@ -28,8 +28,9 @@ enum ShowCommand : int {
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
+    // In 64 bits: the corners of a stored rectangle may lie as far apart as an int allows.
+    std::int64_t Width() const { return std::int64_t(right) - left; }
+    std::int64_t Height() const { return std::int64_t(bottom) - top; }
     bool operator==(const Rect&) const = default;
 };
 
@@ -40,7 +41,8 @@ struct Placement {
 
 // The start placement: a show command of 1, 5 or 10 becomes "Settings"/"WinPos" (default 3); unless the result
 // is 3, "Top", "Bottom", "Left", "Right" (default 0) give the rectangle when one is non-zero and top and bottom
-// lie below the screen height and left and right below the screen width.
+// lie below the screen height and left and right below the screen width. A stored number beyond an int keeps the
+// default placement.
 Placement ResolveStartPlacement(qe::Profile& profile, int processShowCommand, int screenWidth, int screenHeight);
 // What the frame writes when it is hidden: the normal-position rectangle and the show state.
 void SavePlacement(qe::Profile& profile, const Rect& normalRect, int showCommand);

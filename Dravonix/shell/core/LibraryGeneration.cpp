@@ -7,6 +7,7 @@
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "Dravonix/tree/core/ExportLib.h"
 #include "QeBase/FileManager.h"
 #include "QeBase/XmlDocument.h"
 #include "QeBase/XmlNode.h"
@@ -60,6 +61,30 @@ bool NeedsHeader(const CPlcObjList& objects)
     return false;
 }
 } // namespace
+
+bool CExportManagerWriter::Export(const LibraryExport& library)
+{
+    CExportLibMng writer;
+    writer.m_manager = &m_manager;
+    writer.m_silent = true;
+    for (CPlcObject* object : library.objects) {
+        const auto password = library.passwords.find(object->GetName());
+        writer.AddObject(object, password != library.passwords.end() ? password->second : std::wstring(),
+                         library.hidden.count(object->GetName()) != 0);
+    }
+    LIBEXPORTREC record;
+    record.path = library.path;
+    record.password = library.password;
+    record.version = library.version;
+    record.description = library.description;
+    // Mode 1 writes the library anew: whatever an older file held is replaced.
+    record.replace = library.mode == 1;
+    if (library.folder) {
+        record.folders = std::make_shared<pugi::xml_document>();
+        record.folders->append_copy(library.folder);
+    }
+    return writer.Export(std::move(record));
+}
 
 GenerationResult GenerateLibraries(std::list<TExportLibInfo>& records, const std::wstring& destination,
                                    const std::wstring& projectFolder, ILibraryExporter& exporter,

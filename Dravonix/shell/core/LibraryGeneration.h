@@ -5,7 +5,7 @@
 // POUs can be encrypted with the folder's password and hidden from the library's users.
 //
 // The library writer is the export manager of the project tree's dialogs; this code reaches it through
-// ILibraryExporter (the IDE hands the real one, tests a recording double).
+// ILibraryExporter (the IDE hands CExportManagerWriter, some tests a recording double).
 #include <list>
 #include <map>
 #include <string>
@@ -17,6 +17,7 @@
 
 class CFwHeaderGenerator;
 class CPlcObject;
+class CPrjManager;
 
 namespace libgen {
 
@@ -46,6 +47,17 @@ class ILibraryExporter {
 public:
     virtual ~ILibraryExporter() = default;
     virtual bool Export(const LibraryExport& library) = 0;
+};
+
+// The export manager (CExportLibMng) in its generation mode: silent, every library written anew with its own
+// folder tree, the POUs encrypted and hidden as the library says.
+class CExportManagerWriter : public ILibraryExporter {
+public:
+    explicit CExportManagerWriter(CPrjManager& manager) : m_manager(manager) {}
+    bool Export(const LibraryExport& library) override;
+
+private:
+    CPrjManager& m_manager;
 };
 
 struct GenerationResult {

@@ -491,6 +491,24 @@ std::string ColourPageForViewer(std::string html, const PageColours& c)
     return html;
 }
 
+std::string ViewerEncoding(std::string html)
+{
+    // The HTML window reads a byte order mark as three characters of text and takes no HTML5 "charset" tag:
+    // the copy drops the mark and names its encoding the way the window reads it.
+    if (html.starts_with(kBom))
+        html.erase(0, std::size(kBom) - 1);
+    static constexpr char kMeta[] = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
+    if (html.find(kMeta) != std::string::npos)
+        return html;
+    const std::size_t head = html.find("<head");
+    const std::size_t end = head == std::string::npos ? std::string::npos : html.find('>', head);
+    if (end != std::string::npos)
+        html.insert(end + 1, kMeta);
+    else
+        html.insert(0, kMeta);
+    return html;
+}
+
 std::wstring WriteViewerPage(const std::wstring& page)
 {
     const fs::path path(page);
@@ -506,7 +524,7 @@ std::wstring WriteViewerPage(const std::wstring& page)
     std::ofstream out(viewer, std::ios::binary | std::ios::trunc);
     if (!out)
         return {};
-    out << ColourPageForViewer(html.str(), ColoursOfCss(css.str()));
+    out << ViewerEncoding(ColourPageForViewer(html.str(), ColoursOfCss(css.str())));
     return out.flush() ? viewer.wstring() : std::wstring();
 }
 

@@ -53,6 +53,9 @@ PageColours ColoursOfCss(const std::string& css);
 // The body's colours as attributes, table heads with their background, headings and the kind line in their
 // font colours; the text is otherwise unchanged.
 std::string ColourPageForViewer(std::string html, const PageColours& colours);
+// The page without its byte order mark and with its encoding named in an http-equiv meta tag (the HTML window
+// shows the mark as text and reads the page as Latin-1 otherwise).
+std::string ViewerEncoding(std::string html);
 inline constexpr const wchar_t* kViewerPageFile = L"htmlObjInfo_view.html";
 // Writes the viewer's copy of the page (kViewerPageFile beside it, coloured by the CSS copy in its folder);
 // its path, or empty when the page cannot be read or the copy written.

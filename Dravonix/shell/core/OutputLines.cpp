@@ -1,6 +1,7 @@
 #include "Dravonix/shell/core/OutputLines.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 
 #include "os/Utf8.h"
@@ -228,4 +229,48 @@ std::vector<int> COutputTabs::RemoveProjectTabs()
 int COutputTabs::OutputSelectionIndex(int controlId)
 {
     return controlId >= 1001 && controlId <= 1003 ? controlId - 1001 : -1;
+}
+
+COutputViewSync::Step COutputViewSync::Take(COutputLines::Update update)
+{
+    Step step;
+    const bool moved = update.cleared || update.revision != m_shownRevision;
+    if (!moved && m_backlog.empty())
+        return step;
+    step.changed = true;
+    if (update.cleared) {
+        step.clear = true;
+        m_shownLines = 0;
+        m_endsWithBreak = false;
+        m_backlog.clear();
+    }
+    if (moved) {
+        m_shownRevision = update.revision;
+        if (update.firstLine < m_shownLines) {
+            // Lines already shown changed (the last one, written on): they and all after them are written again.
+            step.removeFromLine = static_cast<long>(update.firstLine);
+            m_shownLines = update.firstLine;
+            m_endsWithBreak = m_shownLines > 0;
+            m_backlog.assign(std::make_move_iterator(update.lines.begin()), std::make_move_iterator(update.lines.end()));
+        } else {
+            // The backlog holds the lines from m_shownLines on: keep those before the first changed one.
+            m_backlog.resize(std::min(m_backlog.size(), update.firstLine - m_shownLines));
+            m_backlog.insert(m_backlog.end(), std::make_move_iterator(update.lines.begin()),
+                             std::make_move_iterator(update.lines.end()));
+        }
+    }
+    const std::size_t count = std::min(m_backlog.size(), m_chunkLines);
+    if (count > 0) {
+        step.append = m_shownLines > 0 && !m_endsWithBreak ? L"\n" : L"";
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i)
+                step.append += L'\n';
+            step.append += m_backlog[i];
+        }
+        m_backlog.erase(m_backlog.begin(), m_backlog.begin() + static_cast<std::ptrdiff_t>(count));
+        m_shownLines += count;
+        m_endsWithBreak = false;
+    }
+    step.more = !m_backlog.empty();
+    return step;
 }

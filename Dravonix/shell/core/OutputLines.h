@@ -9,6 +9,7 @@
 // there to the end (the last one possibly unfinished); the view replaces its text from that line on.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -63,6 +64,56 @@ public:
     // Tests: a smaller limit.
     void SetMaxLines(std::size_t lines) { m_maxLines = lines < 10 ? 10 : lines; }
 };
+
+// What a text window shows of a COutputLines, and the edits that bring it up to date, toolkit-free. The window takes
+// the model's update (TakeUpdate) and applies the step: empty itself, remove its text from the start of a line to
+// the end, append a text. At most kChunkLines lines are appended a step, so that a flood of lines never holds the
+// user-interface thread long; `more` asks for another step (Next) after the toolkit had its turn.
+class COutputViewSync {
+public:
+    static constexpr std::size_t kChunkLines = 2048;
+
+    // At most that many lines a step (at least 1).
+    explicit COutputViewSync(std::size_t chunkLines = kChunkLines) : m_chunkLines(chunkLines ? chunkLines : 1) {}
+
+    struct Step {
+        bool changed = false;    // anything to do at all
+        bool clear = false;      // empty the window first
+        long removeFromLine = -1; // then remove from the start of this line to the end (-1: nothing)
+        std::wstring append;     // then append this text
+        bool more = false;       // lines wait for the next step
+    };
+    Step Take(COutputLines::Update update);
+    // The next chunk of the lines that wait.
+    Step Next() { return Take({false, m_shownLines, {}, m_shownRevision}); }
+    std::size_t ShownLines() const { return m_shownLines; }
+
+private:
+    std::uint64_t m_shownRevision = 0;
+    std::size_t m_shownLines = 0;        // lines now in the window (the last one possibly partial)
+    bool m_endsWithBreak = false;        // the window's text ends with the line break before line m_shownLines
+    std::deque<std::wstring> m_backlog;  // lines from m_shownLines on, not yet in the window
+    std::size_t m_chunkLines;
+};
+
+// Applies a step to a text window of the toolkit: any class with Freeze, Thaw, XYToPosition, Remove,
+// GetLastPosition and AppendText of a wide text, as the toolkit's text control has them (the toolkit stays out of
+// this library). Asking for the next step when `more` is the caller's.
+template <class TextWindow> void ApplyOutputStep(TextWindow& window, const COutputViewSync::Step& step)
+{
+    if (!step.changed)
+        return;
+    window.Freeze();
+    if (step.clear)
+        window.Remove(0, window.GetLastPosition());
+    if (step.removeFromLine >= 0) {
+        const long from = step.removeFromLine == 0 ? 0 : window.XYToPosition(0, step.removeFromLine);
+        window.Remove(from < 0 ? 0 : from, window.GetLastPosition());
+    }
+    if (!step.append.empty())
+        window.AppendText(step.append);
+    window.Thaw();
+}
 
 // An output tab's model as the project manager sees it (COutWindow); the GUI tab holds one and shows it.
 // Text may also be echoed to the standard output (console runs).

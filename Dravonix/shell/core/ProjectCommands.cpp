@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Dravonix/shell/core/ShellStrings.h"
+#include "QeShell/core/ExtensionMng.h"
 
 namespace prjcmd {
 
@@ -15,10 +16,7 @@ bool CProjectCommands::IsPrjModified() const
 
 bool CProjectCommands::AnyExternalNeedsSave() const
 {
-    for (const ExternalSave& registration : m_external)
-        if (registration.first && registration.first())
-            return true;
-    return false;
+    return m_extensions && m_extensions->AnyExternalNeedsSave();
 }
 
 int CProjectCommands::SaveModifiedProject(bool ask)
@@ -41,12 +39,9 @@ int CProjectCommands::SaveModifiedProject(bool ask)
         }
     }
     if (external) {
-        for (const ExternalSave& registration : m_external)
-            if (registration.first && registration.first()) {
-                if (registration.second)
-                    registration.second();
-                modified = IsPrjModified();
-            }
+        if (!m_extensions->SaveExternalProjects())
+            return IDCANCEL;
+        modified = IsPrjModified();
     }
     if (modified) {
         m_saving = true;
@@ -74,7 +69,6 @@ bool CProjectCommands::CloseProject(bool ask)
         m_host.DropWorkspaceStatus();
     }
     m_host.DropProjectHelpers();
-    m_external.clear();
     const bool closed = m_host.ClosePrjManager(ask);
     m_host.RestoreDefaultLayout();
     return closed;

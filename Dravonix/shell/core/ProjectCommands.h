@@ -1,11 +1,15 @@
 #pragma once
 // The main frame's project life without windows: closing the project (with the save question and the external
-// save registrations), saving a modified project, opening a project file, the frame title and the paths of
+// projects' save pairs the framework's extension manager keeps), saving a modified project, opening a project file, the frame title and the paths of
 // New project and Save As. The frame implements IProjectHost with the project manager and its windows.
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace qe::shell {
+class CExtensionMng;
+}
 
 namespace prjcmd {
 
@@ -54,8 +58,6 @@ public:
     virtual void AfterOpen(const std::wstring& path) = 0;
 };
 
-// Registered by extensions: {needs-save query, save function}.
-using ExternalSave = std::pair<std::function<bool()>, std::function<void()>>;
 
 class CProjectCommands {
 public:
@@ -64,7 +66,8 @@ public:
     // IsPrjModified: a project is open and it or a document is modified.
     bool IsPrjModified() const;
     // IDYES, IDNO or IDCANCEL. A failed write answers IDCANCEL: whoever asked (close, import, generation)
-    // stops, and the message was shown once by SaveProject.
+    // stops, and the message was shown once by SaveProject. So does a failed save of an external project (its
+    // extension shows why): closing would lose its changes.
     int SaveModifiedProject(bool ask);
     // False when the user cancelled, the download before disconnection was refused, the save failed or the
     // project manager refused; true also without a project.
@@ -77,13 +80,14 @@ public:
     bool IsSavingAs() const { return m_savingAs; }
     void SetSavingAs(bool on) { m_savingAs = on; }
 
-    void AddExternalSave(ExternalSave registration) { m_external.push_back(std::move(registration)); }
+    // The extensions' save pairs (an extension's own project saved with this one): the manager keeps them until
+    // their extension ends, across project closes and opens. None set: there are none.
+    void SetExtensions(qe::shell::CExtensionMng* extensions) { m_extensions = extensions; }
     bool AnyExternalNeedsSave() const;
-    std::size_t ExternalSaveCount() const { return m_external.size(); }
 
 private:
     IProjectHost& m_host;
-    std::vector<ExternalSave> m_external;
+    qe::shell::CExtensionMng* m_extensions = nullptr;
     bool m_saving = false;
     bool m_savingAs = false;
 };

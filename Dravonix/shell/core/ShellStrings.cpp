@@ -42,6 +42,7 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {1815, L"CopyOf_%s"},
     {175, L"Upload in progress"},
     {1519, L"Project options"},
+    {1680, L"Program options"},
     // Simulation mode.
     {173, L"No target definition file for simulator (TGSX) found.\nUnable to run simulator"},
     {1859, L"Unable to run simulation"},
@@ -82,11 +83,10 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {1914, L"PLC application currently executing on the target device and on-board source code file do not match.\n"
            L"An updated source code file is available.\n\nDownload that file now?"},
     {111, L"Oscilloscope"},
-    {119, L"https://www.dravonix.example/"},
     {125, L"Debug"},
     {134, L"Error converting old DEF files"},
     {136, L"Error loading catalog from\n"},
-    {137, L"DRManual.pdf"},
+    {137, L"index.html"},
     {139, L"The Redistributable Source Module must be unpacked.\nPlease select the destination folder for the "
           L"unpacked project"},
     {145, L"Operators and blocks"},

@@ -46,8 +46,13 @@ void OnTaskAddProgram(CTaskHost& host)
     if (!task)
         return;
     const std::wstring program = host.ChooseProgram();
-    if (!program.empty())
-        AddProgramToTask(host, program, task);
+    if (program.empty() || AddProgramToTask(host, program, task))
+        return;
+    // Nothing added: say why rather than nothing.
+    const CPlcTask* programs = host.ProgramsOf(task->GetName());
+    host.Tell(programs && programs->FindProgram(program) >= 0
+                  ? L"The program " + program + L" already runs in the task " + task->GetName() + L"."
+                  : L"The program " + program + L" cannot be added to the task " + task->GetName() + L".");
 }
 
 void OnTaskRemoveProgram(CTaskHost& host)

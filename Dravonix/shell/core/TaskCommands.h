@@ -32,6 +32,8 @@ public:
     // The programs' browser: the chosen program's name, empty on Cancel.
     virtual std::wstring ChooseProgram() = 0;
     virtual void ConfigureTask(CPlcObject* task) = 0;
+    // A refusal told to the user (a warning box in the frame).
+    virtual void Tell(const std::wstring& text) { (void)text; }
 };
 
 // The shared step of Add program and the new-program command: false when nothing was added.

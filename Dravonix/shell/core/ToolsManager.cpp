@@ -4,9 +4,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wordexp.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "os/Utf8.h"
@@ -24,41 +25,64 @@ std::wstring Key(const wchar_t* name, size_t index)
     return std::wstring(name) + std::to_wstring(index);
 }
 
-// Every character the shell would take as syntax (and wordexp refuses or runs) is escaped outside single
-// quotes, so that it reaches the program as text.
-std::string EscapeShellSyntax(const std::string& line)
+bool IsBlank(char c)
 {
-    std::string out;
-    bool single = false, escaped = false;
-    for (char c : line) {
-        if (escaped) {
-            out += c;
-            escaped = false;
-            continue;
-        }
-        if (c == '\'' )
-            single = !single;
-        else if (!single && c == '\\')
-            escaped = true;
-        else if (!single && std::string_view("$`|&;<>(){}\n").find(c) != std::string_view::npos)
-            out += '\\';
-        out += c;
-    }
-    return out;
+    return c == ' ' || c == '\t' || c == '\n';
 }
 
-std::vector<std::string> Expand(const std::string& line, int& error)
+bool IsNameStart(char c)
 {
-    std::vector<std::string> words;
-    wordexp_t expanded{};
-    error = wordexp(line.c_str(), &expanded, WRDE_NOCMD | WRDE_UNDEF);
-    if (error == 0) {
-        for (size_t i = 0; i < expanded.we_wordc; ++i)
-            words.emplace_back(expanded.we_wordv[i]);
+    return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsNameChar(char c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+
+// At text[at] == '$': "$NAME" or "${NAME}" of a variable the environment sets becomes its value (one piece of
+// the word, never split); an unset variable stays as it was written, and a '$' before anything else is a
+// plain '$' ("$(...)", "$((...))", "$[...]" are text). Answers the index after what was read.
+std::size_t ExpandVariable(const std::string& text, std::size_t at, std::string& word)
+{
+    const bool braced = at + 1 < text.size() && text[at + 1] == '{';
+    const std::size_t start = at + (braced ? 2 : 1);
+    std::size_t end = start;
+    if (end < text.size() && IsNameStart(text[end]))
+        while (end < text.size() && IsNameChar(text[end]))
+            ++end;
+    if (end == start || (braced && (end >= text.size() || text[end] != '}'))) {
+        word += '$';
+        return at + 1;
     }
-    if (error == 0 || error == WRDE_NOSPACE)
-        wordfree(&expanded);
-    return words;
+    const std::size_t after = braced ? end + 1 : end;
+    if (const char* value = std::getenv(text.substr(start, end - start).c_str()))
+        word += value;
+    else
+        word.append(text, at, after - at);
+    return after;
+}
+
+// At text[at] == '"': the quoted text up to its closing quote, where '\' keeps a following '$', '`', '"' or
+// '\' and variables expand. Answers the index after the closing quote, npos when it is missing.
+std::size_t ReadDoubleQuoted(const std::string& text, std::size_t at, std::string& word)
+{
+    std::size_t i = at + 1;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"')
+            return i + 1;
+        if (c == '\\' && i + 1 < text.size() && std::string_view("$`\"\\").find(text[i + 1]) != std::string_view::npos) {
+            word += text[i + 1];
+            i += 2;
+        } else if (c == '$') {
+            i = ExpandVariable(text, i, word);
+        } else {
+            word += c;
+            ++i;
+        }
+    }
+    return std::string::npos;
 }
 } // namespace
 
@@ -90,14 +114,51 @@ ToolRecord ToolOfFields(const std::wstring& interfaceName, const std::wstring& c
 
 std::vector<std::string> SplitCommandLine(const std::wstring& line)
 {
-    const std::string narrow = qe::Utf8FromWide(line);
-    int error = 0;
-    std::vector<std::string> words = Expand(narrow, error);
-    // A command substitution, shell syntax or an unset variable: the same line with that syntax as text.
-    if (error == WRDE_CMDSUB || error == WRDE_BADCHAR || error == WRDE_BADVAL)
-        words = Expand(EscapeShellSyntax(narrow), error);
-    if (error != 0)
-        return {};
+    // The words are made here, not by the C library's word expansion: that runs "$((...))" and "$[...]"
+    // arithmetic on the user's text and crashed on some of it.
+    const std::string text = qe::Utf8FromWide(line);
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (IsBlank(c)) {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            ++i;
+            continue;
+        }
+        const bool wordStart = !inWord;
+        inWord = true;
+        if (c == '\'') {
+            const std::size_t close = text.find('\'', i + 1);
+            if (close == std::string::npos)
+                return {};
+            word.append(text, i + 1, close - i - 1);
+            i = close + 1;
+        } else if (c == '"') {
+            i = ReadDoubleQuoted(text, i, word);
+            if (i == std::string::npos)
+                return {};
+        } else if (c == '\\') {
+            word += i + 1 < text.size() ? text[i + 1] : '\\';
+            i += 2;
+        } else if (c == '$') {
+            i = ExpandVariable(text, i, word);
+        } else if (c == '~' && wordStart && (i + 1 == text.size() || text[i + 1] == '/' || IsBlank(text[i + 1])) &&
+                   std::getenv("HOME")) {
+            word += std::getenv("HOME");
+            ++i;
+        } else {
+            word += c;
+            ++i;
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
     return words;
 }
 

@@ -37,9 +37,12 @@ struct MenuEntry {
 std::wstring FolderOfCommand(const std::wstring& command);
 // The tool's command line: the command, and a blank and the arguments when there are any.
 std::wstring CommandLineOf(const ToolRecord& tool);
-// The command line split into program and arguments as a shell would split words, without running commands
-// or expanding "$(...)" and back quotes (those stay literal text); empty when the line has no word or its
-// quotes are not closed.
+// The command line split into program and arguments as a shell splits words, without running anything:
+// blanks separate words, single quotes keep their text as it is, double quotes keep blanks (a '\' in them keeps
+// a following '$', '`', '"' or '\'), a '\' outside quotes keeps the next character. "$NAME" and "${NAME}" of a
+// variable the environment sets and a leading "~" (the home folder) are expanded, into one piece of the word;
+// anything else ("$(...)", "$((...))", "$[...]", back quotes, an unset variable, ';', '|') stays text. Empty
+// when the line has no word or a quote is not closed.
 std::vector<std::string> SplitCommandLine(const std::wstring& line);
 // The "Custom tools" page's check of a tool before Add: 0 when it may be added, else the message's string
 // ("No command defined" also when the menu text is missing too, "No menu string defined").

@@ -27,8 +27,19 @@ bool IsPouExtension(const wxString& extension)
 // ---- CMDIChildImpl
 
 CMDIChildImpl::CMDIChildImpl(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
-    : EditorChildBase(doc, view, parent, wxID_ANY, doc ? doc->GetUserReadableName() : wxString())
-{}
+{
+    // Made in two steps so that the window, realised while it is made, is already this class (below).
+    Create(doc, view, parent, wxID_ANY, doc ? doc->GetUserReadableName() : wxString());
+}
+
+#ifdef __WXGTK__
+void CMDIChildImpl::GTKHandleRealized()
+{
+    // A tab's child frame is a plain child window: the top-level window's handling (decorations, the resize
+    // grip) took its widget for a GtkWindow, and GTK warned of the invalid cast at every editor opened.
+    wxWindow::GTKHandleRealized();
+}
+#endif
 
 bool CMDIChildImpl::Show(bool show)
 {
@@ -39,6 +50,32 @@ bool CMDIChildImpl::Show(bool show)
         m_openedMaximised = IsMaximized();
     }
     return EditorChildBase::Show(show);
+}
+
+wxString EditorHelpTopic(const wxString& extension)
+{
+    static const std::pair<const char*, const char*> kTopics[] = {
+        {"$$ST$$", "STEditor"},         {"$$MACST$$", "STEditor"},       {"$$IL$$", "ILEditor"},
+        {"$$MACIL$$", "ILEditor"},      {"$$FBD$$", "FBDEditor"},        {"$$LD$$", "LDEditor"},
+        {"$$LD2$$", "LD2Editor"},       {"$$SFC$$", "SFCEditor"},        {"$$VARS$$", "GlobalVariables"},
+        {"$$STRUCT$$", "DataTypes"},    {"$$ENUM$$", "DataTypes"},       {"$$SUBRANGE$$", "DataTypes"},
+        {"$$TYPEDEF$$", "DataTypes"},   {"$$MTHDPROT$$", "DataTypes"},   {"$$RESOURCES$$", "Project"},
+    };
+    for (const auto& [suffix, topic] : kTopics)
+        if (extension.IsSameAs(suffix, false))
+            return topic;
+    // Plain text files, whatever their extension; an SFC code document names its language's suffix above.
+    return extension.StartsWith("$$") ? wxString() : wxString("TextEditor");
+}
+
+wxString CMDIChildImpl::GetHelpTextAtPoint(const wxPoint& point, wxHelpEvent::Origin origin) const
+{
+    const wxString own = EditorChildBase::GetHelpTextAtPoint(point, origin);
+    if (!own.empty())
+        return own;
+    wxDocument* doc = GetDocument();
+    const wxDocTemplate* docTemplate = doc ? doc->GetDocumentTemplate() : nullptr;
+    return docTemplate ? EditorHelpTopic(docTemplate->GetDefaultExtension()) : wxString();
 }
 
 // ---- CPOUChild
@@ -85,7 +122,7 @@ void CPOUChild::Activated()
     }
     if (m_localVars && data && !dynamic_cast<CPLCVarsView*>(m_localVars)) {
         if (frame->GetLocalVarsView() == m_localVars)
-            frame->CloseLocalVarsPane();
+            frame->ParkLocalVarsPane();
         wxWindow* slot = m_localVars;
         m_localVars = nullptr;
         slot->Destroy();
@@ -135,7 +172,8 @@ void CPOUChild::Deactivated()
     const int height = frame->GetLocalVarsPaneHeight();
     if (height != -1)
         m_savedPaneHeight = height;
-    frame->CloseLocalVarsPane();
+    // The pane stays where it is for the next editor (it closes once no editor is left).
+    frame->ParkLocalVarsPane();
     if (m_localVars)
         m_localVars->Hide();
 }
@@ -214,7 +252,7 @@ wxDocument* CPLCVarsMDIChild::GetActiveDocument() const
 
 CMDIChildImpl* MakeEditorChild(wxDocument* doc, wxView* view)
 {
-    auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame);
+    auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     if (!parent || !doc)
         return nullptr;
     const wxString extension = doc->GetDocumentTemplate() ? doc->GetDocumentTemplate()->GetDefaultExtension() : "";

@@ -24,10 +24,18 @@ public:
     // The first child opens maximised (no active child when it is shown).
     bool Show(bool show = true) override;
     bool OpenedMaximised() const { return m_openedMaximised; }
+    // F1 in an editor without a topic of its own: the manual's topic of the editor's kind.
+    wxString GetHelpTextAtPoint(const wxPoint& point, wxHelpEvent::Origin origin) const override;
+#ifdef __WXGTK__
+    void GTKHandleRealized() override;
+#endif
 
 private:
     bool m_openedMaximised = false;
 };
+
+// The manual's help topic of an editor by its document's extension ("$$ST$$", "txt", ...); empty for none.
+wxString EditorHelpTopic(const wxString& extension);
 
 // Messages of the POU child: WM_APP_LIVEDEBUG (0x801C) switches its live values; WM_APP_SETDEBUGMARK (0x8019)
 // and WM_APP_GETTRIGGERPOS (0x801E) go on to its editor; WM_APP_FOCUSVIEW (0x801D) focuses the editor.

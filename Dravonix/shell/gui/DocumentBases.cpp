@@ -332,7 +332,7 @@ public:
 CMDISplitterChild* MakeSplitterChild(wxDocument* doc, wxView* view,
                                      const std::function<wxWindow*(wxWindow* parent)>& makeLower)
 {
-    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(wxTheApp->GetTopWindow());
     if (!parent)
         return nullptr;
     auto* child = new CMDISplitterChild(doc, view, parent);

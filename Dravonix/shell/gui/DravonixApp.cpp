@@ -13,7 +13,9 @@
 #include "Dravonix/shell/core/BatchProject.h"
 #include "Dravonix/shell/core/CatalogSetup.h"
 #include "Dravonix/shell/gui/Documents.h"
+#include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/MenuTourLog.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
 #include "QeAssist/HelpMng.h"
@@ -95,7 +97,8 @@ bool CDravonixApp::InitInstance(int exitCode)
     CMiniDumper::InstallCrashReport();
     RegisterDravonixGuiStrings();
     m_buildText = wxString::Format("Build: %s %s", __DATE__, __TIME__);
-    m_webAddress = wxString(LoadTranslatedString(119));
+    // The about box links the manual once the help manager knows where it is (InitHelp).
+    m_webAddress.clear();
     InitCustomisationStrings();
 
     // The command line: the profile's "Options" first, then the process's arguments.
@@ -130,6 +133,7 @@ bool CDravonixApp::InitInstance(int exitCode)
     parameters.applicationName = L"Dravonix";
     parameters.documentMode = m_commandLine.m_singlePrj ? 0 : 8;
     parameters.showSplash = false;
+    parameters.loadExtensionList = true;
     SetParameters(parameters);
     qe::shell::CQeFrameworkApp::InitInstance(exitCode);
 
@@ -144,10 +148,13 @@ bool CDravonixApp::InitInstance(int exitCode)
         AltTraceIn0(level, text);
     AltTraceIn0(1, (L"Temp path " + Without(wxFileName::GetTempDir().ToStdWstring(), L'/')).c_str());
 
-    ::InitCatalog(m_catalogue, GetInstallFolder(), GetProgramFolder(), qe::RegistryHive::Process(),
-                  [this](const std::wstring& text) {
-                      MessageBox(text, Parameters().applicationName, qe::shell::kMbOk | qe::shell::kMbIconError);
-                  });
+    const CatalogSetupResult catalog =
+        ::InitCatalog(m_catalogue, GetInstallFolder(), GetProgramFolder(), qe::RegistryHive::Process(),
+                      [this](const std::wstring& text) {
+                          MessageBox(text, Parameters().applicationName, qe::shell::kMbOk | qe::shell::kMbIconError);
+                      });
+    // The extensions' catalogue folder (the HMI designer reads its targets there).
+    SetCatalogFolder(catalog.folder);
 
     // Started by the broker for its clients: no main frame.
     if (const bool served = StartAutomationServer(); m_automation) {
@@ -173,6 +180,8 @@ bool CDravonixApp::InitInstance(int exitCode)
     if (!CreateMainFrame(m_commandLine.m_topMost))
         return false;
     BindAppCommands();
+    // The GUI checks' command tour reads the menus shown and the commands run (DRAVONIX_MENU_LOG).
+    dravonix::InstallMenuTourLog();
     RunCommandLinePlan();
     // The start-up benchmark's signal (bench/ide_start): the first idle time, then the frame closes.
     if (const char* first = std::getenv("DRAVONIX_FIRST_IDLE_EXIT"); first && *first == '1')
@@ -252,6 +261,7 @@ void CDravonixApp::InitHelp()
         if (entry.path().extension() == ".xml")
             m_help->LoadHelpItems(qe::WideFromUtf8(entry.path().string()));
     SetHelp(m_help.get());
+    m_webAddress = wxString(m_help->HelpAddress(L""));
 }
 
 // "QePlc.QeCommand" in the process and through the broker. Started by COM, the program serves its clients
@@ -284,6 +294,7 @@ bool CDravonixApp::StartAutomationServer()
     hooks.openObject = [this](CPlcObject* object) { return m_frame && m_frame->OpenObjectDocument(object); };
     hooks.frameworkInterface = [this] { return GetComInterface(); };
     hooks.refactoringFrame = [this]() -> IRefactoringFrame* { return m_frame ? m_frame->GetRefactoringFrame() : nullptr; };
+    AddFrameAutomationHooks(hooks, [this] { return m_frame; });
     // OpenFullInstance: the program started by COM becomes the full IDE.
     hooks.createMainFrame = [this] {
         if (!CreateMainFrame(false))

@@ -157,6 +157,15 @@ public:
                std::any_of(positions.begin(), positions.end(),
                            [&](const std::wstring& at) { return CPlcObject::CompareName(at, p.text); });
     }
+    bool ShowHiddenGraphTriggerWindow() override
+    {
+        CGraphRealDebWnd* window = CGraphRealDebWnd::Find(&f);
+        if (!window || window->IsShown() || !window->GetTrigger())
+            return false;
+        window->Show();
+        window->Raise();
+        return true;
+    }
     std::pair<int, int> NextLines(const std::wstring& module, int line) override
     {
         const auto next = m.GetNextLines(CPPlcPragma::MkPragmaLineRef(line), module);
@@ -358,10 +367,12 @@ void CMainFrame::AddSelectionToWatch()
 {
     const std::wstring word = GetSelWord();
     const std::wstring context = GetSelContext();
-    if (word.empty() || !m_watch || !m_watch->GetList())
+    if (word.empty())
         return;
+    // The pane makes its list when it is first shown: F8 before View > Watch did nothing.
     ShowPane(ids::kPaneWatch, false);
-    m_watch->GetList()->AddWatch(word, context);
+    if (m_watch && m_watch->GetList())
+        m_watch->GetList()->AddWatch(word, context);
 }
 
 void CMainFrame::OnInsdebugitem()

@@ -3,6 +3,8 @@
 // invalid triggers), the debug marks of the open editors, the local variables pane and the resources document.
 #include <algorithm>
 
+#include <pugixml.hpp>
+
 #include <wx/choicdlg.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -14,6 +16,7 @@
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
+#include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/ResourcesDocument.h"
@@ -106,6 +109,11 @@ bool CMainFrame::OnFrameMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM 
     case ids::WM_APP_APPLYTEXTOPTIONS:
         // The option pages' changes reach every window as they came.
         BroadcastMessage(message, wParam, lParam);
+        // The text font reaches the extensions' editors too (0x2B2D, the HMI designer's procedure views).
+        if (message == ids::WM_APP_APPLYTEXTOPTIONS) {
+            qe::LRESULT ignored = 0;
+            App().HandleMainWindowMessage(0x2B2D, 0, 0, ignored);
+        }
         return true;
     case ids::WM_SET_PRJ_COMMFLAG:
         if (m_prj)
@@ -358,8 +366,15 @@ void CMainFrame::SelectObjectInTree(CPlcObject* object)
 
 wxDocument* CMainFrame::OpenResourcesDocument()
 {
-    if (!m_prj || !m_prj->IsOpen() || !m_prj->GetWorkspace().HasResourcesPCN())
+    if (!m_prj || !m_prj->IsOpen())
         return nullptr;
+    if (!m_prj->GetWorkspace().HasResourcesPCN()) {
+        // A new project the extensions gave values before it opened: its resources start empty and take them.
+        if (!App().GetExtensionMng().HasMemoryValues())
+            return nullptr;
+        pugi::xml_document empty;
+        m_prj->GetWorkspace().SetResourcesPCN(empty.append_child("resources"));
+    }
     return ::OpenResourcesDocument(*App().GetDocManager(), m_prj->GetWorkspace().GetPathName());
 }
 
@@ -371,14 +386,45 @@ void CMainFrame::ShowLocalVarsView(wxWindow* view)
     if (!pane || !view)
         return;
     if (m_localVarsView && m_localVarsView != view)
-        CloseLocalVarsPane();
+        DetachLocalVarsView();
     m_localVarsView = view;
     m_localVarsOwner = view->GetParent();
     pane->SetContent(view, false);
+    if (m_localVarsPlaceholder)
+        m_localVarsPlaceholder->Hide();
+    if (!IsPaneOpen(ids::kPaneLocalVars))
+        PlaceLocalVarsPane();
     ShowPane(ids::kPaneLocalVars, false);
 }
 
-void CMainFrame::CloseLocalVarsPane()
+void CMainFrame::PlaceLocalVarsPane()
+{
+    // Above the editors only, between the side panes: shown for a POU it moves neither the project tree nor the
+    // panes beside and below the editors. The side panes stand on the outer layers, the pane on the innermost.
+    wxAuiManager& aui = GetAuiManager();
+    qe::shell::CDockContainerWnd* pane = GetPane(ids::kPaneLocalVars);
+    if (!pane)
+        return;
+    wxAuiPaneInfo& info = aui.GetPane(pane);
+    if (!info.IsOk() || info.IsFloating())
+        return;
+    wxAuiPaneInfoArray& panes = aui.GetAllPanes();
+    bool shared = false;
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& other = panes.Item(i);
+        shared = shared || (other.window != pane && !other.IsToolbar() && other.IsDocked() && other.dock_layer == 0);
+    }
+    if (shared)
+        for (std::size_t i = 0; i < panes.GetCount(); ++i)
+            if (wxAuiPaneInfo& other = panes.Item(i); other.window != pane && !other.IsToolbar() && other.dock_layer < 100)
+                ++other.dock_layer;
+    info.Top().Layer(0).Row(0);
+    // A usable height: eight rows of the grid, the editor keeping the rest (an older layout kept 3.5 rows).
+    if (info.best_size.y <= 100)
+        info.BestSize(wxSize(info.best_size.x, 170));
+}
+
+void CMainFrame::DetachLocalVarsView()
 {
     qe::shell::CDockContainerWnd* pane = GetPane(ids::kPaneLocalVars);
     if (pane && m_localVarsView && pane->GetContent() == m_localVarsView) {
@@ -390,6 +436,29 @@ void CMainFrame::CloseLocalVarsPane()
     }
     m_localVarsView = nullptr;
     m_localVarsOwner = nullptr;
+}
+
+void CMainFrame::ParkLocalVarsPane()
+{
+    DetachLocalVarsView();
+    qe::shell::CDockContainerWnd* pane = GetPane(ids::kPaneLocalVars);
+    if (!pane || !IsPaneOpen(ids::kPaneLocalVars))
+        return;
+    // The pane keeps its place and height; it says why it shows nothing.
+    if (!m_localVarsPlaceholder)
+        m_localVarsPlaceholder =
+            new CEmptyPane(pane, wxID_ANY, "The active editor has no local variables", "localVariablesNone");
+    pane->SetContent(m_localVarsPlaceholder, false);
+}
+
+void CMainFrame::CloseLocalVarsPane()
+{
+    DetachLocalVarsView();
+    if (qe::shell::CDockContainerWnd* pane = GetPane(ids::kPaneLocalVars);
+        pane && m_localVarsPlaceholder && pane->GetContent() == m_localVarsPlaceholder)
+        pane->SetContent(nullptr, false);
+    if (m_localVarsPlaceholder)
+        m_localVarsPlaceholder->Hide();
     ClosePane(ids::kPaneLocalVars);
 }
 

@@ -8,10 +8,12 @@
 #include <wx/msgdlg.h>
 
 #include "Dravonix/decl/gui/VarAddrOverlappedDialog.h"
+#include "Dravonix/shell/core/LibraryGeneration.h"
 #include "Dravonix/shell/core/ObjectCommands.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/tree/core/CustWorkspaceObj.h"
+#include "Dravonix/tree/core/ExportLib.h"
 #include "Dravonix/tree/core/NewObjects.h"
 #include "Dravonix/tree/core/FolderDoc.h"
 #include "Dravonix/tree/gui/ExportLibDialogs.h"
@@ -118,6 +120,37 @@ void CMainFrame::BindObjectDialogCommands()
             [f] { return f->IsUserFolderProject(); });
     };
 
+    // Export to library (32816, 33082): the export dialog fills the record, the export manager writes it; the
+    // generation of libraries (33372) writes through the export manager in its silent mode.
+    ObjectDialogs().exportLibrary = [](CMainFrame& frame, LibraryExportRequest& request) {
+        if (!frame.m_prj)
+            return false;
+        LIBEXPORTREC record;
+        if (!AskLibraryExport(&frame, *frame.m_prj, request.offerEncryption, record))
+            return false;
+        request.record.path = record.path;
+        request.record.password = record.password;
+        request.record.version = record.version;
+        request.record.description = record.description;
+        return true;
+    };
+    ObjectDialogs().writeLibrary = [](CMainFrame& frame, const LibraryExportRequest& request) {
+        if (!frame.m_prj)
+            return false;
+        LIBEXPORTREC record;
+        record.path = request.record.path;
+        record.password = request.record.password;
+        record.version = request.record.version;
+        record.description = request.record.description;
+        record.folders = request.record.folders;
+        return WriteObjectsToLibrary(&frame, *frame.m_prj, request.objects, std::move(record));
+    };
+    ObjectDialogs().libraryExporter = [](CMainFrame& frame) -> std::unique_ptr<libgen::ILibraryExporter> {
+        if (!frame.m_prj)
+            return nullptr;
+        return std::make_unique<libgen::CExportManagerWriter>(*frame.m_prj);
+    };
+
     // Edit properties (32845) and method properties (33095): the dialog of the object's kind.
     ObjectDialogs().editProperties = [](CMainFrame& frame, CPlcObject& object) {
         if (!frame.m_prj)
@@ -205,13 +238,12 @@ void CMainFrame::BindObjectDialogCommands()
                 static_cast<CPlcMethod*>(dialog.Created())->CopyFromPrototype(*prototype);
         },
         kImplementMethod);
+    // Export objects to library (32816): the frame's export with the IEC check (FrameObjects.cpp).
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent&) {
-            AltTraceIn0(2, L"Entering CMainFrame::OnExportObjectToLibrary");
-            CPlcObject* object = ::SelectedTreeObject(*this);
-            if (m_prj && m_prj->IsOpen() && object)
-                ExportObjectsToLibrary(this, *m_prj, {object});
+            AltTraceIn0(2, L"Entering CMainFrame::OnLibraryExport");
+            OnLibraryExport(false);
         },
         kExportToLibrary);
 
@@ -222,9 +254,11 @@ void CMainFrame::BindObjectDialogCommands()
     Bind(wxEVT_UPDATE_UI, [implementable, selectedBlock, selectedPrototype](wxUpdateUIEvent& e) {
         e.Enable(implementable() && selectedBlock() && selectedPrototype());
     }, kImplementMethod);
+    // A writable project, the project pane selected and an exportable object selected in it.
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         CPlcObject* object = ::SelectedTreeObject(*this);
-        e.Enable(m_prj && m_prj->IsOpen() && object &&
-                 object->IsKindOf((PLCOBJ_MASK_POUS & ~PLCOBJ_METHOD) | PLCOBJ_MASK_DEFINITIONS | PLCOBJ_VAR));
+        e.Enable(IsProjectWritable() && IsProjectPaneSelected() && object &&
+                 object->IsKindOf((PLCOBJ_MASK_POUS & ~PLCOBJ_METHOD) | PLCOBJ_MASK_DEFINITIONS | PLCOBJ_VAR |
+                                  PLCOBJ_VARGROUP));
     }, kExportToLibrary);
 }

@@ -6,6 +6,7 @@
 //
 // Dialogs that belong to the project tree's own issues reach the frame through ObjectDialogs(): a command
 // whose hook is not set yet stays greyed in the menus.
+#include <filesystem>
 #include <set>
 
 #include <wx/filename.h>
@@ -19,6 +20,7 @@
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/MenuMnemonics.h"
+#include "Dravonix/tree/core/FolderDoc.h"
 #include "Dravonix/tree/gui/NewObjectDialogs.h"
 #include "Dravonix/shell/gui/PropertiesBar.h"
 #include "Dravonix/shell/gui/Resources.h"
@@ -26,6 +28,8 @@
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/CustomOption.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeBase/XmlDocument.h"
 #include "QeProjectCore/build/FwHeaderGenerator.h"
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcMethodPrototype.h"
@@ -446,7 +450,11 @@ void CMainFrame::BindObjectCommands()
             Trace("OnLibraryExportAll");
             OnLibraryExport(true);
         },
-        [this, writablePane] { return ObjectDialogs().exportLibrary && writablePane(); });
+        [this, writablePane] {
+            // Something to export: an object, or a folder of the user-folder tree.
+            return ObjectDialogs().exportLibrary && writablePane() &&
+                   (SelectedTreeObject() || m_tree->Tree().GetSelectedFolderId() >= 0);
+        });
     on(
         kGenerateLibraries,
         [this] {
@@ -555,19 +563,32 @@ void CMainFrame::OnLibraryImport(bool whole)
 
 void CMainFrame::OnLibraryExport(bool folder)
 {
-    if (!ObjectDialogs().exportLibrary || !IsProjectWritable())
+    if (!ObjectDialogs().exportLibrary || !IsProjectWritable() || !IsProjectPaneSelected() || !m_tree)
         return;
-    std::wstring invalid;
-    if (!Services().CheckIECDeclarations(invalid, false)) {
-        AskBox(FormatTranslatedString(1948, nullptr, invalid), kMbOk | kMbIconError);
-        return;
-    }
     LibraryExportRequest request;
-    if (CPlcObject* object = IsProjectPaneSelected() ? SelectedTreeObject() : nullptr) {
+    int folderId = -1;
+    if (CPlcObject* object = SelectedTreeObject()) {
         request.objects.push_back(object);
         // Encryption is offered for one POU that is not encrypted yet (never for a folder's single object).
         request.offerEncryption = !folder && object->IsPOU() && !object->isEncoded();
-    } else if (!folder) {
+    } else if (folder) {
+        // A folder of the user-folder tree: every object in it (sub-folders included).
+        folderId = m_tree->Tree().GetSelectedFolderId();
+        if (folderId < 0)
+            return;
+        std::unique_ptr<CPlcObjList> objects(m_prj->GetObjListFromGroupWksDOM(folderId));
+        if (objects)
+            for (CPlcObject* object : *objects) {
+                request.objects.push_back(object);
+                request.offerEncryption = request.offerEncryption || (object->IsPOU() && !object->isEncoded());
+            }
+    }
+    if (request.objects.empty())
+        return;
+    // The selection's IEC declarations (in a user-folder project): the first faulty POU or group refuses.
+    std::wstring invalid;
+    if (!Services().CheckIECDeclarations(invalid, false)) {
+        AskBox(FormatTranslatedString(1948, nullptr, invalid), kMbOk | kMbIconError);
         return;
     }
     // The dialog fills the path, password, version and description; false after Cancel.
@@ -575,6 +596,13 @@ void CMainFrame::OnLibraryExport(bool folder)
         return;
     // An XML library is told by its extension (a ".plclib" is never written as text).
     request.record.xmlLibrary = IsXmlLibraryPath(request.record.path, CCustomOption::GetPlcLibFileExt());
+    if (folderId >= 0 && IsUserFolderProject())
+        if (std::shared_ptr<CXmlDocument> tree = m_prj->GetWorkspace().GetWksDOM()) {
+            // The library carries the folder under the library's name (the file name without its extension).
+            const std::wstring file = std::filesystem::path(request.record.path).filename().wstring();
+            const std::wstring name = file.substr(0, file.rfind(L'.'));
+            request.record.folders = folders::CFolderDocument(*tree).ExtractFolderLibraryXml(folderId, name);
+        }
     if (ObjectDialogs().writeLibrary)
         ObjectDialogs().writeLibrary(*this, request);
 }

@@ -12,6 +12,8 @@
 #include "Dravonix/shell/core/OnlineCommands.h"
 #include "Dravonix/shell/core/SimulationMode.h"
 #include "QeSimBridge/SimulationManager.h"
+#include "QeSimBridge/gui/DlgKalvaniInstances.h"
+#include "QeSimBridge/gui/DlgSimWorkspaces.h"
 #include "Dravonix/debugwin/gui/DebugDialogs.h"
 #include "Dravonix/debugwin/gui/WatchBar.h"
 #include "Dravonix/debugwin/gui/WatchListView.h"
@@ -31,6 +33,15 @@
 #include "QeProjectCore/store/CustomOption.h"
 #include "os/ProgramFolder.h"
 #include "os/Utf8.h"
+
+namespace {
+// Started with SINGLEPRJ: the communication belongs to the one project the command line gave.
+bool SingleProjectMode()
+{
+    auto* app = dynamic_cast<CDravonixApp*>(wxTheApp);
+    return app && app->GetCommandLine().m_singlePrj;
+}
+} // namespace
 
 namespace {
 constexpr int kSimulMode = 32978;
@@ -176,72 +187,27 @@ CSimulationManager& CMainFrame::Simulator()
             qe::WideFromPath((qe::GetProgramFolder() / ".." / "Kalvani" / "Kalvani").lexically_normal()));
         m_simulator->SetChoosers(
             [this](const std::vector<CSimInstanceData>& instances) { return ChooseSimulatorInstance(instances); },
-            [this](const std::vector<std::wstring>& workspaces, const std::wstring& folder, CSimWorkspaceChoice& choice) {
+            [this](std::vector<std::wstring>& workspaces, const std::wstring& folder, CSimWorkspaceChoice& choice) {
                 return ChooseSimulatorWorkspace(workspaces, folder, choice);
             });
+        m_simulator->SetNotice([this](const std::wstring& text) { AskBox(text, 0); });
     }
     return *m_simulator;
 }
 
 int CMainFrame::ChooseSimulatorInstance(const std::vector<CSimInstanceData>& instances)
 {
-    // Only the instances whose target fits can be taken; the last row starts a new one.
-    wxArrayString rows;
-    std::vector<int> index;
-    for (std::size_t i = 0; i < instances.size(); ++i)
-        if (instances[i].match) {
-            rows.Add(wxString(instances[i].workspaceName) + "  (" + wxString(instances[i].targetName) + ")");
-            index.push_back(int(i));
-        }
-    rows.Add("New simulator instance");
-    index.push_back(CSimulationManager::kNewInstance);
     if (m_simulatorInstanceHook)
         return m_simulatorInstanceHook(instances);
-    wxSingleChoiceDialog dialog(this, "Attach the project to a running simulator instance, or start a new one.",
-                                "Simulator instances", rows);
-    if (dialog.ShowModal() != wxID_OK)
-        return CSimulationManager::kCancelled;
-    return index[std::size_t(dialog.GetSelection())];
+    return CDlgKalvaniInstances(instances, this).RunChooser();
 }
 
-bool CMainFrame::ChooseSimulatorWorkspace(const std::vector<std::wstring>& workspaces, const std::wstring& folder,
+bool CMainFrame::ChooseSimulatorWorkspace(std::vector<std::wstring>& workspaces, const std::wstring& folder,
                                           CSimWorkspaceChoice& choice)
 {
     if (m_simulatorWorkspaceHook)
         return m_simulatorWorkspaceHook(workspaces, folder, choice);
-    const std::filesystem::path base = qe::PathFromWide(folder);
-    auto full = [&](const std::wstring& name) {
-        const std::filesystem::path path = qe::PathFromWide(name);
-        return qe::WideFromPath(path.is_absolute() ? path : base / path);
-    };
-    wxArrayString rows;
-    std::vector<std::wstring> usable;
-    for (const std::wstring& name : workspaces)
-        if (std::filesystem::exists(qe::PathFromWide(full(name)))) {
-            rows.Add(wxString(name));
-            usable.push_back(name);
-        }
-    rows.Add("New simulator workspace...");
-    wxSingleChoiceDialog dialog(this, "Open a simulator workspace of the project, or create a new one.",
-                                "Simulator workspace", rows);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    const std::size_t at = std::size_t(dialog.GetSelection());
-    if (at < usable.size()) {
-        choice.create = false;
-        choice.relativeName = usable[at];
-        choice.fullPath = full(usable[at]);
-        return true;
-    }
-    const std::wstring name = m_prj ? m_prj->GetWorkspace().GetPrjName() : std::wstring(L"Simulation");
-    wxFileDialog save(this, "New simulator workspace", wxString(folder), wxString(name + L".WKSX"),
-                      "Simulator workspaces (*.WKSX)|*.WKSX;*.wksx", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (save.ShowModal() != wxID_OK)
-        return false;
-    choice.create = true;
-    choice.fullPath = save.GetPath().ToStdWstring();
-    choice.relativeName.clear();
-    return true;
+    return CDlgSimWorkspaces(workspaces, folder, this).RunChooser(choice);
 }
 
 void CMainFrame::AppendOnlineMenu(wxMenuBar* bar)
@@ -309,7 +275,7 @@ void CMainFrame::BindOnlineCommands()
     });
     bindMenu(ids::kConfigComm, [this] { OnConfigComm(); });
     bindUpdate(ids::kConfigComm, [this, open](wxUpdateUIEvent& e) {
-        e.Enable(open() && !m_prj->GetSimulationMode());
+        e.Enable(open() && !m_prj->GetSimulationMode() && !SingleProjectMode());
     });
     bindMenu(ids::kDownload, [this] { OnDownloadcode(true); });
     bindUpdate(ids::kDownload, [this, open](wxUpdateUIEvent& e) {
@@ -456,13 +422,8 @@ void CMainFrame::AfterConnectionChange()
     UpdateConnectionStatus();
     if (m_prj && m_prj->IsOpen() && m_prj->IsConnected() && !m_prj->IsDownloading())
         m_prj->UpdateOnLineInformation(true);
-    // The watch list the project kept comes back once per opened project, at the first change.
-    if (m_watchListPending && m_workspaceStatus && m_prj && m_prj->IsOpen()) {
-        m_watchListPending = false;
-        ShowPane(ids::kPaneWatch, false);
-        if (m_watch && m_watch->GetList())
-            m_watch->GetList()->LoadFromXml(m_workspaceStatus->m_watchListXml, false);
-    }
+    // The watch list the project kept comes back once per opened project (at its opening; else here).
+    LoadPendingWatchList();
 }
 
 void CMainFrame::SetAlternativeTarget()
@@ -488,7 +449,7 @@ void CMainFrame::Autosave()
 void CMainFrame::OnConfigComm()
 {
     Trace(L"OnConfigComm");
-    if (!m_prj)
+    if (!m_prj || SingleProjectMode())
         return;
     if (m_prj->ConfigComm() && App().GetFrameworkDocBase())
         App().GetExtensionMng().FireEvent(L"configComm", qe::Variant(m_prj->GetWorkspace().GetCommString()));

@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include "Dravonix/debugwin/gui/DebugPanes.h"
+#include "Dravonix/shell/core/RecentProjects.h"
 #include "Dravonix/decl/core/TypeEditors.h"
 #include "Dravonix/languages/gui/SFCDocLink.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
@@ -26,6 +27,7 @@
 #include "Dravonix/shell/gui/DravonixApp.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
+#include "Dravonix/shell/gui/FrameProjectTools.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/PropertiesBar.h"
 #include "Dravonix/shell/gui/Resources.h"
@@ -89,6 +91,7 @@ public:
     // The project tree, the library tabs and the library tree emptied (the project goes or is read again).
     void EmptyProjectTrees()
     {
+        m_frame.KeepTreeExpansion(); // for the tree filled again after the preprocessing
         if (m_frame.m_tree)
             m_frame.m_tree->ClearTree();
         m_frame.ClearLibraryPane();
@@ -122,7 +125,9 @@ public:
         case Query::DebugMode:
             return prj->GetDebugState();
         case Query::HasResources:
-            return prj->IsOpen() && prj->GetWorkspace().HasResourcesPCN();
+            // Values the extensions gave a new project before it opened make its resources.
+            return prj->IsOpen() &&
+                   (prj->GetWorkspace().HasResourcesPCN() || m_frame.App().GetExtensionMng().HasMemoryValues());
         case Query::AreDocumentsModified:
             return m_frame.AreDocumentsModified();
         case Query::IsPrjModified:
@@ -135,11 +140,20 @@ public:
         return false;
     }
 
+    // Each reaction belongs to one group; a group answers whether the reaction was its own.
     void Do(hub::Reaction reaction, std::intptr_t value) override
+    {
+        if (!DoPaneReaction(reaction, value) && !DoTreeReaction(reaction, value) && !DoBuildReaction(reaction, value) &&
+            !DoDocumentReaction(reaction, value))
+            DoProjectReaction(reaction, value);
+    }
+
+private:
+    // The output pane, the panes beside it, the status bar and the cursor.
+    bool DoPaneReaction(hub::Reaction reaction, std::intptr_t value)
     {
         using hub::Reaction;
         CMainFrame& f = m_frame;
-        auto* object = reinterpret_cast<CPlcObject*>(value);
         switch (reaction) {
         case Reaction::SelectOutputTab:
             if (value == 3) {
@@ -154,6 +168,35 @@ public:
             if (value >= 0 && value < 3)
                 f.m_output->SetSelection(static_cast<std::size_t>(value));
             break;
+        case Reaction::CloseLocalVarsPane:
+            f.CloseLocalVarsPane();
+            break;
+        case Reaction::ResetCrossRef:
+            if (f.m_crossRef) {
+                f.m_crossRef->ClearList();
+                f.m_crossRef->FillSymbolList(value != 0);
+                f.m_crossRef->ClearContexts();
+            }
+            break;
+        case Reaction::RefreshStatus:
+            f.RefreshStatusText();
+            break;
+        case Reaction::WaitCursor:
+            value ? wxBeginBusyCursor() : wxEndBusyCursor();
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // The project tree, the library tabs and the objects' document numbers.
+    bool DoTreeReaction(hub::Reaction reaction, std::intptr_t value)
+    {
+        using hub::Reaction;
+        CMainFrame& f = m_frame;
+        auto* object = reinterpret_cast<CPlcObject*>(value);
+        switch (reaction) {
         case Reaction::RefreshTreeBuildState:
             if (f.m_tree)
                 f.m_tree->OnPrjEvent(prj::PRJEVT_BUILD_END, nullptr);
@@ -161,35 +204,6 @@ public:
         case Reaction::UpdateObjectItem:
             if (f.m_tree)
                 f.m_tree->OnPrjEvent(prj::PRJEVT_OBJECT_UPDATED, object);
-            break;
-        case Reaction::ClearDownloadAfterBuild:
-            f.m_downloadAfterBuild = false;
-            break;
-        case Reaction::AddPostBuildError:
-            f.m_prj->GetErrorManager()->AddError(2048, L'P');
-            break;
-        case Reaction::DeleteCodeFile: {
-            std::error_code error;
-            std::filesystem::remove(qe::Utf8FromWide(f.m_prj->GetWorkspace().GetBaseName() + L".cod"), error);
-            break;
-        }
-        case Reaction::RunDownload:
-        case Reaction::PostDownloadCommand: {
-            wxCommandEvent command(wxEVT_MENU, kCmdDownload);
-            f.GetEventHandler()->AddPendingEvent(command);
-            break;
-        }
-        case Reaction::CloseProjectNoQuestions:
-            f.CloseProject(false);
-            break;
-        case Reaction::CloseProjectAsking:
-            f.CloseProject(true);
-            break;
-        case Reaction::EndProcess:
-            if (f.m_onEndProcess)
-                f.m_onEndProcess(static_cast<int>(value));
-            else
-                f.CallAfter([&f] { f.Close(true); });
             break;
         // The object is alive only during the event: the tree answers at once.
         case Reaction::RefreshVarGroupItem:
@@ -207,47 +221,20 @@ public:
         case Reaction::RebuildProjectTree:
             f.CallAfter([&f] { f.FillProjectTree(); });
             break;
-        case Reaction::OpenObjectDocument:
-            f.OpenObjectDocument(object);
-            break;
-        case Reaction::ProjectClosing:
-            f.CloseLocalVarsPane();
-            f.CloseObjectDocuments();
-            EmptyProjectTrees();
-            for (int id : {ids::kOutResources, ids::kOutHmi})
-                if (wxWindow* tab = f.m_output->FindTab(id))
-                    f.m_output->RemoveTabOf(tab);
-            f.ClosePane(ids::kPaneRuntimeStatus);
-            if (f.m_properties)
-                f.m_properties->OnProjectClosing();
-            f.StopTimer(ids::kTimerAutosave);
-            f.m_askingTriggers = false;
-            f.CallAfter([&f] {
-                f.FillProjectTree();
-                f.UpdateTitle();
-                f.RefreshStatusText();
-            });
-            break;
-        case Reaction::ProjectOpened:
-            f.m_anyDocumentModified = false;
-            f.m_askingTriggers = false;
-            f.m_workspaceStatus = std::make_unique<CWorkspaceStatus>();
-            f.m_workspaceStatusRead = f.m_workspaceStatus->Load(f.m_prj->GetWorkspace().GetBaseName() + L".wkpx");
-            if (f.m_workspaceStatusRead == 0)
-                f.m_workspaceStatusRead =
-                    f.m_workspaceStatus->LoadLegacy(f.m_prj->GetWorkspace().GetBaseName() + L".wkp");
-            f.m_watchListPending = f.m_workspaceStatusRead == CWorkspaceStatus::ReadWithWatchList;
-            f.SetAlternativeTarget();
-            if (!f.m_prj->ForceIOEnabled())
-                f.ClosePane(ids::kPaneForceIO);
-            if (!f.m_prj->IsRuntimeControlEnabled())
-                f.ClosePane(ids::kPaneRuntimeStatus);
-            f.FillProjectTree();
+        case Reaction::RebuildOperatorsTree:
+        case Reaction::RebuildLibraryTabs:
             f.RebuildLibraryTabs();
-            if (f.m_settings.autosaveEnabled)
-                f.StartTimer(ids::kTimerAutosave, static_cast<int>(f.m_settings.autosavePeriodMs));
-            f.SetProjectTitle(false);
-            f.RefreshStatusText();
+            break;
+        case Reaction::LibrariesReloading:
+            EmptyProjectTrees();
+            break;
+        case Reaction::LibraryRemoved:
+            // The library's blocks leave the operators' tabs and the tree.
+            f.RebuildLibraryTabs();
+            f.CallAfter([&f] { f.FillProjectTree(); });
+            break;
+        case Reaction::RefreshTaskNode:
+            f.CallAfter([&f] { f.FillProjectTree(); });
             break;
         case Reaction::DropObjectHandle:
             f.m_docPaths.Drop(object);
@@ -255,34 +242,66 @@ public:
         case Reaction::DropAllObjectHandles:
             f.m_docPaths.DropAll();
             break;
-        case Reaction::RebuildOperatorsTree:
-        case Reaction::RebuildLibraryTabs:
-            f.RebuildLibraryTabs();
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // Builds, downloads, the connection and the debugger's marks.
+    bool DoBuildReaction(hub::Reaction reaction, std::intptr_t value)
+    {
+        using hub::Reaction;
+        CMainFrame& f = m_frame;
+        switch (reaction) {
+        case Reaction::ClearDownloadAfterBuild:
+            f.m_downloadAfterBuild = false;
             break;
-        case Reaction::PreprocessBegin:
-            EmptyProjectTrees();
-            f.ShowPane(ids::kPaneOutput, false);
-            f.m_output->SetSelection(0);
+        case Reaction::AddPostBuildError:
+            f.m_prj->GetErrorManager()->AddError(2048, L'P');
             break;
-        case Reaction::LibrariesReloading:
-            EmptyProjectTrees();
+        case Reaction::DeleteCodeFile: {
+            std::error_code error;
+            std::filesystem::remove(qe::Utf8FromWide(f.m_prj->GetWorkspace().GetBaseName() + L".cod"), error);
             break;
-        case Reaction::PreprocessEnd:
-            f.RebuildLibraryTabs();
-            f.FillProjectTree();
+        }
+        case Reaction::RunDownload:
+        case Reaction::PostDownloadCommand: {
+            wxCommandEvent command(wxEVT_MENU, kCmdDownload);
+            f.GetEventHandler()->AddPendingEvent(command);
+            break;
+        }
+        case Reaction::AfterConnectionChange:
+            f.AfterConnectionChange();
+            break;
+        case Reaction::ShowActiveBreakpoint:
+            f.ShowActiveBreakpoint(nullptr);
+            break;
+        case Reaction::ShowDocumentTriggers:
+            f.ShowDocumentTriggers(nullptr);
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // The editors' documents.
+    bool DoDocumentReaction(hub::Reaction reaction, std::intptr_t value)
+    {
+        using hub::Reaction;
+        CMainFrame& f = m_frame;
+        auto* object = reinterpret_cast<CPlcObject*>(value);
+        switch (reaction) {
+        case Reaction::OpenObjectDocument:
+            f.OpenObjectDocument(object);
             break;
         case Reaction::CloseObjectDocumentByNumber:
             if (f.m_docPaths.IsKnown(object))
                 f.CloseDocumentByPath(f.m_docPaths.NumberText(object));
             break;
-        case Reaction::ClearAskingTriggers:
-            f.m_askingTriggers = false;
-            break;
-        case Reaction::PostClose:
-            f.CallAfter([&f] { f.Close(); });
-            break;
-        case Reaction::CloseLocalVarsPane:
-            f.CloseLocalVarsPane();
+        case Reaction::OpenResourcesDocument:
+            f.OpenResourcesDocument();
             break;
         case Reaction::SetDocumentsReadOnly:
             for (wxDocument* doc : f.App().GetDocManager()->GetDocumentsVector())
@@ -290,24 +309,57 @@ public:
                     ro->SetReadOnly(value != 0);
             f.RefreshStatusText();
             break;
+        // The properties pane and the variables editors' reload come with their own subsystems (the pane shows
+        // its stand-in; the global variables' documents show the stand-in of their editor).
+        case Reaction::ShowProperties:
+        case Reaction::ReloadVarsDocuments:
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // The project's life: opened, preprocessed, saved, closed, aborted; the program's end.
+    bool DoProjectReaction(hub::Reaction reaction, std::intptr_t value)
+    {
+        using hub::Reaction;
+        CMainFrame& f = m_frame;
+        switch (reaction) {
+        case Reaction::ProjectOpened:
+            OnProjectOpened();
+            break;
+        case Reaction::PreprocessBegin:
+            EmptyProjectTrees();
+            f.ShowPane(ids::kPaneOutput, false);
+            f.m_output->SetSelection(0);
+            break;
+        case Reaction::PreprocessEnd:
+            f.RebuildLibraryTabs();
+            f.FillProjectTree();
+            if (f.m_sessionPending)
+                f.CallAfter([&f] { f.RestoreSession(); });
+            break;
+        case Reaction::ProjectClosing:
+            OnProjectClosing();
+            break;
+        case Reaction::ProjectAborted:
+            OnProjectAborted();
+            break;
+        case Reaction::CloseProjectNoQuestions:
+            f.CloseProject(false);
+            break;
+        case Reaction::CloseProjectAsking:
+            f.CloseProject(true);
+            break;
         case Reaction::SaveModifiedProjectNoAsk:
             f.SaveModifiedProject(false);
             break;
-        case Reaction::ProjectAborted:
-            f.CloseObjectDocuments();
-            EmptyProjectTrees();
-            f.ClosePane(ids::kPaneRuntimeStatus);
-            if (f.m_properties)
-                f.m_properties->OnProjectClosing();
-            f.StopTimer(ids::kTimerAutosave);
-            f.m_askingTriggers = false;
-            f.FillProjectTree();
-            f.SetProjectTitle(true);
-            if (f.m_onProjectAborted)
-                f.m_onProjectAborted();
-            break;
         case Reaction::SwitchAutoUpdateOff:
             f.m_prj->SetAutoUpdateLibs(false);
+            break;
+        case Reaction::ClearAskingTriggers:
+            f.m_askingTriggers = false;
             break;
         case Reaction::PostOpenProject:
             f.GetMessageTarget().Post(ids::WM_OPEN_PROJECT,
@@ -318,47 +370,91 @@ public:
             if (auto* app = dynamic_cast<CDravonixApp*>(&f.App()))
                 app->ShowWelcomePage();
             break;
-        case Reaction::ResetCrossRef:
-            if (f.m_crossRef) {
-                f.m_crossRef->ClearList();
-                f.m_crossRef->FillSymbolList(value != 0);
-                f.m_crossRef->ClearContexts();
-            }
+        case Reaction::EndProcess:
+            if (f.m_onEndProcess)
+                f.m_onEndProcess(static_cast<int>(value));
+            else
+                f.CallAfter([&f] { f.Close(true); });
             break;
-        case Reaction::WaitCursor:
-            value ? wxBeginBusyCursor() : wxEndBusyCursor();
+        case Reaction::PostClose:
+            f.CallAfter([&f] { f.Close(); });
             break;
-        case Reaction::AfterConnectionChange:
-            f.AfterConnectionChange();
-            break;
-        case Reaction::RefreshStatus:
-            f.RefreshStatusText();
-            break;
-        case Reaction::OpenResourcesDocument:
-            f.OpenResourcesDocument();
-            break;
-        case Reaction::ShowDocumentTriggers:
-            f.ShowDocumentTriggers(nullptr);
-            break;
-        case Reaction::ShowActiveBreakpoint:
-            f.ShowActiveBreakpoint(nullptr);
-            break;
-        case Reaction::LibraryRemoved:
-            // The library's blocks leave the operators' tabs and the tree.
-            f.RebuildLibraryTabs();
-            f.CallAfter([&f] { f.FillProjectTree(); });
-            break;
-        case Reaction::RefreshTaskNode:
-            f.CallAfter([&f] { f.FillProjectTree(); });
-            break;
-        // The properties pane and the variables editors' reload come with their own subsystems (the pane shows
-        // its stand-in; the global variables' documents show the stand-in of their editor).
-        case Reaction::ShowProperties:
-        case Reaction::ReloadVarsDocuments:
-            break;
+        default:
+            return false;
         }
+        return true;
     }
 
+    // The project goes: its documents, trees, panes and timers; the tree and title follow once the close is done.
+    void OnProjectClosing()
+    {
+        CMainFrame& f = m_frame;
+        f.CloseLocalVarsPane();
+        f.CloseObjectDocuments();
+        EmptyProjectTrees();
+        f.m_treeExpanded.clear();
+        f.m_treeSelected.clear();
+        f.m_sessionPending = false;
+        // The resources tab goes; the HMI output is the designer's window, shown with its page project.
+        if (wxWindow* tab = f.m_output->FindTab(ids::kOutResources))
+            f.m_output->RemoveTabOf(tab);
+        f.ClosePane(ids::kPaneRuntimeStatus);
+        if (f.m_properties)
+            f.m_properties->OnProjectClosing();
+        f.StopTimer(ids::kTimerAutosave);
+        f.m_askingTriggers = false;
+        f.CallAfter([&f] {
+            f.FillProjectTree();
+            f.UpdateTitle();
+            f.RefreshStatusText();
+        });
+    }
+
+    // A project came: its saved session and watch list read, the panes it allows, the tree, the autosave timer.
+    void OnProjectOpened()
+    {
+        CMainFrame& f = m_frame;
+        f.m_anyDocumentModified = false;
+        f.m_askingTriggers = false;
+        f.m_workspaceStatus = std::make_unique<CWorkspaceStatus>();
+        f.m_workspaceStatusRead = f.m_workspaceStatus->Load(f.m_prj->GetWorkspace().GetBaseName() + L".wkpx");
+        if (f.m_workspaceStatusRead == 0)
+            f.m_workspaceStatusRead = f.m_workspaceStatus->LoadLegacy(f.m_prj->GetWorkspace().GetBaseName() + L".wkp");
+        f.m_watchListPending = f.m_workspaceStatusRead == CWorkspaceStatus::ReadWithWatchList;
+        // The session comes back once the project's objects are read (PreprocessEnd).
+        f.m_treeExpanded = f.m_workspaceStatus->m_session.expanded;
+        f.m_sessionPending = true;
+        f.SetAlternativeTarget();
+        if (!f.m_prj->ForceIOEnabled())
+            f.ClosePane(ids::kPaneForceIO);
+        if (!f.m_prj->IsRuntimeControlEnabled())
+            f.ClosePane(ids::kPaneRuntimeStatus);
+        f.FillProjectTree();
+        f.RebuildLibraryTabs();
+        if (f.m_settings.autosaveEnabled)
+            f.StartTimer(ids::kTimerAutosave, static_cast<int>(f.m_settings.autosavePeriodMs));
+        f.SetProjectTitle(false);
+        f.RefreshStatusText();
+    }
+
+    // A project that could not be opened: everything of it goes, the title says so.
+    void OnProjectAborted()
+    {
+        CMainFrame& f = m_frame;
+        f.CloseObjectDocuments();
+        EmptyProjectTrees();
+        f.ClosePane(ids::kPaneRuntimeStatus);
+        if (f.m_properties)
+            f.m_properties->OnProjectClosing();
+        f.StopTimer(ids::kTimerAutosave);
+        f.m_askingTriggers = false;
+        f.FillProjectTree();
+        f.SetProjectTitle(true);
+        if (f.m_onProjectAborted)
+            f.m_onProjectAborted();
+    }
+
+public:
     long FireExtensionEvent(const wchar_t* name, const hub::ExtensionValue& value) override
     {
         qe::Variant argument;
@@ -457,6 +553,7 @@ public:
     bool IsChangeTargetPending() const override { return !m_frame.m_changeTargetId.empty(); }
     void CloseWindowsAndDebugPoints() override
     {
+        m_frame.CaptureSession(); // before the editors close
         m_barStateSection = m_frame.GetBarStateSection();
         CPrjManager* prj = m_frame.m_prj.get();
         if (prj->GetSimulationMode())
@@ -471,14 +568,14 @@ public:
     {
         CPrjManager* prj = m_frame.m_prj.get();
         // The watch pane's list as its last change left it goes with the status (opaque text); without a
-        // change this session the list read at opening stays.
-        if (m_frame.m_watch && !m_frame.m_watch->GetWorkspaceXml().empty())
+        // change this session, or while the list read at opening waits for the target's symbols, that list stays.
+        if (m_frame.m_watch && !m_frame.m_watchListPending && !m_frame.m_watch->GetWorkspaceXml().empty())
             m_frame.m_workspaceStatus->SetWatchListXml(m_frame.m_watch->GetWorkspaceXml());
         m_frame.m_workspaceStatus->Save(prj->GetWorkspace().GetBaseName() + L".wkpx", prj,
                                         prj->GetWorkspace().Get_AutoSaveWatchList());
     }
     void DropWorkspaceStatus() override { m_frame.m_workspaceStatus.reset(); }
-    void DropProjectHelpers() override {}
+    void DropProjectHelpers() override { CloseFindDialog(); }
     bool ClosePrjManager(bool save) override { return m_frame.m_prj->Close(save); }
     // A project's own layout gives way to the program's.
     void RestoreDefaultLayout() override
@@ -495,8 +592,10 @@ public:
     void AfterOpen(const std::wstring& path) override
     {
         CPrjManager* prj = m_frame.m_prj.get();
-        if (CWorkspaceFileSystem::IsWorkspaceFile(path))
+        if (CWorkspaceFileSystem::IsWorkspaceFile(path)) {
             m_frame.App().AddToRecentFileList(path);
+            m_frame.AddRecentProject(path);
+        }
         if (prj->IsOpen())
             m_frame.m_lastFolder = prj->GetWorkspace().GetWorkingDir();
         else
@@ -544,6 +643,7 @@ void CMainFrame::InitProjectPart()
     m_eventSink = std::make_unique<CFrameEventSink>(*this);
     m_projectHost = std::make_unique<CFrameProjectHost>(*this);
     m_projectCommands = std::make_unique<prjcmd::CProjectCommands>(*m_projectHost);
+    m_projectCommands->SetExtensions(&App().GetExtensionMng());
     InitFrameMessages();
 }
 
@@ -622,6 +722,9 @@ void CMainFrame::BindProjectCommands()
 
 long CMainFrame::OnPrjEvent(unsigned code, std::intptr_t value)
 {
+    // The target's symbols read (at a connection): the watch list kept with the project can come back.
+    if (code == prj::PRJEVT_SYMBOLS_UPDATE_END && m_watchListPending)
+        CallAfter([this] { LoadPendingWatchList(); });
     return hub::OnPrjEvent(*m_eventSink, code, value);
 }
 
@@ -704,8 +807,10 @@ bool CMainFrame::SaveProject(bool addToRecentFiles)
         return false;
     }
     const std::wstring path = m_prj->GetWorkspace().GetPathName();
-    if (addToRecentFiles && CWorkspaceFileSystem::IsWorkspaceFile(path))
+    if (addToRecentFiles && CWorkspaceFileSystem::IsWorkspaceFile(path)) {
         App().AddToRecentFileList(path);
+        AddRecentProject(path);
+    }
     if (App().GetFrameworkDocBase())
         App().GetExtensionMng().FireEvent(L"afterSave", qe::Variant());
     AreDocumentsModified();
@@ -753,9 +858,9 @@ void CMainFrame::SetProjectTitle(bool noName)
                             : wxString(app));
 }
 
-void CMainFrame::AddExternalPrjSaveFunc(std::function<bool()> needsSave, std::function<void()> save)
+void CMainFrame::AddExternalPrjSaveFunc(std::function<bool()> needsSave, std::function<bool()> save)
 {
-    m_projectCommands->AddExternalSave({std::move(needsSave), std::move(save)});
+    App().GetExtensionMng().AddExternalSave(nullptr, std::move(needsSave), std::move(save));
 }
 
 int CMainFrame::AskBox(const std::wstring& text, unsigned type, const std::wstring& caption)
@@ -814,6 +919,8 @@ bool CMainFrame::CreateNewProject(const std::wstring& name, const std::wstring& 
         AskBox(LoadTranslatedString(prjcmd::kStrCreateFailed), qe::shell::kMbOk | qe::shell::kMbIconError);
         return false;
     }
+    // The extensions make what belongs to the new project (the HMI designer its page project) before it opens.
+    App().GetExtensionMng().FireEvent(L"createNewProject", qe::Variant(projectFile));
     return OpenThroughApplication(projectFile);
 }
 

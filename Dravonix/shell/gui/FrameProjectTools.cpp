@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <set>
+#include <utility>
 
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -248,12 +249,25 @@ void LibraryManager(CMainFrame& frame)
     if (!changed)
         return;
     manager->SetModifiedFlag(true);
-    wxBusyCursor wait;
-    manager->LoadLibraries(true);
+    bool loaded = false;
+    {
+        wxBusyCursor wait;
+        loaded = manager->LoadLibraries(true);
+    }
+    if (!loaded)
+        frame.AskBox(LoadTranslatedString(1520), kIconStop); // "Error on load library files"
     (void)removed;
 }
 
 } // namespace
+
+void CloseFindDialog()
+{
+    if (CDlgFindInPrj* dialog = std::exchange(g_findDialog, nullptr)) {
+        dialog->onClosed = nullptr;
+        dialog->Destroy();
+    }
+}
 
 void InstallProjectTools(CMainFrame& frame)
 {

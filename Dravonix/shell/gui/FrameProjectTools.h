@@ -8,6 +8,8 @@ struct TreeFrameRequest;
 
 // Adds the commands to the Edit and Project menus (unless there already) and binds them.
 void InstallProjectTools(CMainFrame& frame);
+// The project closes: the find-in-project dialog (when open) goes with it.
+void CloseFindDialog();
 // WM_SHOW_XREF from an editor or the tree: shows the symbol's references when the pane is open and the
 // auto-find flag is set. Answers whether the pane showed it.
 bool ShowCrossReference(CMainFrame& frame, const TreeFrameRequest* request);

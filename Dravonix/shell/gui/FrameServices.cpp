@@ -1,4 +1,5 @@
 #include "Dravonix/shell/gui/FrameServices.h"
+#include "Dravonix/tree/core/FolderTree.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
 
 #include <memory>
@@ -174,7 +175,7 @@ void CFrameServices::NotifyObjectRenamed(CPlcObject* object)
         m_frame.BroadcastMessage(notice.message, 0, reinterpret_cast<std::intptr_t>(object));
 }
 
-bool CFrameServices::CloseLibraryEditors()
+bool CFrameServices::CloseLibraryEditors(const CPlcObject* module)
 {
     CPrjManager* manager = GetPrjManager();
     if (!manager)
@@ -186,7 +187,8 @@ bool CFrameServices::CloseLibraryEditors()
     symbols.SetFiltSymLoc(SYMLOC_LIBRARY);
     std::unique_ptr<CPlcObjList> objects(symbols.Query(L"*", L"query CloseAllLibraryEditors"));
     for (CPlcObject* object : *objects)
-        if (!object->IsKindOf(PLCOBJ_OPERATOR | PLCOBJ_BASETYPE | PLCOBJ_METHOD))
+        if (!object->IsKindOf(PLCOBJ_OPERATOR | PLCOBJ_BASETYPE | PLCOBJ_METHOD) &&
+            (!module || object->GetModuleName() == module->GetName()))
             m_frame.CloseObjectDocument(object);
     return true;
 }
@@ -248,9 +250,15 @@ bool CFrameServices::CheckIECDeclarations(std::wstring& name, bool wholeProject)
     if (!manager)
         return true;
     frameservices::DeclarationCheckScope scope;
-    scope.projectPaneSelected = m_frame.GetProjectTree() && m_frame.GetProjectTree()->HasFocus();
+    scope.projectPaneSelected = m_frame.IsProjectPaneSelected();
     scope.userFolderXmlProject = IsUserFolderProject() && IsPlcPrjProject();
-    scope.rootSelected = true; // the stand-in tree has no folders: the whole project
+    // The selection of the tree: its root (the whole project), an object, or a folder of the user-folder tree.
+    if (CWorkspaceObj* tree = m_frame.GetProjectTree()) {
+        scope.rootSelected = tree->Tree().IsRootSelected();
+        scope.selectedObject = tree->Tree().GetSelectedObject();
+        scope.folderId = tree->Tree().GetSelectedFolderId();
+        scope.folderSelected = !scope.selectedObject && tree->Tree().GetSelectedItemType() == folders::kFolderItem;
+    }
     return frameservices::CheckIECDeclarations(*manager, scope, name, wholeProject);
 }
 
@@ -297,4 +305,36 @@ std::wstring CFrameServices::GetStylesFolder()
     std::wstring folder =
         wxTheApp ? wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().ToStdWstring() : std::wstring();
     return folder + L"/Styles/";
+}
+
+void AddFrameAutomationHooks(CAutomationServer::Hooks& hooks, std::function<CMainFrame*()> frame)
+{
+    hooks.changeTarget = [frame](const std::wstring& id) {
+        CMainFrame* f = frame();
+        return f && f->ChangeTarget(id, true, true);
+    };
+    hooks.sendPrjEvent = [frame](unsigned code, CPlcObject* object) {
+        if (CMainFrame* f = frame())
+            f->OnPrjEvent(code, reinterpret_cast<std::intptr_t>(object));
+    };
+    hooks.closeLibraryDocuments = [frame](CPlcObject* module) {
+        if (CMainFrame* f = frame())
+            f->Services().CloseLibraryEditors(module);
+    };
+    hooks.isGlobalVarsModified = [frame](const std::wstring& group) {
+        CMainFrame* f = frame();
+        return f && f->Services().IsPLCVarsDocumentModified(group);
+    };
+    hooks.isGlobalVarsDeclarationValid = [frame](const std::wstring& group) {
+        CMainFrame* f = frame();
+        return f && f->Services().IsIECDeclarationValid(group);
+    };
+    hooks.reloadGlobalVars = [frame](const std::wstring& group) {
+        if (CMainFrame* f = frame())
+            f->Services().ReloadPLCVarsDocuments(group, false);
+    };
+    hooks.refreshGlobalVarsItem = [frame] {
+        if (CMainFrame* f = frame())
+            f->Services().RefreshGlobalVars();
+    };
 }

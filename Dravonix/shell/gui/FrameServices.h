@@ -4,8 +4,10 @@
 // the project tree's refreshes, the global variables documents, the declaration checks and the symbol at the
 // focus. The decisions are the toolkit-free ones of Dravonix/shell/core/FrameServices.h; this class carries
 // them out on the frame's windows and documents.
+#include <functional>
 #include <string>
 
+#include "Dravonix/projectui/gui/AutomationServer.h"
 #include "Dravonix/shell/core/FrameServices.h"
 
 class CMainFrame;
@@ -33,8 +35,9 @@ public:
     // False only without object.
     bool NotifyObjectChanged(CPlcObject* object);
     void NotifyObjectRenamed(CPlcObject* object);
-    // The documents of the library objects (not operators, base types, methods). Always true.
-    bool CloseLibraryEditors();
+    // The documents of the library objects (not operators, base types, methods); with a module only those of
+    // that library. Always true.
+    bool CloseLibraryEditors(const CPlcObject* module = nullptr);
     void RefreshTreeItem(CPlcVarGroup* group);
 
     // ---- global variables documents (the documents holding variables data of the list or a group)
@@ -57,3 +60,8 @@ public:
 private:
     CMainFrame& m_frame;
 };
+
+// The automation server's hooks for what the frame does for its members and extension functions: a quiet target
+// change that reopens, project events, closing library documents, the global-variable documents and declarations.
+// Each asks `frame` for the main frame when it is called (none: nothing done, false).
+void AddFrameAutomationHooks(CAutomationServer::Hooks& hooks, std::function<CMainFrame*()> frame);

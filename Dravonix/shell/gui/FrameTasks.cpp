@@ -1,12 +1,12 @@
 // The main frame's task commands of the project tree (menu 967's task popups, Delete and Ctrl+Shift+Up/Down on
 // a task's program): the steps are Dravonix/shell/core/TaskCommands.h; this file gives them the tree, the main
-// module and the program chooser.
-#include <wx/choicdlg.h>
-
+// module and the object browser that chooses the program.
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/core/TaskCommands.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/tree/core/NewObjects.h"
 #include "QeShell/gui/FrameworkApp.h"
+#include "Dravonix/tree/gui/DlgObjBrowser.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcModule.h"
@@ -27,11 +27,7 @@ public:
     }
     CPlcTask* ProgramsOf(const std::wstring& task) override
     {
-        if (!f.m_prj)
-            return nullptr;
-        if (CPlcResource* configuration = f.m_prj->GetTaskConfiguration())
-            return configuration->FindTask(task);
-        return f.m_prj->GetMainModule() ? f.m_prj->GetMainModule()->FindTask(task) : nullptr;
+        return f.m_prj ? newobj::ProgramTask(*f.m_prj, task) : nullptr;
     }
     CPlcObject* SelectedObject() override { return f.m_tree ? f.m_tree->Tree().GetSelectedObject() : nullptr; }
     std::wstring SelectedText() override { return f.m_tree ? f.m_tree->Tree().GetSelectedText() : std::wstring(); }
@@ -60,21 +56,17 @@ public:
             f.m_tree->Tree().RedrawTree();
     }
     void SetModified() override { f.m_prj->SetModifiedFlag(true); }
-    // The project's programs to choose from (the object browser's programs-only mode).
+    // The object browser over the project's programs only (its kind boxes fixed): the chosen program's name.
     std::wstring ChooseProgram() override
     {
-        CPlcModule* module = f.m_prj ? f.m_prj->GetMainModule() : nullptr;
-        if (!module)
+        if (!f.m_prj || !f.m_prj->GetMainModule())
             return {};
-        wxArrayString names;
-        const CPlcObjList& programs = module->GetPrograms();
-        for (std::size_t i = 0; i < programs.GetCount(); ++i)
-            names.Add(programs[i]->GetName());
-        if (f.m_chooseProgramHook)
-            return f.m_chooseProgramHook(names);
-        wxSingleChoiceDialog dialog(&f, "Program to add to the task:", "Object browser", names);
-        return dialog.ShowModal() == wxID_OK ? dialog.GetStringSelection().ToStdWstring() : std::wstring();
+        CDlgObjBrowser browser(&f, f.m_prj.get(), BROWSE_PICK, BROWSE_PROGRAMS, BROWSE_PROGRAMS, nullptr, true);
+        if (browser.DoModal() == wxID_CANCEL || !browser.SelectedObject)
+            return {};
+        return browser.SelectedObject->GetName();
     }
+    void Tell(const std::wstring& text) override { f.AskBox(text, qe::shell::kMbOk | qe::shell::kMbIconWarning); }
     void ConfigureTask(CPlcObject* task) override
     {
         if (!f.m_prj || !f.m_prj->IsOpen() || f.m_prj->IsReadOnly())

@@ -15,6 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
+#include <wx/weakref.h>
 
 #include "Dravonix/languages/gui/SFCDocLink.h"
 #include "Dravonix/decl/gui/PLCVarsView.h"
@@ -284,7 +285,14 @@ void CMainFrame::OnDisableFullscreen()
         qe::Profile::Application().WriteInt(kToolWindowSection, L"FullScrX", at.x);
         qe::Profile::Application().WriteInt(kToolWindowSection, L"FullScrY", at.y);
         aui.DetachPane(m_fullScreenBar);
-        m_fullScreenBar->Destroy();
+        // The bar's own button may have brought us here, its click handler still running on the bar: the bar
+        // goes once that handler is done (a bar deleted under its handler crashed the program).
+        m_fullScreenBar->Hide();
+        wxWeakRef<wxWindow> bar(m_fullScreenBar);
+        CallAfter([bar] {
+            if (bar)
+                bar->Destroy();
+        });
         m_fullScreenBar = nullptr;
     }
     ShowFullScreen(false);

@@ -118,8 +118,12 @@ bool CPLCVarsDoc::DoSaveDocument(const wxString& file)
 void CPLCVarsDoc::DiscardChanges()
 {
     if (m_vars && m_vars->StoreWorkingCopy())
-        if (CMainFrame* frame = Frame())
-            frame->OnWindowMessage(ids::WM_PLCOBJ_CHANGED, 0, reinterpret_cast<qe::LPARAM>(m_group));
+        if (CMainFrame* frame = Frame()) {
+            if (m_group)
+                frame->OnWindowMessage(ids::WM_PLCOBJ_CHANGED, 0, reinterpret_cast<qe::LPARAM>(m_group));
+            else
+                frame->Services().RefreshGlobalVars(); // the whole list: the tree's global variables
+        }
     CPseudoDocument::Modify(false);
 }
 

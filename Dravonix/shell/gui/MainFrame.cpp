@@ -8,6 +8,7 @@
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/bmpbndl.h>
+#include <wx/docview.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -18,16 +19,20 @@
 #include "Dravonix/debugwin/gui/DebugPanes.h"
 #include "Dravonix/graph/GraphicSettings.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
+#include "Dravonix/shell/core/DockRoom.h"
 #include "Dravonix/projectui/gui/ProjectPrint.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/shell/gui/MenuMnemonics.h"
 #include "Dravonix/shell/gui/PropertiesBar.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/StatusBarEx.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
 #include "Dravonix/tree/gui/TreePanes.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
+#include "text/gui/ListingPrintout.h"
+#include "QeAssist/HelpMng.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -47,6 +52,9 @@ using qe::shell::PaneSpec;
 namespace {
 // The source views' Go to line (dialog 958).
 constexpr int kEditGotoLine = 32961;
+// View > HMI panes lists the extensions' dock bars but the output (which is a tab of the output pane).
+constexpr int kHmiPaneCount = 5;
+static_assert(std::wstring_view(qe::shell::kExtensionPaneSlots[kHmiPaneCount].paneName) == L"dockOutput");
 wxString Str(unsigned id)
 {
     return wxString(LoadTranslatedString(id));
@@ -117,7 +125,7 @@ struct PaneRow {
 };
 // In the order they are made.
 const PaneRow kPaneRows[] = {
-    {ids::kPaneLocalVars, 254, {240, 100}, DockSide::Top, 0, false},
+    {ids::kPaneLocalVars, 254, {240, 170}, DockSide::Top, 0, false}, // eight rows of the grid
     {ids::kPaneProject, 1510, {240, 200}, DockSide::Left, 0, true},
     {ids::kPaneWatch, 1664, {240, 200}, DockSide::Right, 0, false},
     {ids::kPaneProperties, 401, {240, 200}, DockSide::Right, 0, false},
@@ -128,6 +136,24 @@ const PaneRow kPaneRows[] = {
     {ids::kPaneOutput, 1670, {200, 200}, DockSide::Left, ids::kPaneOperatorsBlocks, true},
     {ids::kPaneCrossRef, 392, {240, 200}, DockSide::Right, ids::kPaneOperatorsBlocks, false},
     {ids::kPaneForceIO, 0, {200, 200}, DockSide::Bottom, 0, false},
+};
+
+// What a pane's content needs to stay of use where a small frame makes the docks smaller for the editors (width
+// beside them, height above or below): a list's header and a whole row, a pane's toolbar and tab strip.
+const std::pair<int, frame::PaneLeast> kPaneLeasts[] = {
+    {ids::kPaneLocalVars, {200, 130}},     {ids::kPaneProject, {150, 100}},     {ids::kPaneLibraryTree, {150, 100}},
+    {ids::kPaneOperatorsBlocks, {150, 104}}, {ids::kPaneOutput, {150, 66}},    {ids::kPaneRuntimeStatus, {200, 90}},
+    {ids::kPaneWatch, {220, 150}},        {ids::kPaneAsyncGraph, {360, 220}},
+};
+
+// F1 in a pane opens the manual at the pane's topic.
+const std::pair<int, const wchar_t*> kPaneHelpTopics[] = {
+    {ids::kPaneLocalVars, L"LocalVariables"},   {ids::kPaneProject, L"ProjectTree"},
+    {ids::kPaneWatch, L"Watch"},                {ids::kPaneProperties, L"ProjectTree"},
+    {ids::kPaneAsyncGraph, L"Oscilloscope"},    {ids::kPaneRuntimeStatus, L"RuntimeStatus"},
+    {ids::kPaneOperatorsBlocks, L"Libraries"},  {ids::kPaneLibraryTree, L"Libraries"},
+    {ids::kPaneOutput, L"Output"},              {ids::kPaneCrossRef, L"CrossReference"},
+    {ids::kPaneForceIO, L"Online"},
 };
 
 struct ToggleRow {
@@ -240,6 +266,17 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     InstallProjectTools(*this); // find in project, refactoring, library manager
     BindObjectCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
+    BindRecentProjects();
+    // Each menu's items get letters of their own; a menu changed later (the editors' menus, the tools, the
+    // recent projects) gets them again as it opens.
+    if (wxMenuBar* bar = GetMenuBar())
+        for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+            menus::AssignMnemonics(*bar->GetMenu(i));
+    Bind(wxEVT_MENU_OPEN, [](wxMenuEvent& e) {
+        if (wxMenu* menu = e.GetMenu())
+            menus::AssignMnemonics(*menu);
+        e.Skip();
+    });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
             ActivateNext();
@@ -247,6 +284,9 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
         }
         e.Skip();
     });
+    // The extensions (the HMI designer) start before the framework part hosts their panes and menus.
+    if (app.Parameters().loadExtensionList)
+        app.GetExtensionMng().LoadExtensionList();
     return CFWMainFrame_MDI::OnCreate() >= 0;
 }
 
@@ -313,6 +353,13 @@ void CMainFrame::BuildMenus()
     item(view, ids::kViewForceIO, "&Force I/O", wxITEM_CHECK);
     item(view, ids::kViewCrossRef, Mnemonic(Str(392), 'C'), wxITEM_CHECK);
     item(view, ids::kViewObjectProp, Mnemonic(Str(401), 'I'), wxITEM_CHECK);
+    // The dock bars the HMI designer's panes live in (its project tree, properties, actions, templates and
+    // parameters): checked while shown; a bar the designer has not filled, or hides while no page project is
+    // open, is disabled.
+    auto* hmiPanes = new wxMenu;
+    for (int i = 0; i < kHmiPaneCount; ++i)
+        hmiPanes->AppendCheckItem(ids::kViewHmiPaneFirst + i, qe::shell::kExtensionPaneSlots[i].caption);
+    view->AppendSubMenu(hmiPanes, "&HMI panes");
     view->AppendSeparator();
     item(view, ids::kViewMainBar, "Main &Toolbar", wxITEM_CHECK);
     item(view, ids::kViewStatusBar, "St&atus Bar", wxITEM_CHECK);
@@ -373,6 +420,35 @@ void CMainFrame::BuildMenus()
     SetMenuBar(bar);
 }
 
+void CMainFrame::KeepEditorsRoom()
+{
+    wxWindow* editors = GetNotebook();
+    if (!editors || !editors->IsShownOnScreen() || IsIconized())
+        return;
+    const wxSize client = GetClientSize(), room = editors->GetSize();
+    const int needHeight = frame::EditorsMinHeight(client.y) - room.y;
+    const int needWidth = frame::EditorsMinWidth(client.x) - room.x;
+    if (needHeight <= 0 && needWidth <= 0)
+        return;
+    // The docks around the editors give up room (a small frame, a row of panes more); once they are at their
+    // least size the perspective stays as it is and nothing more happens.
+    wxAuiManager& aui = GetAuiManager();
+    const std::wstring before = aui.SavePerspective().ToStdWstring();
+    std::map<std::wstring, frame::PaneLeast> leasts;
+    for (const auto& [id, least] : kPaneLeasts)
+        if (CDockContainerWnd* pane = GetPane(id))
+            leasts[aui.GetPane(pane).name.ToStdWstring()] = least;
+    const std::wstring after =
+        frame::ShrinkDocks(before, std::max(0, needHeight), std::max(0, needWidth), leasts);
+    if (after != before)
+        aui.LoadPerspective(wxString(after), true);
+}
+
+bool CMainFrame::OpenHelpTopic(const std::wstring& topic)
+{
+    return WinHelp(reinterpret_cast<std::uintptr_t>(topic.c_str()), kHelpCommandKeyword);
+}
+
 void CMainFrame::BuildToolBars()
 {
     qe::shell::CCommandImages& images = qe::shell::CCommandImages::Get();
@@ -429,6 +505,15 @@ void CMainFrame::BuildPanes()
         if (info.dock_direction == wxAUI_DOCK_BOTTOM && info.dock_row == 0 && !info.IsShown())
             info.Row(1);
     }
+    // The debug panes open where their content shows: a watch row or two and its header, the oscilloscope's
+    // toolbar and a plot (the column they share with other panes would otherwise leave them a few pixels).
+    const std::pair<int, wxSize> leastSizes[] = {{ids::kPaneWatch, {220, 150}}, {ids::kPaneAsyncGraph, {360, 220}}};
+    for (const auto& [id, least] : leastSizes)
+        if (CDockContainerWnd* pane = GetPane(id))
+            GetAuiManager().GetPane(pane).MinSize(least);
+    for (const auto& [id, topic] : kPaneHelpTopics)
+        if (CDockContainerWnd* pane = GetPane(id))
+            pane->SetHelpText(topic);
     SetPaneIcons(wxBitmap(), {});
     // The output tabs exist from the start: the project manager writes to them whether the pane shows or not.
     CDockContainerWnd* outputPane = GetPane(ids::kPaneOutput);
@@ -588,6 +673,23 @@ void CMainFrame::BindCommands()
         ids::kViewLocalVars);
     Bind(
         wxEVT_MENU,
+        [this](wxCommandEvent& e) {
+            const int pane = GetPaneId(qe::shell::kExtensionPaneSlots[e.GetId() - ids::kViewHmiPaneFirst].paneName);
+            if (pane && !IsPaneWithheld(pane))
+                TogglePane(pane);
+        },
+        ids::kViewHmiPaneFirst, ids::kViewHmiPaneFirst + kHmiPaneCount - 1);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            const int pane = GetPaneId(qe::shell::kExtensionPaneSlots[e.GetId() - ids::kViewHmiPaneFirst].paneName);
+            // Without a page project the designer keeps its bars hidden: nothing to show then.
+            e.Enable(pane != 0 && !IsPaneWithheld(pane));
+            e.Check(pane != 0 && IsPaneOpen(pane));
+        },
+        ids::kViewHmiPaneFirst, ids::kViewHmiPaneFirst + kHmiPaneCount - 1);
+    Bind(
+        wxEVT_MENU,
         [this](wxCommandEvent&) {
             TraceEntering("OnViewMainBar");
             ShowToolBar(ids::kBarMain, !IsToolBarVisible(ids::kBarMain));
@@ -659,11 +761,28 @@ void CMainFrame::BindCommands()
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { WinHelp(0, 3); }, ids::kHelpIndex);
     Bind(
-        wxEVT_MENU, [](wxCommandEvent&) { wxLaunchDefaultBrowser(wxString(LoadTranslatedString(119))); }, ids::kHelpKb);
-    // Commands of a document that is not there.
-    for (int id : {ids::kFileSave, ids::kFileSaveAs, ids::kFileClose})
+        wxEVT_MENU, [this](wxCommandEvent&) { OpenHelpTopic(L"Knowledgebase"); }, ids::kHelpKb);
+    // Commands of a document that is not there. Save As names a file: a project object's editor (a pseudo path,
+    // "$$ST$$" and the like) is saved into the project, and Save project As... saves the project under a new name.
+    for (int id : {ids::kFileSave, ids::kFileClose})
         Bind(
             wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); }, id);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(GetActiveChild());
+            wxDocument* doc = child ? child->GetDocument() : nullptr;
+            const wxDocTemplate* docTemplate = doc ? doc->GetDocumentTemplate() : nullptr;
+            e.Enable(docTemplate && !docTemplate->GetDefaultExtension().StartsWith("$$"));
+        },
+        ids::kFileSaveAs);
+    // Page Setup without a document: the paper and margins of the session's later printing.
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { RunPageSetup(this); }, ids::kFilePrintSetup);
+    // Printing needs a document that prints (its view answers these ids before the frame does).
+    for (int id : {57607, 57609})
+        Bind(
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, id);
     // The Edit menu when no text view answered: undo and the clipboard act on a focused text field (the
     // application's handlers), the rest needs a text view.
     for (int id : {ids::kEditUndo, ids::kEditCut, ids::kEditCopy, ids::kEditPaste})
@@ -678,6 +797,10 @@ void CMainFrame::BindCommands()
             wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, id);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         UpdateTextIndicators();
+        KeepEditorsRoom();
+        // The local variables pane parked for another editor closes once no editor is left.
+        if (m_localVarsPlaceholder && !GetActiveChild() && GetPaneContent(ids::kPaneLocalVars) == m_localVarsPlaceholder)
+            CloseLocalVarsPane();
         e.Skip();
     });
     BindVariablesCommands();
@@ -744,16 +867,23 @@ void CMainFrame::TogglePaneCommand(int paneId, const char* handler)
 void CMainFrame::OnOptions(bool toolsPage)
 {
     TraceEntering("OnOptions");
-    CPSOption sheet(this, "Options", nullptr, m_tools.get());
+    qe::Profile& profile = qe::Profile::Application();
+    CPSOption sheet(this, LoadTranslatedString(1680), nullptr, m_tools.get(),
+                    profile.GetString(L"Settings", L"LangLib", L""));
     AddToolsPage(sheet, toolsPage);
-    const bool accepted = sheet.ShowModal() == wxID_OK;
+    const bool accepted = (m_programOptionsHook ? m_programOptionsHook(sheet) : sheet.ShowModal()) == wxID_OK;
     FinishToolsPage(accepted);
     if (!accepted)
         return;
+    profile.WriteString(L"Settings", L"LangLib", sheet.LibraryLanguagePath());
     // The general page's settings count at once: the port, the autosave period.
     ApplySettings();
     if (m_prj) {
-        m_prj->SetUseLastPort(qe::Profile::Application().GetInt(L"Settings", L"UseLastPort", 1) != 0);
+        // The library folders of the profile may have changed; the project's settings count as changed.
+        m_prj->UpdateLibPath();
+        if (m_prj->IsOpen())
+            m_prj->SetModifiedFlag(true);
+        m_prj->SetUseLastPort(profile.GetInt(L"Settings", L"UseLastPort", 1) != 0);
         StopTimer(ids::kTimerAutosave);
         if (m_prj->IsOpen() && m_settings.autosaveEnabled)
             StartTimer(ids::kTimerAutosave, static_cast<int>(m_settings.autosavePeriodMs));
@@ -839,9 +969,12 @@ void CMainFrame::FillProjectTree()
         return;
     // While the preprocessing fills the project's modules on its thread the tree stays empty: its end event
     // fills it.
-    if (open && !m_prj->IsPreprocessing())
+    if (open && !m_prj->IsPreprocessing()) {
+        // The items expanded before (this session's, or the kept session's) stay expanded.
+        KeepTreeExpansion();
         m_tree->Fill(m_prj->GetMainModule(), GetPrjName());
-    else
+        RestoreTreeExpansion();
+    } else
         m_tree->ClearTree();
     m_tree->Show(open);
     m_noProject->Show(!open);
@@ -997,7 +1130,10 @@ wxWindow* CMainFrame::GetOutputTab(const wxString& name)
     }
     wxWindow* tab = m_output->AddTab(index, caption, id, false);
     m_output->SelectTabOf(tab);
-    GetMessageTarget().Post(ids::PRJ_EVENT_MESSAGE, prj::PRJEVT_SHOW_OUTPUT, 0);
+    // Asked while the frame is made (the extensions' output windows), the pane keeps the state the stored layout
+    // gives it.
+    if (IsShown())
+        GetMessageTarget().Post(ids::PRJ_EVENT_MESSAGE, prj::PRJEVT_SHOW_OUTPUT, 0);
     return tab;
 }
 

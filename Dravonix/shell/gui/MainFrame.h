@@ -45,6 +45,9 @@ class CPlcModule;
 namespace libgen {
 class ILibraryExporter;
 }
+namespace pugi {
+class xml_document;
+}
 namespace objinfo {
 class CObjectInfoPage;
 }
@@ -93,6 +96,9 @@ public:
     bool CloseProject(bool ask);
     void SetRestoreMode(int mode) { m_restoreMode = mode; }
     void SetPendingConnection(const std::wstring& connection) { m_pendingConnection = connection; }
+    // File > Recent projects: the path goes to the top of the list (kept in the profile) and of the menu.
+    void AddRecentProject(const std::wstring& path);
+    const class CRecentProjects& RecentProjects() const { return *m_recent; }
     const std::wstring& GetLastFolder() const { return m_lastFolder; }
     void SetLastFolder(const std::wstring& folder) { m_lastFolder = folder; }
     void SetBatchDownload(bool on) { m_batchDownload = on; }
@@ -150,7 +156,8 @@ public:
     void SetProjectTitle(bool noName);
     bool CreateNewProject(const std::wstring& name, const std::wstring& folder, const std::wstring& targetId,
                           bool caseSensitive);
-    void AddExternalPrjSaveFunc(std::function<bool()> needsSave, std::function<void()> save);
+    // A save pair of the program's own in the extension manager's list (save answers whether it saved).
+    void AddExternalPrjSaveFunc(std::function<bool()> needsSave, std::function<bool()> save);
     void SetChangeTarget(const std::wstring& targetId) { m_changeTargetId = targetId; }
     // Ends the process with the code (batch runs); set by the application.
     void SetOnEndProcess(std::function<void(int)> handler) { m_onEndProcess = std::move(handler); }
@@ -205,12 +212,18 @@ public:
     void RemoveAllDebugPoints();
     // The object selected in the project tree (when it shows it).
     void SelectObjectInTree(CPlcObject* object);
-    // The local variables pane (59432) shows the active POU editor's local-variables view.
+    // The local variables pane (59432) shows the active POU editor's local-variables view. Parked, it keeps its
+    // place and shows a line instead (another editor became active); closed, it goes (no editor left).
     void ShowLocalVarsView(wxWindow* view);
+    void ParkLocalVarsPane();
     void CloseLocalVarsPane();
     wxWindow* GetLocalVarsView() const { return m_localVarsView; }
     // The pane's height, -1 when it is closed.
     int GetLocalVarsPaneHeight() const;
+    // The docks around the editors made smaller when the editors have less than their least room (a small frame).
+    void KeepEditorsRoom();
+    // The manual at the topic's page (the help manager's items map it); its start for an unknown topic.
+    bool OpenHelpTopic(const std::wstring& topic);
     // The resources document of the open project (null without one); View > Resources shows it.
     wxDocument* OpenResourcesDocument();
     // The identifier at the caret of the focused window and its context (the POU or instance it is seen in);
@@ -258,8 +271,6 @@ public:
     void ReopenProject();
     // The batch target change of the command line (a change, or a refresh for the same id).
     bool ChangeOrRefreshTarget();
-    // Test hook of Add program's chooser: the chosen program of the names, empty for Cancel.
-    std::function<std::wstring(const wxArrayString& names)> m_chooseProgramHook;
     // Test hook of Import from target's dialog (fills it, answers OK).
     std::function<bool(class CDlgTargetSource&)> m_targetSourceDialogHook;
     std::function<int(class wxPropertySheetDialog&)> m_projectOptionsHook;
@@ -323,6 +334,9 @@ public:
         struct Record {
             std::wstring path, password, version = L"1.0.0", description;
             bool xmlLibrary = false;
+            // A folder's export in a user-folder project: the library's own folder tree (the folder named
+            // after the library); null otherwise.
+            std::shared_ptr<pugi::xml_document> folders;
         } record;
     };
     // The project tree's dialogs and managers that other issues bring: each command calls its hook (and is
@@ -352,6 +366,8 @@ public:
     // Test hooks: the new name (set on the object; false: Cancel) and the group's new name.
     std::function<bool(CPlcObject&)> m_newObjectNameHook;
     std::function<bool(std::wstring&)> m_renameGroupHook;
+    // Test hook of File > Options: runs the program options sheet instead of the user (wxID_OK or wxID_CANCEL).
+    std::function<int(class CPSOption&)> m_programOptionsHook;
 
 protected:
     bool ProcessEvent(wxEvent& event) override;
@@ -398,11 +414,11 @@ private:
     CSimulationManager& Simulator();
     // The simulator bridge's choices: the instance to attach to and the workspace of a new instance.
     int ChooseSimulatorInstance(const std::vector<struct CSimInstanceData>& instances);
-    bool ChooseSimulatorWorkspace(const std::vector<std::wstring>& workspaces, const std::wstring& folder,
+    bool ChooseSimulatorWorkspace(std::vector<std::wstring>& workspaces, const std::wstring& folder,
                                   struct CSimWorkspaceChoice& choice);
     // Test hooks answering the two choices in place of the dialogs.
     std::function<int(const std::vector<CSimInstanceData>&)> m_simulatorInstanceHook;
-    std::function<bool(const std::vector<std::wstring>&, const std::wstring&, CSimWorkspaceChoice&)>
+    std::function<bool(std::vector<std::wstring>&, const std::wstring&, CSimWorkspaceChoice&)>
         m_simulatorWorkspaceHook;
     // The Debug menu (FrameDebug.cpp).
     void AppendDebugMenu(class wxMenuBar* bar);
@@ -420,6 +436,22 @@ private:
     void InitProjectPart();
     void AppendProjectMenu(class wxMenu* file);
     void BindProjectCommands();
+    // The recent projects in the File menu above Exit (FrameRecent.cpp): "&1 name  (folder)" each; choosing one
+    // opens its project.
+    void FillRecentMenu();
+    void BindRecentProjects();
+    void OpenRecentProject(std::size_t index);
+    // The session (FrameSession.cpp): kept into the workspace status before the editors close, restored once the
+    // opened project's objects are read; the project tree's expanded items kept across its rebuilds.
+    void CaptureSession();
+    void RestoreSession();
+    void KeepTreeExpansion();
+    void RestoreTreeExpansion();
+    // The watch list read with the workspace status goes to the watch pane (once per opened project).
+    void LoadPendingWatchList();
+    // The local variables pane between the side panes, above the editors (FrameMessages.cpp).
+    void PlaceLocalVarsPane();
+    void DetachLocalVarsView();
     void RunPendingTask();
     void CloseObjectDocuments();
     std::wstring LastDirOrFallback() const;
@@ -496,6 +528,12 @@ private:
     class CPropertiesBar* m_properties = nullptr;
     std::function<void()> m_onProjectAborted;
     std::wstring m_lastFolder;
+    std::unique_ptr<class CRecentProjects> m_recent;
+    wxWindow* m_localVarsPlaceholder = nullptr;
+    bool m_sessionPending = false;
+    std::vector<std::vector<std::wstring>> m_treeExpanded;
+    std::vector<std::wstring> m_treeSelected;
+    class wxMenuItem* m_recentSeparator = nullptr;
     std::wstring m_pendingConnection;
     int m_restoreMode = 0;
     bool m_topMost = false;

@@ -40,7 +40,7 @@ CDockOutputWnd::CDockOutputWnd(wxWindow* parent, int controlId, bool dark)
     Bind(wxEVT_RIGHT_UP, &CDockOutputWnd::OnRightUp, this);
     Bind(wxEVT_KEY_DOWN, &CDockOutputWnd::OnKey, this);
     m_more.SetOwner(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Sync(); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ApplySync(m_sync.Next()); });
 }
 
 CDockOutputWnd::~CDockOutputWnd()
@@ -77,54 +77,19 @@ void CDockOutputWnd::ScheduleSync()
 
 bool CDockOutputWnd::Sync()
 {
-    COutputLines::Update update = m_model.Lines().TakeUpdate();
-    const bool moved = update.cleared || update.revision != m_shownRevision;
-    if (!moved && m_backlog.empty())
+    return ApplySync(m_sync.Take(m_model.Lines().TakeUpdate()));
+}
+
+bool CDockOutputWnd::ApplySync(const COutputViewSync::Step& step)
+{
+    if (!step.changed)
         return false;
-    Freeze();
-    if (update.cleared) {
-        wxTextCtrl::Clear();
-        m_shownLines = 0;
-        m_endsWithBreak = false;
-        m_backlog.clear();
-    }
-    if (moved) {
-        m_shownRevision = update.revision;
-        if (update.firstLine < m_shownLines) {
-            // Lines already shown changed (the last one, written on): they and all after them are written again.
-            const long from = update.firstLine == 0 ? 0 : XYToPosition(0, static_cast<long>(update.firstLine));
-            Remove(from < 0 ? 0 : from, GetLastPosition());
-            m_shownLines = update.firstLine;
-            m_endsWithBreak = m_shownLines > 0;
-            m_backlog.assign(std::make_move_iterator(update.lines.begin()),
-                             std::make_move_iterator(update.lines.end()));
-        } else {
-            // The backlog holds the lines from m_shownLines on: keep those before the first changed one.
-            m_backlog.resize(std::min(m_backlog.size(), update.firstLine - m_shownLines));
-            m_backlog.insert(m_backlog.end(), std::make_move_iterator(update.lines.begin()),
-                             std::make_move_iterator(update.lines.end()));
-        }
-    }
-    // At most a chunk of lines a turn, so that a flood of lines never holds the user-interface thread long.
-    const std::size_t count = std::min(m_backlog.size(), kSyncChunkLines);
-    if (count > 0) {
-        std::wstring text = m_shownLines > 0 && !m_endsWithBreak ? L"\n" : L"";
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i)
-                text += L'\n';
-            text += m_backlog[i];
-        }
-        m_backlog.erase(m_backlog.begin(), m_backlog.begin() + static_cast<std::ptrdiff_t>(count));
-        AppendText(wxString(text));
-        m_shownLines += count;
-        m_endsWithBreak = false;
-    }
-    Thaw();
-    if (m_backlog.empty())
+    ApplyOutputStep(static_cast<wxTextCtrl&>(*this), step);
+    if (!step.more)
         ShowPosition(GetLastPosition());
     // The rest after the toolkit had its turn (input, painting): a timer, not a queued call, which the same pass
     // of pending calls would run at once.
-    if (!m_backlog.empty() && !m_more.IsRunning())
+    if (step.more && !m_more.IsRunning())
         m_more.StartOnce(1);
     return true;
 }

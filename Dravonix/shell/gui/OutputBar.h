@@ -26,7 +26,7 @@
 enum class OutputNotify { DoubleClick, RightClick };
 
 // Lines written into the window in one turn of the event loop at most (the rest follows in the next turns).
-inline constexpr std::size_t kSyncChunkLines = 2048;
+inline constexpr std::size_t kSyncChunkLines = COutputViewSync::kChunkLines;
 
 class CDockOutputWnd : public wxTextCtrl, public COutWindow {
 public:
@@ -51,16 +51,14 @@ public:
 
 private:
     void ScheduleSync();
+    bool ApplySync(const COutputViewSync::Step& step);
     void OnDoubleClick(wxMouseEvent& event);
     void OnRightUp(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
 
     COutputTabModel m_model;
-    std::uint64_t m_shownRevision = 0;
-    std::size_t m_shownLines = 0;       // lines now in the window (the last one possibly partial)
-    bool m_endsWithBreak = false;       // the window's text ends with the line break before line m_shownLines
-    std::deque<std::wstring> m_backlog; // lines from m_shownLines on, not yet in the window
-    wxTimer m_more;                     // the next chunk of the backlog
+    COutputViewSync m_sync; // what the window shows and the lines waiting for it
+    wxTimer m_more;         // the next chunk of the lines waiting
     std::atomic<bool> m_syncPending{false};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     NotifyFunc m_notify;

@@ -9,8 +9,7 @@ namespace {
 // The program's string table. Commands: prompt, a line break, tooltip.
 const qe::ResourceStringEntry kStrings[] = {
     {111, L"Oscilloscope"},
-    {119, L"https://example.invalid/dravonix"},
-    {137, L"DRManual.pdf"},
+    {137, L"index.html"},
     {145, L"Operators and blocks"},
     {179, L"ClpFormatXML"},
     {254, L"Local variables"},
@@ -80,7 +79,7 @@ const qe::ResourceStringEntry kStrings[] = {
     {ids::kViewNextDoc, L"Activate the next document\nNext document"},
     {ids::kViewCloseCurrDoc, L"Close the active document\nClose document"},
     {ids::kWindowsManager, L"Manage the open windows\nWindows"},
-    {ids::kHelpKb, L"View the Knowledgebase Home page\nKnowledgebase"},
+    {ids::kHelpKb, L"Questions and answers of the manual\nKnowledgebase"},
     {ids::kViewResources, L"Show the project's resources\nResources"},
     {1740, L"Trigger on target is invalid.\nReinstall ?"},
     {59392, L"Show or hide the main toolbar\nToggle main toolbar"},

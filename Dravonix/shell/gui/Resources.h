@@ -83,6 +83,7 @@ enum Command : int {
     kWindowsManager = 33366,
     kHelpKb = 32947,
     kViewResources = 33401, // the project's resources document in its window
+    kViewHmiPaneFirst = 33410, // View > HMI panes: the extensions' five dock bars (33410 ... 33414)
 };
 
 // Docking panes.

@@ -72,14 +72,38 @@ void CDeleteContext::MovePosition(CTextPosition& position) const
 
 const wchar_t* CCrystalTextBuffer::Separator(int style)
 {
-    static const wchar_t* const separators[] = {L"\r\n", L"\n\r", L"\n"};
-    return separators[(style >= 0 && style <= 2) ? style : 0];
+    static const wchar_t* const separators[] = {L"\r\n", L"\n\r", L"\n", L"\r"};
+    return separators[(style >= 0 && style <= 3) ? style : 0];
 }
 
 const wchar_t* CCrystalTextBuffer::StyleName(int style)
 {
-    static const wchar_t* const names[] = {L"DOS", L"UNIX", L"MAC"};
-    return names[(style >= 0 && style <= 2) ? style : 0];
+    // As the line ends are known: LF alone is the Unix style, CR alone the old Mac one.
+    static const wchar_t* const names[] = {L"DOS", L"LF CR", L"UNIX", L"MAC"};
+    return names[(style >= 0 && style <= 3) ? style : 0];
+}
+
+namespace {
+template <typename View>
+int StyleOf(View text)
+{
+    const size_t lf = text.find('\n');
+    if (lf == View::npos)
+        return text.find('\r') == View::npos ? CCrystalTextBuffer::CRLF : CCrystalTextBuffer::CR;
+    if (lf > 0 && text[lf - 1] == '\r')
+        return CCrystalTextBuffer::CRLF;
+    return (lf + 1 < text.size() && text[lf + 1] == '\r') ? CCrystalTextBuffer::LFCR : CCrystalTextBuffer::LF;
+}
+} // namespace
+
+int CCrystalTextBuffer::DetectStyle(std::string_view bytes)
+{
+    return StyleOf(bytes);
+}
+
+int CCrystalTextBuffer::DetectStyle(std::wstring_view text)
+{
+    return StyleOf(text);
 }
 
 const CCrystalTextBuffer::SLineInfo& CCrystalTextBuffer::Line(int line) const
@@ -124,7 +148,7 @@ void CCrystalTextBuffer::FinishLoad(bool readOnly)
 bool CCrystalTextBuffer::InitEmpty(int style)
 {
     m_lines.assign(1, SLineInfo{});
-    m_style = (style >= 0 && style <= 2) ? style : CRLF;
+    m_style = (style >= 0 && style <= 3) ? style : CRLF;
     m_initialized = true;
     m_readOnly = false;
     m_modified = false;
@@ -153,11 +177,9 @@ bool CCrystalTextBuffer::LoadFromFile(const std::filesystem::path& path)
         return false;
     chunk.resize(size_t(in.gcount()));
 
-    // The style follows the first LF of the first chunk.
-    int style = CRLF;
-    const size_t lf = chunk.find('\n');
-    if (lf != std::string::npos && !(lf > 0 && chunk[lf - 1] == '\r'))
-        style = (lf + 1 < chunk.size() && chunk[lf + 1] == '\r') ? LFCR : LF;
+    // The style follows the first line end of the first chunk. A file of CR line ends reads as lines too:
+    // taken as one line it would be written back whole, but edited and shown as one long line.
+    const int style = DetectStyle(std::string_view(chunk));
     m_style = style;
 
     const std::string separator = qe::WideToAnsi1252(Separator(style));
@@ -197,17 +219,21 @@ bool CCrystalTextBuffer::LoadFromFile(const std::filesystem::path& path)
 
 bool CCrystalTextBuffer::LoadFromString(const std::wstring& text)
 {
+    // The text's own line ends: a body written with CR LF must not keep a CR at each line's end, which the
+    // next save with LF ends would carry on (and a writer of CR LF ends double).
+    const bool hasLineEnd = text.find_first_of(L"\r\n") != std::wstring::npos;
+    m_style = hasLineEnd ? DetectStyle(std::wstring_view(text)) : LF;
+    const std::wstring_view separator = Separator(m_style);
     m_lines.clear();
     size_t begin = 0;
     for (;;) {
-        const size_t lf = text.find(L'\n', begin);
-        if (lf == std::wstring::npos)
+        const size_t end = text.find(separator, begin);
+        if (end == std::wstring::npos)
             break;
-        m_lines.push_back(SLineInfo{text.substr(begin, lf - begin), 0, false});
-        begin = lf + 1;
+        m_lines.push_back(SLineInfo{text.substr(begin, end - begin), 0, false});
+        begin = end + separator.size();
     }
     m_lines.push_back(SLineInfo{text.substr(begin), 0, false});
-    m_style = LF;
     FinishLoad(false);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A text position: character index x and line index y, both 0-based. A range ends before its end position.
@@ -93,10 +94,14 @@ public:
 
 class CCrystalTextBuffer {
 public:
-    enum LineEndStyle { CRLF = 0, LFCR = 1, LF = 2 };
+    enum LineEndStyle { CRLF = 0, LFCR = 1, LF = 2, CR = 3 };
     static const wchar_t* Separator(int style);
-    // "DOS", "UNIX", "MAC".
+    // The status bar's indicator: "DOS" (CR LF), "LF CR", "UNIX" (LF), "MAC" (CR).
     static const wchar_t* StyleName(int style);
+    // The style of a text by its first line end: an LF after a CR is CR LF, before a CR LF CR, else LF; a text
+    // with a CR but no LF is CR; a text without a line end is CR LF.
+    static int DetectStyle(std::string_view bytes);
+    static int DetectStyle(std::wstring_view text);
 
     CCrystalTextBuffer() = default;
     virtual ~CCrystalTextBuffer() = default;
@@ -110,7 +115,8 @@ public:
     // False for a missing, unreadable, not regular or too large file (the buffer keeps what was read so far
     // and the views are not told).
     bool LoadFromFile(const std::filesystem::path& path);
-    // Splits at each LF; style LF.
+    // Splits at the line ends of the text's own style (DetectStyle; LF when it has none), which becomes the
+    // buffer's: GetAllText() gives the text back, with a final line end added when it had none.
     bool LoadFromString(const std::wstring& text);
     // Writes a temporary file beside the target and renames it over the target; with backup on the old file
     // is first kept as "<path>.bak". False, with the target untouched, when any step fails.

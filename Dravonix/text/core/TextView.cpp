@@ -205,6 +205,18 @@ void CCrystalTextView::InvalidateCaches(int line, bool singleLine)
     }
 }
 
+bool CCrystalTextView::KeepsEndCookie(int line)
+{
+    if (line < 0 || line >= GetLineCount() || m_cookies.size() != size_t(GetLineCount()) ||
+        m_cookies[size_t(line)] < 0)
+        return false;
+    if (!m_language)
+        return true;
+    int blocks = 0;
+    const unsigned cookie = m_language->ParseLine(GetLineCookie(line - 1), line, m_buffer->GetLineText(line), nullptr, blocks);
+    return int(cookie & 0x7FFFFFFF) == m_cookies[size_t(line)];
+}
+
 void CCrystalTextView::OnBufferChange(CTextBufferClient*, const CUpdateContext* context, unsigned flags, int line)
 {
     if (flags & UPDATE_RESET) {
@@ -218,7 +230,15 @@ void CCrystalTextView::OnBufferChange(CTextBufferClient*, const CUpdateContext* 
     const bool single = (flags & UPDATE_SINGLELINE) != 0;
     const int oldLength =
         single && line >= 0 && size_t(line) < m_expandedLengths.size() ? m_expandedLengths[size_t(line)] : -1;
-    InvalidateCaches(line, single);
+    // A keystroke that leaves the language's state at the line's end as it was colours no other line: only the
+    // line is painted again (a keystroke opening a comment repaints what follows).
+    const bool lineAlone = single && KeepsEndCookie(line);
+    if (lineAlone) {
+        if (size_t(line) < m_expandedLengths.size())
+            m_expandedLengths[size_t(line)] = -1;
+    } else {
+        InvalidateCaches(line, single);
+    }
     bool keepLongest = false;
     if (single && !(flags & UPDATE_FLAGSONLY) && m_longestLine >= 0 && oldLength >= 0 && line < GetLineCount()) {
         const int newLength = GetExpandedLineLength(line);
@@ -229,7 +249,7 @@ void CCrystalTextView::OnBufferChange(CTextBufferClient*, const CUpdateContext* 
             keepLongest = true;
         }
     }
-    RepaintLines(std::max(line, 0), -1);
+    RepaintLines(std::max(line, 0), lineAlone ? line : -1);
     if (context) {
         context->MovePosition(m_cursor);
         context->MovePosition(m_selStart);
@@ -1658,6 +1678,11 @@ std::wstring CCrystalTextView::LineEndIndicator() const
 
 void CCrystalTextView::OnDraw(qe::CDC& dc)
 {
+    OnDraw(dc, CRect(CPoint(0, 0), ClientSize()));
+}
+
+void CCrystalTextView::OnDraw(qe::CDC& dc, const CRect& area)
+{
     NormalizeSelection();
     const CSize client = ClientSize();
     const int height = GetLineHeight();
@@ -1667,7 +1692,10 @@ void CCrystalTextView::OnDraw(qe::CDC& dc)
     // grouped by font and colour, since changing the text colour costs more than drawing a run.
     std::vector<TextRun> runs;
     m_textRuns = &runs;
-    for (int line = m_topLine, top = 0; top < client.cy; ++line, top += height) {
+    // Only the rows the area touches: one keystroke repaints its row, not the window.
+    const int firstRow = std::max(area.top, 0) / std::max(height, 1);
+    const int bottom = std::min(area.bottom, int(client.cy));
+    for (int line = m_topLine + firstRow, top = firstRow * height; top < bottom; ++line, top += height) {
         const int index = line < count ? line : -1;
         PaintLineMargin(dc, CRect(0, top, margin, top + height), index);
         PaintLineText(dc, CRect(margin, top, std::max(client.cx, margin), top + height), index);

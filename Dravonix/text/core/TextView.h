@@ -215,6 +215,9 @@ public:
     // --- painting
     // Paints every visible row into the context (client coordinates).
     void OnDraw(qe::CDC& dc);
+    // Paints the visible rows that the area (client coordinates) touches; the others are left as they are (a
+    // window's back buffer keeps them).
+    void OnDraw(qe::CDC& dc, const qe::CRect& area);
     virtual void PaintLineMargin(qe::CDC& dc, const qe::CRect& rect, int line);
     virtual void PaintLineText(qe::CDC& dc, const qe::CRect& rect, int line);
     // The margin icon of the flags, or -1.
@@ -268,6 +271,9 @@ protected:
                       int count, int lineIndex);
     bool SelectionDrawn() const { return m_focused || m_findActive; }
     void InvalidateCaches(int line, bool singleLine);
+    // After a change within the line: whether the language's state at its end is the one cached before, so that
+    // the lines below keep their colours (false when it was not cached).
+    bool KeepsEndCookie(int line);
 
     // State
     CCrystalTextBuffer* m_ownBuffer = nullptr;

@@ -345,10 +345,14 @@ void CEditViewWnd::SetSiblingPanes(std::vector<CEditViewWnd*> row, std::vector<C
 void CEditViewWnd::OnPaint(wxPaintEvent&)
 {
     const wxSize size = GetClientSize();
-    if (m_back.Image().width != size.x || m_back.Image().height != size.y)
+    const bool resized = m_back.Image().width != size.x || m_back.Image().height != size.y;
+    if (resized)
         m_back.Resize();
     qe::CWxDC& dc = m_back.DC();
-    m_view.OnDraw(dc);
+    // The back buffer keeps the rows outside the toolkit's update region: every change of the view refreshes
+    // what it changed.
+    const wxRect box = resized ? wxRect(size) : GetUpdateRegion().GetBox();
+    m_view.OnDraw(dc, qe::CRect(box.x, box.y, box.GetRight() + 1, box.GetBottom() + 1));
     if (m_view.caretVisible)
         dc.FillSolidRect(qe::CRect(m_view.caretAt, m_view.caretSize), m_view.GetColor(COLORINDEX_NORMALTEXT));
     m_back.Paint();

@@ -20,6 +20,9 @@ std::uint32_t FromColour(const wxColour& c)
 {
     return std::uint32_t(c.Red()) | (std::uint32_t(c.Green()) << 8) | (std::uint32_t(c.Blue()) << 16);
 }
+// Selects the stored face. A face this desktop does not have (the profile of another machine, or the default
+// "Arial" where the desktop substitutes it) is listed first and selected: OK then keeps it, where selecting the
+// first installed face would silently change the editors' font.
 void SelectName(wxListBox* list, const std::wstring& name)
 {
     for (unsigned i = 0; i < list->GetCount(); ++i)
@@ -28,8 +31,10 @@ void SelectName(wxListBox* list, const std::wstring& name)
             list->EnsureVisible(int(i));
             return;
         }
-    if (list->GetCount())
-        list->SetSelection(0);
+    if (name.empty())
+        return;
+    list->Insert(wxString(name), 0);
+    list->SetSelection(0);
 }
 wxChoice* SizeChoice(wxWindow* parent, int id, int points)
 {

@@ -87,7 +87,7 @@ wxWindow* CTextFileView::CreateViewFrame(wxDocument* document)
         if (wxWindow* frame = FrameFactory()(document, this))
             return frame;
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    return new wxDocChildFrame(document, this, wxDynamicCast(parent, wxFrame), wxID_ANY, document->GetTitle(),
+    return new wxDocChildFrame(document, this, dynamic_cast<wxFrame*>(parent), wxID_ANY, document->GetTitle(),
                                wxDefaultPosition, wxSize(800, 600));
 }
 

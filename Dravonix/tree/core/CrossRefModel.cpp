@@ -34,17 +34,24 @@ bool CPrjCrossRefSource::IsCaseSensitive()
     return CPlcObject::GetCaseSensitivity();
 }
 
+bool CPrjCrossRefSource::IsGenerated()
+{
+    return m_manager.IsOpen() && m_manager.GetWorkspace().GetCompilerOptions().IsGenerateCrossReference();
+}
+
 void CCrossRefModel::FillSymbolList(bool clearOnly)
 {
     m_symbols.clear();
     m_symbol = -1;
+    m_notFound.clear();
     if (clearOnly || !m_source)
         return;
     std::map<std::wstring, bool> names;
     m_source->GetAllSymbolsName(names);
     m_symbols.reserve(names.size());
     for (const auto& [name, unused] : names)
-        m_symbols.push_back(name);
+        if (!name.starts_with(L"$$"))
+            m_symbols.push_back(name);
 }
 
 int CCrossRefModel::IndexOf(const std::vector<std::wstring>& list, const std::wstring& text)
@@ -97,9 +104,13 @@ void CCrossRefModel::ShowRows()
     std::uint32_t lastKind = 0;
     for (const REF_TO_VIEW& reference : references) {
         CrossRefRow row;
-        row.location = reference.objectName;
+        // The global variables' declarations stand in the compiler's global context: shown by its name.
+        row.location = reference.objectName == CCrossReferenceQuery::kGlobalContext ? tools::String(391)
+                                                                                   : reference.objectName;
         row.access = reference.operation;
         row.reference = reference.locationText;
+        if (row.reference.starts_with(L"Row: ") && reference.number >= 0)
+            row.reference = L"Row: " + std::to_wstring(reference.number + 1);
         row.link = reference.position;
         row.number = reference.number;
         const bool known = reference.objectType == 0 ||
@@ -113,6 +124,7 @@ void CCrossRefModel::ShowRows()
 
 void CCrossRefModel::SelectSymbol(int index)
 {
+    m_notFound.clear();
     ClearContexts();
     m_rows.clear();
     m_symbol = index >= 0 && index < int(m_symbols.size()) ? index : -1;
@@ -147,12 +159,55 @@ bool CCrossRefModel::ShowReferences(const std::wstring& givenName, const std::ws
     int contextIndex = context.empty() ? 0 : std::max(0, IndexOf(m_contexts, context));
     if (symbol == m_symbol && contextIndex == m_context)
         return false;
+    m_notFound.clear();
     m_symbol = symbol;
     m_rows.clear();
     FillContexts(name);
     contextIndex = context.empty() ? 0 : std::max(0, IndexOf(m_contexts, context));
     m_context = m_contexts.empty() ? -1 : contextIndex;
     ShowRows();
+    return true;
+}
+
+std::wstring CCrossRefModel::EmptyHint(bool projectOpen) const
+{
+    if (!m_rows.empty())
+        return {};
+    if (!projectOpen || !m_source)
+        return L"Open a project and build it to see where its symbols are declared, read and written.";
+    if (m_symbols.empty())
+        return m_source->IsGenerated()
+                   ? L"No cross reference yet: build the project (Project > Compile, F7)."
+                   : L"The project's builds write no cross reference: tick Project > Options... > Cross Reference > "
+                     L"\"Generate cross-reference\" and build the project (F7).";
+    if (!m_notFound.empty())
+        return L"The cross reference has no symbol named " + m_notFound + L".";
+    if (m_symbol < 0)
+        return L"Type or choose a name above and press Enter.";
+    return L"No references of " + m_symbols[std::size_t(m_symbol)] + L" in this context.";
+}
+
+bool CCrossRefModel::FindTyped(const std::wstring& typed)
+{
+    std::wstring name = typed;
+    const auto first = name.find_first_not_of(L" \t");
+    name = first == std::wstring::npos ? std::wstring() : name.substr(first, name.find_last_not_of(L" \t") - first + 1);
+    int index = IndexOf(m_symbols, name);
+    if (index < 0 && m_source && !m_source->IsCaseSensitive())
+        for (std::size_t i = 0; i < m_symbols.size() && index < 0; ++i)
+            if (m_symbols[i].size() == name.size() &&
+                std::equal(name.begin(), name.end(), m_symbols[i].begin(),
+                           [](wchar_t a, wchar_t b) { return std::towupper(a) == std::towupper(b); }))
+                index = int(i);
+    if (index < 0) {
+        m_symbol = -1;
+        ClearContexts();
+        m_rows.clear();
+        m_notFound = name;
+        return false;
+    }
+    m_notFound.clear();
+    SelectSymbol(index);
     return true;
 }
 

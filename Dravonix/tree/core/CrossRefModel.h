@@ -22,6 +22,8 @@ public:
                                           const std::wstring& context) = 0;
     virtual bool GoToPLCLink(const std::wstring& link) = 0;
     virtual bool IsCaseSensitive() = 0;
+    // Whether the project's builds write a cross reference (the options' "Generate cross-reference").
+    virtual bool IsGenerated() { return true; }
 };
 
 // The project manager as the source.
@@ -34,13 +36,16 @@ public:
                                   const std::wstring& context) override;
     bool GoToPLCLink(const std::wstring& link) override;
     bool IsCaseSensitive() override;
+    bool IsGenerated() override;
 
 private:
     CPrjManager& m_manager;
 };
 
 struct CrossRefRow {
-    std::wstring location, access, reference; // the three columns
+    // The three columns. A text body's place reads as the editor counts its lines ("Row: 27" for its line 27;
+    // the file counts them from 0).
+    std::wstring location, access, reference;
     std::wstring link;                         // handed to GoToPLCLink
     int number = 0;                            // orders the references of one location
     std::uint32_t objectKind = 0;              // the icon's object kind (an unknown kind takes the one before)
@@ -51,7 +56,8 @@ public:
     void SetSource(ICrossRefSource* source) { m_source = source; }
     ICrossRefSource* GetSource() const { return m_source; }
 
-    // Empties the symbols; unless clearOnly, lists every symbol of the source in its order.
+    // Empties the symbols; unless clearOnly, lists every symbol of the source in its order (the compiler's own
+    // "$$" names left out: no user wrote them and no editor shows them).
     void FillSymbolList(bool clearOnly);
     void ClearList() { m_rows.clear(); }
     void ClearContexts()
@@ -67,6 +73,11 @@ public:
     bool ShowReferences(const std::wstring& name, const std::wstring& context);
     // The link of a row to the source; false for no row or when the source opened nothing.
     bool OpenRow(std::size_t row);
+    // What the pane says while it lists no rows: why there are none and what to do (empty with rows).
+    std::wstring EmptyHint(bool projectOpen) const;
+    // A name typed into the symbol field (Enter): its references in its first context; false, with the rows
+    // emptied, when the cross reference does not know it.
+    bool FindTyped(const std::wstring& name);
 
     const std::vector<std::wstring>& Symbols() const { return m_symbols; }
     const std::vector<std::wstring>& Contexts() const { return m_contexts; }
@@ -90,6 +101,7 @@ private:
     std::vector<std::wstring> m_symbols, m_contexts;
     int m_symbol = -1, m_context = -1;
     std::vector<CrossRefRow> m_rows;
+    std::wstring m_notFound; // the name typed last when the cross reference did not know it
     unsigned m_builds = 0;
 };
 

@@ -32,20 +32,37 @@ int IdOf(pugi::xml_node element)
     return int(ReadNumber(element.attribute("id").value()));
 }
 
+// Takes every attribute of the name off the element. The reader accepts an element that repeats an attribute;
+// what reads only the first would leave the others behind.
+void RemoveAll(pugi::xml_node node, const char* name)
+{
+    while (node.remove_attribute(name)) {
+    }
+}
+
+// The element's one attribute of the name (any repetition of it removed), appended when it has none.
+pugi::xml_attribute SingleAttribute(pugi::xml_node node, const char* name)
+{
+    pugi::xml_attribute first = node.attribute(name);
+    if (!first)
+        return node.append_attribute(name);
+    for (pugi::xml_attribute next = first.next_attribute(); next;) {
+        const pugi::xml_attribute after = next.next_attribute();
+        if (std::strcmp(next.name(), name) == 0)
+            node.remove_attribute(next);
+        next = after;
+    }
+    return first;
+}
+
 void SetNumber(pugi::xml_node node, const char* name, long value)
 {
-    pugi::xml_attribute attribute = node.attribute(name);
-    if (!attribute)
-        attribute = node.append_attribute(name);
-    attribute.set_value(std::to_string(value).c_str());
+    SingleAttribute(node, name).set_value(std::to_string(value).c_str());
 }
 
 void SetText(pugi::xml_node node, const char* name, const std::string& value)
 {
-    pugi::xml_attribute attribute = node.attribute(name);
-    if (!attribute)
-        attribute = node.append_attribute(name);
-    attribute.set_value(value.c_str());
+    SingleAttribute(node, name).set_value(value.c_str());
 }
 
 // The first element the query selects below the node, with the name and id as variables $name and $id.
@@ -381,7 +398,7 @@ std::unique_ptr<pugi::xml_document> CFolderDocument::ExtractFolderLibraryXml(int
     pugi::xml_node copy = library->append_child("libWorkspace").append_copy(folder);
     SetText(copy, "name", Utf8(libraryName));
     for (const pugi::xpath_node& below : copy.select_nodes(".//*[@id]"))
-        below.node().remove_attribute("id");
+        RemoveAll(below.node(), "id");
     return library;
 }
 
@@ -521,17 +538,17 @@ void WriteFolderProperties(pugi::xml_node folder, const FolderProperties& p)
     if (p.readOnly)
         SetText(folder, "ROPassword", stamp);
     else
-        folder.remove_attribute("ROPassword");
+        RemoveAll(folder, "ROPassword");
     for (const pugi::xpath_node& below : folder.select_nodes(".//*")) {
         pugi::xml_node element = below.node();
         if (top && p.cryptAll)
-            element.remove_attribute("genCrypted");
+            RemoveAll(element, "genCrypted");
         if (p.readOnly) {
             SetText(element, "ROPassword", stamp);
         } else if (const pugi::xml_attribute attribute = element.attribute("ROPassword")) {
             const std::string value = attribute.value();
             if (value == oldStamp || value == stamp)
-                element.remove_attribute("ROPassword");
+                RemoveAll(element, "ROPassword");
         }
     }
 }

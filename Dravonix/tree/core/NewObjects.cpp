@@ -14,6 +14,7 @@
 #include "QeTranslator/PlcMethodPrototype.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcTask.h"
 #include "os/Profile.h"
 
@@ -164,8 +165,9 @@ Outcome CreatePou(CPrjManager& manager, qe::Profile& profile, const PouRequest& 
         return outcome;
     if (request.kind == PLCOBJ_FUNCTION)
         static_cast<CPlcFunction*>(pou)->SetReturnType(L"BOOL");
-    if (request.kind == PLCOBJ_PROGRAM && !request.task.empty() && request.task != L"-" && manager.GetMainModule())
-        manager.GetMainModule()->AddProgramToTask(pou->GetName(), request.task);
+    if (request.kind == PLCOBJ_PROGRAM && !request.task.empty() && request.task != L"-")
+        if (CPlcTask* task = ProgramTask(manager, request.task))
+            task->AddProgram(pou->GetName());
     Stamp(pou);
     outcome.object = pou;
     return outcome;
@@ -287,14 +289,50 @@ unsigned AddDuplicate(CPrjManager& manager, CPlcObject* copy)
     return 0;
 }
 
+namespace {
+// The target's tasks as the project manager lists them, else (a project without a resource) the main module's.
+const CPlcObjList* TargetTasks(CPrjManager& manager)
+{
+    if (CPlcResource* resource = manager.GetPlcResource(); resource && resource->GetTaskList().GetCount() > 0)
+        return &resource->GetTaskList();
+    return manager.GetMainModule() ? &manager.GetMainModule()->GetTasks() : nullptr;
+}
+} // namespace
+
 std::vector<std::wstring> TaskChoices(CPrjManager& manager)
 {
     std::vector<std::wstring> tasks = {L"-"};
-    if (CPlcModule* module = manager.GetMainModule())
-        for (CPlcObject* task : module->GetTasks())
-            if (static_cast<CPlcTask*>(task)->GetTargetFlags() == 0)
-                tasks.push_back(task->GetName());
+    const CPlcObjList* list = TargetTasks(manager);
+    const CPlcResource* configuration = manager.GetTaskConfiguration();
+    if (!list)
+        return tasks;
+    for (CPlcObject* object : *list) {
+        const auto* task = dynamic_cast<const CPlcTask*>(object);
+        if (!task || task->GetTargetFlags() != 0)
+            continue;
+        // The configuration's entry decides whether the user sees the task, as in the project tree.
+        const CPlcTask* configured = configuration ? configuration->FindTask(task->GetName()) : nullptr;
+        if (!(configured ? configured->IsHidden() : task->IsHidden()))
+            tasks.push_back(task->GetName());
+    }
     return tasks;
+}
+
+CPlcTask* ProgramTask(CPrjManager& manager, const std::wstring& name)
+{
+    CPlcResource* configuration = manager.GetTaskConfiguration();
+    if (!configuration)
+        return manager.GetMainModule() ? static_cast<CPlcTask*>(manager.GetMainModule()->FindTask(name)) : nullptr;
+    if (CPlcTask* task = configuration->FindTask(name))
+        return task;
+    const CPlcObjList* list = TargetTasks(manager);
+    const auto* target = list ? dynamic_cast<const CPlcTask*>(list->FindEl(name)) : nullptr;
+    if (!target)
+        return nullptr;
+    auto entry = std::make_unique<CPlcTask>(target->GetName(), target->GetID());
+    if (!configuration->AddTask(entry.get()))
+        return nullptr;
+    return entry.release(); // the configuration owns it now
 }
 
 } // namespace newobj

@@ -13,6 +13,7 @@ class CPlcMethod;
 class CPlcObject;
 class CPlcProgram;
 class CPrjManager;
+class CPlcTask;
 
 namespace qe {
 class Profile;
@@ -92,7 +93,12 @@ unsigned AddDuplicate(CPrjManager& manager, CPlcObject* copy);
 // Whether an object of this kind can be duplicated or pasted into the project.
 bool CanDuplicate(const CPlcObject* object);
 
-// The tasks a new program may join: "-" first, then the assignable tasks in the project's order.
+// The tasks a new program may join: "-" first, then the target's tasks the user may assign programs to (the
+// project manager's task list, as the project tree lists them), in their order.
 std::vector<std::wstring> TaskChoices(CPrjManager& manager);
+// The entry of the project's task configuration that lists the programs of a task (the one the project tree
+// shows and the build reads; the main module's tasks without a configuration). A task of the target that no
+// program ran in yet gets its entry. Null for a task the project does not have.
+CPlcTask* ProgramTask(CPrjManager& manager, const std::wstring& task);
 
 } // namespace newobj

@@ -3,12 +3,15 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "Dravonix/tree/core/TreeItems.h"
 #include "QeBase/XmlNode.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcGlobalVars.h"
@@ -105,6 +108,7 @@ int CWorkspaceStatus::Load(const std::wstring& path)
         return NotRead;
     const pugi::xml_node root = document.document_element();
     m_freeText = Wide(root.attribute("perspective").value());
+    ReadSession(root.child("Session"));
     const pugi::xml_node editors = root.child("VariableEditors");
     if (!editors || !editors.child("VariableEditor"))
         return NotRead;
@@ -202,9 +206,152 @@ std::string CWorkspaceStatus::SaveString(const ProjectNames& names, bool withWat
         SetInt(editor, "firstRow", record->firstVisibleRow);
         columnsOf(editor, *record, kPouColumns);
     }
+    WriteSession(root);
     std::ostringstream out;
     document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
     return out.str();
+}
+
+// ---- the session
+
+namespace {
+const std::pair<CSessionEditor::Kind, const char*> kEditorKinds[] = {
+    {CSessionEditor::Kind::Object, "object"},
+    {CSessionEditor::Kind::GlobalVariables, "globals"},
+    {CSessionEditor::Kind::File, "file"},
+};
+
+// The expanded items under a session's tree element, one nested "Item" per expanded item.
+void WritePaths(pugi::xml_node parent, const std::vector<std::vector<std::wstring>>& paths)
+{
+    for (const std::vector<std::wstring>& path : paths) {
+        pugi::xml_node at = parent;
+        for (const std::wstring& text : path) {
+            pugi::xml_node found;
+            for (pugi::xml_node item : at.children("Item"))
+                if (Wide(item.attribute("text").value()) == text)
+                    found = item;
+            if (!found) {
+                found = at.append_child("Item");
+                found.append_attribute("text").set_value(Utf8(text).c_str());
+            }
+            at = found;
+        }
+    }
+}
+
+void ReadPaths(pugi::xml_node parent, std::vector<std::wstring>& path, std::vector<std::vector<std::wstring>>& into)
+{
+    std::set<std::wstring> seen; // an item named twice under one parent is one item
+    for (pugi::xml_node item : parent.children("Item")) {
+        if (into.size() >= CSession::kMaxExpanded || path.size() >= CSession::kMaxDepth)
+            return;
+        const std::wstring text = Wide(item.attribute("text").value());
+        if (text.empty() || text.size() > CSession::kMaxText || !seen.insert(text).second)
+            continue;
+        path.push_back(text);
+        into.push_back(path);
+        ReadPaths(item, path, into);
+        path.pop_back();
+    }
+}
+} // namespace
+
+void CWorkspaceStatus::WriteSession(pugi::xml_node root) const
+{
+    if (m_session.Empty())
+        return;
+    pugi::xml_node session = root.append_child("Session");
+    for (std::size_t i = 0; i < m_session.editors.size() && i < CSession::kMaxEditors; ++i) {
+        const CSessionEditor& editor = m_session.editors[i];
+        pugi::xml_node node = session.append_child("Editor");
+        for (const auto& [kind, text] : kEditorKinds)
+            if (kind == editor.kind)
+                node.append_attribute("kind").set_value(text);
+        node.append_attribute("name").set_value(Utf8(editor.name).c_str());
+        if (editor.kind == CSessionEditor::Kind::Object)
+            SetInt(node, "type", editor.type);
+        if (int(i) == m_session.active)
+            node.append_attribute("active").set_value("true");
+    }
+    if (!m_session.expanded.empty())
+        WritePaths(session.append_child("ProjectTree"), m_session.expanded);
+}
+
+void CWorkspaceStatus::ReadSession(pugi::xml_node session)
+{
+    m_session = CSession{};
+    for (pugi::xml_node node : session.children("Editor")) {
+        if (m_session.editors.size() >= CSession::kMaxEditors)
+            break;
+        CSessionEditor editor;
+        bool known = false;
+        for (const auto& [kind, text] : kEditorKinds)
+            if (std::string_view(node.attribute("kind").value()) == text) {
+                editor.kind = kind;
+                known = true;
+            }
+        editor.name = Wide(node.attribute("name").value());
+        editor.type = std::uint32_t(Integer(node.attribute("type").value()));
+        if (!known || editor.name.size() > CSession::kMaxText ||
+            (editor.name.empty() && editor.kind != CSessionEditor::Kind::GlobalVariables))
+            continue;
+        if (std::string_view(node.attribute("active").value()) == "true")
+            m_session.active = int(m_session.editors.size());
+        m_session.editors.push_back(std::move(editor));
+    }
+    std::vector<std::wstring> path;
+    ReadPaths(session.child("ProjectTree"), path, m_session.expanded);
+}
+
+std::vector<std::vector<std::wstring>> CWorkspaceStatus::ExpandedPaths(const CTreeItems& items)
+{
+    std::vector<std::vector<std::wstring>> paths;
+    std::vector<std::wstring> path;
+    const std::function<void(TreeItem)> walk = [&](TreeItem item) {
+        if (!items.IsExpanded(item) || paths.size() >= CSession::kMaxExpanded || path.size() >= CSession::kMaxDepth)
+            return;
+        path.push_back(items.Text(item));
+        paths.push_back(path);
+        for (TreeItem child : items.Children(item))
+            walk(child);
+        path.pop_back();
+    };
+    if (const TreeItem root = items.Root())
+        walk(root);
+    return paths;
+}
+
+std::vector<std::wstring> CWorkspaceStatus::PathOf(const CTreeItems& items, TreeItem item)
+{
+    std::vector<std::wstring> path;
+    for (; item && items.IsLive(item) && path.size() < CSession::kMaxDepth; item = items.Parent(item))
+        path.insert(path.begin(), items.Text(item));
+    return path;
+}
+
+TreeItem CWorkspaceStatus::FindPath(const CTreeItems& items, const std::vector<std::wstring>& path)
+{
+    TreeItem item = items.Root();
+    if (!item || path.empty() || items.Text(item) != path.front())
+        return 0;
+    for (std::size_t step = 1; item && step < path.size(); ++step) {
+        TreeItem next = 0;
+        for (TreeItem child : items.Children(item))
+            if (items.Text(child) == path[step]) {
+                next = child;
+                break;
+            }
+        item = next;
+    }
+    return item;
+}
+
+void CWorkspaceStatus::ExpandPaths(CTreeItems& items, const std::vector<std::vector<std::wstring>>& paths)
+{
+    for (const std::vector<std::wstring>& path : paths)
+        if (const TreeItem item = FindPath(items, path); item && items.HasChildren(item) && !items.IsExpanded(item))
+            items.SetExpanded(item, true);
 }
 
 bool CWorkspaceStatus::Save(const std::wstring& path, const ProjectNames& names, bool withWatchList)

@@ -13,9 +13,34 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class CPrjManager;
 class CPlcModule;
+class CTreeItems;
+namespace pugi {
+class xml_node;
+}
+
+// One editor of the session: an object's (its name and object kind), the whole global variables list's, or a
+// plain file's (its path).
+struct CSessionEditor {
+    enum class Kind { Object, GlobalVariables, File };
+    Kind kind = Kind::Object;
+    std::wstring name;   // the object's name, or the file's path
+    std::uint32_t type = 0; // the object's kind code (PLCOBJ_...)
+    friend bool operator==(const CSessionEditor&, const CSessionEditor&) = default;
+};
+
+// The session the project is left in, restored when it opens again: the editors in their tab order with the
+// active one, and the project tree's expanded items (each a path of item texts from the root).
+struct CSession {
+    static constexpr std::size_t kMaxEditors = 64, kMaxExpanded = 4096, kMaxDepth = 32, kMaxText = 1024;
+    std::vector<CSessionEditor> editors;
+    int active = -1; // index into editors, -1 none
+    std::vector<std::vector<std::wstring>> expanded;
+    bool Empty() const { return editors.empty() && expanded.empty(); }
+};
 
 // The status of one POU (7 column widths, the editor's upper pane height) or variable group (8 widths).
 struct CPouStatus {
@@ -61,6 +86,17 @@ public:
     CPouStatus* AddPouStatus(const std::wstring& pouFullName);
     CPouStatus* AddGlobalVarGroupStatus(const std::wstring& groupName);
 
+    // The session (element "Session" of the .wkpx, read whatever the rest of the file holds; at most
+    // CSession's limits are kept, entries past them and malformed ones are skipped).
+    CSession m_session;
+    // The expanded items of a tree as paths of texts, parents before children; and expanding the items of such
+    // paths in another tree (items whose texts are gone are skipped).
+    static std::vector<std::vector<std::wstring>> ExpandedPaths(const CTreeItems& items);
+    static void ExpandPaths(CTreeItems& items, const std::vector<std::vector<std::wstring>>& paths);
+    // An item's path of texts from the root, and the item of such a path in a tree (0 when it is gone).
+    static std::vector<std::wstring> PathOf(const CTreeItems& items, std::uint32_t item);
+    static std::uint32_t FindPath(const CTreeItems& items, const std::vector<std::wstring>& path);
+
     void SetWatchListXml(const std::wstring& xml) { m_watchListXml = xml; }
     const std::wstring& GetWatchListXml() const { return m_watchListXml; }
 
@@ -70,6 +106,8 @@ public:
     std::wstring m_watchListXml;
 
 private:
+    void WriteSession(pugi::xml_node root) const;
+    void ReadSession(pugi::xml_node session);
     using Records = std::map<std::wstring, std::unique_ptr<CPouStatus>>;
     static CPouStatus* Add(Records& records, const std::wstring& name, bool group);
     Records m_pous, m_groups;

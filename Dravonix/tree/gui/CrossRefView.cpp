@@ -11,6 +11,7 @@
 
 #include "Dravonix/tree/core/ProjectToolStrings.h"
 #include "Dravonix/tree/gui/TreeIcons.h"
+#include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcCodes.h"
 #include "os/Profile.h"
 
@@ -87,8 +88,9 @@ CCrossRefView::CCrossRefView(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDef
     head->Add(m_bar, 0, wxALIGN_CENTER_VERTICAL);
     m_labels[0] = new wxStaticText(this, wxID_ANY, tools::String(388));
     head->Add(m_labels[0], 0, wxALIGN_CENTER_VERTICAL);
+    // A name may be typed (Enter looks it up) or chosen.
     m_symbols = new wxComboBox(this, kSymbolCombo, "", wxDefaultPosition, FromDIP(wxSize(80, -1)), 0, nullptr,
-                               wxCB_DROPDOWN | wxCB_READONLY);
+                               wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
     m_symbols->SetName("crossReferenceSymbol");
     head->Add(m_symbols, 1, wxEXPAND | wxRIGHT, FromDIP(2));
     head->AddSpacer(0);
@@ -105,12 +107,20 @@ CCrossRefView::CCrossRefView(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDef
     m_list->AppendColumn(tools::String(386), wxLIST_FORMAT_LEFT, FromDIP(64));
     m_list->AppendColumn(tools::String(387), wxLIST_FORMAT_LEFT, FromDIP(96));
     sizer->Add(m_list, 1, wxEXPAND);
+    // While there are no rows the pane says why and what to do.
+    m_hint = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "crossReferenceHint");
+    sizer->Add(m_hint, 0, wxEXPAND | wxALL, FromDIP(6));
     SetSizer(sizer);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        CallAfter([this] { ShowRows(); });
+    });
     ApplyDarkTheme(false);
 
     m_bar->Bind(wxEVT_TOOL, [this](wxCommandEvent&) { ToggleAutoFind(); }, kAutoFindCommand);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleAutoFind(); }, kAutoFindMenu);
     m_symbols->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSymbolChosen(); });
+    m_symbols->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { FindTyped(); });
     m_contexts->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnContextChosen(); });
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { OpenRow(e.GetIndex()); });
 }
@@ -124,6 +134,7 @@ wxListCtrl* CCrossRefView::List() const
 
 void CCrossRefView::SetPrjManager(CPrjManager* manager)
 {
+    m_prj = manager;
     m_prjSource = manager ? std::make_unique<CPrjCrossRefSource>(*manager) : nullptr;
     m_model.SetSource(m_prjSource.get());
 }
@@ -146,10 +157,12 @@ void CCrossRefView::ApplyDarkTheme(bool dark)
         SetBackgroundColour(wxColour(0x2D, 0x2D, 0x30));
         for (wxStaticText* label : m_labels)
             label->SetForegroundColour(wxColour(0xC8, 0xC8, 0xC8));
+        m_hint->SetForegroundColour(wxColour(0xC8, 0xC8, 0xC8));
     } else {
         SetBackgroundColour(wxNullColour);
         for (wxStaticText* label : m_labels)
             label->SetForegroundColour(wxNullColour);
+        m_hint->SetForegroundColour(wxNullColour);
         m_list->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
         m_list->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     }
@@ -187,16 +200,44 @@ void CCrossRefView::ShowContexts()
         m_contexts->SetSelection(m_model.ContextIndex());
 }
 
+wxString CCrossRefView::HintText() const
+{
+    const bool open = m_prj ? m_prj->IsOpen() : m_model.GetSource() != nullptr;
+    return wxString(m_model.EmptyHint(open));
+}
+
 void CCrossRefView::ShowRows()
 {
     m_list->SetItemCount(long(m_model.Rows().size()));
     m_list->Refresh();
+    const wxString hint = HintText();
+    if (m_hint->GetLabel() != hint) {
+        m_hint->SetLabel(hint);
+        m_hint->Wrap(std::max(FromDIP(120), GetClientSize().x - FromDIP(12)));
+    }
+    if (m_hint->IsShown() != !hint.empty()) {
+        m_hint->Show(!hint.empty());
+        Layout();
+    }
+}
+
+void CCrossRefView::FindTyped()
+{
+    const wxString typed = m_symbols->GetValue();
+    const bool found = m_model.FindTyped(typed.ToStdWstring());
+    if (found)
+        m_symbols->SetSelection(m_model.SymbolIndex());
+    ShowContexts();
+    if (!found)
+        m_symbols->ChangeValue(typed);
+    ShowRows();
 }
 
 void CCrossRefView::FillSymbolList(bool clearOnly)
 {
     m_model.FillSymbolList(clearOnly);
     ShowSymbols();
+    ShowRows();
 }
 
 void CCrossRefView::ClearList()

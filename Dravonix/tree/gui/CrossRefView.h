@@ -46,6 +46,10 @@ public:
     wxComboBox* ContextCombo() const { return m_contexts; }
     // The row's link to the source (the list's double click).
     bool OpenRow(long row);
+    // Enter in the symbol field: the typed name's references (the field keeps the name).
+    void FindTyped();
+    // The text the pane shows while it has no rows (empty while it lists some).
+    wxString HintText() const;
 
 private:
     void ShowSymbols();
@@ -61,6 +65,8 @@ private:
     wxComboBox* m_contexts = nullptr;
     wxStaticText* m_labels[2] = {nullptr, nullptr};
     CCrossRefList* m_list = nullptr;
+    wxStaticText* m_hint = nullptr;
+    CPrjManager* m_prj = nullptr;
     std::unique_ptr<CTreeImageList> m_images;
     bool m_autoFind = false;
     bool m_dark = false;

@@ -222,16 +222,22 @@ int CFileLibDialog::DoModal()
     return answer;
 }
 
-bool ExportObjectsToLibrary(wxWindow* parent, CPrjManager& manager, const std::vector<CPlcObject*>& objects)
+bool AskLibraryExport(wxWindow* parent, CPrjManager& manager, bool encryptable, LIBEXPORTREC& record)
 {
-    if (objects.empty())
-        return false;
-    // Code encryption is offered for one POU that is not protected yet, or for a list with any such POU.
-    bool encryptable = false;
-    for (CPlcObject* object : objects)
-        encryptable = encryptable || (object->IsPOU() && !object->isEncoded());
     CDlgExportObj dialog(parent, manager, encryptable);
     if (dialog.DoModal() != wxID_OK)
+        return false;
+    record.path = dialog.m_path;
+    record.password = dialog.m_password;
+    record.version = dialog.m_version;
+    record.description = dialog.m_description;
+    return true;
+}
+
+bool WriteObjectsToLibrary(wxWindow* parent, CPrjManager& manager, const std::vector<CPlcObject*>& objects,
+                           LIBEXPORTREC record)
+{
+    if (objects.empty())
         return false;
     CExportLibMng export_;
     export_.m_manager = &manager;
@@ -249,6 +255,11 @@ bool ExportObjectsToLibrary(wxWindow* parent, CPrjManager& manager, const std::v
         style |= icon == prj::MB_ICONERROR      ? wxICON_ERROR
                  : icon == prj::MB_ICONQUESTION ? wxICON_QUESTION
                                                 : wxICON_INFORMATION;
+        // A scripted run (the export dialog's hook) answers with the first button instead of the user.
+        if (CDlgExportObj::s_modalHook)
+            return (type & prj::MB_TYPEMASK) == prj::MB_YESNO || (type & prj::MB_TYPEMASK) == prj::MB_YESNOCANCEL
+                       ? prj::IDYES
+                       : prj::IDOK;
         const int answer = wxMessageBox(text, "Export to library", style, parent);
         return answer == wxYES ? prj::IDYES : answer == wxNO ? prj::IDNO : answer == wxCANCEL ? prj::IDCANCEL : prj::IDOK;
     };
@@ -259,10 +270,18 @@ bool ExportObjectsToLibrary(wxWindow* parent, CPrjManager& manager, const std::v
         next = version.m_next;
         return true;
     };
-    LIBEXPORTREC record;
-    record.path = dialog.m_path;
-    record.password = dialog.m_password;
-    record.version = dialog.m_version;
-    record.description = dialog.m_description;
     return export_.Export(std::move(record));
+}
+
+bool ExportObjectsToLibrary(wxWindow* parent, CPrjManager& manager, const std::vector<CPlcObject*>& objects)
+{
+    if (objects.empty())
+        return false;
+    // Code encryption is offered for one POU that is not protected yet, or for a list with any such POU.
+    bool encryptable = false;
+    for (CPlcObject* object : objects)
+        encryptable = encryptable || (object->IsPOU() && !object->isEncoded());
+    LIBEXPORTREC record;
+    return AskLibraryExport(parent, manager, encryptable, record) &&
+           WriteObjectsToLibrary(parent, manager, objects, std::move(record));
 }

@@ -12,6 +12,7 @@
 
 class CPlcObject;
 class CPrjManager;
+struct LIBEXPORTREC;
 class wxCheckBox;
 class wxTextCtrl;
 
@@ -69,5 +70,12 @@ public:
     int DoModal();
 };
 
+// The export dialog over the record: path, password, version and description filled; false after Cancel.
+// encryptable: "Code encryption" may be offered.
+bool AskLibraryExport(wxWindow* parent, CPrjManager& manager, bool encryptable, LIBEXPORTREC& record);
+// The export manager writes the objects with the record; its questions are message boxes (first button while
+// the export dialog is scripted). False when refused or failed (the manager said why).
+bool WriteObjectsToLibrary(wxWindow* parent, CPrjManager& manager, const std::vector<CPlcObject*>& objects,
+                           LIBEXPORTREC record);
 // The export of the objects through the export dialog: false when cancelled or failed (the export said why).
 bool ExportObjectsToLibrary(wxWindow* parent, CPrjManager& manager, const std::vector<CPlcObject*>& objects);

@@ -218,6 +218,44 @@ TEST(LiteralPool, LongCodeWritesThePoolBehindABranchAndNeverPatchesOutOfReach)
     }
 }
 
+TEST(LiteralPool, WaitingLoadsAreCountedAsTheyComeAndGoWithTheirPool)
+{
+    CFwRefTable table;
+    unsigned long oldest = 0;
+    EXPECT_FALSE(table.OldestWaitingLoad(oldest));
+    auto load = [](unsigned long address) {
+        CFwRefTable::WaitingLoad w;
+        w.address = address;
+        return w;
+    };
+    table.AddWaitingLoad(7, load(0x1008));
+    table.AddWaitingLoad(0xFFFFFFFF, load(0x1004));
+    table.AddWaitingLoad(7, load(0x1010));
+    EXPECT_EQ(table.PendingLoadCount(), 3u);
+    EXPECT_EQ(table.PendingLiteralCount(), 2u);
+    ASSERT_TRUE(table.OldestWaitingLoad(oldest));
+    EXPECT_EQ(oldest, 0x1004u);
+    EXPECT_EQ(table.PendingValues(), (std::vector<std::uint32_t>{0xFFFFFFFF, 7}));
+    // A pool that wrote only -1 (it stopped at a load out of reach): 7 still waits with both its loads.
+    table.Get(0xFFFFFFFF).waiting.clear();
+    table.PoolWritten();
+    EXPECT_EQ(table.PendingLoadCount(), 2u);
+    EXPECT_EQ(table.PendingLiteralCount(), 1u);
+    ASSERT_TRUE(table.OldestWaitingLoad(oldest));
+    EXPECT_EQ(oldest, 0x1008u);
+    table.Get(7).waiting.clear();
+    table.PoolWritten();
+    EXPECT_EQ(table.PendingLoadCount(), 0u);
+    EXPECT_FALSE(table.OldestWaitingLoad(oldest));
+    // The written literal waits again after a load out of its reach; the oldest load is the new one.
+    table.AddWaitingLoad(7, load(0x3000));
+    ASSERT_TRUE(table.OldestWaitingLoad(oldest));
+    EXPECT_EQ(oldest, 0x3000u);
+    table.Clear();
+    EXPECT_EQ(table.PendingLoadCount(), 0u);
+    EXPECT_TRUE(table.PendingValues().empty());
+}
+
 TEST(LiteralPool, OneDataBlockLinkPerAddressWidenedToTheLargestAccess)
 {
     CFwRefTable table;

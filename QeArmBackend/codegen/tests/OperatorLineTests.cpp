@@ -281,3 +281,28 @@ TEST(OperatorLines, PointerComparedWithANonPointerWarnsOnlyUnderStrictChecks)
             EXPECT_EQ(rig.HasError(128), c.warns) << rig.Messages();
         }
 }
+
+TEST(OperatorLines, AConstantTheVariableHoldsIsNoNarrowing)
+{
+    // G65 "Parameter narrower than its actual value" names a store that can lose bits; a constant whose value
+    // fits loses none, whatever type its literal got (the example's "mode := Stopped" and "stepSize := 1").
+    struct Narrowing {
+        const char* what;
+        const wchar_t* body;
+        bool warned;
+    } cases[] = {
+        {"a small DINT literal into an INT", L"LD 1\nST oi", false},
+        {"zero into a WORD", L"LD 0\nST ow", false},
+        {"a literal too large for an INT", L"LD 70000\nST oi", true},
+        {"a literal into a BYTE", L"LD 200\nST oby", false},
+        {"a literal too large for a BYTE", L"LD 256\nST oby", true},
+        {"a DINT variable into an INT", L"LD d\nST oi", true},
+    };
+    for (Core core : {Core::Arm32, Core::Thumb2})
+        for (const Narrowing& c : cases) {
+            SCOPED_TRACE(testing::Message() << armtest::CoreName(core) << ": " << c.what);
+            armtest::Rig rig(core);
+            ASSERT_TRUE(armtest::Generate(rig, Program(c.body).c_str(), nullptr)) << rig.Messages();
+            EXPECT_EQ(rig.HasError(65), c.warned) << rig.Messages();
+        }
+}

@@ -135,8 +135,9 @@ TEST(Embedded, FunctionRecordsTypesAndTheirConditions)
                                                                    {L"MOD", 0},
                                                                    {L"LIMIT", 0}};
         for (const auto& [name, type] : firsts) {
+            const auto* wanted = name; // a lambda takes no structured binding
             auto it = std::find_if(records.begin(), records.end(),
-                                   [&](const PLCOP_FUNTYPESDEF& r) { return std::wstring(r.name) == name; });
+                                   [&](const PLCOP_FUNTYPESDEF& r) { return std::wstring(r.name) == wanted; });
             ASSERT_NE(it, records.end());
             EXPECT_EQ(it->resultType, type) << std::string(name, name + std::wcslen(name));
             EXPECT_EQ(it->flags, 0x80u);

@@ -755,3 +755,258 @@ END_PROGRAM
         EXPECT_EQ(app.String(L"txt"), "fn");
     }
 }
+
+namespace {
+
+const wchar_t* const kWholeArrays = LR"(
+TYPE Rec :
+STRUCT
+	tag : INT;
+	vals : ARRAY[0..3] OF INT;
+END_STRUCT;
+END_TYPE
+
+VAR_GLOBAL
+	ga : ARRAY[0..3] OF INT := [1, -2, 3, 4];
+	gb : ARRAY[0..3] OF INT;
+	gd : ARRAY[0..2, 0..1] OF DINT := [10, 20, 30, 40, 50, 60];
+	ge : ARRAY[0..2, 0..1] OF DINT;
+	gf : ARRAY[0..2] OF LREAL := [0.5, -1.5, 2.25];
+	gg : ARRAY[0..2] OF LREAL;
+	gr : Rec;
+	gs1 : DINT; gs2 : DINT; gs3 : DINT;
+END_VAR
+
+FUNCTION Sum4 : DINT
+VAR_INPUT
+	v : ARRAY[0..3] OF INT;
+END_VAR
+{CODE:ST}
+Sum4 := v[0] + v[1] + v[2] + v[3];
+END_FUNCTION
+
+FUNCTION Weighted : DINT
+VAR_INPUT
+	k : INT;
+	v : ARRAY[0..3] OF INT;
+END_VAR
+VAR
+	copy : ARRAY[0..3] OF INT;
+END_VAR
+{CODE:ST}
+copy := v;
+copy[0] := copy[0] + 100;
+Weighted := k * (copy[0] + copy[3]) + v[0];
+END_FUNCTION
+
+PROGRAM Main
+VAR
+	local : ARRAY[0..3] OF INT;
+END_VAR
+{CODE:ST}
+gb := ga;
+ge := gd;
+gg := gf;
+gr.vals := ga;
+local := gr.vals;
+gs1 := Sum4(local);
+gs2 := Weighted(3, gr.vals);
+gs3 := Sum4(gb) + Weighted(2, ga);
+END_PROGRAM
+)";
+
+} // namespace
+
+// A whole array is copied byte for byte into another of its type and into the frame of a function that takes it
+// (as its first input, loaded into the accumulator, or a later one); the source stays as it was.
+TEST(StExec, WholeArraysAreAssignedAndPassedByValue)
+{
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build(kWholeArrays));
+        app.Initialise();
+        app.Cycle();
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(app.Get<std::int16_t>(L"gb", 2 * k), app.Get<std::int16_t>(L"ga", 2 * k)) << k;
+            EXPECT_EQ(app.Get<std::int16_t>(L"gr", 2 + 2 * k), app.Get<std::int16_t>(L"ga", 2 * k)) << k;
+        }
+        for (std::uint32_t k = 0; k < 6; ++k)
+            EXPECT_EQ(app.Get<std::int32_t>(L"ge", 4 * k), std::int32_t(10 * (k + 1))) << k;
+        EXPECT_EQ(app.Get<double>(L"gg", 8), -1.5);
+        EXPECT_EQ(app.Get<double>(L"gg", 16), 2.25);
+        EXPECT_EQ(app.Get<std::int32_t>(L"gs1"), 1 - 2 + 3 + 4);
+        EXPECT_EQ(app.Get<std::int32_t>(L"gs2"), 3 * (101 + 4) + 1);
+        EXPECT_EQ(app.Get<std::int32_t>(L"gs3"), 6 + 2 * (101 + 4) + 1);
+        EXPECT_EQ(app.Get<std::int16_t>(L"ga"), 1);
+    }
+}
+
+namespace {
+
+const wchar_t* const kFunctionInOuts = LR"(
+TYPE
+	S_P : STRUCT
+		x : INT;
+		y : DINT;
+	END_STRUCT;
+END_TYPE
+VAR_GLOBAL
+	gi : INT := 5;
+	gj : DINT := 7;
+	gt : STRING[20] := 'abc';
+	ga : ARRAY[0..3] OF INT := [1, 2, 3, 4];
+	gp : S_P;
+	gr : DINT;
+	gk : INT := 100;
+END_VAR
+FUNCTION Bump : DINT
+VAR_IN_OUT
+	v : INT;
+END_VAR
+{CODE:ST}
+	v := v + 1;
+	Bump := v;
+END_FUNCTION
+FUNCTION Swap : BOOL
+VAR_INPUT
+	pad : INT;
+END_VAR
+VAR_IN_OUT
+	a : INT;
+	b : INT;
+END_VAR
+VAR
+	t : INT;
+END_VAR
+{CODE:ST}
+	t := a;
+	a := b + pad;
+	b := t;
+	Swap := TRUE;
+END_FUNCTION
+FUNCTION Fill : INT
+VAR_IN_OUT
+	arr : ARRAY[0..3] OF INT;
+	p : S_P;
+	s : STRING[20];
+END_VAR
+VAR
+	k : INT;
+END_VAR
+{CODE:ST}
+	FOR k := 0 TO 3 DO
+		arr[k] := arr[k] * 10;
+	END_FOR;
+	p.x := 11;
+	p.y := p.y + 22;
+	s := 'filled';
+	Fill := arr[3];
+END_FUNCTION
+FUNCTION Outer : DINT
+VAR_IN_OUT
+	w : INT;
+END_VAR
+{CODE:ST}
+	Outer := Bump(w) + 1000;
+END_FUNCTION
+PROGRAM Main
+{CODE:ST}
+IF gk = 100 THEN
+	gr := Outer(gi);
+	Swap(0, gi, gk);
+	gj := Fill(ga, gp, gt);
+END_IF;
+END_PROGRAM
+)";
+
+} // namespace
+
+// An IL caller of the same functions: the first in-out by the address the line before loads, the others as
+// operands.
+const wchar_t* const kIlInOutCaller = LR"(PROGRAM Main
+{CODE:IL}
+	LD gk
+	EQ 100
+	JMPCN done
+	ADR gi
+	Outer
+	ST gr
+	LD 0
+	Swap gi, gk
+	ADR ga
+	Fill gp, gt
+	ST gj
+done:
+	RET
+END_PROGRAM
+)";
+
+// A function's in-outs reach the caller's variables (an elementary one, an array, a structure, a text), as its
+// first formal (in the accumulator) and later, also passed on from an in-out of the caller; called from ST and IL.
+TEST(StExec, FunctionInOutsReachTheCallersVariables)
+{
+    const std::wstring st = kFunctionInOuts;
+    const std::pair<const char*, std::wstring> callers[] = {
+        {"ST", st}, {"IL", st.substr(0, st.find(L"PROGRAM Main")) + kIlInOutCaller}};
+    for (const auto& [language, source] : callers)
+        for (Core core : kCores) {
+            SCOPED_TRACE(armtest::CoreName(core) + std::string(" ") + language);
+            App app(core);
+            ASSERT_TRUE(app.Build(source.c_str()));
+            app.Initialise();
+            app.Cycle();
+            app.Cycle(); // the body runs once: gk changed
+            EXPECT_EQ(app.Get<std::int32_t>(L"gr"), 1006);
+            EXPECT_EQ(app.Get<std::int16_t>(L"gi"), 100);
+            EXPECT_EQ(app.Get<std::int16_t>(L"gk"), 6);
+            for (std::uint32_t k = 0; k < 4; ++k)
+                EXPECT_EQ(app.Get<std::int16_t>(L"ga", 2 * k), std::int16_t(10 * (k + 1))) << k;
+            EXPECT_EQ(app.Get<std::int16_t>(L"gp"), 11);
+            EXPECT_EQ(app.Get<std::int32_t>(L"gp", 4), 22);
+            EXPECT_EQ(app.String(L"gt"), "filled");
+            EXPECT_EQ(app.Get<std::int32_t>(L"gj"), 40);
+        }
+}
+
+// A block's own in-out and a member of an instance passed on to a function's in-out.
+TEST(StExec, BlockInOutsPassOnToFunctionInOuts)
+{
+    std::wstring source = kFunctionInOuts;
+    source = source.substr(0, source.find(L"PROGRAM Main")) + LR"(
+FUNCTION_BLOCK Holder
+VAR_IN_OUT
+	h : INT;
+END_VAR
+VAR
+	own : INT := 40;
+	got : DINT;
+END_VAR
+{CODE:ST}
+	got := Bump(h) + Bump(own);
+END_FUNCTION_BLOCK
+VAR_GLOBAL
+	hold : Holder;
+	hv : INT := 9;
+	hr : DINT;
+END_VAR
+PROGRAM Main
+{CODE:ST}
+IF gk = 100 THEN
+	hold(h := hv);
+	hr := hold.got;
+	gk := 0;
+END_IF;
+END_PROGRAM
+)";
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build(source.c_str()));
+        app.Initialise();
+        app.Cycle();
+        app.Cycle();
+        EXPECT_EQ(app.Get<std::int16_t>(L"hv"), 10);
+        EXPECT_EQ(app.Get<std::int32_t>(L"hr"), 10 + 41);
+    }
+}

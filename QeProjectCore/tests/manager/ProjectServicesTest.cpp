@@ -11,6 +11,7 @@
 #include "../store/StoreTestSupport.h"
 #include "IdeTestSupport.h"
 #include "ManagerTestSupport.h"
+#include "QeTest/WorkingFolder.h"
 #include "QeBase/XmlNode.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeTranslator/PlcModule.h"

@@ -7,6 +7,7 @@
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/comm/BackGndPing.h"
 #include "QeProjectCore/watch/WatchManager.h"
+#include "os/Utf8.h"
 
 using namespace commtest;
 
@@ -253,6 +254,7 @@ TEST_P(WatchWrites, ForcedValuesLandInTargetMemory)
     const int bits = Add(field, L"F");
     WV_ITEM text = Item(data + 24, 17, 6);
     const int str = Add(text, L"S");
+    const int lint = Add(Item(data + 48, 12, 8), L"LI");
     watch.AddWnd(&window);
     watch.Run();
     ASSERT_TRUE(RecordingTarget::WaitFor([&] { return Notifications() >= 1; }));
@@ -267,6 +269,22 @@ TEST_P(WatchWrites, ForcedValuesLandInTargetMemory)
     EXPECT_EQ(Bytes(data + 16, 4), Ordered({0x44, 0x33, 0xAB, 0x11}));
     EXPECT_TRUE(watch.ForceVarValue(str, L"'hello world'"));
     EXPECT_EQ(Bytes(data + 24, 6), (std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', 0}));
+    EXPECT_TRUE(watch.ForceVarValue(lint, L"-2")); // all eight bytes
+    EXPECT_EQ(Bytes(data + 48, 8), Ordered({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    ExpectThreadRunningAndLockFree();
+
+    // Values the type cannot hold are refused, not cut or converted on the way: nothing is written.
+    engine->ClearAccessLog();
+    struct Refused {
+        int item;
+        const wchar_t* text;
+    } refused[] = {{integer, L"3.7"}, {integer, L"70000"}, {integer, L"TRUE"}, {integer, L"'12'"},
+                   {integer, L"T#5s"}, {dword, L"-1"},      {real, L"'x'"},     {bits, L"256"},
+                   {lint, L"1.5"}};
+    for (const Refused& r : refused)
+        EXPECT_FALSE(watch.ForceVarValue(r.item, r.text)) << qe::Utf8FromWide(r.text);
+    EXPECT_EQ(Writes(), 0);
+    EXPECT_EQ(Bytes(data, 2), Ordered({0xFE, 0xFF}));
     ExpectThreadRunningAndLockFree();
 
     // Refusals: not writable, not a constant of the type.

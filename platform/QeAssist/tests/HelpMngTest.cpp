@@ -64,6 +64,44 @@ TEST(HelpMng, TopicsOpenTheManualAtTheirPageThroughTheLauncher)
     }
 }
 
+// An HTML manual: a topic names one of its pages and an anchor there; an anchor alone is one of the start page,
+// and page numbers mean nothing in it. Items naming a page outside the manual's folder or not an HTML page are
+// skipped; a page the manual lacks opens its start.
+TEST(HelpMng, TopicsOfAnHtmlManualOpenTheirPageAndAnchor)
+{
+    const std::filesystem::path docs = std::filesystem::path(QE_TEST_DATA) / "help" / "HtmlDocs";
+    auto page = [&](const char* relative) { return L"file://" + WideFromUtf8((docs / relative).string()); };
+    CHelpMng help(WideFromUtf8(docs.string()), L"index.html", L"en", L"Dravonix Help");
+    ASSERT_TRUE(help.LoadHelpItems(WideFromUtf8((docs / "items.xml").string())));
+    EXPECT_EQ(help.ItemCount(), 5u) << "outside, absolute, not HTML, file and page, bad anchor are skipped";
+    CHelpMng italian(WideFromUtf8(docs.string()), L"index.html", L"it", L"Dravonix Help");
+    ASSERT_TRUE(italian.LoadHelpItems(WideFromUtf8((docs / "items.xml").string())));
+    struct Case {
+        CHelpMng* help;
+        std::wstring topic;
+        std::wstring address;
+        const char* why;
+    } cases[] = {
+        {&help, L"steditor", page("editors/st.html"), "a page of the manual, the keyword without case"},
+        {&help, L"Completion", page("editors/st.html") + L"#completion", "a page and an anchor on it"},
+        {&help, L"Start", page("index.html") + L"#start", "an anchor of the start page"},
+        {&help, L"Printed", page("index.html"), "a page number means nothing in HTML"},
+        {&help, L"Gone", page("index.html"), "a page the manual lacks: its start"},
+        {&help, L"Outside", page("index.html"), "skipped: an unknown topic"},
+        {&help, L"", page("index.html"), "the start page"},
+        {&italian, L"Start", page("it/index.html") + L"#start", "the language's manual"},
+        {&italian, L"STEditor", page("it/index.html"), "a page the language's manual lacks: its start"},
+    };
+    for (const auto& c : cases) {
+        qe::ShellRecorder recorder;
+        EXPECT_TRUE(c.help->OpenHelp(c.topic)) << c.why;
+        EXPECT_EQ(recorder.Requests(), (std::vector<qe::ShellRequest>{{L"open", c.address, L"", L""}})) << c.why;
+    }
+    EXPECT_TRUE(help.HasTopic(L"STEDITOR"));
+    EXPECT_FALSE(help.HasTopic(L"Outside"));
+    EXPECT_FALSE(help.HasTopic(L""));
+}
+
 TEST(HelpMng, HelpCommandsMapAsTheFrameSendsThem)
 {
     CHelpMng help = Loaded(L"en");

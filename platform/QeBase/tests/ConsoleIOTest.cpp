@@ -241,3 +241,27 @@ TEST_F(ConsoleIO, CommandsSeeTheVariablesSetForThem)
     qe::UnsetEnvVar(L"PRJTITLE");
     EXPECT_EQ(seen, 40);
 }
+
+// A working folder set for the process: the process starts there, a relative program path is still the
+// caller's, the caller's current folder stays; a folder that does not exist fails the start.
+TEST_F(ConsoleIO, ProcessStartsInItsWorkingFolder)
+{
+    std::filesystem::create_directories(m_dir / "project");
+    std::filesystem::create_directories(m_dir / "caller");
+    WriteFile("caller/here.bat", "pwd\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir / "caller");
+    CCollect io;
+    io.SetWorkingFolder((m_dir / "project").wstring());
+    const bool started = io.RunRedirectedProcess(L"./here.bat");
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(started) << io.GetLastError();
+    io.WaitForEnd(10000);
+    EXPECT_EQ(io.Text(), std::filesystem::canonical(m_dir / "project").wstring() + L"\n");
+    EXPECT_EQ(std::filesystem::current_path(), before);
+
+    CCollect missing;
+    missing.SetWorkingFolder((m_dir / "absent").wstring());
+    EXPECT_FALSE(missing.RunRedirectedProcess(L"true"));
+    EXPECT_EQ(missing.GetLastError(), ENOENT);
+}

@@ -274,6 +274,11 @@ TEST(FileManager, GetRelativeFilenameAndItsInverse)
         {L"dev\\x.xml", L"C:\\prj\\", L"dev/x.xml"},        // relative already
         {L"//srv/share/a.txt", L"//srv/share/b", L"../a.txt"},
         {L"//srv/one/a.txt", L"//other/one", L"//srv/one/a.txt"},
+        // A file of the folder named like a drive stays relative when read back.
+        {L"/prj/b:", L"/prj/", L"./b:"},
+        {L"/prj/b:x/y.xml", L"/prj", L"./b:x/y.xml"},
+        {L"/a/b:", L"/a/c", L"../b:"},
+        {L"./b:", L"/prj", L"./b:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -178,6 +179,25 @@ TEST_F(XmlTest, LoadFailuresSayWhereAndLeaveTheDocumentEmpty)
     std::wstring error;
     EXPECT_EQ(XmlCreateAndLoadFromString(L"not xml", &error), nullptr);
     EXPECT_FALSE(error.empty());
+
+    // A declaration after another node is no declaration XML knows: once saved behind the declaration the
+    // writer puts first, the document would not read again.
+    for (const char* misplaced : {"<?pi x?><?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r/>",
+                                  "<?xml version=\"1.0\"?><r/><?xml version=\"1.0\"?>"}) {
+        SCOPED_TRACE(misplaced);
+        EXPECT_FALSE(doc.LoadBytes(misplaced, std::strlen(misplaced)));
+        EXPECT_EQ(doc.LastError(), L"an XML declaration not at the start of the document");
+        EXPECT_FALSE(doc.DocumentElement());
+        EXPECT_FALSE(doc.LoadText(x::ToWide(misplaced)));
+    }
+    EXPECT_TRUE(doc.LoadText(L"<?xml version=\"1.0\"?><?pi x?><r/>"));
+    // 8-bit bytes declared UTF-16 are read as UTF-8 and saved as UTF-16: only when they are UTF-8.
+    const std::string wrongBytes = "<?xml version=\"1.0\" encoding=\"utf-16le\"?><?xml\xCD a?><r/>";
+    EXPECT_FALSE(doc.LoadBytes(wrongBytes.data(), wrongBytes.size()));
+    EXPECT_EQ(doc.LastError(), L"a document declared UTF-16 in 8-bit bytes that are no UTF-8");
+    const std::string utf8Bytes = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>\xC3\xA9</r>";
+    ASSERT_TRUE(doc.LoadBytes(utf8Bytes.data(), utf8Bytes.size()));
+    EXPECT_EQ(x::GetText(doc.DocumentElement()), L"\u00e9");
 
     auto ok = XmlCreateAndLoadFromString(L"\ufeff<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>\u00e9</r>");
     ASSERT_TRUE(ok);

@@ -94,8 +94,9 @@ void CCrossReference::AddInstruction(const CPlcProgram& pou, const CPlcInstr& in
         const CPlcVar* var = operand != nullptr ? operand->GetBaseVar() : nullptr;
         if (var == nullptr || var->GetName().empty() || var->IsConstant())
             continue;
-        // Only the stored operand is written; a member of an instance counts for the instance.
-        const bool write = i == 0 && Writes(instr) && operand->GetMemberPath().empty();
+        // Only the stored operand is written; a member stored into writes its structure or instance
+        // ("beltAxis.speed := ..." writes beltAxis, as the user reads it).
+        const bool write = i == 0 && Writes(instr);
         AddReference(*var, &pou, write ? L"WR" : L"RD", pos);
         for (std::size_t k = 0; k < operand->GetNumIndexes(); ++k)
             if (const CPlcIndexRef* index = operand->GetIndex(k))

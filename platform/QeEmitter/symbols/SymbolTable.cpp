@@ -164,22 +164,54 @@ std::size_t HashOf(const std::wstring& key)
 }
 } // namespace
 
-void CSymbolTable::Index(std::size_t i)
+void CSymbolTable::SetCaseSensitive(bool on)
+{
+    if (on != m_caseSensitive)
+        ClearIndex(); // its keys are of the other letter case
+    m_caseSensitive = on;
+    m_asWritten = false;
+}
+
+void CSymbolTable::NoteAdded(std::size_t i)
 {
     m_asWritten = false;
     if (i == 0)
         m_indexCaseSensitive = m_caseSensitive;
     else if (m_indexCaseSensitive != m_caseSensitive)
         m_indexMixed = true;
-    const CSymbol& s = m_symbols[i];
-    m_byPath.emplace(HashOf(Key(s.path)), i);
-    m_byName.emplace(HashOf(Key(s.Name())), i);
-    if (!s.location.empty())
-        m_byPath.emplace(HashOf(Upper(s.location)), i | LocationKey);
+}
+
+void CSymbolTable::Index() const
+{
+    if (m_indexed.load(std::memory_order_acquire) == m_symbols.size())
+        return;
+    const std::lock_guard<std::mutex> lock(m_indexLock);
+    std::size_t i = m_indexed.load(std::memory_order_relaxed);
+    if (i == 0) {
+        m_byPath.reserve(m_symbols.size() + m_symbols.size() / 4);
+        m_byName.reserve(m_symbols.size());
+    }
+    for (; i < m_symbols.size(); ++i) {
+        const CSymbol& s = m_symbols[i];
+        m_byPath.emplace(HashOf(Key(s.path)), i);
+        m_byName.emplace(HashOf(Key(s.Name())), i);
+        if (!s.location.empty())
+            m_byPath.emplace(HashOf(Upper(s.location)), i | LocationKey);
+    }
+    m_indexed.store(i, std::memory_order_release);
+}
+
+void CSymbolTable::ClearIndex()
+{
+    const std::lock_guard<std::mutex> lock(m_indexLock);
+    m_byPath.clear();
+    m_byName.clear();
+    m_indexed.store(0, std::memory_order_release);
 }
 
 std::vector<std::size_t> CSymbolTable::PathHits(const std::wstring& key) const
 {
+    Index();
     std::vector<std::size_t> hits;
     auto [from, to] = m_byPath.equal_range(HashOf(key));
     for (auto it = from; it != to; ++it) {
@@ -193,6 +225,7 @@ std::vector<std::size_t> CSymbolTable::PathHits(const std::wstring& key) const
 
 std::vector<std::size_t> CSymbolTable::NameHits(const std::wstring& key) const
 {
+    Index();
     std::vector<std::size_t> hits;
     auto [from, to] = m_byName.equal_range(HashOf(key));
     for (auto it = from; it != to; ++it)
@@ -204,7 +237,7 @@ std::vector<std::size_t> CSymbolTable::NameHits(const std::wstring& key) const
 void CSymbolTable::AddTail(const CSymbol& symbol)
 {
     m_symbols.push_back(symbol);
-    Index(m_symbols.size() - 1);
+    NoteAdded(m_symbols.size() - 1);
 }
 
 void CSymbolTable::Clear()
@@ -212,8 +245,7 @@ void CSymbolTable::Clear()
     m_asWritten = false;
     m_indexMixed = false;
     m_symbols.clear();
-    m_byPath.clear();
-    m_byName.clear();
+    ClearIndex();
     m_dataBlocks.clear();
     m_valid = false;
 }
@@ -275,6 +307,22 @@ bool CSymbolTable::ContainsRelocatableSymbols() const
 
 // ---- filling ----
 
+namespace {
+
+// The variables a POU declares, in the order of its lists, without its externals: an external is the global
+// variable itself, listed once where it is declared (a page that names the next page's instance as an external,
+// and so on along a chain of pages, would list every instance again below each holder).
+template <class Fn> void ForEachOwnVariable(const CPlcProgram& pou, Fn&& fn)
+{
+    for (int kind = 0; kind < PLCVARLIST_COUNT; ++kind)
+        if (kind != PLCVARLIST_EXTERNAL)
+            if (const CPlcObjList* list = pou.FindVarList(PlcVarListKind(kind)))
+                for (CPlcObject* o : *list)
+                    fn(dynamic_cast<const CPlcVar*>(o));
+}
+
+} // namespace
+
 void CSymbolTable::AddVariable(const CPlcVar& var, const std::wstring& path, const std::wstring& scope,
                                CPlcModule* module, std::uint32_t baseAddress, bool relative)
 {
@@ -326,7 +374,7 @@ void CSymbolTable::AddVariable(const CPlcVar& var, const std::wstring& path, con
     const CRelocationRecord holderReloc = s.reloc;
     const std::uint32_t base = s.address;
     m_symbols.push_back(std::move(s));
-    Index(m_symbols.size() - 1);
+    NoteAdded(m_symbols.size() - 1);
     // An array of structures names the members of its element 0 ("pts.x"); a subscript moves them by
     // elements (Resolve). Arrays of blocks list no members.
     if ((block == nullptr && structure == nullptr) || frame || (array && structure == nullptr) ||
@@ -348,8 +396,7 @@ void CSymbolTable::AddVariable(const CPlcVar& var, const std::wstring& path, con
             m_symbols[i].retain = m_symbols[i].retain || retain;
     };
     if (block != nullptr) {
-        for (CPlcObject* o : block->GetVariableList(false))
-            member(dynamic_cast<CPlcVar*>(o));
+        ForEachOwnVariable(*block, member);
     } else {
         for (std::size_t i = 0; i < structure->GetMemberCount(); ++i)
             member(structure->GetMember(i));
@@ -378,11 +425,12 @@ void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
         if (p->HasBody())
             s.reloc = CRelocationRecord(L'C', p->GetCodeOffset(), 0);
         m_symbols.push_back(std::move(s));
-        Index(m_symbols.size() - 1);
+        NoteAdded(m_symbols.size() - 1);
         if (variables)
-            for (CPlcObject* v : p->GetVariableList(false))
-                if (auto* var = dynamic_cast<CPlcVar*>(v))
+            ForEachOwnVariable(*p, [&](const CPlcVar* var) {
+                if (var != nullptr)
                     AddVariable(*var, p->GetName() + L"." + var->GetName(), p->GetName(), &module, 0, false);
+            });
     };
     for (CPlcObject* o : module.GetPrograms())
         pou(o, true);
@@ -400,7 +448,7 @@ void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
         s.type = L"TASK";
         s.address = task->GetID();
         m_symbols.push_back(std::move(s));
-        Index(m_symbols.size() - 1);
+        NoteAdded(m_symbols.size() - 1);
     }
     m_dataBlocks = addressGen.GetDataBlocks();
     m_valid = true;
@@ -733,8 +781,6 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
         // Room for the symbols the file can hold (a symbol takes more than 32 bytes), never the claim.
         const std::size_t room = std::min<std::size_t>(claimed, text.size() / 32);
         m_symbols.reserve(room);
-        m_byPath.reserve(room);
-        m_byName.reserve(room);
     }
     seen = 0;
     for (pugi::xml_node n = symbols.first_child(); ok && n; n = n.next_sibling(), ++seen) {
@@ -781,8 +827,7 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
     ok = ok && (seen == claimed || bad(symbols, L"symbol count does not match"));
     if (!ok) {
         m_symbols.clear();
-        m_byPath.clear();
-        m_byName.clear();
+        ClearIndex();
         m_dataBlocks.clear();
         return Fail(problem.empty()                                ? SYMTAB_ERR_CONTENT
                     : problem.find(L"limit") != std::wstring::npos ? SYMTAB_ERR_LIMIT

@@ -3,7 +3,9 @@
 // of the application lies in target memory. The build fills it while it generates code, writes it as the
 // symbol file (".sym.xml", layout in SYMBOLS.md) and loads it back for the debugger, the patches and the
 // watch windows; tables read back from a target come through the same loader.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -76,11 +78,7 @@ public:
     CSymbolTable& operator=(const CSymbolTable&) = delete;
 
     // ---- set-up ----
-    void SetCaseSensitive(bool on)
-    {
-        m_caseSensitive = on;
-        m_asWritten = false;
-    }
+    void SetCaseSensitive(bool on);
     bool IsCaseSensitive() const { return m_caseSensitive; }
     void SetCompilerOptions(const CCompilerOptions& options);
     // The areas of the target image, kept for the relocation of its symbols.
@@ -167,7 +165,11 @@ public:
 
 private:
     std::wstring Key(const std::wstring& text) const;
-    void Index(std::size_t i);
+    // Notes a symbol added at i: the table is no longer as written, and the letter case it came in with.
+    void NoteAdded(std::size_t i);
+    // Brings the index up to the symbols there are (a query's first step).
+    void Index() const;
+    void ClearIndex();
     bool Fail(int code, const std::wstring& text, std::size_t offset, std::string_view source);
     // True when loading what WriteString gives would leave the table as it is, once the data blocks and areas are
     // kept as the loader keeps them (KeepAsLoaded).
@@ -191,10 +193,13 @@ private:
     std::vector<CSymbol> m_symbols;
     // The symbols by the hash of their key: the path (or the location, the index then marked with LocationKey)
     // as Key gives it, and the last part of the path. The keys themselves are not kept: a lookup compares the
-    // symbol's own text (PathHits, NameHits).
+    // symbol's own text (PathHits, NameHits). Built by the first query after symbols came (a table that is only
+    // filled and written, as a build's, never builds it): the first m_indexed symbols are in it.
     static constexpr std::size_t LocationKey = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
-    std::unordered_multimap<std::size_t, std::size_t> m_byPath;
-    std::unordered_multimap<std::size_t, std::size_t> m_byName;
+    mutable std::unordered_multimap<std::size_t, std::size_t> m_byPath;
+    mutable std::unordered_multimap<std::size_t, std::size_t> m_byName;
+    mutable std::atomic<std::size_t> m_indexed{0};
+    mutable std::mutex m_indexLock;
     // The symbols whose path (or location) has the key, and those whose last part has it; in the order indexed.
     std::vector<std::size_t> PathHits(const std::wstring& key) const;
     std::vector<std::size_t> NameHits(const std::wstring& key) const;

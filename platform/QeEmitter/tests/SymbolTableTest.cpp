@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <pugixml.hpp>
 
@@ -218,6 +220,40 @@ TEST(SymbolTable, Queries)
     EXPECT_TRUE(t.ContainsRelocatableSymbols());
 }
 
+// The index comes with the first query: threads asking at once all find what is there, a symbol added after a
+// query is found by the next, and a change of letter case re-keys what was indexed.
+TEST(SymbolTable, IndexBuiltByTheFirstQueries)
+{
+    CSymbolTable t;
+    for (int i = 0; i < 2000; ++i) {
+        CSymbol s;
+        s.path = L"Page" + std::to_wstring(i) + L".Value";
+        s.type = L"INT";
+        t.AddTail(s);
+    }
+    std::vector<std::thread> readers;
+    std::atomic<int> found{0};
+    for (int r = 0; r < 4; ++r)
+        readers.emplace_back([&, r] {
+            for (int i = r; i < 2000; i += 4)
+                found += int(t.FindSymbol(L"PAGE" + std::to_wstring(i) + L".VALUE").size());
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(found.load(), 2000);
+    CSymbol late;
+    late.path = L"Late";
+    late.type = L"BOOL";
+    t.AddTail(late);
+    EXPECT_EQ(t.FindSymbol(L"LATE").size(), 1u);
+    EXPECT_EQ(t.FindSymbol(L"PAGE7.VALUE").size(), 1u);
+    t.SetCaseSensitive(true);
+    EXPECT_TRUE(t.FindSymbol(L"LATE").empty());
+    EXPECT_EQ(t.FindSymbol(L"Late").size(), 1u);
+    t.Clear();
+    EXPECT_TRUE(t.FindSymbol(L"Late").empty());
+}
+
 TEST(SymbolTable, ApplicationIdsAndRetainedSignature)
 {
     symtest::BuiltModule built;
@@ -382,6 +418,12 @@ TEST(CrossReference, FileAnswersTheViewsQueries)
     const std::string member = refs("count", "TOGGLE.count");
     EXPECT_NE(member.find("op=\"DECL\" pos=\"FB::TOGGLE.count\""), std::string::npos) << member;
     EXPECT_NE(member.find("op=\"WR\" pos=\"FB::TOGGLE#7\""), std::string::npos) << member;
+    // "ST t2.in" (line 4 of MAIN) writes the instance; "LD t1.q" (line 3) reads the other one.
+    const std::string written = refs("t2", "MAIN.t2");
+    EXPECT_NE(written.find("op=\"WR\" pos=\"PRG::MAIN#4\""), std::string::npos) << written;
+    EXPECT_EQ(written.find("op=\"RD\" pos=\"PRG::MAIN#4\""), std::string::npos) << written;
+    const std::string read = refs("t1", "MAIN.t1");
+    EXPECT_NE(read.find("op=\"RD\" pos=\"PRG::MAIN#3\""), std::string::npos) << read;
 }
 
 // A table that reads its own file back keeps what it holds when the file would give it back unchanged; either way it
@@ -506,3 +548,58 @@ TEST(SymbolTable, ReadingItsOwnFileBackEndsAsTheTableLoadedFromIt)
 }
 
 } // namespace
+
+namespace {
+
+// A chain of pages as the HMI generator writes them: each page's block names the next page's instance, a global,
+// as an external.
+std::size_t ChainSymbols(int pages, CSymbolTable& table)
+{
+    CPlcModule module(L"pages");
+    for (int i = 0; i < pages; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        auto* page = new CPlcFunctionBlock(L"P" + n);
+        page->AddVariable(new CPlcVar(L"shown", L"BOOL"), PLCVARLIST_LOCAL);
+        page->AddVariable(new CPlcVar(L"value", L"INT"), PLCVARLIST_OUTPUT);
+        if (i + 1 < pages)
+            page->AddVariable(new CPlcVar(L"fbP" + std::to_wstring(i + 1), L"P" + std::to_wstring(i + 1)),
+                              PLCVARLIST_EXTERNAL);
+        module.AddObject(page);
+        module.GetGlobalVars().AddVar(new CPlcVar(L"fbP" + n, L"P" + n));
+    }
+    auto* main = new CPlcProgram(L"MAIN");
+    main->AddVariable(new CPlcVar(L"fbP0", L"P0"), PLCVARLIST_EXTERNAL);
+    main->AddVariable(new CPlcVar(L"n", L"INT"), PLCVARLIST_LOCAL);
+    module.AddObject(main);
+    CPlcErrors errors;
+    CImgFile image = symtest::SymbolImage();
+    tiny::CTinyAddressGen addressGen;
+    addressGen.SetTargetAddrs(image);
+    addressGen.SetSymbolTable(&table);
+    tiny::CTinyCodeGen generator(&module, &addressGen, &image);
+    generator.SetErrorManager(&errors);
+    EXPECT_TRUE(generator.GenerateCode(CCompilerOptions())) << symtest::ErrorText(errors);
+    return table.GetCount();
+}
+
+} // namespace
+
+TEST(SymbolTable, AnExternalIsListedOnceWhereItIsDeclared)
+{
+    CSymbolTable table;
+    const std::size_t twenty = ChainSymbols(20, table);
+    // Each page: its instance with two members, and its block; the program, its own variable; the debug id.
+    EXPECT_EQ(twenty, 20u * 4 + 2 + 1);
+    for (const CSymbol& s : table.GetSymbols())
+        EXPECT_LE(std::count(s.path.begin(), s.path.end(), L'.'), 1) << symtest::Narrow(s.path);
+    ASSERT_EQ(table.FindSymbol(L"FBP3.VALUE").size(), 1u);
+    EXPECT_TRUE(table.FindSymbol(L"FBP2.FBP3").empty());
+    EXPECT_TRUE(table.FindSymbol(L"MAIN.FBP0").empty());
+    // The program's external still reaches the global by its name in the program's scope.
+    const auto viaScope = table.FindSymbol(L"FBP0", L"MAIN");
+    ASSERT_EQ(viaScope.size(), 1u);
+    EXPECT_EQ(viaScope.front()->path, L"fbP0");
+    // Twice the pages, twice the symbols.
+    CSymbolTable longer;
+    EXPECT_EQ(ChainSymbols(40, longer), 40u * 4 + 2 + 1);
+}

@@ -50,6 +50,9 @@ public:
     virtual void AddDocTemplate(wxDocTemplate* docTemplate) = 0;
     virtual void RegisterFrame(IRegisteredFrame* frame) = 0;
     virtual void AddToolBar(wxWindow* toolBar, const wchar_t* title, int flags) = 0;
+    // Shows or hides what the host made for the extension: its dock bars (each as the user last left it) and its
+    // toolbars. An extension whose windows serve only a document of its own hides them while none is open.
+    virtual void ShowExtensionBars(bool show) { (void)show; }
 
 protected:
     ~IExtensionHost() = default;
@@ -62,5 +65,6 @@ public:
     virtual void AddDocTemplate(const std::wstring& extension, wxDocTemplate* docTemplate) = 0;
     virtual void RegisterFrame(const std::wstring& extension, IRegisteredFrame* frame) = 0;
     virtual void AddToolBar(const std::wstring& extension, wxWindow* toolBar, const std::wstring& title, int flags) = 0;
+    virtual void ShowExtensionBars(const std::wstring& extension, bool show) { (void)extension, (void)show; }
 };
 } // namespace qe::shell

@@ -145,7 +145,22 @@ bool CLibraryExtension::HasMember(std::wstring_view member) const
 
 bool CLibraryExtension::Call(std::wstring_view member, std::span<const Variant> args, Variant& result)
 {
-    return m_library->CallVariantExport(Utf8FromWide(member).c_str(), args, result);
+    const std::string name = Utf8FromWide(member);
+    // An extension that tells how many arguments an export takes never has it called with another count (a
+    // function reading arguments it was not given reads whatever lies there): missing trailing ones are passed as
+    // omitted, more than it takes, or a name that is no export, are refused.
+    using CountFn = int (*)(const char*);
+    if (auto count = reinterpret_cast<CountFn>(m_library->GetProcAddress("QeExportParameterCount"))) {
+        const int wanted = count(name.c_str());
+        if (wanted < 0 || static_cast<std::size_t>(wanted) < args.size())
+            return false;
+        if (static_cast<std::size_t>(wanted) > args.size()) {
+            std::vector<Variant> padded(args.begin(), args.end());
+            padded.resize(static_cast<std::size_t>(wanted), Variant::Missing());
+            return m_library->CallVariantExport(name.c_str(), padded, result);
+        }
+    }
+    return m_library->CallVariantExport(name.c_str(), args, result);
 }
 
 void CLibraryExtension::Init(IExtensionHost* host)
@@ -243,6 +258,11 @@ public:
     {
         if (IShellGui* gui = m_mng.m_app.GetShellGui())
             gui->AddToolBar(m_extension.Name(), toolBar, title ? title : L"", flags);
+    }
+    void ShowExtensionBars(bool show) override
+    {
+        if (IShellGui* gui = m_mng.m_app.GetShellGui())
+            gui->ShowExtensionBars(m_extension.Name(), show);
     }
 
 private:
@@ -420,6 +440,8 @@ void CExtensionMng::TerminateAll()
 {
     while (!m_extensions.empty()) {
         CExtension& e = *m_extensions.back().extension;
+        // Its save pairs go first: they name code that Terminate and the unloading take away.
+        std::erase_if(m_externalSaves, [&](const ExternalSave& pair) { return pair.owner == &e; });
         RunOnUi([&] {
             CallerScope scope(&e);
             try {
@@ -606,6 +628,13 @@ Variant CExtensionMng::GetValue(std::wstring_view name) const
     return it == m_memoryValues.end() ? Variant() : it->second;
 }
 
+void CExtensionMng::AdoptMemoryValues(CFrameworkDoc& doc)
+{
+    for (const auto& [name, value] : m_memoryValues)
+        doc.SetNamedValue(name, value);
+    m_memoryValues.clear();
+}
+
 void CExtensionMng::RegisterWindowFactory(std::wstring name, WindowFactory factory)
 {
     m_windowFactories[std::move(name)] = std::move(factory);
@@ -682,24 +711,56 @@ bool CExtensionMng::AddExternalPrjSaveFunc(const Variant& save, const Variant& n
     void* n = s ? ResolveAnswer(needsSave, caller->Name(), kKindBoolFunction, L"the needs-save function") : nullptr;
     if (!s || !n)
         return false;
-    m_externalSaves.emplace_back(reinterpret_cast<BoolFunction>(s), reinterpret_cast<BoolFunction>(n));
+    auto bySlot = [module = caller->Name()](Handle32 handle) {
+        return [module, handle] {
+            auto* function = reinterpret_cast<BoolFunction>(
+                HandleTable::Process().Resolve(handle, module, kKindBoolFunction));
+            return function && function();
+        };
+    };
+    AddExternalSave(caller, bySlot(static_cast<Handle32>(needsSave.GetUInt())),
+                    bySlot(static_cast<Handle32>(save.GetUInt())));
     return true;
+}
+
+void CExtensionMng::AddExternalSave(const CExtension* owner, std::function<bool()> needsSave,
+                                    std::function<bool()> save)
+{
+    m_externalSaves.push_back({owner, std::move(needsSave), std::move(save)});
+}
+
+bool CExtensionMng::CallExternal(const std::function<bool()>& function, const wchar_t* what)
+{
+    bool answer = false;
+    if (!function)
+        return false;
+    RunOnUi([&] {
+        try {
+            answer = function();
+        } catch (...) {
+            Trace(std::wstring(L"an external project's ") + what + L" threw");
+        }
+    });
+    return answer;
+}
+
+bool CExtensionMng::AnyExternalNeedsSave()
+{
+    // A copy: a query may register or an extension go meanwhile.
+    const std::vector<ExternalSave> pairs = m_externalSaves;
+    for (const ExternalSave& pair : pairs)
+        if (CallExternal(pair.needsSave, L"needs-save query"))
+            return true;
+    return false;
 }
 
 bool CExtensionMng::SaveExternalProjects()
 {
     bool ok = true;
-    for (const auto& pair : m_externalSaves) {
-        RunOnUi([&] {
-            try {
-                if (pair.second() && !pair.first())
-                    ok = false;
-            } catch (...) {
-                Trace(L"an external project save threw");
-                ok = false;
-            }
-        });
-    }
+    const std::vector<ExternalSave> pairs = m_externalSaves;
+    for (const ExternalSave& pair : pairs)
+        if (CallExternal(pair.needsSave, L"needs-save query") && !CallExternal(pair.save, L"save"))
+            ok = false;
     return ok;
 }
 } // namespace qe::shell

@@ -159,6 +159,10 @@ public:
     // Named values: "$$..." in the process, other names in the framework document (in memory without one).
     bool SetValue(std::wstring_view name, const Variant& value);
     Variant GetValue(std::wstring_view name) const;
+    // The values set while no project was open (a new project's, set before it opens) go into the framework
+    // document that opens now.
+    void AdoptMemoryValues(CFrameworkDoc& doc);
+    bool HasMemoryValues() const { return !m_memoryValues.empty(); }
 
     // Framework windows.
     void RegisterWindowFactory(std::wstring name, WindowFactory factory);
@@ -181,11 +185,20 @@ public:
                         std::wstring_view what);
     // The extension whose export is running on this thread (innermost), or null.
     CExtension* CurrentCaller() const;
-    // The pair "extfunct.AddExternalPrjSaveFunc" hands over (save, needs-save), resolved against the calling
-    // extension's module. False (and nothing kept) when either handle does not resolve.
+    // Save pairs of external projects (an extension's own project, saved with the program's). The pair
+    // "extfunct.AddExternalPrjSaveFunc" hands over (save, needs-save) is checked against the calling extension's
+    // module and kept until that extension's Terminate; its handles are resolved again at every call, so a
+    // handle dropped meanwhile answers false. False (and nothing kept) when either handle does not resolve now.
     bool AddExternalPrjSaveFunc(const Variant& save, const Variant& needsSave);
-    // Runs every registered needs-save query and, where it answers true, the save; false when a save failed.
+    // A pair of the program's own (owner null: kept as long as the manager) or of an extension (kept until its
+    // Terminate). Either function may be empty: it answers false.
+    void AddExternalSave(const CExtension* owner, std::function<bool()> needsSave, std::function<bool()> save);
+    // Whether a needs-save query answers true (on the UI thread).
+    bool AnyExternalNeedsSave();
+    // Runs every needs-save query and, where it answers true, the save; false when a save failed (the pairs after
+    // it still run: each project is saved when it can be).
     bool SaveExternalProjects();
+    std::size_t ExternalSaveCount() const { return m_externalSaves.size(); }
 
     // The frame an extension registered, and the messages routed to it.
     IRegisteredFrame* RegisteredFrame() const { return m_frame; }
@@ -223,7 +236,14 @@ private:
     std::map<std::wstring, Variant, std::less<>> m_memoryValues;
     std::map<std::wstring, WindowFactory, std::less<>> m_windowFactories;
     std::vector<FrameworkWindow> m_windows;
-    std::vector<std::pair<BoolFunction, BoolFunction>> m_externalSaves;
+    struct ExternalSave {
+        const CExtension* owner = nullptr;
+        std::function<bool()> needsSave;
+        std::function<bool()> save;
+    };
+    // Runs the function on the UI thread; false when it is empty or threw (traced).
+    bool CallExternal(const std::function<bool()>& function, const wchar_t* what);
+    std::vector<ExternalSave> m_externalSaves;
     std::vector<std::uint32_t> m_hostHandles;
     IRegisteredFrame* m_frame = nullptr;
     RefPtr<IDispatch> m_automation;

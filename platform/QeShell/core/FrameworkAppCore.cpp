@@ -178,6 +178,7 @@ CFrameworkDoc* CQeFrameworkAppCore::OpenFrameworkDoc(pugi::xml_node resources, c
     doc->SetPathName(projectPath);
     m_projectPath = projectPath;
     m_doc = std::move(doc);
+    m_extensions->AdoptMemoryValues(*m_doc);
     m_doc->SetTitle(GetFrameworkDocTitle());
     return m_doc.get();
 }

@@ -34,6 +34,9 @@ struct FrameworkParameters {
     bool showSplash = true;
     bool restoreWorkspace = true;
     std::int32_t maxRecentFiles = 256; // capacity of the recent-file list kept by the framework
+    // The main frame loads the extension list (kExtensionListFile) before its creation ends: the program sets it,
+    // tests that build frames of their own leave it off.
+    bool loadExtensionList = false;
 };
 
 class CQeFrameworkAppCore {

@@ -43,7 +43,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent, bool splash, int milliseconds, const wxSt
     Bind(wxEVT_TIMER, &CAboutDlg::OnTimer, this);
     Bind(wxEVT_LEFT_DOWN, &CAboutDlg::OnClick, this);
     for (wxWindow* child : GetChildren())
-        if (child != m_link && !wxDynamicCast(child, wxButton))
+        if (child != m_link && !dynamic_cast<wxButton*>(child))
             child->Bind(wxEVT_LEFT_DOWN, &CAboutDlg::OnClick, this);
     if (milliseconds > 0)
         m_timer.StartOnce(milliseconds);

@@ -103,7 +103,7 @@ void CQeDocManager::ActivateView(wxView* view, bool activate)
     wxDocManager::ActivateView(view, activate);
     if (!activate || !view)
         return;
-    if (auto* child = wxDynamicCast(view->GetFrame(), wxFrame))
+    if (auto* child = dynamic_cast<wxFrame*>(view->GetFrame()))
         CFrameworkDocument::ApplyGlobalMenus(child->GetMenuBar());
 }
 
@@ -144,8 +144,19 @@ void CFrameworkDocument::ApplyGlobalMenus(wxMenuBar* menuBar)
 
 CFrameworkChildFrame::CFrameworkChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent,
                                            const wxString& title)
-    : wxDocChildFrameAny(doc, view, parent, wxID_ANY, title)
-{}
+{
+    // Made in two steps so that the window, realised while it is made, is already this class (below).
+    Create(doc, view, parent, wxID_ANY, title);
+}
+
+#ifdef __WXGTK__
+void CFrameworkChildFrame::GTKHandleRealized()
+{
+    // A tab's child frame is a plain child window: the top-level window's handling (decorations, the resize
+    // grip) took its widget for a GtkWindow, and GTK warned of the invalid cast.
+    wxWindow::GTKHandleRealized();
+}
+#endif
 
 LRESULT CFrameworkChildFrame::OnTextRequest()
 {

@@ -91,6 +91,9 @@ public:
     CFrameworkChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title);
     // The text request: a pointer to the element's text (valid until the next request), or 0.
     LRESULT OnTextRequest();
+#ifdef __WXGTK__
+    void GTKHandleRealized() override;
+#endif
 
 private:
     std::wstring m_answer;

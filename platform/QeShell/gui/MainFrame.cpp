@@ -178,7 +178,11 @@ void CMainFrameBase::SaveState(const wxString& section)
         const wxAuiPaneInfo& p = panes[i];
         if (p.dock_direction == wxAUI_DOCK_CENTER || p.name.empty())
             continue;
-        (p.IsToolbar() ? layout.bars : layout.panes).push_back(RecordOf(p));
+        // A dock bar withheld is stored as the user left it; a toolbar as it is (it always comes back).
+        wxAuiPaneInfo stored = p;
+        if (auto w = m_withheld.find(p.name.ToStdWstring()); w != m_withheld.end() && !p.IsToolbar())
+            stored.Show(w->second);
+        (p.IsToolbar() ? layout.bars : layout.panes).push_back(RecordOf(stored));
     }
     layout.docks = DockSizesOf(m_manager.SavePerspective());
     const std::wstring name = section.ToStdWstring();
@@ -456,6 +460,16 @@ bool CFWMainFrame_MDI::IsPaneOpen(int id) const
 void CFWMainFrame_MDI::UpdateLayout()
 {
     m_aui.Update();
+    // An extension's dock bar that is hidden takes no focus: a control of its content (a list of a tab the
+    // extension selects) would otherwise take the keyboard while nothing of it is on screen, and every key of the
+    // frame went nowhere.
+    for (const auto& [extension, bars] : m_extensionBars)
+        for (wxWindow* w : bars.windows)
+            if (!w->IsKindOf(wxCLASSINFO(wxAuiToolBar))) {
+                const bool shown = m_aui.GetPane(w).IsShown();
+                if (w->IsThisEnabled() != shown)
+                    w->Enable(shown);
+            }
     NotifyFirstShows();
 }
 
@@ -479,6 +493,11 @@ void CFWMainFrame_MDI::RestorePaneLooks()
     }
     for (const ToolBarEntry& t : m_toolBars)
         m_aui.GetPane(t.bar).Caption(t.title);
+    // A loaded layout shows what it stored: the bars of an extension that hides them now come back so later.
+    for (auto& [extension, bars] : m_extensionBars)
+        if (!bars.shown)
+            for (wxWindow* w : bars.windows)
+                Withhold(w);
 }
 
 bool CFWMainFrame_MDI::OnPaneNotify(int, int, CDockContainerWnd*)
@@ -536,7 +555,7 @@ wxAuiToolBar* CFWMainFrame_MDI::CreateToolBar(int toolbarId, const wxString& tit
 
 void CFWMainFrame_MDI::AddDynToolbar(wxWindow* toolBar, const wxString& title)
 {
-    auto* bar = wxDynamicCast(toolBar, wxAuiToolBar);
+    auto* bar = dynamic_cast<wxAuiToolBar*>(toolBar);
     if (!bar || FindToolBar(bar->GetId()))
         return;
     if (bar->GetParent() != this)
@@ -549,6 +568,98 @@ void CFWMainFrame_MDI::AddDynToolbar(wxWindow* toolBar, const wxString& title)
     m_toolBars.push_back({bar->GetId(), title, bar});
     if (IsShown())
         UpdateLayout();
+}
+
+void CFWMainFrame_MDI::AdoptExtensionBar(const std::wstring& extension, wxWindow* window)
+{
+    ExtensionBars& bars = m_extensionBars[extension];
+    if (std::find(bars.windows.begin(), bars.windows.end(), window) != bars.windows.end())
+        return;
+    bars.windows.push_back(window);
+    if (!bars.shown)
+        Withhold(window);
+}
+
+void CFWMainFrame_MDI::Withhold(wxWindow* window)
+{
+    wxAuiPaneInfo& info = m_aui.GetPane(window);
+    if (!info.IsOk())
+        return;
+    // Withheld already (its return still pending), a dock bar keeps the state it comes back in; a toolbar always
+    // comes back with its extension's document.
+    const std::wstring name = info.name.ToStdWstring();
+    if (info.IsToolbar())
+        m_withheld[name] = true;
+    else if (info.IsShown() || !m_withheld.contains(name))
+        m_withheld[name] = info.IsShown();
+    info.Hide();
+    for (const PaneEntry& e : m_panes)
+        if (e.window == window && m_activePane == e.id)
+            m_activePane = 0;
+}
+
+void CFWMainFrame_MDI::ShowExtensionBars(const std::wstring& extension, bool show)
+{
+    ExtensionBars& bars = m_extensionBars[extension];
+    if (bars.shown == show)
+        return;
+    bars.shown = show;
+    if (!show) {
+        for (const wxString& tab : bars.outputTabs)
+            ShowOutputTab(tab, false);
+        for (wxWindow* w : bars.windows)
+            Withhold(w);
+        if (IsShown())
+            UpdateLayout();
+        return;
+    }
+    // The bars withheld come back as they were.
+    const auto reveal = [this](ExtensionBars& revealed) {
+        for (const wxString& tab : revealed.outputTabs)
+            ShowOutputTab(tab, true);
+        for (wxWindow* w : revealed.windows) {
+            wxAuiPaneInfo& info = m_aui.GetPane(w);
+            const auto it = info.IsOk() ? m_withheld.find(info.name.ToStdWstring()) : m_withheld.end();
+            if (it == m_withheld.end())
+                continue; // shown already
+            info.Show(it->second);
+            m_withheld.erase(it);
+            // A bar never shown has content of no size yet: sized as it will dock, its lists do not get their
+            // first allocation at a few pixels (their scroll bars complained).
+            if (!info.IsToolbar() && info.IsShown() && w->GetSize().y < info.best_size.y)
+                w->SetSize(info.best_size);
+        }
+    };
+    if (!IsShown()) {
+        reveal(bars);
+        return;
+    }
+    // Shown once the events of now have run, in a layout of their own with the frame frozen: the toolbars that
+    // come repaint at once while they are laid out, before the panes shown with them have their sizes (their tab
+    // strips then drew with negative sizes).
+    CallAfter([this, extension, reveal] {
+        const auto it = m_extensionBars.find(extension);
+        if (it == m_extensionBars.end() || !it->second.shown)
+            return;
+        Freeze();
+        reveal(it->second);
+        UpdateLayout();
+        Thaw();
+    });
+}
+
+bool CFWMainFrame_MDI::IsWithheld(const wxWindow* window) const
+{
+    for (const auto& [extension, bars] : m_extensionBars)
+        if (!bars.shown && std::find(bars.windows.begin(), bars.windows.end(), window) != bars.windows.end())
+            return true;
+    return false;
+}
+
+bool CFWMainFrame_MDI::IsPaneWithheld(int id) const
+{
+    const PaneEntry* e = FindEntry(id);
+    return e && IsWithheld(e->window);
 }
 
 wxAuiToolBar* CFWMainFrame_MDI::FindToolBar(int toolbarId) const
@@ -727,9 +838,11 @@ void CFWMainFrame_MDI::RegisterFrame(const std::wstring&, IRegisteredFrame* fram
     RegisterFrame(frame);
 }
 
-void CFWMainFrame_MDI::AddToolBar(const std::wstring&, wxWindow* toolBar, const std::wstring& title, int)
+void CFWMainFrame_MDI::AddToolBar(const std::wstring& extension, wxWindow* toolBar, const std::wstring& title, int)
 {
     AddDynToolbar(toolBar, title);
+    if (toolBar && m_aui.GetPane(toolBar).IsOk())
+        AdoptExtensionBar(extension, toolBar);
 }
 
 int CFWMainFrame_MDI::OnCreate()
@@ -744,7 +857,7 @@ int CFWMainFrame_MDI::OnCreate()
     if (wxDocManager* manager = GetDocumentManager())
         for (wxDocument* doc : manager->GetDocumentsVector())
             for (wxView* view : doc->GetViewsVector())
-                if (auto* child = wxDynamicCast(view->GetFrame(), wxFrame))
+                if (auto* child = dynamic_cast<wxFrame*>(view->GetFrame()))
                     ApplyGlobalMenus(child->GetMenuBar());
     UpdateLayout();
     return CMainFrameBase::OnCreate();
@@ -762,8 +875,15 @@ void CFWMainFrame_MDI::HostExtensionPanes()
             if (!e || !e->HasMember(slot.exportName))
                 continue;
             wxWindow* output = nullptr;
-            if (std::wstring_view(slot.exportName) == L"GetOutputWnd")
+            if (std::wstring_view(slot.exportName) == L"GetOutputWnd") {
                 output = GetOutputTab("outputHMI");
+                if (output) {
+                    ExtensionBars& bars = m_extensionBars[name];
+                    bars.outputTabs.push_back("outputHMI");
+                    if (!bars.shown)
+                        ShowOutputTab("outputHMI", false);
+                }
+            }
             CDockContainerWnd* bar = FindPane(slot.paneName);
             if (!bar && !output) {
                 PaneSpec spec;
@@ -773,9 +893,30 @@ void CFWMainFrame_MDI::HostExtensionPanes()
                 spec.name = slot.paneName;
                 spec.caption = slot.caption;
                 spec.size = wxSize(240, 200);
-                spec.side = std::wstring_view(slot.paneName) == L"dockOutput" ? DockSide::Bottom : DockSide::Left;
-                spec.openByDefault = true; // unless a stored layout says otherwise
+                spec.side = std::wstring_view(slot.paneName) == L"dockOutput" ? DockSide::Bottom : DockSide::Right;
+                // The project tree and the properties open by default (unless a stored layout says otherwise);
+                // the others when the user asks for them.
+                spec.openByDefault = &slot - kExtensionPaneSlots < 2 || spec.side == DockSide::Bottom;
+                const bool stored = m_pendingRecords.contains(std::wstring(slot.paneName));
                 bar = CreatePane(spec);
+                if (bar) {
+                    // After the host's own panes of that side, in their column; never squeezed below a few rows.
+                    wxAuiPaneInfo& info = m_aui.GetPane(bar);
+                    if (!stored) {
+                        info.Position(10 + static_cast<int>(&slot - kExtensionPaneSlots));
+                        // Joining a column of the host's panes, it takes the column's width: the column does not
+                        // widen for it (and comes back after a restart as the user left it).
+                        const wxAuiPaneInfoArray& all = m_aui.GetAllPanes();
+                        for (size_t i = 0; i < all.GetCount(); ++i)
+                            if (const wxAuiPaneInfo& other = all.Item(i); other.window != bar && !other.IsToolbar() &&
+                                other.dock_direction == info.dock_direction && other.best_size.x > 0) {
+                                info.BestSize(other.best_size.x, info.best_size.y);
+                                break;
+                            }
+                    }
+                    info.MinSize(wxSize(160, 120));
+                    AdoptExtensionBar(name, bar);
+                }
             }
             wxWindow* parent = output ? output : static_cast<wxWindow*>(bar);
             if (!parent)
@@ -803,10 +944,10 @@ bool CFWMainFrame_MDI::WinHelp(std::uintptr_t data, std::uint32_t command)
 void CFWMainFrame_MDI::OnFrameworkHelp()
 {
     for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
-        // Inside a pane: the pane container answers help itself (nothing shown).
-        if (dynamic_cast<CDockContainerWnd*>(w))
-            return;
         const wxString context = w->GetHelpText();
+        // Inside a pane: the pane's own topic when it has one, else nothing (the frame's topic is not the pane's).
+        if (dynamic_cast<CDockContainerWnd*>(w) && context.empty())
+            return;
         if (!context.empty()) {
             unsigned long topic = 0;
             if (context.ToULong(&topic))

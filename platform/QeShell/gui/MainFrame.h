@@ -120,6 +120,9 @@ protected:
     wxAuiManager& m_manager;
     wxString m_barStateSection = "BarState";
     std::map<std::wstring, std::wstring> m_pendingRecords; // by pane name
+    // Panes and toolbars hidden while their extension hides its bars: whether each shows when they come back, as
+    // the stored layout keeps it (by name).
+    std::map<std::wstring, bool> m_withheld;
     bool m_layoutReset = false;
 };
 
@@ -183,6 +186,10 @@ public:
     virtual bool OnPaneNotify(int code, int paneId, CDockContainerWnd* pane);
     // The output window of a name ("output", "outputHMI"); null when the frame has none.
     virtual wxWindow* GetOutputTab(const wxString& name);
+    // Shows or hides (keeping its window) the output tab of that name, with its extension's bars. The IDE keeps
+    // its HMI output tab once made: a page of its tab strip hidden and shown again had its text's scroll bars laid
+    // out at no size.
+    virtual void ShowOutputTab(const wxString& name, bool show) { (void)name, (void)show; }
     // The help override: 1 topic number, 3 start page, 256 keyword (a const wchar_t*). False for others.
     virtual bool WinHelp(std::uintptr_t data, std::uint32_t command);
     // Popup menus of the application's slot; answers the chosen command (0: none).
@@ -204,6 +211,12 @@ public:
     void AddDocTemplate(const std::wstring& extension, wxDocTemplate* docTemplate) override;
     void RegisterFrame(const std::wstring& extension, IRegisteredFrame* frame) override;
     void AddToolBar(const std::wstring& extension, wxWindow* toolBar, const std::wstring& title, int flags) override;
+    // Hides the extension's dock bars and toolbars (those made later are made hidden) or brings them back as they
+    // were; an extension that never asks keeps them shown.
+    void ShowExtensionBars(const std::wstring& extension, bool show) override;
+    // A pane or toolbar window its extension hides now (its View commands then have nothing to show).
+    bool IsWithheld(const wxWindow* window) const;
+    bool IsPaneWithheld(int id) const;
 
     // Saves placement and layout (unless suppressed) and terminates the extensions; run when the frame closes.
     void SaveFrameState();
@@ -241,12 +254,22 @@ private:
     bool RouteToRegisteredFrames(wxEvent& event);
     void RebuildToolBar(wxAuiToolBar* bar, const std::vector<int>& commands);
     const PaneEntry* FindEntry(int id) const;
+    // A window the extension made (its dock bar or toolbar), hidden at once while the extension hides its bars.
+    void AdoptExtensionBar(const std::wstring& extension, wxWindow* window);
+    void Withhold(wxWindow* window);
+
+    struct ExtensionBars {
+        bool shown = true;
+        std::vector<wxWindow*> windows;
+        std::vector<wxString> outputTabs; // by name
+    };
 
     CQeFrameworkApp* m_app = nullptr;
     wxAuiManager m_aui;
     std::vector<PaneEntry> m_panes;
     std::vector<ToolBarEntry> m_toolBars;
     std::vector<GlobalMenu> m_globalMenus;
+    std::map<std::wstring, ExtensionBars> m_extensionBars; // by extension
     std::set<wxMenuBar*> m_menusApplied;
     wxMenuBar* m_ownMenuBar = nullptr;
     std::vector<IRegisteredFrame*> m_frames;

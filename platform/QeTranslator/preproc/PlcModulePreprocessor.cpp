@@ -1,9 +1,15 @@
 #include "QeTranslator/preproc/PlcModulePreprocessor.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
+
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
 
 #include "QeSyntax/SourceRef.h"
 #include "QeTranslator/IlCompiler.h"
@@ -136,6 +142,9 @@ public:
         CheckCycles();
         for (CPlcModule* m : m_all)
             ResolveAliases(*m);
+        if (!m_owner.m_env.projectFolder.empty())
+            for (CPlcModule* m : m_all)
+                ReadInitFiles(*m);
         m_owner.m_timers[PPT_STREAM] += MsSince(start);
 
         Progress(m_owner.m_env.textProject);
@@ -362,6 +371,7 @@ private:
                 Error(8199, L'G', module, var, what + L": " + v.String);
                 break;
             }
+        CheckInitAddresses(module, var, what);
         std::size_t elements = var->IsArray() ? std::size_t(var->GetNumElems()) : 1;
         bool structured = false;
         for (const CPlcInitValue& v : init.GetValues())
@@ -387,6 +397,26 @@ private:
             Error(10241, L'G', module, var, what);
         else if (var->IsConstant() && var->IsArray() && init.GetCount() < elements)
             Error(10242, L'G', module, var, what); // nothing fills the rest of a constant table
+    }
+
+    // "?x" in an initial value: the address of a global variable that has one (an elementary constant is folded
+    // into the code and has none).
+    void CheckInitAddresses(CPlcModule& module, CPlcVar* var, const std::wstring& what)
+    {
+        for (const CPlcInitValue& v : var->GetInit().GetValues()) {
+            if (v.Kind != PLCINIT_ADDRESS)
+                continue;
+            const CPlcVar* global = FindGlobal(Key(v.String));
+            if (global == nullptr) {
+                Error(4360, L'C', module, var, what + L": " + v.String);
+                return;
+            }
+            if (global->IsConstant() &&
+                !global->IsConstInMemory(global->GetType().IsDerived() ? FindType(global->GetTypeName()) : nullptr)) {
+                Error(4355, L'C', module, var, what + L": " + v.String);
+                return;
+            }
+        }
     }
 
     // Values of a kind the type cannot hold: text for a number, a number for a text.
@@ -520,23 +550,26 @@ private:
         var->SetBaseObject(nullptr);
     }
 
-    void ResolveAliases(CPlcModule& module)
+    // Every declaration of a module: globals, the module's own variables, structure members and the variables
+    // of its POUs and methods (with their results).
+    void ForEachDeclaration(CPlcModule& module, const std::function<void(CPlcVar*)>& fn)
     {
         for (CPlcObject* o : module.GetGlobalVars())
-            ResolveAlias(static_cast<CPlcVar*>(o));
+            fn(static_cast<CPlcVar*>(o));
         for (CPlcObject* o : module.GetVarList())
             if (o->GetObjType() == PLCOBJ_VAR)
-                ResolveAlias(static_cast<CPlcVar*>(o));
+                fn(static_cast<CPlcVar*>(o));
         for (CPlcObject* o : module.GetStructs()) {
             auto* s = static_cast<CPlcStruct*>(o);
             for (std::size_t i = 0; i < s->GetMemberCount(); ++i)
-                ResolveAlias(s->GetMember(i));
+                fn(s->GetMember(i));
         }
         auto pou = [&](CPlcProgram& p) {
             for (int kind = 0; kind < PLCVARLIST_COUNT; ++kind)
                 for (CPlcObject* o : p.GetVarList(PlcVarListKind(kind)))
-                    ResolveAlias(static_cast<CPlcVar*>(o));
-            ResolveAlias(p.GetResultVar());
+                    fn(static_cast<CPlcVar*>(o));
+            if (CPlcVar* result = p.GetResultVar())
+                fn(result);
         };
         for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions()})
             for (CPlcObject* o : *list) {
@@ -545,6 +578,120 @@ private:
                     for (CPlcObject* method : static_cast<CPlcFunctionBlock*>(o)->GetMethods())
                         pou(*static_cast<CPlcProgram*>(method));
             }
+    }
+
+    void ResolveAliases(CPlcModule& module)
+    {
+        ForEachDeclaration(module, [this](CPlcVar* var) { ResolveAlias(var); });
+    }
+
+    // ---- binary files of initial values ----
+
+    void ReadInitFiles(CPlcModule& module)
+    {
+        ForEachDeclaration(module, [&](CPlcVar* var) {
+            if (var->GetInit().HasInitFile())
+                ReadInitFile(module, *var);
+        });
+    }
+
+    // Bytes of one element of a type whose values a file can give byte for byte; 0 for the others.
+    static std::uintmax_t FileElementSize(int cls)
+    {
+        switch (cls) {
+        case TYVAR_SINT:
+        case TYVAR_USINT:
+        case TYVAR_BYTE:
+            return 1;
+        case TYVAR_INT:
+        case TYVAR_UINT:
+        case TYVAR_WORD:
+            return 2;
+        case TYVAR_TIME:
+        case TYVAR_DINT:
+        case TYVAR_UDINT:
+        case TYVAR_DWORD:
+        case TYVAR_REAL:
+            return 4;
+        case TYVAR_LINT:
+        case TYVAR_ULINT:
+        case TYVAR_LWORD:
+        case TYVAR_LREAL:
+            return 8;
+        default:
+            return 0;
+        }
+    }
+
+    // "logo.plk+12": the file and the offset of the first byte ("logo.plk": offset 0). False when the text after
+    // the last '+' is no decimal number below 2^32.
+    static bool SplitInitFile(const std::wstring& reference, std::wstring& file, std::uintmax_t& offset)
+    {
+        file = reference;
+        offset = 0;
+        const std::size_t plus = reference.rfind(L'+');
+        if (plus == std::wstring::npos)
+            return !file.empty();
+        const std::wstring digits = reference.substr(plus + 1);
+        if (digits.empty() || digits.size() > 10 ||
+            !std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+            return false;
+        offset = std::stoull(digits);
+        file = reference.substr(0, plus);
+        return !file.empty() && offset <= 0xFFFFFFFFull;
+    }
+
+    void ReadInitFile(CPlcModule& module, CPlcVar& var)
+    {
+        const std::wstring reference = var.GetInit().GetInitFile();
+        const std::wstring what = var.GetName() + L": \"" + reference + L"\"";
+        const std::uintmax_t element = FileElementSize(var.GetTypeClass());
+        if (element == 0) {
+            Error(4109, L'C', module, &var, what + L": a file gives the values of numbers and arrays of numbers only");
+            return;
+        }
+        const std::uintmax_t need = element * std::uintmax_t(std::max(1, var.GetNumElems()));
+        std::wstring name;
+        std::uintmax_t offset = 0;
+        if (!SplitInitFile(reference, name, offset)) {
+            Error(4110, L'C', module, &var, what + L": not a file name and offset");
+            return;
+        }
+        // Stored projects may write the name with backslashes.
+        std::replace(name.begin(), name.end(), L'\\', L'/');
+        const std::filesystem::path path =
+            std::filesystem::path(m_owner.m_env.projectFolder) / std::filesystem::path(name);
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::is_regular_file(path, error)
+                                        ? std::filesystem::file_size(path, error)
+                                        : std::uintmax_t(-1);
+        if (error || size == std::uintmax_t(-1)) {
+            Error(4110, L'C', module, &var, what + L": the file cannot be read");
+            return;
+        }
+        if (offset >= size) {
+            Error(4110, L'C', module, &var,
+                  what + fmt::sprintf(L": the offset %ju lies past the file's end (%ju bytes)", offset, size));
+            return;
+        }
+        if (size - offset < need) {
+            Error(4110, L'C', module, &var,
+                  what + fmt::sprintf(L": the file holds %ju bytes from the offset, the variable %ju", size - offset,
+                                      need));
+            return;
+        }
+        // Variables that name one reference share its bytes: as many as the largest of them holds.
+        CPlcModule& build = *m_owner.m_module;
+        if (const std::vector<std::uint8_t>* known = build.FindInitFileBytes(reference); known && known->size() >= need)
+            return;
+        std::vector<std::uint8_t> bytes(need);
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(std::streamoff(offset));
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(need))) {
+            Error(4110, L'C', module, &var, what + L": the file cannot be read");
+            return;
+        }
+        build.SetInitFileBytes(reference, std::move(bytes));
     }
 
     // ---- bodies ----

@@ -25,6 +25,11 @@
 // nothing to compile). Messages of this pass ('P'): 1 a graphic body without a compiler for its
 // language, 2 a POU in external-source form (language 7), 3 an object-oriented construct while
 // object-oriented support is off, 4 a VAR_EXTERNAL that names no global variable.
+// Binary files of initial values ({ INIT: "file+offset" }, read when the environment names the project folder):
+// the bytes from the offset, as many as the variable holds, are read into the build module
+// (CPlcModule::SetInitFileBytes) for the code generator; a file that cannot be read, an offset past its end or
+// fewer bytes than the variable holds is 4110 at the declaration, a type of no fixed byte layout (BOOL, STRING,
+// structures, blocks, pointers) 4109.
 // Messages about declarations stand at the file line of the declaration: a variable's, else the header of
 // the POU or interface (for a method, the method's; for an unbound external, the external's).
 #include <array>
@@ -53,6 +58,9 @@ struct CPlcModulePreprocessorEnv {
     bool externalCheck = false;
     // INTERFACE, METHOD, EXTENDS and IMPLEMENTS are accepted.
     bool objectOriented = false;
+    // The folder a binary file of initial values ({ INIT: "file+offset" }) is named relative to. Empty: the
+    // files are not read (a pass that generates no code); a build that generates code gives its project's folder.
+    std::wstring projectFolder;
     // Progress texts at the phases: the project, the libraries, the auxiliary sources, done.
     std::wstring textProject, textLibraries, textAuxiliary, textDone;
     std::function<void(const std::wstring&)> progress;

@@ -11,6 +11,7 @@
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "QeTranslator/CallFormals.h"
 #include "QeTranslator/IlOperandResolver.h"
 #include "QeTranslator/PPlcPragma.h"
 #include "QeTranslator/PlcErrors.h"
@@ -60,6 +61,7 @@ struct Ty {
     std::wstring name;
     bool literal = false; // an untyped number: takes the other operand's type
     bool array = false;   // a whole array
+    CVarDims dims;        // the whole array's dimensions
     bool ok() const { return cls >= 0; }
 };
 
@@ -225,6 +227,8 @@ private:
     const Ty& TypeOf(const Expr* e);
     // The type of a variable's values: enumerations as DINT, subranges as their base type.
     Ty VarType(const CPlcVar& var);
+    // The type of the variable as a whole: an array's with its dimensions.
+    Ty WholeVarType(const CPlcVar& var);
     Ty ComputeType(const Expr* e);
     Ty CallType(const Expr* e, bool statement);
     bool Assignable(const Ty& target, const Ty& value, const Expr* valueExpr) const;
@@ -235,7 +239,10 @@ private:
     Ty AddressType(const Expr* at, const Expr* x);
     // The bytes of a variable, an element or an elementary type; false (reported) for anything else.
     bool SizeOf(const Expr* call, long long& size);
-    // Actuals of a function call in parameter order; false (reported) when they don't fit.
+    // The actual of an in-out formal: a variable (not a constant) of exactly the formal's type; false (reported)
+    // otherwise.
+    bool InOutActual(const Expr* actual, const Ty& formal, int line);
+    // Actuals of a function call in parameter order (inputs, then in-outs); false (reported) when they don't fit.
     bool OrderActuals(const Expr* call, CPlcFunction* fn, std::vector<const Expr*>& out, bool report);
     bool ConstantValue(const Expr* e, long long& value);
     bool HasWaiting(const Stmt* s) const;
@@ -258,6 +265,8 @@ private:
     CPlcOprRef* SimpleOperand(const Expr* e, const Ty& want);
     bool IsSimple(const Expr* e) const;
     bool StartsWithLoad(const Expr* e) const;
+    // A call whose first formal is an in-out: it starts with the address of its actual, not a load.
+    bool StartsWithInOut(const Expr* call) const;
     // Whether the right side of an operator can be deferred ("OP(" with its first load): the first value
     // it loads is of the kind of its result (no comparison, conversion or selection in between).
     bool Deferrable(const Expr* e);
@@ -733,6 +742,16 @@ Ty CStCompiler::Impl::VarType(const CPlcVar& v)
     return t;
 }
 
+Ty CStCompiler::Impl::WholeVarType(const CPlcVar& var)
+{
+    Ty t = VarType(var);
+    if (t.ok() && var.IsArray()) {
+        t.array = true;
+        t.dims = var.GetDims();
+    }
+    return t;
+}
+
 const Ty& CStCompiler::Impl::TypeOf(const Expr* e)
 {
     auto it = m_types.find(e);
@@ -746,8 +765,10 @@ bool CStCompiler::Impl::Assignable(const Ty& target, const Ty& value, const Expr
 {
     if (!target.ok() || !value.ok())
         return true;
+    // A whole array takes an array of its own type: the same elements (a string's length included) and dimensions.
     if (target.array || value.array)
-        return false;
+        return target.array && value.array && target.cls == value.cls &&
+               CPlcObject::CompareStrings(target.name, value.name) && target.dims == value.dims;
     bool targetString = target.cls == TYVAR_STRING, valueString = value.cls == TYVAR_STRING;
     if (targetString || valueString)
         return targetString && valueString;
@@ -900,13 +921,13 @@ bool CStCompiler::Impl::OrderActuals(const Expr* call, CPlcFunction* fn, std::ve
             out.push_back(a->value);
         return true;
     }
-    CPlcObjList& params = fn->GetParameters();
-    if (count > params.GetCount()) {
+    const std::vector<CPlcVar*> params = plc::CallFormals(*fn);
+    if (count > params.size()) {
         if (report)
             Report(ErrTooManyParams, line, fn->GetName());
         return false;
     }
-    out.assign(params.GetCount(), nullptr);
+    out.assign(params.size(), nullptr);
     if (positional) {
         std::size_t i = 0;
         for (const Actual* a = call->actuals; a != nullptr; a = a->next)
@@ -914,10 +935,10 @@ bool CStCompiler::Impl::OrderActuals(const Expr* call, CPlcFunction* fn, std::ve
     } else {
         for (const Actual* a = call->actuals; a != nullptr; a = a->next) {
             std::size_t i = 0;
-            for (; i < params.GetCount(); ++i)
+            for (; i < params.size(); ++i)
                 if (CPlcObject::CompareStrings(params[i]->GetName(), Text(a->name)))
                     break;
-            if (i == params.GetCount()) {
+            if (i == params.size()) {
                 if (report)
                     Report(ErrNoSuchParam, LineOf(a->nameSpan), Text(a->name));
                 return false;
@@ -935,6 +956,33 @@ bool CStCompiler::Impl::OrderActuals(const Expr* call, CPlcFunction* fn, std::ve
             return false;
         }
     return !out.empty();
+}
+
+bool CStCompiler::Impl::StartsWithInOut(const Expr* call) const
+{
+    const CPlcFunction* fn = Callee(call);
+    if (fn == nullptr || fn->IsSystemFunction())
+        return false;
+    const std::vector<CPlcVar*> formals = plc::CallFormals(*fn);
+    return !formals.empty() && plc::IsInOutFormal(*formals.front());
+}
+
+bool CStCompiler::Impl::InOutActual(const Expr* actual, const Ty& formal, int line)
+{
+    std::unique_ptr<CPlcOprRef> opr(IsDesignator(actual) && actual->kind != ExprKind::Content ? Designator(actual, false)
+                                                                                               : nullptr);
+    if (!opr || opr->IsInConst()) {
+        Report(opr ? ErrConstant : ErrParamPassing, line, opr ? opr->GetText() : std::wstring(), opr ? L'C' : L'S');
+        return false;
+    }
+    const Ty& type = TypeOf(actual);
+    if (!type.ok())
+        return false;
+    const bool same = type.cls == formal.cls && type.array == formal.array && type.dims == formal.dims &&
+                      CPlcObject::CompareStrings(type.name, formal.name);
+    if (!same)
+        Report(ErrAssignment, line);
+    return same;
 }
 
 Ty CStCompiler::Impl::CallType(const Expr* e, bool statement)
@@ -975,9 +1023,16 @@ Ty CStCompiler::Impl::CallType(const Expr* e, bool statement)
             return Bad();
     }
     if (!fn->IsSystemFunction()) {
+        const std::vector<CPlcVar*> formals = plc::CallFormals(*fn);
         for (std::size_t i = 0; i < actuals.size(); ++i) {
-            auto* param = static_cast<CPlcVar*>(fn->GetParameters()[i]);
-            Ty want = VarType(*param);
+            CPlcVar* param = formals[i];
+            Ty want = WholeVarType(*param);
+            if (plc::IsInOutFormal(*param)) {
+                // The caller's variable itself, of the in-out's own type.
+                if (!InOutActual(actuals[i], want, LineOf(actuals[i]->span)))
+                    return Bad();
+                continue;
+            }
             if (!Assignable(want, types[i], actuals[i])) {
                 Report(ErrAssignment, LineOf(actuals[i]->span));
                 return Bad();
@@ -1071,6 +1126,8 @@ Ty CStCompiler::Impl::ComputeType(const Expr* e)
             return Bad();
         Ty t = VarType(*var);
         t.array = var->IsArray() && !opr->IsIndexed();
+        if (t.array)
+            t.dims = var->GetDims();
         return t;
     }
     case ExprKind::This:
@@ -1298,7 +1355,8 @@ bool CStCompiler::Impl::StartsWithLoad(const Expr* e) const
     case ExprKind::Call:
         if (wchar_t intrinsic = Intrinsic(e))
             return intrinsic == L'S';
-        return e->actuals != nullptr && e->actuals->kind == ActualKind::Positional && StartsWithLoad(e->actuals->value);
+        return e->actuals != nullptr && e->actuals->kind == ActualKind::Positional && !StartsWithInOut(e) &&
+               StartsWithLoad(e->actuals->value);
     default:
         return false;
     }
@@ -1317,6 +1375,8 @@ int CStCompiler::Impl::FirstLoadClass(const Expr* e)
         // SIZEOF is a constant of its own type and ADR an address: neither loads its actual.
         if (Intrinsic(e) != 0)
             return TypeOf(e).cls;
+        if (StartsWithInOut(e))
+            return TYVAR_UDINT; // the in-out's address
         return e->actuals != nullptr ? FirstLoadClass(e->actuals->value) : TYVAR_UNDEF;
     default:
         return TYVAR_UNDEF;
@@ -1817,11 +1877,15 @@ void CStCompiler::Impl::Hoist(const Expr* e)
         std::vector<const Expr*> actuals;
         if (fn == nullptr || !OrderActuals(e, fn, actuals, false))
             return;
+        const std::vector<CPlcVar*> formals = fn->IsSystemFunction() ? std::vector<CPlcVar*>() : plc::CallFormals(*fn);
+        // An in-out's actual is the variable itself (only its subscripts are computed first).
+        auto inOut = [&](std::size_t i) { return i < formals.size() && plc::IsInOutFormal(*formals[i]); };
         for (const Expr* a : actuals)
             Hoist(a);
         for (std::size_t i = 1; i < actuals.size(); ++i)
-            HoistOperand(actuals[i]);
-        if (!StartsWithLoad(actuals[0]))
+            if (!inOut(i))
+                HoistOperand(actuals[i]);
+        if (!StartsWithLoad(actuals[0]) && !inOut(0))
             HoistOperand(actuals[0]);
         return;
     }
@@ -1917,17 +1981,22 @@ Ty CStCompiler::Impl::LowerCall(const Expr* e)
     std::vector<const Expr*> actuals;
     if (fn == nullptr || !OrderActuals(e, fn, actuals, false))
         return type;
+    const std::vector<CPlcVar*> formals = fn->IsSystemFunction() ? std::vector<CPlcVar*>() : plc::CallFormals(*fn);
     auto want = [&](std::size_t i) -> Ty {
         if (fn->IsSystemFunction())
             return i == 0 && actuals.size() > 1 ? TypeOf(actuals[1]) : TypeOf(actuals[0]);
-        auto* param = static_cast<CPlcVar*>(fn->GetParameters()[i]);
-        return VarType(*param);
+        return WholeVarType(*formals[i]);
     };
-    Lower(actuals[0], want(0));
+    // An in-out takes the caller's variable: its address (the first in the accumulator), never a copy.
+    auto inOut = [&](std::size_t i) { return i < formals.size() && plc::IsInOutFormal(*formals[i]); };
+    if (inOut(0))
+        Emit(OPT_ADDR, L"ADDR", Designator(actuals[0], true));
+    else
+        Lower(actuals[0], want(0));
     std::wstring name = fn->GetName();
     CPlcInstr* call = Emit(OPT_FUNCALL, name, new CPlcOprRef(fn, name));
     for (std::size_t i = 1; i < actuals.size(); ++i)
-        call->AddOperand(SimpleOperand(actuals[i], want(i)));
+        call->AddOperand(inOut(i) ? Designator(actuals[i], true) : SimpleOperand(actuals[i], want(i)));
     if (type.cls == TYVAR_STRING || (type.cls == TYVAR_DERIVED && !type.array)) {
         // A STRING or structure result lives in the call's scratch room: keep it at once.
         CPlcVar* temp = DataVar(L"$$str", type);

@@ -299,6 +299,16 @@ struct ProgramFixture {
         scale->AddVariable(new CPlcVar(L"v", L"INT"), PLCVARLIST_INPUT);
         scale->AddVariable(new CPlcVar(L"k", L"INT"), PLCVARLIST_INPUT);
         module.AddObject(scale);
+        // In-outs: the first in the accumulator, by the address the line before loads.
+        auto* nudge = new CPlcFunction(L"Nudge");
+        nudge->SetReturnType(L"INT");
+        nudge->AddVariable(new CPlcVar(L"k", L"INT"), PLCVARLIST_INPUT);
+        nudge->AddVariable(new CPlcVar(L"v", L"INT"), PLCVARLIST_INOUT);
+        module.AddObject(nudge);
+        auto* bump = new CPlcFunction(L"Bump");
+        bump->SetReturnType(L"INT");
+        bump->AddVariable(new CPlcVar(L"v", L"INT"), PLCVARLIST_INOUT);
+        module.AddObject(bump);
         auto* swap = new CPlcMacro(L"SWAP", TYSRC_IL);
         swap->AddParameter(new CPlcVar(L"p1", L"INT"));
         swap->AddParameter(new CPlcVar(L"p2", L"INT"));
@@ -520,6 +530,8 @@ TEST(IlCompiler, ErrorsGiveTheirNumberAndLine)
         {L"\tNOT\ta", 4364, 1},
         {L"\tCAL\ta", 4365, 1},
         {L"\tLD\ta\n\tScale\tb, c", 4366, 2},
+        {L"\tLD\ta\n\tBump", 1301, 2},
+        {L"\tLD\t1\n\tNudge\t5", 4354, 2},
         {L"\tCAL\tcnt(XX := a)", 4367, 1},
         {L"l1:\n\tLD\ta\nl1:\tST\tb", 4353, 3},
         {L"\tLD\ta\n\tST\t5", 4354, 2},

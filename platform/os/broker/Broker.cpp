@@ -1,6 +1,7 @@
 #include "os/broker/Broker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -1017,6 +1018,62 @@ std::shared_ptr<Connection> Broker::Impl::ClientFor(const fs::path& socket)
 // ---------------------------------------------------------------------------------------------------------
 // Broker
 
+namespace {
+// The socket this process listens on, removed when the process ends normally (exit or a return from main).
+std::string g_ownSocket;
+pid_t g_ownSocketPid = 0;
+
+void RemoveOwnSocket()
+{
+    RemoveListeningSocket();
+}
+
+// The number in "broker-<pid>.sock"; 0 for any other name.
+pid_t SocketPid(const std::string& name)
+{
+    static const std::string prefix = "broker-", suffix = ".sock";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    long long pid = 0;
+    for (std::size_t i = prefix.size(); i < name.size() - suffix.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 4194304)
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid_t(pid);
+}
+} // namespace
+
+void RemoveListeningSocket()
+{
+    // A child forked without exec leaves the parent's socket alone.
+    if (!g_ownSocket.empty() && ::getpid() == g_ownSocketPid)
+        ::unlink(g_ownSocket.c_str());
+}
+
+int SweepStaleSockets(const fs::path& folder)
+{
+    int removed = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const pid_t pid = SocketPid(entry.path().filename().native());
+        if (pid <= 0 || pid == ::getpid() || !entry.is_socket(ec))
+            continue;
+        // Stale: its process is gone, or a process of that number (another one, later) listens on nothing there.
+        bool stale = ::kill(pid, 0) != 0 && errno == ESRCH;
+        if (!stale) {
+            const int fd = ConnectUnix(entry.path());
+            stale = fd < 0 && errno == ECONNREFUSED;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (stale && ::unlink(entry.path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 bool Broker::Listen()
 {
     std::lock_guard g(m->listenLock);
@@ -1025,12 +1082,19 @@ bool Broker::Listen()
     fs::path folder = RuntimeFolder();
     if (folder.empty())
         return false;
+    // Sockets of processes that crashed or were killed are cleared before this one is added.
+    SweepStaleSockets(folder);
     fs::path path = folder / ("broker-" + std::to_string(::getpid()) + ".sock");
     int fd = ListenUnix(path);
     if (fd < 0)
         return false;
     m->listenFd = fd;
     m->socketPath = path;
+    if (g_ownSocket.empty()) {
+        g_ownSocket = path.native();
+        g_ownSocketPid = ::getpid();
+        std::atexit(RemoveOwnSocket);
+    }
     Impl* impl = m;
     std::thread([impl, fd] {
         for (;;) {

@@ -37,6 +37,12 @@ bool MakePrivateFolder(const std::filesystem::path& folder);
 // -1 on failure (errno set).
 int ListenUnix(const std::filesystem::path& path);
 int ConnectUnix(const std::filesystem::path& path);
+// Removes the "broker-<pid>.sock" sockets of the folder that nobody listens on any more (their process is gone,
+// or its number was taken by another process and connecting is refused); answers how many went. A process that
+// listens removes its own socket when it ends normally and sweeps the folder before it starts listening.
+int SweepStaleSockets(const std::filesystem::path& folder);
+// Removes the socket this process listens on (a process that leaves by _Exit calls it; exit does it itself).
+void RemoveListeningSocket();
 // Start time of a process in clock ticks since boot (0 when it does not run), to tell a reused pid apart.
 std::uint64_t ProcessStartTime(int pid);
 

@@ -134,7 +134,8 @@ void CWxDC::DevPolyline(const std::vector<CPoint>& points, const DevPen& pen, in
 
 void CWxDC::DevEllipse(const CRect& rect, const DevPen& pen, const DevBrush& brush, int rop2)
 {
-    if (rop2 != R2_COPYPEN || brush.kind == BrushKind::Halftone || !m_cairo || rect.IsRectEmpty()) {
+    if (rop2 != R2_COPYPEN || brush.kind == BrushKind::Halftone || brush.kind == BrushKind::Hatch || !m_cairo ||
+        rect.IsRectEmpty()) {
         CImageDC::DevEllipse(rect, pen, brush, rop2);
         return;
     }

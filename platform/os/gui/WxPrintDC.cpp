@@ -1,8 +1,10 @@
 #include "os/gui/WxPrintDC.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/dcps.h>
 #include <wx/display.h>
 #include <wx/generic/dcpsg.h>
@@ -31,6 +33,23 @@ wxPenStyle PenStyleOf(int style)
         return wxPENSTYLE_SOLID;
     }
 }
+wxBrushStyle HatchStyleOf(int hatch)
+{
+    switch (hatch) {
+    case HS_HORIZONTAL:
+        return wxBRUSHSTYLE_HORIZONTAL_HATCH;
+    case HS_VERTICAL:
+        return wxBRUSHSTYLE_VERTICAL_HATCH;
+    case HS_FDIAGONAL:
+        return wxBRUSHSTYLE_FDIAGONAL_HATCH;
+    case HS_BDIAGONAL:
+        return wxBRUSHSTYLE_BDIAGONAL_HATCH;
+    case HS_CROSS:
+        return wxBRUSHSTYLE_CROSS_HATCH;
+    default:
+        return wxBRUSHSTYLE_CROSSDIAG_HATCH;
+    }
+}
 DeviceCaps CapsOf(wxDC& dc)
 {
     DeviceCaps caps;
@@ -45,6 +64,11 @@ DeviceCaps CapsOf(wxDC& dc)
 } // namespace
 
 CWxPrintDC::CWxPrintDC(wxDC& dc) : CDC(CapsOf(dc)), m_dc(dc) {}
+
+CWxPrintDC::CWxPrintDC(wxDC& dc, const DeviceCaps& page)
+    : CDC(page), m_dc(dc), m_pageSize(std::max(1, page.horzRes), std::max(1, page.vertRes))
+{
+}
 
 std::unique_ptr<CDC> CWxPrintDC::CreateCompatibleDC() const
 {
@@ -64,6 +88,8 @@ struct PostScriptPage : wxPostScriptDCImpl {
 
 CSize CWxPrintDC::DevSize() const
 {
+    if (m_pageSize.x > 0)
+        return {m_pageSize.x, m_pageSize.y};
     // Every primitive asks for it (the clip of a context without one), and the PostScript context looks its
     // paper up by name each time: there it is taken once a page.
     if (IsPostScript()) {
@@ -102,6 +128,7 @@ void CWxPrintDC::Prepare(const DevPen& pen, const DevBrush& brush)
     const wxPen wxpen = pen.IsNull() ? *wxTRANSPARENT_PEN : wxPen(ToWx(pen.color), pen.width, PenStyleOf(pen.style));
     const wxBrush wxbrush = brush.IsNull()                      ? *wxTRANSPARENT_BRUSH
                             : brush.kind == BrushKind::Halftone ? wxBrush(wxColour(128, 128, 128))
+                            : brush.kind == BrushKind::Hatch    ? wxBrush(ToWx(brush.color), HatchStyleOf(brush.hatch))
                                                                 : wxBrush(ToWx(brush.color));
     if (IsPostScript()) {
         // The PostScript context writes a colour, dash or font only when it differs from the last one it
@@ -150,6 +177,11 @@ void CWxPrintDC::DevPolygon(const std::vector<CPoint>& points, const DevPen& pen
 
 void CWxPrintDC::DevRectangle(const CRect& rect, const DevPen& pen, const DevBrush& brush, int)
 {
+    if (brush.kind == BrushKind::Hatch && brush.hatchBackground) {
+        // The toolkit's hatches are drawn on nothing: the background goes first.
+        Prepare({PS_NULL}, {BrushKind::Solid, *brush.hatchBackground});
+        m_dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
+    }
     Prepare(pen, brush);
     m_dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
 }
@@ -187,12 +219,41 @@ void CWxPrintDC::SetFont(const DevFont& font) const
         }
     const double ppi = m_dc.GetPPI().y > 0 ? m_dc.GetPPI().y : 72;
     const double screen = wxDisplay::GetStdPPIValue() > 0 ? wxDisplay::GetStdPPIValue() : 96;
-    wxFontInfo info(float(IsPostScript() ? font.charHeight * 72.0 / screen : font.charHeight * 72.0 / ppi));
-    info.FaceName(wxString(font.face)).Italic(font.italic).Underlined(font.underline).Weight(font.weight);
-    auto made = std::make_shared<wxFont>(info);
+    const double points = IsPostScript() ? font.charHeight * 72.0 / screen : font.charHeight * 72.0 / ppi;
+    const auto makeFont = [&](double size) {
+        wxFontInfo info(static_cast<float>(size));
+        info.FaceName(wxString(font.face)).Italic(font.italic).Underlined(font.underline).Weight(font.weight);
+        return std::make_shared<wxFont>(info);
+    };
+    auto made = makeFont(points);
+    if (MeasuresFontsApart()) {
+        // The toolkit's GTK printer context draws a font under a user scale (a page laid out in units of its own)
+        // at about a third of the size asked (measured and drawn alike): the font is made again at the size
+        // that measures as the same font does at the height asked on a screen context.
+        m_dc.SetFont(*made);
+        wxCoord width = 0, height = 0;
+        m_dc.GetTextExtent("Hg", &width, &height);
+        wxBitmap pixel(1, 1);
+        wxMemoryDC reference(pixel);
+        reference.SetFont(*makeFont(font.charHeight * 72.0 / screen));
+        wxCoord wanted = 0;
+        reference.GetTextExtent("Hg", &width, &wanted);
+        if (height > 0 && wanted > 0)
+            made = makeFont(points * double(wanted) / double(height));
+    }
     if (m_fonts.size() < 64)
         m_fonts.emplace_back(font, made);
     m_dc.SetFont(*made);
+}
+
+bool CWxPrintDC::MeasuresFontsApart() const
+{
+    const wxDCImpl* impl = m_dc.GetImpl();
+    if (!impl || !impl->GetClassInfo() || !impl->GetClassInfo()->GetClassName())
+        return false;
+    double x = 1, y = 1;
+    m_dc.GetUserScale(&x, &y);
+    return y != 1.0 && wxString(impl->GetClassInfo()->GetClassName()) == "wxGtkPrinterDCImpl";
 }
 
 bool CWxPrintDC::IsPostScript() const

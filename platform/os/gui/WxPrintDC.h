@@ -22,8 +22,12 @@ class CWxPrintDC : public CDC {
 public:
     // `dc` must outlive this context.
     explicit CWxPrintDC(wxDC& dc);
+    // A page laid out in units of its own (a printout's page mapped onto the context by the context's scale):
+    // the resolution and the page size are the caps given, whatever the context's device units are.
+    CWxPrintDC(wxDC& dc, const DeviceCaps& page);
 
     std::unique_ptr<CDC> CreateCompatibleDC() const override;
+    bool IsPrinting() const override { return true; }
 
 protected:
     void DevPolyline(const std::vector<CPoint>& points, const DevPen& pen, int rop2) override;
@@ -52,8 +56,12 @@ private:
     void SetFont(const DevFont& font) const;
     // The toolkit's PostScript context (PrintToPdf) sizes fonts in device units and loses them in clips.
     bool IsPostScript() const;
+    // The toolkit's GTK printer context under a user scale: it draws fonts at another size than asked.
+    bool MeasuresFontsApart() const;
     bool DrawPixels(const CRect& dest, const PixelImage& image, const CRect& sourceRect, const COLORREF* transparent);
     wxDC& m_dc;
+    // The page's size when laid out in units of its own (empty: the context's device size).
+    wxSize m_pageSize;
     // The toolkit fonts made so far (a job sets a handful of fonts thousands of times).
     mutable std::vector<std::pair<DevFont, std::shared_ptr<wxFont>>> m_fonts;
     // The metrics measured so far, by font.

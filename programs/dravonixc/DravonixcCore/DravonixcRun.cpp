@@ -10,6 +10,7 @@
 #include "QeProjectCore/manager/BackGndTasks.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeEmitter/symbols/SymbolTable.h"
 #include "os/Utf8.h"
 
 namespace dravonixc {
@@ -18,6 +19,18 @@ std::atomic<bool> CDravonixcRun::s_stopRequested{false};
 std::atomic<CDravonixcRun*> CDravonixcRun::s_active{nullptr};
 
 namespace {
+// Errors the opening gave other than a symbol file that cannot be read: a project never built has none yet, and
+// the build writes them.
+int RefusalsWhileOpening(CPlcErrors& errors)
+{
+    int refused = 0;
+    errors.GoTop();
+    while (const PLCERRREC* rec = errors.GetNext())
+        if (rec->IsError() && !(rec->letter == L'S' && rec->number == SYMTAB_ERR_OPEN))
+            ++refused;
+    return refused;
+}
+
 constexpr auto kPollPeriod = std::chrono::milliseconds(100);
 
 // A full path: the project manager works with them, and the user's relative paths start in the folder the
@@ -122,6 +135,9 @@ ExitCode CDravonixcRun::Steps()
         return code;
     if (m_line.archive)
         return Archive();
+    // Sources refused while the project opened (their messages are listed): a build would only list them again.
+    if (m_line.Builds() && RefusalsWhileOpening(*m_manager->GetErrorManager()) > 0)
+        return ExitCode::BuildFailed;
     if (ExitCode code = PrepareTarget(); code != ExitCode::Done || stopped())
         return code;
     if (m_line.Builds())

@@ -85,6 +85,15 @@ def file_line(path, text):
     raise AssertionError('%s not in %s' % (text, path))
 
 
+# The payload of a bitmap file as the HMI designer writes it: 12 bytes of header, then the pixels.
+PLK = bytes(range(12)) + bytes((i * 7 + 3) & 0xFF for i in range(400))
+
+
+def LONG_TEXT(i):
+    """An initial text of 30 to 249 characters."""
+    return ('Text %d of the list. ' % i * 20)[:30 + (i * 37) % 220]
+
+
 class Case(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix='dravonixc-cases-')
@@ -118,6 +127,26 @@ class Case(unittest.TestCase):
         out = subprocess.run([program('dravonixc')] + list(args), capture_output=True, text=True,
                              timeout=RUN_TIMEOUT, env=env, cwd=self.folder)
         return out.returncode, out.stdout, out.stderr, time.monotonic() - started
+
+    def read_at(self, daemon, address, length):
+        """Bytes of the running target's memory."""
+        import simquery
+        target = simquery.Target(daemon.socket)
+        try:
+            return target.read(address, length)
+        finally:
+            target.close()
+
+    def read(self, daemon, name, fmt):
+        """A global of the symbol file, unpacked by a struct format ("text": a zero-ended string)."""
+        import simquery
+        address, size = simquery.symbol_address(os.path.join(self.project_folder, 'conveyor.sym.xml'), name)
+        if fmt == 'text':
+            return self.read_at(daemon, address, size).split(b'\0')[0].decode()
+        if fmt.startswith('bytes'):
+            return self.read_at(daemon, address, int(fmt[5:]))
+        values = struct.unpack('<' + fmt, self.read_at(daemon, address, struct.calcsize('<' + fmt)))
+        return values[0] if len(values) == 1 else values
 
     def start_dravonixc(self, *args):
         return subprocess.Popen([program('dravonixc')] + list(args), stdout=subprocess.PIPE,
@@ -462,12 +491,101 @@ END_VAR
     c := 2;
 END_FUNCTION_BLOCK
 """, 'extra.st: EXT(6): error P4', 'EXT.NOWHERE'),
+        ('an array assigned to an array of other bounds', """FUNCTION Bounds : INT
+VAR
+    a : ARRAY[0..3] OF INT;
+    b : ARRAY[0..4] OF INT;
+END_VAR
+    b := a;
+    Bounds := b[0];
+END_FUNCTION
+""", 'extra.st: BOUNDS(1): error S1286', 'Invalid assignment'),
+        ('a constant for a VAR_IN_OUT', """FUNCTION Bump : INT
+VAR_IN_OUT
+    v : INT;
+END_VAR
+    v := v + 1;
+    Bump := v;
+END_FUNCTION
+FUNCTION UseBump : INT
+    UseBump := Bump(3);
+END_FUNCTION
+""", 'extra.st: USEBUMP(1): error S1301', 'Invalid parameter passing'),
+        ('a variable of another type for a VAR_IN_OUT', """FUNCTION Bump : INT
+VAR_IN_OUT
+    v : INT;
+END_VAR
+    v := v + 1;
+    Bump := v;
+END_FUNCTION
+FUNCTION UseBump : INT
+VAR
+    d : DINT;
+END_VAR
+    UseBump := Bump(d);
+END_FUNCTION
+""", 'extra.st: USEBUMP(1): error S1286', 'Invalid assignment'),
+        ('a constant expression as an array bound', """VAR_GLOBAL CONSTANT
+    N : INT := 4;
+END_VAR
+FUNCTION Bnd : INT
+VAR
+    a : ARRAY[0..N-1] OF INT;
+END_VAR
+    Bnd := 0;
+END_FUNCTION
+""", 'extra.st(6): error C4104', 'Invalid array dimension'),
+        ('TRUNC', """FUNCTION Tr : DINT
+VAR
+    r : REAL;
+END_VAR
+    Tr := TRUNC(r);
+END_FUNCTION
+""", 'extra.st: TR(1): error S1305', 'TRUNC'),
+        # Globals of an auxiliary source: the file, then the variable.
+        ('a global of an unknown type', """VAR_GLOBAL
+    g_ok : INT;
+    g_bad : NO_SUCH;
+END_VAR
+""", 'extra.st: G_BAD(3): error C4097', 'NO_SUCH'),
+        ('the address of an unknown name', """VAR_GLOBAL
+    pX : UDINT := ?NoSuchA;
+END_VAR
+""", 'extra.st: PX(2): error C4360', 'NoSuchA'),
+        ('the address of an elementary constant', """VAR_GLOBAL CONSTANT
+    kTen : INT := 10;
+END_VAR
+VAR_GLOBAL
+    pTen : UDINT := ?kTen;
+END_VAR
+""", 'extra.st: PTEN(5): error C4355', 'kTen'),
+        ('a binary file that is not there', """VAR_GLOBAL
+    logo : ARRAY[0..399] OF BYTE := 400(0); { INIT: "logo.plk+12" }
+END_VAR
+""", 'extra.st: LOGO(2): error C4110', 'the file cannot be read'),
+        ('a binary file shorter than the variable', """VAR_GLOBAL
+    ok : ARRAY[0..3] OF BYTE := 4(0); { INIT: "short.plk+12" }
+    logo : ARRAY[0..399] OF WORD := 400(0); { INIT: "short.plk+12" }
+END_VAR
+""", 'extra.st: LOGO(3): error C4110', 'the file holds 400 bytes from the offset, the variable 800',
+         {'short.plk': PLK}),
+        ('an offset past the end of a binary file', """VAR_GLOBAL
+    logo : ARRAY[0..3] OF BYTE := 4(0); { INIT: "short.plk+412" }
+END_VAR
+""", 'extra.st: LOGO(2): error C4110', 'the offset 412 lies past the file', {'short.plk': PLK}),
+        ('a binary file for a text', """VAR_GLOBAL
+    name : STRING[20]; { INIT: "short.plk+0" }
+END_VAR
+""", 'extra.st: NAME(2): error C4109', 'numbers and arrays of numbers only', {'short.plk': PLK}),
     ]
 
-    def build_with_aux(self, source, edits=()):
+    def build_with_aux(self, source, edits=(), files=None):
         self.edit('conveyor.plcprj', '<aux></aux>', '<aux><src name="extra.st" externalFile="true"></src></aux>')
         for old, new in edits:
             self.edit('conveyor.plcprj', old, new)
+        for name, data in (files or {}).items():
+            with open(os.path.join(self.project_folder, name), 'wb') as f:
+                f.write(data)
         with open(os.path.join(self.project_folder, 'extra.st'), 'w', encoding='utf-8') as f:
             f.write(source)
         return self.run_dravonixc(self.project, '/A', '/c')
@@ -484,10 +602,10 @@ END_FUNCTION_BLOCK
                     self.assertTrue(os.path.isfile(os.path.join(self.project_folder, name)), name)
 
     def test_refused_programs_name_number_and_line(self):
-        for why, source, head, text in self.REFUSED:
+        for why, source, head, text, *files in self.REFUSED:
             with self.subTest(why):
                 self.setUp()
-                exit_code, out, err, _ = self.build_with_aux(source)
+                exit_code, out, err, _ = self.build_with_aux(source, files=files[0] if files else None)
                 self.assertEqual(exit_code, 2, out + err)
                 lines = [line for line in out.splitlines() if ': error ' in line]
                 self.assertTrue(lines and lines[0].startswith(head), out)
@@ -495,6 +613,24 @@ END_FUNCTION_BLOCK
                 # One refusal, not its follow-ons.
                 self.assertEqual(len(set(lines)), 1, out)
                 self.assertFalse(os.path.exists(os.path.join(self.project_folder, 'conveyor.cod')))
+
+    def test_messages_of_a_source_refused_while_opening_are_listed_once(self):
+        exit_code, out, err, _ = self.build_with_aux("""VAR_GLOBAL CONSTANT
+    N : INT := 4;
+END_VAR
+FUNCTION Bnd : INT
+VAR
+    a : ARRAY[0..N-1] OF INT;
+    s : STRING[N];
+END_VAR
+    Bnd := 0;
+END_FUNCTION
+""")
+        self.assertEqual(exit_code, 2, out + err)
+        lines = [line for line in out.splitlines() if ': error ' in line]
+        self.assertEqual(len(lines), 2, out)
+        self.assertEqual(len(set(lines)), 2, out)
+        self.assertIn('Dravonixc: the build failed (2 error(s)', out)
 
     def test_a_declaration_the_project_file_refuses_is_a_build_error(self):
         self.edit('conveyor.plcprj', 'type="ARRAY[0..7] OF INT"', 'type="ARRAY[1..8] OF INT"')
@@ -699,23 +835,6 @@ gTab := ADR(kTab);
 gPt := ?kPt;
 """
 
-    def read_at(self, daemon, address, length):
-        """Bytes of the running target's memory."""
-        import simquery
-        target = simquery.Target(daemon.socket)
-        try:
-            return target.read(address, length)
-        finally:
-            target.close()
-
-    def read(self, daemon, name, fmt):
-        """A global of the symbol file, unpacked by a struct format ("text": a zero-ended string)."""
-        import simquery
-        address, size = simquery.symbol_address(os.path.join(self.project_folder, 'conveyor.sym.xml'), name)
-        if fmt == 'text':
-            return self.read_at(daemon, address, size).split(b'\0')[0].decode()
-        return struct.unpack('<' + fmt, self.read_at(daemon, address, struct.calcsize('<' + fmt)))[0]
-
     def test_constant_tables_hold_their_values_on_the_target(self):
         self.edit('conveyor.plcprj', '<aux></aux>', '<aux><src name="extra.st" externalFile="true"></src></aux>')
         self.edit('conveyor.plcprj', '<body><![CDATA[CASE state OF', '<body><![CDATA[' + self.BODY + 'CASE state OF')
@@ -734,6 +853,191 @@ gPt := ?kPt;
         # The addresses point at the values.
         self.assertEqual(struct.unpack('<3h', self.read_at(daemon, self.read(daemon, 'gTab', 'I'), 6)), (11, -22, 33))
         self.assertEqual(struct.unpack('<hxxf', self.read_at(daemon, self.read(daemon, 'gPt', 'I'), 8)), (7, 1.5))
+
+
+class OnTarget(Case):
+    """Valid programs at the edges of the dialect built to ARM code without a message, downloaded to the simulated
+    target and run there: the values each row names, read from the target's memory at the symbol file's addresses.
+    """
+
+    # (why, the auxiliary source, lines run first in BeltControl's body, files beside the project,
+    #  [(global or path, read format, expected value)])
+    ROWS = [
+        ('initial values from binary files', """TYPE
+    T_Pixels : ARRAY[0..7] OF BYTE;
+END_TYPE
+FUNCTION_BLOCK Glyph
+VAR
+    bits : ARRAY[0..5] OF BYTE := 6(0); { INIT: "res\\font.plk+3" }
+END_VAR
+END_FUNCTION_BLOCK
+VAR_GLOBAL
+    logo : ARRAY[0..399] OF BYTE := 400(0); { INIT: "logo.plk+12" }
+    head : ARRAY[0..3] OF WORD := 4(0); { INIT: "logo.plk+12" }
+    alias : T_Pixels; { INIT: "logo.plk+0" }
+    count : DINT := 0; { INIT: "logo.plk+16" }
+    glyph1, glyph2 : Glyph;
+END_VAR
+""", '', {'logo.plk': PLK, 'res/font.plk': b'FNT' + bytes(range(100, 106))},
+         [('logo', 'bytes400', PLK[12:412]), ('head', '4H', struct.unpack('<4H', PLK[12:20])),
+          ('alias', 'bytes8', PLK[:8]), ('count', 'i', struct.unpack('<i', PLK[16:20])[0]),
+          ('glyph1.bits', 'bytes6', bytes(range(100, 106))), ('glyph2.bits', 'bytes6', bytes(range(100, 106)))]),
+        ('whole arrays assigned and passed to ARRAY inputs', """TYPE
+    S_Rec : STRUCT
+        tag : INT;
+        vals : ARRAY[0..3] OF INT;
+    END_STRUCT;
+END_TYPE
+VAR_GLOBAL
+    ga : ARRAY[0..3] OF INT := [1, -2, 3, 4];
+    gb : ARRAY[0..3] OF INT;
+    gd : ARRAY[0..2, 0..1] OF DINT := [10, 20, 30, 40, 50, 60];
+    ge : ARRAY[0..2, 0..1] OF DINT;
+    gt : ARRAY[0..1] OF STRING[5] := ['ab', 'cde'];
+    gu : ARRAY[0..1] OF STRING[5];
+    gr : S_Rec;
+    gs1 : DINT;
+    gs2 : DINT;
+END_VAR
+FUNCTION Sum4 : DINT
+VAR_INPUT
+    v : ARRAY[0..3] OF INT;
+END_VAR
+    Sum4 := v[0] + v[1] + v[2] + v[3];
+END_FUNCTION
+FUNCTION Weighted : DINT
+VAR_INPUT
+    k : INT;
+    v : ARRAY[0..3] OF INT;
+END_VAR
+    Weighted := k * (v[0] + v[3]);
+END_FUNCTION
+""", """gb := ga;
+ge := gd;
+gu := gt;
+gr.vals := ga;
+gs1 := Sum4(gb);
+gs2 := Weighted(3, gr.vals);
+""", {},
+         [('gb', '4h', (1, -2, 3, 4)), ('ge', '6i', (10, 20, 30, 40, 50, 60)), ('gu', 'bytes12', b'ab\0\0\0\0cde\0\0\0'),
+          ('gr.vals', '4h', (1, -2, 3, 4)), ('gs1', 'i', 6), ('gs2', 'i', 15)]),
+        # In-outs reach the caller's variables: elementary, an array, a structure and a text; passed on from an
+        # in-out; the first formal (the accumulator) and later ones. The body runs once (gk changes).
+        ('a FUNCTION with VAR_IN_OUT', """TYPE
+    S_P : STRUCT
+        x : INT;
+        y : DINT;
+    END_STRUCT;
+END_TYPE
+VAR_GLOBAL
+    gi : INT := 5;
+    gj : DINT := 7;
+    gt : STRING[20] := 'abc';
+    ga : ARRAY[0..3] OF INT := [1, 2, 3, 4];
+    gp : S_P;
+    gr : DINT;
+    gk : INT := 100;
+END_VAR
+FUNCTION Bump : DINT
+VAR_IN_OUT
+    v : INT;
+END_VAR
+    v := v + 1;
+    Bump := v;
+END_FUNCTION
+FUNCTION Swap : BOOL
+VAR_INPUT
+    pad : INT;
+END_VAR
+VAR_IN_OUT
+    a : INT;
+    b : INT;
+END_VAR
+VAR
+    t : INT;
+END_VAR
+    t := a;
+    a := b + pad;
+    b := t;
+    Swap := TRUE;
+END_FUNCTION
+FUNCTION Fill : INT
+VAR_IN_OUT
+    arr : ARRAY[0..3] OF INT;
+    p : S_P;
+    s : STRING[20];
+END_VAR
+VAR
+    k : INT;
+END_VAR
+    FOR k := 0 TO 3 DO
+        arr[k] := arr[k] * 10;
+    END_FOR;
+    p.x := 11;
+    p.y := p.y + 22;
+    s := 'filled';
+    Fill := arr[3];
+END_FUNCTION
+FUNCTION Outer : DINT
+VAR_IN_OUT
+    w : INT;
+END_VAR
+    Outer := Bump(w) + 1000;
+END_FUNCTION
+""", """IF gk = 100 THEN
+    gr := Outer(gi);
+    Swap(0, gi, gk);
+    gj := Fill(ga, gp, gt);
+END_IF;
+""", {},
+         [('gr', 'i', 1006), ('gi', 'h', 100), ('gk', 'h', 6), ('ga', '4h', (10, 20, 30, 40)), ('gp.x', 'h', 11),
+          ('gp.y', 'i', 22), ('gt', 'text', 'filled'), ('gj', 'i', 40)]),
+        ('a subrange variable as a subscript', """TYPE
+    T_Idx : INT (0..1);
+END_TYPE
+VAR_GLOBAL
+    g : T_Idx;
+    a : ARRAY[0..1] OF INT := [5, 7];
+    r : INT;
+END_VAR
+""", """g := 1;
+a[g] := a[0] + 3;
+r := a[g] + g;
+""", {}, [('a', '2h', (5, 8)), ('r', 'h', 9)]),
+        # Long texts: the initialisation code keeps its literal pool within reach of its loads.
+        ('40 initialised strings in one list', 'VAR_GLOBAL\n' + ''.join(
+            "    txt%d : STRING[255] := '%s';\n" % (i, LONG_TEXT(i)) for i in range(40)) + 'END_VAR\n', '', {},
+         [('txt%d' % i, 'text', LONG_TEXT(i)) for i in (0, 1, 17, 39)]),
+    ]
+
+    def run_row(self, daemon, source, body, files):
+        shutil.rmtree(self.project_folder)
+        shutil.copytree(os.path.join(SOURCE, 'examples', 'conveyor'), self.project_folder)
+        self.edit('conveyor.plcprj', '<aux></aux>', '<aux><src name="extra.st" externalFile="true"></src></aux>')
+        if body:
+            self.edit('conveyor.plcprj', '<body><![CDATA[CASE state OF', '<body><![CDATA[' + body + 'CASE state OF')
+        with open(os.path.join(self.project_folder, 'extra.st'), 'w', encoding='utf-8') as f:
+            f.write(source)
+        for name, data in files.items():
+            path = os.path.join(self.project_folder, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, 'wb') as f:
+                f.write(data)
+        return self.run_dravonixc(self.project, '/A', '/DR', daemon.comm())
+
+    def test_values_on_the_target(self):
+        daemon = self.daemon()
+        for why, source, body, files, checks in self.ROWS:
+            with self.subTest(why):
+                exit_code, out, err, _ = self.run_row(daemon, source, body, files)
+                self.assertEqual(exit_code, 0, out + err)
+                self.assertIn('(0 error(s), 0 warning(s)', out)
+                for name, fmt, expected in checks:
+                    # The task runs at its period: the values may need a cycle or two.
+                    end = time.monotonic() + 5
+                    while self.read(daemon, name, fmt) != expected and time.monotonic() < end:
+                        time.sleep(0.05)
+                    self.assertEqual(self.read(daemon, name, fmt), expected, name)
 
 
 class Terminal(Case):
@@ -924,18 +1228,20 @@ class BackEnd(Case):
         self.assertIn('the build failed (1 error(s)', out)
 
     def test_a_fault_inside_the_generator_is_a_counted_error(self):
-        # An array loaded as a function's first parameter is beyond the generator: it says so at the line.
+        # An array of other bounds loaded as a function's first parameter (IL checks no types) is beyond the
+        # generator: it says so at the line.
         functions = ('<function name="Sum4" language="ST" returnType="INT"><vars>'
                      '<var name="v" type="ARRAY[0..3] OF INT" section="input"></var></vars>'
                      '<body><![CDATA[Sum4 := v[0] + v[3];]]></body></function>')
         self.prepare('', 'state := 0;', functions, il='\tLD samples2\n\tSum4\n\tST height\n')
         self.edit('conveyor.plcprj', '<var name="height" type="INT" section="local"></var>',
                   '<var name="height" type="INT" section="local"></var>'
-                  '<var name="samples2" type="ARRAY[0..3] OF INT" section="local"></var>')
+                  '<var name="samples2" type="ARRAY[0..2] OF INT" section="local"></var>')
         exit_code, out, listed = self.build()
         self.assertEqual(exit_code, 2, out)
         self.assertEqual(len(listed), 1, out)
-        self.assertRegex(out, r'(?m)^LIFT\(\d+\): error G99: .*an array as first parameter')
+        self.assertRegex(out, r'(?m)^LIFT\(\d+\): error G99: .*array parameter V from an accumulator that holds no '
+                              r'array of its type')
 
 
 if __name__ == '__main__':

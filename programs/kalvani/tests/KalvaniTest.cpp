@@ -189,7 +189,8 @@ TEST_F(KalvaniTest, ActivationServesTheSimulatedTargetOfTheWorkspace)
     Get(doc.Get(), L"UnregisterClient", {Variant(L"Designer_SIM")});
     EXPECT_EQ(FromHelper(pid, "RegisterClient", "Helper"), "true");
 
-    // With its workspace open Kalvani outlives its last client, and its target keeps running.
+    // With its workspace open Kalvani outlives its last reference while the client that started it runs, and its
+    // target keeps running for the next activation.
     link.Close();
     doc.Reset();
     unknown.Reset();
@@ -214,7 +215,13 @@ TEST_F(KalvaniTest, ActivationServesTheSimulatedTargetOfTheWorkspace)
     ASSERT_TRUE(link.Open(comm.GetText())) << Utf8FromWide(link.GetOpenError());
     EXPECT_EQ(link.GetParDWord(qe::sim::PAR_CODE_ID), 0xC0DE0048u);
     link.Close();
+    // Started by hand with its workspace open, it outlives its last client and its target keeps running.
     doc.Reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(Exited(second.Pid()));
+    ASSERT_TRUE(link.Open(comm.GetText())) << Utf8FromWide(link.GetOpenError());
+    EXPECT_EQ(link.GetParDWord(qe::sim::PAR_CODE_ID), 0xC0DE0048u);
+    link.Close();
 
     // A clean end (SIGTERM) leaves neither the table entry nor the target's socket behind.
     socket = SocketOf(comm);
@@ -226,6 +233,33 @@ TEST_F(KalvaniTest, ActivationServesTheSimulatedTargetOfTheWorkspace)
     for (const auto& e : RunningObjectTable::Process().Enumerate())
         listed = listed || e.pid == second.Pid();
     EXPECT_FALSE(listed);
+}
+
+TEST_F(KalvaniTest, AnInstanceStartedForAClientEndsWhenTheClientDies)
+{
+    // A client (the IDE) that activates the simulator and opens a workspace in it, then crashes.
+    TempFolder dir;
+    fs::path tgsx = kalvanitest::WriteFixtureTgsx(dir.path());
+    ASSERT_EQ(RunKalvani("/RegServer"), 0);
+    Child client({ServerProgram(), "--client", "Kalvani.Document", "1"});
+    ASSERT_FALSE(client.ReadLine(kStartMs).empty());
+    auto instances = Instances();
+    ASSERT_EQ(instances.size(), 1u);
+    const int pid = instances[0].pid;
+    RefPtr<IDispatch> doc;
+    ASSERT_EQ(RunningObjectTable::Process().GetObject(instances[0].name, doc), S_OK);
+    EXPECT_EQ(Get(doc.Get(), L"CreateSimWorkspace",
+                  {Variant(dir(std::string("crash.WKSX"))), Variant(WideFromPath(tgsx)), Variant(), Variant()}),
+              Variant(true));
+    const std::string socket = SocketOf(Get(doc.Get(), L"SimCommString"));
+    doc.Reset();
+    // The client still holds it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(Exited(pid));
+    client.Kill();
+    EXPECT_TRUE(WaitFor([&] { return Exited(pid); }, 5000));
+    EXPECT_FALSE(IsSocket(socket));
+    EXPECT_FALSE(fs::exists(RuntimeFolder() / ("broker-" + std::to_string(pid) + ".sock")));
 }
 
 TEST_F(KalvaniTest, AnInstanceWithoutAWorkspaceEndsWithItsLastReference)

@@ -119,6 +119,7 @@ TEST_F(WatchListOnline, RowsOfEveryKindResolveAndShowTheTargetsValues)
     list.UpdateVisibleItems();
     Refresh();
     EXPECT_EQ(Row(0).GetSubItem(watchlist::kValue), L"41");
+    EXPECT_FALSE(Row(0).readOnly) << "a plain variable's value may be written from its cell";
     grid.Expand(grid.Roots()[1].get(), 1);
     list.OnItemExpanded(*grid.Roots()[1]);
     list.UpdateVisibleItems();

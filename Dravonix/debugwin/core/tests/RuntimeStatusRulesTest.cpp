@@ -105,3 +105,19 @@ TEST(RuntimeStatus, DownloadStopsAndRestartsOnlyARunningMonitor)
     EXPECT_FALSE(stopped.OnDownloadRequest());
     EXPECT_FALSE(stopped.OnDownloadEnded());
 }
+
+TEST(RuntimeStatus, TheMonitorStartsByItselfUnlessTheUserStoppedIt)
+{
+    CMonitorState state;
+    EXPECT_TRUE(state.StartsByItself(true, true, true)) << "shown on a connected target with a monitor";
+    EXPECT_FALSE(state.StartsByItself(false, true, true)) << "a hidden pane";
+    EXPECT_FALSE(state.StartsByItself(true, false, true)) << "not connected";
+    EXPECT_FALSE(state.StartsByItself(true, true, false)) << "no monitor (no build yet)";
+    state.Started();
+    EXPECT_FALSE(state.StartsByItself(true, true, true)) << "running already";
+    state.Stopped();
+    state.UserStopped();
+    EXPECT_FALSE(state.StartsByItself(true, true, true)) << "the user's Stop holds";
+    state.AllowStartByItself(); // shown again, or connected again
+    EXPECT_TRUE(state.StartsByItself(true, true, true));
+}

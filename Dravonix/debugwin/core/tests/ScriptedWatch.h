@@ -1,6 +1,7 @@
 #pragma once
 // A scripted watch manager and host for the watch list's controller: symbols are a table of expressions,
 // items a plain array, questions answered from a queue and recorded.
+#include <cwchar>
 #include <deque>
 #include <map>
 #include <string>
@@ -126,11 +127,16 @@ public:
         return std::to_wstring(int(items[size_t(i)].value));
     }
     bool GetErrorState(int i) const override { return items[size_t(i)].error; }
+    // Written values, "expression=text"; a refused text is not written (the watch manager tells the user).
     bool ForceVarValue(int i, const std::wstring& text) override
     {
+        if (text == refused)
+            return false;
         forced.push_back(items[size_t(i)].expression + L"=" + text);
+        items[size_t(i)].value = std::wcstod(text.c_str(), nullptr);
         return true;
     }
+    std::wstring refused = L"wrong";
     std::wstring TypeName(int type) const override { return type == 1 ? L"BOOL" : L"DINT"; }
     bool IsValidWatchFormat(int, const std::wstring& format) const override { return !format.empty(); }
 

@@ -1,5 +1,7 @@
 // The tree grid's model and painter: numbering, expansion, deletion and its selection, the owner's vetoes, root
 // moves, the edit selection after a number prefix, and cell texts cut and elided on a recording context.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "Dravonix/debugwin/core/GridPainter.h"
@@ -200,6 +202,58 @@ TEST(TreeGrid, EditsStartWhereTheKeysAndClicksSayAndReachTheOwner)
     } prefixes[] = {{L"2#1010", 2}, {L"8#17", 2}, {L"16#FF", 3}, {L"123", 0}, {L"16", 0}, {L"", 0}};
     for (const Prefix& p : prefixes)
         EXPECT_EQ(EditSelectionStart(p.text), p.start) << std::string(p.text, p.text + wcslen(p.text));
+}
+
+TEST(TreeGrid, AValueGridEditsTheValueOfARowWhicheverCellHasTheFocus)
+{
+    // The watch list: Symbol read-only, Value editable; a (with children) and b1 (a leaf) shown.
+    Tree t;
+    t.grid.Columns()[0].readOnly = true;
+    t.grid.valueColumn = 1;
+    t.grid.Expand(t.b, 1);
+    const int leaf = t.grid.GetCurIndex(t.b->Children()[0].get());
+    using K = CTreeGridModel::Key;
+    struct Case {
+        const char* what;
+        std::function<bool(Grid&)> act;
+        int column; // the edit asked for, -1 for none
+        std::wstring typed;
+    } cases[] = {
+        {"Enter on the symbol's cell", [](Grid& g) { return g.OnKey(K::Enter); }, 1, L""},
+        {"F2", [](Grid& g) { return g.OnKey(K::F2); }, 1, L""},
+        {"a digit typed", [](Grid& g) { return g.OnTypedChar(L'7'); }, 1, L"7"},
+        {"a minus key is the value's sign", [](Grid& g) { return !g.OnKey(K::Subtract) && g.OnTypedChar(L'-'); }, 1,
+         L"-"},
+        {"a control character", [](Grid& g) { return g.OnTypedChar(L'\t'); }, -1, L""},
+        {"a double click on the symbol", [&](Grid& g) { return g.OnDoubleClick(leaf, 0); }, 1, L""},
+    };
+    for (const Case& c : cases) {
+        t.grid.SelectRow(leaf);
+        t.grid.SetFocusColumn(0);
+        EXPECT_EQ(c.act(t.grid), c.column >= 0) << c.what;
+        const CTreeGridModel::EditRequest edit = t.grid.TakeEditRequest();
+        EXPECT_EQ(edit.column, c.column) << c.what;
+        EXPECT_EQ(edit.row, c.column >= 0 ? leaf : -1) << c.what;
+        EXPECT_EQ(edit.typed, c.typed) << c.what;
+    }
+    // A read-only row edits nothing; a row with children toggles on a double click and - collapses it.
+    t.b->Children()[0]->Data().readOnly = true;
+    t.grid.SelectRow(leaf);
+    EXPECT_FALSE(t.grid.OnKey(K::F2));
+    EXPECT_FALSE(t.grid.OnTypedChar(L'1'));
+    EXPECT_FALSE(t.grid.OnDoubleClick(leaf, 1));
+    EXPECT_EQ(t.grid.TakeEditRequest().row, -1);
+    EXPECT_FALSE(t.grid.OnDoubleClick(0, 1)) << "a toggles";
+    EXPECT_EQ(Shown(t.grid), L"a a1 a2 b b1");
+    t.grid.SelectRow(0);
+    EXPECT_TRUE(t.grid.OnKey(K::Subtract));
+    EXPECT_EQ(Shown(t.grid), L"a b b1");
+    // Without a value column nothing but the focus cell is edited, and typing starts nothing.
+    t.grid.valueColumn = -1;
+    t.grid.SelectRow(0);
+    t.grid.SetFocusColumn(0);
+    EXPECT_FALSE(t.grid.OnKey(K::Enter));
+    EXPECT_FALSE(t.grid.OnTypedChar(L'1'));
 }
 
 TEST(TreeGrid, ScrollingNotifiesTheOwnerOnlyWhenTheTopRowChanges)

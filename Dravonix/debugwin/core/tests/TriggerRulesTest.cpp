@@ -113,7 +113,10 @@ TEST(TriggerWindow, OneShotArmsForOneHitWhileStopped)
     rules.OneShot();
     EXPECT_FALSE(w.viewOneShot);
     EXPECT_EQ(w.suspends.back(), true);
+    // A trigger counts its hits without captured variables too: only words out of order (-1) disable it.
     w.vars = 0;
+    EXPECT_TRUE(rules.StartStopEnabled());
+    w.vars = -1;
     EXPECT_FALSE(rules.StartStopEnabled());
 }
 

@@ -338,6 +338,75 @@ TEST(WatchListController, RemovalAndEditsNeedAConnectionOutsideLocalMode)
     EXPECT_EQ(f.list.GetSelectedItemType(), 9);
 }
 
+TEST(WatchListController, AnEditedValueIsWrittenAndTheCellShowsWhatTheTargetHolds)
+{
+    Fixture f;
+    f.list.AddWatch(L"cycles", L"");
+    f.items.items[0].value = 12;
+    CTreeItem& row = *f.grid.GetNodeAt(0);
+    row.Data().SetSubItemText(kValue, L"wrong"); // what the grid stored from the edit
+    f.list.OnValueEdited(row);
+    EXPECT_TRUE(f.items.forced.empty()) << "a refused value writes nothing";
+    EXPECT_EQ(row.Data().GetSubItem(kValue), L"12") << "and the typed text does not stay";
+    row.Data().SetSubItemText(kValue, L"40");
+    f.list.OnValueEdited(row);
+    EXPECT_EQ(f.items.forced, std::vector<std::wstring>{L"cycles=40"});
+    EXPECT_EQ(row.Data().GetSubItem(kValue), L"40");
+}
+
+TEST(WatchListController, AForcedValueIsWrittenAtEveryRefreshUntilReleased)
+{
+    Fixture f;
+    f.list.AddWatch(L"cycles", L"");
+    f.list.AddWatch(L"run", L"");
+    CTreeItem& cycles = *f.grid.GetNodeAt(0);
+    f.items.items[0].value = 20;
+    f.grid.SelectRow(0);
+    ASSERT_TRUE(f.list.ForceSelected()) << "the value shown is held";
+    EXPECT_TRUE(f.list.IsForced(cycles));
+    EXPECT_EQ(cycles.Data().image, int(RowImageKind::Forced));
+    EXPECT_EQ(cycles.Data().cellColors.at(kValue), kForcedColour);
+    // The program writes another value: the next refresh writes the forced one again and shows it forced.
+    f.items.items[0].value = 21;
+    f.list.OnWatchRefresh();
+    EXPECT_EQ(f.items.forced, (std::vector<std::wstring>{L"cycles=20", L"cycles=20"}));
+    EXPECT_EQ(cycles.Data().image, int(RowImageKind::Forced));
+    // A value written into a forced row is the one held from then on.
+    cycles.Data().SetSubItemText(kValue, L"30");
+    f.list.OnValueEdited(cycles);
+    f.list.OnWatchRefresh();
+    EXPECT_EQ(f.items.forced.back(), L"cycles=30");
+    // Released, the row reads as any other.
+    f.list.ReleaseSelected();
+    EXPECT_FALSE(f.list.IsForced(cycles));
+    EXPECT_EQ(cycles.Data().cellColors.count(kValue), 0u);
+    const std::size_t writes = f.items.forced.size();
+    f.list.OnWatchRefresh();
+    EXPECT_EQ(f.items.forced.size(), writes);
+    EXPECT_NE(cycles.Data().image, int(RowImageKind::Forced));
+
+    // Neither a refused value, a read-only row nor a disconnected list forces; a disconnection releases all.
+    f.items.refused = L"30";
+    EXPECT_FALSE(f.list.ForceSelected());
+    f.items.refused.clear();
+    cycles.Data().readOnly = true;
+    EXPECT_FALSE(f.list.ForceSelected());
+    cycles.Data().readOnly = false;
+    f.host.connected = false;
+    EXPECT_FALSE(f.list.ForceSelected());
+    f.host.connected = true;
+    f.grid.SelectRow(1);
+    ASSERT_TRUE(f.list.ForceSelected());
+    f.list.OnPrjEvent(prj::PRJEVT_DISCONNECTED);
+    EXPECT_FALSE(f.list.HasForced());
+    // Removing a forced row forgets it.
+    f.list.ReattachItems();
+    f.grid.SelectRow(0);
+    ASSERT_TRUE(f.list.ForceSelected());
+    ASSERT_TRUE(f.list.OnItemRemoving(cycles));
+    EXPECT_FALSE(f.list.HasForced());
+}
+
 TEST(WatchListController, WlsLinesAreAddedOneByOne)
 {
     Fixture f;

@@ -180,6 +180,68 @@ TEST_F(WatchPane, EditingAValueCellForcesIt)
     EXPECT_EQ(grid->GetEdit(), nullptr);
 }
 
+TEST_F(WatchPane, KeysAndDoubleClicksWriteAValueAndTheToolbarForcesIt)
+{
+    Build(false);
+    AddTheExampleRows();
+    // The Symbol cell has the focus: typing on the row still edits its value, starting with what was typed
+    // (keys one by one: xdotool's "type" reaches only the toolkit's text fields here).
+    ClickAt(grid->RowsWindow(), Cell(1, 0));
+    ASSERT_EQ(grid->GetSelectedRow(), 1);
+    Xdo("key minus 5");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return grid->GetEdit() != nullptr; }));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return grid->GetEdit()->GetValue() == "-5"; }));
+    Xdo("key Return");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return grid->GetEdit() == nullptr; }));
+    EXPECT_EQ(items->forced, std::vector<std::wstring>{L"beltSpeed=-5"});
+    EXPECT_EQ(grid->GetNodeAt(1)->Data().GetSubItem(0), L"-5") << "the value read back";
+    // F2 and Enter open the cell with its value; a refused value writes nothing and does not stay.
+    for (const char* key : {"F2", "Return"}) {
+        Xdo(std::string("key ") + key);
+        ASSERT_TRUE(qetest::PumpUntil([&] { return grid->GetEdit() != nullptr; })) << key;
+        EXPECT_EQ(grid->GetEdit()->GetValue(), "-5") << key;
+        Xdo("key ctrl+a type wrong");
+        Xdo("key Return");
+        ASSERT_TRUE(qetest::PumpUntil([&] { return grid->GetEdit() == nullptr; })) << key;
+        EXPECT_EQ(items->forced.size(), 1u) << key;
+        EXPECT_EQ(grid->GetNodeAt(1)->Data().GetSubItem(0), L"-5") << key;
+    }
+    // A double click on a variable's row edits its value; on a row with children it opens the row.
+    Xdo("mousemove " + std::to_string(grid->RowsWindow()->ClientToScreen(Cell(0, 0)).x) + " " +
+        std::to_string(grid->RowsWindow()->ClientToScreen(Cell(0, 0)).y) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return grid->GetEdit() != nullptr; }));
+    Xdo("key ctrl+a type 77");
+    Xdo("key Return");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return grid->GetEdit() == nullptr; }));
+    EXPECT_EQ(items->forced.back(), L"cycles=77");
+
+    // The toolbar's Force holds the selected value: it shows forced and is written at every refresh.
+    grid->SelectRow(1);
+    EXPECT_TRUE(ToolEnabled(watchcmd::kForce));
+    EXPECT_FALSE(ToolEnabled(watchcmd::kReleaseAll));
+    wxCommandEvent force(wxEVT_MENU, watchcmd::kForce);
+    bar->GetEventHandler()->ProcessEvent(force);
+    EXPECT_TRUE(ToolEnabled(watchcmd::kReleaseAll));
+    bar->GetToolBar()->UpdateWindowUI();
+    EXPECT_TRUE(bar->GetToolBar()->GetToolState(watchcmd::kForce));
+    EXPECT_EQ(grid->GetNodeAt(1)->Data().image, int(RowImageKind::Forced));
+    const std::size_t writes = items->forced.size();
+    Values(3);
+    EXPECT_EQ(items->forced.size(), writes + 1);
+    EXPECT_EQ(items->forced.back(), L"beltSpeed=-5");
+    grid->SelectRow(0);
+    const qe::PixelImage shot = Shot("watch-pane-forced.png");
+    const wxPoint value = grid->RowsWindow()->GetScreenPosition() - frame->GetScreenPosition() -
+                          frame->GetClientAreaOrigin() + Cell(1, 1) + wxPoint(-30, 0);
+    EXPECT_EQ(shot.At(value.x, value.y), qe::PixelOf(watchlist::kForcedColour)) << "the forced value's cell";
+    // Release all: nothing is held any more.
+    wxCommandEvent release(wxEVT_MENU, watchcmd::kReleaseAll);
+    bar->GetEventHandler()->ProcessEvent(release);
+    Values(4);
+    EXPECT_EQ(items->forced.size(), writes + 1);
+    EXPECT_FALSE(ToolEnabled(watchcmd::kReleaseAll));
+}
+
 TEST_F(WatchPane, CommandsFollowTheStateAndMoveRows)
 {
     Build(false);

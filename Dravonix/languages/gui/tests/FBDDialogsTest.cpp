@@ -11,6 +11,7 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
+#include "Dravonix/decl/core/PLCVarsDocument.h"
 #include "Dravonix/graph/GraphBlockKinds.h"
 #include "Dravonix/graph/GraphManager.h"
 #include "Dravonix/graph/GraphPin.h"
@@ -36,14 +37,16 @@ using namespace fbddlg;
 namespace {
 using DialogDoc = graphdoctest::PathsDoc<CFBDDoc>;
 
-struct Fixture {
+// The edited POU is a program in a document without variables data unless the test asks for others.
+template <class Pou = CPlcProgram, class Doc = DialogDoc>
+struct FixtureOf {
     CObjectDocPaths paths;
-    CPlcProgram pou{L"Main", TYSRC_FBD};
+    Pou pou{L"Main", TYSRC_FBD};
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "dialogs", wxDefaultPosition, wxSize(700, 500));
-    DialogDoc* doc = new DialogDoc;
+    Doc* doc = new Doc;
     CGraphView* view = new CGraphView;
     std::vector<std::wstring> messages;
-    Fixture()
+    FixtureOf()
     {
         RegisterObjectDialogs();
         pou.SetSourceText(fbdtest::EveryKindBody(false)->Serialize(false, false));
@@ -57,7 +60,7 @@ struct Fixture {
             messages.push_back(text);
         };
     }
-    ~Fixture()
+    ~FixtureOf()
     {
         CFBDDialog::s_modalHook = nullptr;
         CFBDDialog::s_messageHook = nullptr;
@@ -96,6 +99,7 @@ struct Fixture {
         };
     }
 };
+using Fixture = FixtureOf<>;
 } // namespace
 
 TEST(FBDDialogs, DoubleClickOnAConstantEditsItsValue)
@@ -378,6 +382,44 @@ TEST(FBDDialogs, VariablesInsertAsAskedOrAsTheDropSays)
     f.Answer<CFBDDlgVarType>(150, wxID_CANCEL, [](CFBDDlgVarType& d) { EXPECT_EQ(d.GetInput(), 0); });
     EXPECT_EQ(f.view->InsertPlcObject(20, 7, &variable, -1), nullptr);
     EXPECT_EQ(f.view->InsertState().lastVariableKind, 0);
+}
+
+// In a function block's body, a variable block for a variable the block does not declare (a global dropped on
+// it) declares it, as external; a declared name and the placeholder "?" add nothing, nor does a program's body.
+// The variables data the IDE's main frame gives every POU document.
+struct VarsDialogDoc : DialogDoc {
+    std::unique_ptr<CPLCVarsDocument> vars;
+    CPLCVarsDocument* GetVarsData() const override { return vars.get(); }
+};
+
+TEST(FBDDialogs, AVariableTheFunctionBlockLacksIsDeclared)
+{
+    CPlcVar global(L"beltSpeed", L"INT");
+    global.SetGroupName(L"Belt");
+    global.SetClass(VARCLASS_GLOBAL);
+    CPlcVar placeholder(L"?");
+    {
+        FixtureOf<CPlcFunctionBlock, VarsDialogDoc> f;
+        f.doc->vars = std::make_unique<CPLCVarsDocument>(nullptr, nullptr);
+        ASSERT_TRUE(f.doc->vars->LoadFromPOU(&f.pou, true));
+        f.doc->SetActiveNetwork(f.Network(1));
+        CPLCVarsDocument* vars = f.doc->GetVarsData();
+        ASSERT_FALSE(vars->SymbolExists(L"beltSpeed"));
+        ASSERT_NE(f.view->InsertPlcObject(20, 2, &global, 1), nullptr);
+        ASSERT_TRUE(vars->SymbolExists(L"beltSpeed"));
+        const int rows = vars->GetRowCount();
+        ASSERT_NE(f.view->InsertPlcObject(20, 5, &global, 0), nullptr);
+        EXPECT_EQ(vars->GetRowCount(), rows) << "declared once";
+        ASSERT_NE(f.view->InsertPlcObject(20, 8, &placeholder, 1), nullptr);
+        EXPECT_EQ(vars->GetRowCount(), rows);
+        EXPECT_FALSE(vars->SymbolExists(L"?"));
+    }
+    FixtureOf<CPlcProgram, VarsDialogDoc> f;
+    f.doc->vars = std::make_unique<CPLCVarsDocument>(nullptr, nullptr);
+    ASSERT_TRUE(f.doc->vars->LoadFromPOU(&f.pou, true));
+    f.doc->SetActiveNetwork(f.Network(1));
+    ASSERT_NE(f.view->InsertPlcObject(20, 2, &global, 1), nullptr);
+    EXPECT_FALSE(f.doc->vars->SymbolExists(L"beltSpeed")) << "a program uses the global as it is";
 }
 
 TEST(FBDDialogs, FunctionBlockInstancesAreNamedOncePerNetwork)

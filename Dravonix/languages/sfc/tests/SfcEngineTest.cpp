@@ -311,3 +311,51 @@ TEST(SfcEngine, PastedCodeWithATakenNameIsRenamedAndItsStepFollows)
     EXPECT_NE(e.engine.FindCode(L"FillAct1"), e.engine.FindCode(L"FillAct"));
     EXPECT_EQ(static_cast<CSFCGraphAction*>(e.Block(L"ACT:Fill"))->GetCodeName(), L"FillAct");
 }
+
+// Transitions and jumps drawn new take the next free number of their kind (their identities "TR:n" and "J:n" are
+// what wires name; all drawn as 0 made every wire of a drawn chart name "TR:0"); steps are left alone.
+TEST(SfcEngine, DrawnTransitionsAndJumpsTakeTheNextFreeNumbers)
+{
+    Engine e;
+    ASSERT_TRUE(e.engine.OpenBody(PlainSteps({L"Init"}, 2), nullptr));
+    auto draw = [&](CSFCGraphBlock* block, int x, int y) {
+        block->SetOwner(&e.engine);
+        EXPECT_TRUE(block->CreateAt(x, y, nullptr, nullptr, 0));
+        e.engine.NumberNewBlock(e.Network(), block);
+        EXPECT_TRUE(e.engine.AddBlockToNetwork(e.Network(), block, false));
+        return block;
+    };
+    CSFCGraphBlock* first = draw(new CSFCGraphTransition, 10, 5);
+    CSFCGraphBlock* second = draw(new CSFCGraphTransition, 10, 12);
+    CSFCGraphBlock* jump = draw(new CSFCGraphJump, 10, 30);
+    CSFCGraphBlock* step = draw(new CSFCGraphAction, 30, 8);
+    EXPECT_EQ(first->GetNumber(), 1);
+    EXPECT_EQ(first->GetText(), L"1");
+    EXPECT_EQ(second->GetNumber(), 2);
+    EXPECT_EQ(jump->GetNumber(), 3); // after the chart's jumps 1 and 2
+    EXPECT_EQ(step->GetNumber(), 0);
+    EXPECT_EQ(e.Block(L"TR:2"), second);
+    EXPECT_EQ(e.Block(L"J:3"), jump);
+    std::wstring saved;
+    e.engine.SaveBody(saved);
+    for (const wchar_t* text : {L"@transition name=\"1\"", L"@transition name=\"2\"", L"@jump name=\"3\""})
+        EXPECT_NE(saved.find(text), std::wstring::npos) << WideToUtf8String(text) << "\n" << WideToUtf8String(saved);
+}
+
+// A step made initial drops its unwired input pin (a new chart's first step is made as any step, then initial):
+// kept, it was saved as an unconnected input and the build refused the step.
+TEST(SfcEngine, AStepMadeInitialDropsItsUnwiredInput)
+{
+    Engine e;
+    ASSERT_TRUE(e.engine.OpenBody(PlainSteps({L"Fill"}), nullptr));
+    CSFCGraphAction step;
+    step.SetOwner(&e.engine);
+    ASSERT_TRUE(step.CreateAt(5, 0, nullptr, nullptr, 0));
+    ASSERT_EQ(step.GetPinCount(), 2);
+    step.SetInitial(true);
+    ASSERT_EQ(step.GetPinCount(), 1);
+    EXPECT_EQ(step.GetPin(0)->GetDirection(), PINDIR_OUTPUT);
+    CPlcSFCAction model;
+    ASSERT_TRUE(step.ToSfcObject(&model));
+    EXPECT_TRUE(model.GetInputs().IsEmpty());
+}

@@ -36,9 +36,11 @@ Variant MakeArgument(Reader& in, int depth = 0)
     const std::uint8_t type = in.Byte();
     const std::string bytes = in.Bytes(in.Byte());
     std::wstring text(bytes.begin(), bytes.end());
-    std::int64_t number = 0;
+    // The bytes as one big-endian number, wrapping past 64 bits (up to 255 bytes make one).
+    std::uint64_t bits = 0;
     for (char c : bytes)
-        number = number * 256 + static_cast<std::uint8_t>(c);
+        bits = bits * 256 + static_cast<std::uint8_t>(c);
+    const auto number = static_cast<std::int64_t>(bits);
     switch (type % 9) {
     case 0:
         return Variant::FromText(text);

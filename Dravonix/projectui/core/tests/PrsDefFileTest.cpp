@@ -1,4 +1,5 @@
 #include "Dravonix/projectui/core/PrsDefFile.h"
+#include "Dravonix/projectui/core/DbDefPrj.h"
 
 #include <gtest/gtest.h>
 
@@ -228,4 +229,39 @@ TEST(PrsDefFile, AnEmptyVisibleAttributeListsTheDevice)
         ASSERT_GE(device, 0) << c.id;
         EXPECT_EQ(catalogue.IsVisible(device), c.listed) << c.id;
     }
+}
+
+// A definition of display targets is the HMI designer's: the IDE neither converts nor renames it, and makes no
+// category for it. What a file names decides its owner.
+TEST(PrsDefFile, DisplayDefinitionsAreLeftToTheDesigner)
+{
+    struct Row {
+        const char* why;
+        const char* text;
+        DefFileOwner owner;
+    };
+    const Row rows[] = {
+        {"a display definition file", "TARGVER \"Panel 3.1\" \"panel.tgt\" \"PANEL.DEF\"\n", DefFileOwner::HmiDesigner},
+        {"a font", "TARGVER \"Panel 3.1\" \"panel.tgt\" \"\" \"sans.plf\"\n", DefFileOwner::HmiDesigner},
+        {"a bitmap as the target field", "TARGVER \"Panel 3.1\" \"logo.plb\" \"\"\n", DefFileOwner::HmiDesigner},
+        {"a PLC target", "TARGVER \"PLC 2.1\" \"plc.tgt\" \"plc.img\" \"std.pll\"\n", DefFileOwner::Ide},
+        {"no target at all", "PARVER \"Parameters\" 3\n", DefFileOwner::Ide},
+        {"a name ending in def without a dot", "TARGVER \"PLC 2.1\" \"undef\" \"\"\n", DefFileOwner::Ide},
+    };
+    for (const Row& row : rows) {
+        CDbDefPrj database;
+        ASSERT_NE(database.LoadFromText(qe::WideFromUtf8(row.text), L"row.def"), 0) << row.why;
+        EXPECT_EQ(OwnerOf(database), row.owner) << row.why;
+    }
+
+    TempFolder temp;
+    temp.Write("prog/panel.def", rows[0].text);
+    temp.Write("prog/Targets/panel.tgt", "target");
+    temp.Write("prog/Targets/PANEL.DEF", "display");
+    CPrsDefFile catalogue;
+    ASSERT_TRUE(catalogue.Init(temp("catalog")));
+    EXPECT_TRUE(catalogue.ConvertOldTargetDefs(temp("prog"), temp("prog/Targets")));
+    EXPECT_TRUE(temp.Exists("prog/panel.def"));
+    EXPECT_TRUE(temp.Exists("prog/Targets/panel.tgt"));
+    EXPECT_FALSE(temp.Exists("catalog/ConvertedTargetDefs"));
 }

@@ -76,6 +76,18 @@ bool Recorded(const qe::CRecordingDC& dc, const std::string& text)
             return true;
     return false;
 }
+// The height of the first text record that writes exactly this text; 0 when none does.
+int RecordedTextHeight(const qe::CRecordingDC& dc, const std::string& text)
+{
+    const std::regex record(R"re(^text -?\d+,-?\d+ "(.*)" h=(\d+))re");
+    for (const std::string& line : dc.Records()) {
+        std::smatch m;
+        if (std::regex_search(line, m, record) && m[1] == text)
+            return std::stoi(m[2]);
+    }
+    return 0;
+}
+
 // An LD2 body: network n (1..count) is contacts inN and okN in series to coil outN.
 std::wstring Ld2Body(int count)
 {
@@ -226,6 +238,19 @@ TEST(GraphPrint, FitScaleTable)
     EXPECT_EQ(CFBDPrintManager::FitScale(false, 3, 10, 10, cell, 1000, 1000, 100), 1.0);
     EXPECT_EQ(CFBDPrintManager::Digits(9), 1);
     EXPECT_EQ(CFBDPrintManager::Digits(12), 2);
+    // The drawing font of 8 points kept between 6.5 and 9.5 points on paper, as far as the room allows.
+    struct Readable {
+        double fit, room, expected;
+        const char* why;
+    } readable[] = {
+        {2.75, 3.0, 95.0 / 80, "a small diagram fitted large: 9.5 points"},
+        {1.0, 1.1, 1.0, "within the range: the fit"},
+        {0.7, 1.2, 65.0 / 80, "fitted small with room: 6.5 points"},
+        {0.7, 0.78, 0.78, "fitted small without room: as far as the room goes"},
+    };
+    for (const Readable& r : readable)
+        EXPECT_NEAR(CFBDPrintManager::ReadableScale(r.fit, r.room, 80), r.expected, 1e-9) << r.why;
+    EXPECT_EQ(CFBDPrintManager::ReadableScale(1.3, 1.4, 0), 1.3);
 }
 
 TEST(GraphPrint, WrapAndNoEngine)
@@ -274,6 +299,12 @@ TEST(GraphPrint, AnLd2BodyPrintsItsNetworks)
     printer.PrintPage(dc, 0);
     for (const char* name : {"\"1\"", "\"3\"", "\"in1\"", "\"ok2\"", "\"out3\""})
         EXPECT_TRUE(Recorded(dc, name)) << name;
+    // The contacts' and coils' names print in the diagram's font, as high as the networks' numbers (they printed
+    // at three fifths of it).
+    const int numberHeight = RecordedTextHeight(dc, "1");
+    ASSERT_GT(numberHeight, 0);
+    for (const char* name : {"in1", "ok2", "out3"})
+        EXPECT_NEAR(RecordedTextHeight(dc, name), numberHeight, numberHeight / 10) << name;
     // A body the model cannot read prints no networks; a new engine replaces the old one.
     EXPECT_FALSE(printer.SetSource(L"<LD2><network"));
     ASSERT_TRUE(printer.CreateManager());
@@ -332,7 +363,11 @@ TEST(GraphPrint, TheListingsRowsKeepTheirGapToEachOtherAndToTheRules)
         rows.push_back(find(what));
         ASSERT_NE(rows.back(), nullptr) << what;
     }
-    EXPECT_GT(rows[0]->cell, heading->cell) << "the listing's font is the larger";
+    // Both read on paper: at least 7 points (at 600 units to the inch) and at most 12.
+    for (const Text* t : {heading, rows[0]}) {
+        EXPECT_GE(t->cell - t->leading, 7 * 600 / 72) << t->text;
+        EXPECT_LE(t->cell - t->leading, 12 * 600 / 72) << t->text;
+    }
     for (std::size_t i = 1; i < rows.size(); ++i)
         EXPECT_GE(rows[i]->y, rows[i - 1]->y + rows[i - 1]->cell) << rows[i]->text << " overlaps the row above";
     const int headingRule = ruleBelow(heading->y);
@@ -363,9 +398,10 @@ TEST(GraphPrint, TheLadderNamesKeepClearOfTheWiresAndSymbols)
     printer.PrintPage(dc, 0);
     struct Box {
         std::string text;
-        int left, top, right, bottom;
+        int left, top, right, bottom, height;
     };
     std::vector<Box> names;
+    int numberHeight = 0;
     std::vector<std::array<int, 4>> segments;
     const std::regex text(R"re(^text (-?\d+),(-?\d+) "(.*)" h=(\d+))re");
     const std::regex point(R"re((-?\d+),(-?\d+))re");
@@ -373,11 +409,13 @@ TEST(GraphPrint, TheLadderNamesKeepClearOfTheWiresAndSymbols)
         std::smatch m;
         if (std::regex_search(record, m, text)) {
             const std::string shown = m[3];
+            if (shown == "1")
+                numberHeight = std::stoi(m[4]);
             if (shown != "startButton" && shown != "stopButton" && shown != "motorOn" && shown != "started")
                 continue;
             const int h = std::stoi(m[4]), x = std::stoi(m[1]), y = std::stoi(m[2]);
             // The recording context's cell: (3h + 2) / 5 wide a character, h + h / 5 high.
-            names.push_back({shown, x, y, x + int(shown.size()) * ((3 * h + 2) / 5), y + h + h / 5});
+            names.push_back({shown, x, y, x + int(shown.size()) * ((3 * h + 2) / 5), y + h + h / 5, h});
         } else if (record.rfind("line ", 0) == 0) {
             const std::string points = record.substr(5, record.find(" pen=") - 5);
             std::vector<std::pair<int, int>> at;
@@ -389,6 +427,11 @@ TEST(GraphPrint, TheLadderNamesKeepClearOfTheWiresAndSymbols)
         }
     }
     ASSERT_EQ(names.size(), 6u) << "the names of the four elements of network 1 and the two of network 2";
+    // The names as high as the networks' numbers, both in the diagram's font (they printed at three fifths of
+    // it, 5 points).
+    ASSERT_GT(numberHeight, 0);
+    for (const Box& name : names)
+        EXPECT_NEAR(name.height, numberHeight, numberHeight / 10) << name.text;
     ASSERT_FALSE(segments.empty());
     for (const Box& name : names)
         for (const auto& [left, top, right, bottom] : segments)

@@ -43,6 +43,13 @@ struct FakeDebug : CDebugHost {
     void RemoveTriggerAt(int) override { points[Point::Trigger].erase(points[Point::Trigger].begin()); }
     void RemoveBreakpointAt(int) override { points[Point::Breakpoint].erase(points[Point::Breakpoint].begin()); }
     void RemoveGraphTrigger() override { points[Point::GraphTrigger].clear(); }
+    bool graphWindowHidden = false;
+    bool ShowHiddenGraphTriggerWindow() override
+    {
+        const bool shown = graphWindowHidden;
+        graphWindowHidden = false;
+        return shown;
+    }
     bool SetDebugState(bool on) override
     {
         log.push_back(on ? "debug on" : "debug off");
@@ -149,6 +156,11 @@ TEST(DebugCommands, OneKindPerPosition)
     h.AtLine(9);
     EXPECT_FALSE(GraphTriggerCommand(h)); // a second one elsewhere
     EXPECT_EQ(h.points[Point::GraphTrigger].size(), 1u);
+    // Its window closed (hidden): Shift+F9 anywhere shows it again and toggles nothing.
+    h.graphWindowHidden = true;
+    EXPECT_FALSE(GraphTriggerCommand(h));
+    EXPECT_FALSE(h.graphWindowHidden);
+    EXPECT_TRUE(h.HasGraphTrigger());
     h.AtLine(7);
     EXPECT_FALSE(SetTriggerCommand(h)); // F9 on the graphic trigger
     EXPECT_FALSE(GraphTriggerCommand(h)); // Shift+F9 where it is removes it

@@ -166,8 +166,15 @@ TEST(DocumentOpener, PathTable)
 
 class UnpackTest : public ::testing::Test {
 protected:
-    // Projects are of the XML kind, as in the IDE.
-    void SetUp() override { InitCustomisationStrings(); }
+    // Projects are of the XML kind, as in the IDE. The unpacking makes the project's folder the working folder:
+    // the folder the test found is restored before the temporary one goes.
+    void SetUp() override
+    {
+        InitCustomisationStrings();
+        m_workingFolder = std::filesystem::current_path();
+    }
+    void TearDown() override { std::filesystem::current_path(m_workingFolder); }
+    std::filesystem::path m_workingFolder;
     TempFolder temp;
     FakeHost host;
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "QeBase/ResourceString.h"
@@ -64,6 +65,24 @@ TEST(FramePlacement, WinPosRule)
          SW_SHOWNORMAL,
          SW_SHOWNORMAL,
          false},
+        {"a width beyond an int keeps the default",
+         SW_SHOWNORMAL,
+         {std::numeric_limits<int>::min(), 20, 100, 400},
+         SW_SHOWNORMAL,
+         SW_SHOWNORMAL,
+         false},
+        {"a height beyond an int keeps the default",
+         SW_SHOWNORMAL,
+         {10, std::numeric_limits<int>::min() + 1, 500, 1000},
+         SW_SHOWNORMAL,
+         SW_SHOWNORMAL,
+         false},
+        {"far apart within an int is a rectangle",
+         SW_SHOWNORMAL,
+         {-2000000000, -2000000000, 100, 100},
+         SW_SHOWNORMAL,
+         SW_SHOWNORMAL,
+         true},
     };
     for (const auto& row : cases) {
         TempFolder folder;
@@ -83,6 +102,13 @@ TEST(FramePlacement, WinPosRule)
             EXPECT_EQ(*placement.rect, row.stored) << row.name;
         }
     }
+    // A stored number beyond an int (a damaged profile; it once wrapped into a valid-looking one) keeps the
+    // default.
+    TempFolder folder;
+    qe::Profile profile(folder.path() / "Dravonix.ini");
+    SavePlacement(profile, {10, 20, 500, 400}, SW_SHOWNORMAL);
+    profile.WriteInt(L"Settings", L"Left", 10 + (std::int64_t(1) << 32));
+    EXPECT_FALSE(ResolveStartPlacement(profile, SW_SHOWNORMAL, 1280, 1024).rect.has_value());
 }
 
 TEST(FrameClose, DecisionTable)

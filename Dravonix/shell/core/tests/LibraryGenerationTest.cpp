@@ -1,6 +1,7 @@
 // Libraries generated from marked folders, over a recording export manager: the count, the passwords and hidden
 // marks by POU, the truth of the markings, headers only for libraries that need one (each a valid C file), the
-// project's own folder tree left alone, and a broken header configuration after the folder was emptied.
+// project's own folder tree left alone, and a broken header configuration after the folder was emptied; then the
+// export manager as the IDE hands it, its libraries read back with the project store's reader and xmllint.
 #include "Dravonix/shell/core/LibraryGeneration.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,10 @@
 #include <sstream>
 
 #include "QeBase/XmlDocument.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
 #include "QeBase/XmlNode.h"
 #include "QeProjectCore/build/FwHeaderGenerator.h"
 #include "QeTest/TempFolder.h"
@@ -20,6 +25,7 @@
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
+#include "os/Utf8.h"
 
 namespace fs = std::filesystem;
 using namespace libgen;
@@ -203,6 +209,54 @@ TEST_F(LibraryGenerationFixture, FailuresAndTheEmptiedFolder)
         // Without a header generator the configuration is not read and the library is written.
         EXPECT_EQ(GenerateLibraries(records, Out(), temp.path().wstring(), exporter, nullptr).libraries, 1);
     }
+}
+
+// The export manager in its generation mode writes each library anew, silently: the POUs marked encrypted
+// decode with the folder's password only, the hidden ones are hidden, an older file of the name is replaced.
+TEST_F(LibraryGenerationFixture, TheExportManagerWritesWhatTheMarksSay)
+{
+    CPlcObject::SetCaseSensitivity(true);
+    CPrjManager manager(L"/opt/dravonix", L"/tmp/qe");
+    manager.GetWorkspace().Init((temp.path() / "plant.plcprj").wstring());
+    auto module = std::make_unique<CPlcModule>(L"MAIN");
+    auto* twice = new CPlcFunction(L"Twice", TYSRC_ST);
+    twice->AddVariable(new CPlcVar(L"x", L"INT"), PLCVARLIST_INPUT);
+    twice->SetSourceText(L"Twice := x * 2;");
+    auto* valve = new CPlcFunctionBlock(L"Valve", TYSRC_ST);
+    valve->SetSourceText(L"cmd := cmd;");
+    valve->AddVariable(new CPlcVar(L"cmd", L"BOOL"), PLCVARLIST_INPUT);
+    module->AddObject(twice);
+    module->AddObject(valve);
+    manager.SetMainModule(std::move(module));
+
+    project.load_string(R"(<libWorkspace><folder id="5" name="Drives" libGeneration="true" password="pw">
+  <Pou name="Twice" genCrypted="yes"/><Pou name="Valve" genHidden="1"/></folder></libWorkspace>)");
+    fs::create_directories(Out());
+    std::ofstream(fs::path(Out()) / "Drives.plclib") << "not a library";
+    std::list<TExportLibInfo> records;
+    records.push_back(Record("Drives", false, L"pw", {twice, valve}));
+    CExportManagerWriter writer(manager);
+    const GenerationResult result = GenerateLibraries(records, Out(), temp.path().wstring(), writer, nullptr);
+    ASSERT_EQ(result.libraries, 1);
+
+    const std::string file = (fs::path(Out()) / "Drives.plclib").string();
+    EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
+    CWorkspaceFileSystem reader;
+    CPlcErrors errors;
+    std::wstring text;
+    std::unique_ptr<CPlcModule> library(reader.LoadLibraryObj(qe::WideFromUtf8(file), text, &errors));
+    ASSERT_TRUE(library);
+    auto* libTwice = static_cast<CPlcProgram*>(library->GetFunctions().FindEl(L"Twice"));
+    auto* libValve = static_cast<CPlcProgram*>(library->GetFunctionBlocks().FindEl(L"Valve"));
+    ASSERT_TRUE(libTwice && libValve);
+    EXPECT_TRUE(libTwice->isEncoded());
+    EXPECT_FALSE(libTwice->IsHidden());
+    EXPECT_FALSE(libValve->isEncoded());
+    EXPECT_TRUE(libValve->IsHidden());
+    EXPECT_EQ(manager.DecodePOU(libTwice, L"other", true), encdecWrongPassword);
+    EXPECT_EQ(manager.DecodePOU(libTwice, L"pw", false), encdecOk);
+    EXPECT_NE(libTwice->GetSourceText().find(L"x * 2"), std::wstring::npos);
+    EXPECT_FALSE(twice->isEncoded()) << "the project's objects never change";
 }
 
 } // namespace

@@ -270,6 +270,12 @@ TEST(ObjectInfoPage, ViewerCopyCarriesTheSheetsColours)
     const std::wstring viewer = WriteViewerPage((temp.path() / "htmlObjInfo.html").wstring());
     ASSERT_EQ(fs::path(viewer), temp.path() / "htmlObjInfo_view.html");
     const std::string shown = ReadFile(viewer);
+    // No byte order mark (the window showed it as "\xC3\xAF\xC2\xBB\xC2\xBF" above the content), the encoding named.
+    EXPECT_FALSE(shown.starts_with("\xEF\xBB\xBF"));
+    EXPECT_NE(shown.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"), std::string::npos);
+    EXPECT_TRUE(ReadFile(temp.path() / "htmlObjInfo.html").starts_with("\xEF\xBB\xBF")) << "the page itself keeps it";
+    EXPECT_EQ(ViewerEncoding("<html><head><title>t</title></head></html>"),
+              "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><title>t</title></head></html>");
     EXPECT_NE(shown.find("<body bgcolor=\"#1e1e1e\" text=\"#dcdcdc\" link=\"#8cc4ff\">"), std::string::npos);
     EXPECT_NE(shown.find("<th bgcolor=\"#2d2d30\">Name</th>"), std::string::npos);
     EXPECT_NE(shown.find("<span class=\"Textual_big\"><font color=\"#8cc4ff\" size=\"+1\"><b>Pump</b></font></span>"),

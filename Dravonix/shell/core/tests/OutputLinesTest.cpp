@@ -144,3 +144,48 @@ TEST(OutputLines, TheLineLimitDropsTheOldestTenth)
     EXPECT_FALSE(update.cleared);
     EXPECT_EQ(update.lines, std::vector<std::wstring>{L"more"});
 }
+
+// A window kept up to date step by step: a text applied as the steps say equals the model's, also when a shown line
+// is written on, when lines wait for later steps, and after a clear.
+TEST(OutputViewSync, StepsRebuildTheModelsText)
+{
+    COutputLines lines;
+    COutputViewSync sync;
+    std::wstring window;
+    auto apply = [&](const COutputViewSync::Step& step) {
+        if (step.clear)
+            window.clear();
+        if (step.removeFromLine >= 0) {
+            std::size_t at = 0;
+            for (long line = 0; line < step.removeFromLine; ++line)
+                at = window.find(L'\n', at) + 1;
+            window.erase(at);
+        }
+        window += step.append;
+        return step.more;
+    };
+    EXPECT_FALSE(sync.Take(lines.TakeUpdate()).changed);
+    lines.Append(L"10%");
+    apply(sync.Take(lines.TakeUpdate()));
+    lines.Append(L"\r20%\nnext\n");
+    apply(sync.Take(lines.TakeUpdate()));
+    EXPECT_EQ(window, lines.Text());
+    EXPECT_EQ(window, L"20%\nnext\n");
+
+    std::wstring many;
+    for (std::size_t i = 0; i < COutputViewSync::kChunkLines + 10; ++i)
+        many += L"line " + std::to_wstring(i) + L"\n";
+    lines.Append(many);
+    EXPECT_TRUE(apply(sync.Take(lines.TakeUpdate()))) << "more than a chunk waits";
+    lines.Append(L"tail");
+    bool more = apply(sync.Take(lines.TakeUpdate()));
+    while (more)
+        more = apply(sync.Next());
+    EXPECT_EQ(window, lines.Text());
+    EXPECT_FALSE(sync.Next().changed);
+
+    lines.Clear();
+    lines.Append(L"fresh\n");
+    apply(sync.Take(lines.TakeUpdate()));
+    EXPECT_EQ(window, L"fresh\n");
+}

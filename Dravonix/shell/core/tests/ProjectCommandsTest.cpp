@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Dravonix/shell/core/ShellStrings.h"
+#include "QeShell/core/ExtensionMng.h"
+#include "QeShell/core/FrameworkAppCore.h"
 #include "QeTest/TempFolder.h"
 
 using namespace prjcmd;
@@ -103,17 +105,23 @@ TEST(ProjectCommands, FailedWriteStopsTheClose)
     EXPECT_TRUE(host.open);
 }
 
-TEST(ProjectCommands, ExternalSaveRegistrations)
+// An extension's save pair, as the framework's extension manager keeps it: asked by Save and by the close's
+// question, kept across closes and opens, and a failed save keeps the project open.
+TEST(ProjectCommands, ExternalSavePairs)
 {
     FakeHost host;
     host.modified = false;
+    qe::shell::CQeFrameworkAppCore app;
+    qe::shell::CExtensionMng& extensions = app.GetExtensionMng();
     CProjectCommands commands(host);
-    bool unsaved = true;
+    commands.SetExtensions(&extensions);
+    bool unsaved = true, saveWorks = true;
     int saves = 0;
-    commands.AddExternalSave({[&] { return unsaved; }, [&] {
-                                  ++saves;
-                                  unsaved = false;
-                              }});
+    extensions.AddExternalSave(nullptr, [&] { return unsaved; }, [&] {
+        ++saves;
+        unsaved = !saveWorks;
+        return saveWorks;
+    });
     // Cancel of the question keeps the old project open and saves nothing.
     host.answer = IDCANCEL;
     EXPECT_FALSE(commands.CloseProject(true));
@@ -126,10 +134,23 @@ TEST(ProjectCommands, ExternalSaveRegistrations)
     // Nothing to save: no question.
     EXPECT_EQ(IDYES, commands.SaveModifiedProject(true));
     EXPECT_EQ(Log{}, host.log);
-    // The registrations go with the project.
+    // A failed save of the extension's project: Yes to the question does not close, the project stays.
+    unsaved = true;
+    saveWorks = false;
     host.answer = IDYES;
+    EXPECT_FALSE(commands.CloseProject(true));
+    EXPECT_EQ(2, saves);
+    EXPECT_TRUE(host.open);
+    EXPECT_EQ(Log{"box1514"}, host.log);
+    // The pair outlives the close: after a reopen the next save still asks it.
+    saveWorks = true;
     EXPECT_TRUE(commands.CloseProject(true));
-    EXPECT_EQ(0u, commands.ExternalSaveCount());
+    EXPECT_EQ(3, saves);
+    EXPECT_EQ(1u, extensions.ExternalSaveCount());
+    host.open = true;
+    unsaved = true;
+    EXPECT_EQ(IDYES, commands.SaveModifiedProject(false));
+    EXPECT_EQ(4, saves);
 }
 
 TEST(ProjectCommands, ReadOnlyProjectKeepsItsWorkspaceStatus)

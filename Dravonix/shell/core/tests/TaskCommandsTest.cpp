@@ -68,6 +68,7 @@ struct RecordingTasks : CTaskHost {
         return chosen;
     }
     void ConfigureTask(CPlcObject* task) override { log.push_back(L"configure " + (task ? task->GetName() : L"-")); }
+    void Tell(const std::wstring& text) override { log.push_back(L"told " + text); }
 };
 
 using Log = std::vector<std::wstring>;
@@ -81,7 +82,7 @@ TEST(TaskCommands, AddProgramToTheSelectedTask)
     EXPECT_EQ(t.log, (Log{L"browse", L"fill Fast:BeltControl,Counter,Lift expanded", L"task nodes"}));
     EXPECT_TRUE(t.modified);
 
-    // Cancel in the browser, a selection that is no task, a program the task already runs: nothing.
+    // Cancel in the browser and a selection that is no task: nothing; a program the task already runs: told so.
     RecordingTasks cancelled;
     cancelled.selected = cancelled.fast;
     cancelled.chosen.clear();
@@ -97,7 +98,8 @@ TEST(TaskCommands, AddProgramToTheSelectedTask)
     twice.chosen = L"Counter";
     OnTaskAddProgram(twice);
     EXPECT_FALSE(twice.modified);
-    EXPECT_EQ(twice.log, (Log{L"browse"}));
+    EXPECT_EQ(twice.log, (Log{L"browse", L"told The program Counter already runs in the task Fast."}))
+        << "a refusal is told, not silent";
 }
 
 TEST(TaskCommands, RemoveAndMoveAsTheModelDecides)

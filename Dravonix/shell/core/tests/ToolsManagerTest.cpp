@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -122,12 +123,27 @@ TEST(ToolsCommandLine, SplitsLikeAShellWithoutRunningCommands)
         const wchar_t* line;
         std::vector<std::string> words;
     };
+    ASSERT_EQ(setenv("QE_TOOL_VALUE", "v a l", 1), 0);
+    ASSERT_EQ(unsetenv("QE_TOOL_UNSET"), 0);
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "~";
     const Row rows[] = {
         {L"/bin/x a  'b c' \"d e\"", {"/bin/x", "a", "b c", "d e"}},
         {L"/bin/x $(touch /tmp/never) `id`", {"/bin/x", "$(touch", "/tmp/never)", "`id`"}},
         {L"/bin/x 'a;b' c|d", {"/bin/x", "a;b", "c|d"}},
         {L"/bin/x 'open", {}},
+        {L"/bin/x \"open", {}},
         {L"   ", {}},
+        // Arithmetic is text: the C library's word expansion crashed on these.
+        {L"/bin/x $[] $(()) $[1+1] $((2*3))", {"/bin/x", "$[]", "$(())", "$[1+1]", "$((2*3))"}},
+        // Variables of the environment, once each, never split; unset ones and other forms stay as written.
+        {L"/bin/x $QE_TOOL_VALUE/a ${QE_TOOL_VALUE}b", {"/bin/x", "v a l/a", "v a lb"}},
+        {L"/bin/x \"<$QE_TOOL_VALUE>\" '$QE_TOOL_VALUE'", {"/bin/x", "<v a l>", "$QE_TOOL_VALUE"}},
+        {L"/bin/x $QE_TOOL_UNSET ${QE_TOOL_UNSET} ${QE_TOOL_VALUE ${1} $ $9", {"/bin/x", "$QE_TOOL_UNSET",
+                                                                               "${QE_TOOL_UNSET}", "${QE_TOOL_VALUE",
+                                                                               "${1}", "$", "$9"}},
+        {L"~/bin/x ~ a~ '~' ~user", {home + "/bin/x", home, "a~", "~", "~user"}},
+        // Escapes: outside quotes any character, inside double quotes only $ ` " and the backslash.
+        {L"/bin/x a\\ b \\$QE_TOOL_VALUE \"\\$ \\n \\\"\" ''", {"/bin/x", "a b", "$QE_TOOL_VALUE", "$ \\n \"", ""}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(SplitCommandLine(row.line), row.words) << qe::Utf8FromWide(row.line);
@@ -145,8 +161,17 @@ TEST_F(ToolsFixture, StartsTheToolInItsFolderWithItsArguments)
     fs::remove(script.string() + ".out");
     tool.args.clear();
     tool.workDir.clear();
-    ASSERT_TRUE(manager.RunTool(tool));
-    EXPECT_EQ(WaitOutput(script), fs::current_path().string() + "\n"); // no argument, not even an empty one
+    // Without a folder the tool starts in ours (one of the fixture's: a test before may have left us in a
+    // folder it removed).
+    const fs::path own = folder / "own";
+    fs::create_directories(own);
+    std::error_code ignored;
+    const fs::path before = fs::current_path(ignored);
+    fs::current_path(own);
+    const bool started = manager.RunTool(tool);
+    fs::current_path(before, ignored);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(WaitOutput(script), own.string() + "\n"); // no argument, not even an empty one
 
     EXPECT_FALSE(manager.RunTool({L"", (folder / "missing").wstring(), L"", L"", L"Missing"}));
     EXPECT_FALSE(manager.RunTool({L"", script.wstring(), (folder / "no such dir").wstring(), L"", L"Stub"}));

@@ -47,10 +47,20 @@ inline void AssertHandler(const wxString& file, int line, const wxString&, const
     ADD_FAILURE() << file << ":" << line << " " << condition << " " << message;
 }
 
+// The folder the test process started in. An opened project makes its own folder the working folder (as the
+// IDE does), and a test's project lies in a temporary folder that is gone when the test ends: every test gives
+// the process its starting folder back.
+inline const std::filesystem::path& StartingFolder()
+{
+    static const std::filesystem::path folder = std::filesystem::current_path();
+    return folder;
+}
+
 // A first start: no stored profile; the application and its main frame built and shown. False when the
 // application or the frame did not start.
 inline bool StartFrame(std::unique_ptr<TestApp>& app, CMainFrame*& frame)
 {
+    StartingFolder();
     wxSetAssertHandler(AssertHandler);
     std::filesystem::remove(qe::Profile::Application().File());
     static wxAppConsole* const wxInstance = wxApp::GetInstance();
@@ -71,6 +81,8 @@ inline bool StartFrame(std::unique_ptr<TestApp>& app, CMainFrame*& frame)
 // The frame destroyed and the application ended (after the test closed its documents).
 inline void StopFrame(std::unique_ptr<TestApp>& app, CMainFrame* frame)
 {
+    std::error_code ignored;
+    std::filesystem::current_path(StartingFolder(), ignored);
     frame->Destroy();
     qetest::Pump();
     wxTheApp->SetTopWindow(nullptr);

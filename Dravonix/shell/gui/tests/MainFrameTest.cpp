@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <fstream>
 #include <regex>
@@ -22,6 +23,7 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
+#include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
@@ -37,6 +39,7 @@
 #include "QeBase/gui/ListCtrlEx.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/ResourcesDocument.h"
+#include "Dravonix/tree/core/TreeItems.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeBase/XmlHelpers.h"
@@ -61,6 +64,13 @@
 #include "QeTest/GuiTest.h"
 #include "QeTest/TempFolder.h"
 #include "os/Profile.h"
+#include "Dravonix/tree/gui/ProjectToolDialogs.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "Dravonix/tree/gui/ExportLibDialogs.h"
+#include "QeTranslator/PlcGlobalVars.h"
+#include "os/Utf8.h"
+#include "os/Library.h"
+#include "os/ClassRegistry.h"
 #include "text/core/TextCommands.h"
 #include "text/gui/EditViewWnd.h"
 
@@ -562,11 +572,17 @@ TEST_F(MainFrameTest, ProjectCommandsAskAndCloseOnRealFiles)
     EXPECT_FALSE(Enabled(ids::kSavePrj));
 
     // An extension's unsaved data: Cancel keeps the project open, nothing is saved.
-    int externalSaves = 0;
-    bool externalUnsaved = true;
-    frame->AddExternalPrjSaveFunc([&] { return externalUnsaved; }, [&] {
-        ++externalSaves;
-        externalUnsaved = false;
+    // (Its state outlives the test's body: the pair stays registered until the application goes.)
+    struct External {
+        int saves = 0;
+        bool unsaved = true;
+    };
+    auto external = std::make_shared<External>();
+    int& externalSaves = external->saves;
+    frame->AddExternalPrjSaveFunc([external] { return external->unsaved; }, [external] {
+        ++external->saves;
+        external->unsaved = false;
+        return true;
     });
     EXPECT_TRUE(Enabled(ids::kSavePrj));
     command(ids::kClosePrj);
@@ -579,7 +595,8 @@ TEST_F(MainFrameTest, ProjectCommandsAskAndCloseOnRealFiles)
     EXPECT_EQ(externalSaves, 1);
     EXPECT_FALSE(manager.IsOpen());
     EXPECT_EQ(frame->GetTitle(), "No name - Dravonix");
-    EXPECT_EQ(frame->ProjectCommands().ExternalSaveCount(), 0u);
+    // The pair stays with the manager for the next project.
+    EXPECT_EQ(app->GetExtensionMng().ExternalSaveCount(), 1u);
 
     // A modified project: No closes it unsaved; command 33042 closes as 32776.
     ASSERT_TRUE(frame->OpenProject(first.wstring()));
@@ -920,6 +937,13 @@ TEST_F(MainFrameTest, ChildFramesCarryTheLocalVariablesAndTheGlobalVariables)
     ASSERT_TRUE(frame->IsPaneOpen(ids::kPaneLocalVars));
     EXPECT_EQ(frame->GetLocalVarsView(), mainChild->GetLocalVarsView());
     EXPECT_EQ(frame->GetPaneContent(ids::kPaneLocalVars), mainChild->GetLocalVarsView());
+    // Above the editors only: the project tree beside it keeps its place and its full height.
+    wxWindow* localPane = frame->GetPane(ids::kPaneLocalVars);
+    wxWindow* projectPane = frame->GetPane(ids::kPaneProject);
+    ASSERT_TRUE(localPane && projectPane);
+    const wxRect localRect = localPane->GetScreenRect();
+    EXPECT_GE(localRect.GetLeft(), projectPane->GetScreenRect().GetRight()) << "beside the tree, not over it";
+    EXPECT_GE(localRect.GetHeight(), 150) << "eight rows of the grid";
 
     // The second POU's child takes the pane over; closing it gives it back to the first.
     wxDocument* motorDoc = frame->OpenObjectDocument(motor);
@@ -966,7 +990,11 @@ TEST_F(MainFrameTest, ChildFramesCarryTheLocalVariablesAndTheGlobalVariables)
     auto* varsChild = dynamic_cast<CPLCVarsMDIChild*>(vars->GetFirstView()->GetFrame());
     ASSERT_NE(varsChild, nullptr);
     EXPECT_EQ(varsChild->GetActiveDocument(), vars);
-    EXPECT_FALSE(frame->IsPaneOpen(ids::kPaneLocalVars));
+    // The local variables pane keeps its place and says the editor has none (the editors do not jump).
+    ASSERT_TRUE(frame->IsPaneOpen(ids::kPaneLocalVars));
+    EXPECT_EQ(frame->GetPaneContent(ids::kPaneLocalVars)->GetName(), "localVariablesNone");
+    EXPECT_EQ(frame->GetLocalVarsView(), nullptr);
+    EXPECT_EQ(localPane->GetScreenRect(), localRect);
     CPlcObject* globalVar = module->GetGlobalVars().FindEl(L"speed");
     ASSERT_NE(globalVar, nullptr);
     EXPECT_EQ(frame->OpenObjectDocument(globalVar), vars);
@@ -1289,10 +1317,16 @@ TEST_F(MainFrameTest, TaskCommandsEditTheSelectedTasksPrograms)
         frame->ProcessWindowEvent(event);
         qetest::Pump();
     };
+    // The object browser offers the programs only; the user picks Lift.
     std::vector<wxString> offered;
-    frame->m_chooseProgramHook = [&](const wxArrayString& names) {
-        offered.assign(names.begin(), names.end());
-        return std::wstring(L"Lift");
+    CDlgObjBrowser::s_modalHook = [&](CDlgObjBrowser& browser) {
+        offered.clear();
+        for (const objbrowse::Row& row : browser.Model().Rows()) {
+            offered.push_back(row.object->GetName());
+            if (row.object->GetName() == L"Lift")
+                browser.SelectedObject = row.object;
+        }
+        return browser.SelectedObject ? int(wxID_OK) : int(wxID_CANCEL);
     };
     tree->SelectItem(tree->FindItem(L"Fast"));
     ASSERT_TRUE(Enabled(33024));
@@ -1307,7 +1341,7 @@ TEST_F(MainFrameTest, TaskCommandsEditTheSelectedTasksPrograms)
     run(33025);
     EXPECT_EQ(programs(), L"BeltControl");
     EXPECT_FALSE(select(L"Lift", L"Fast"));
-    frame->m_chooseProgramHook = nullptr;
+    CDlgObjBrowser::s_modalHook = nullptr;
 }
 
 // The frame's object and debug point messages: WM_IS_PRJ_OPEN clears the buffer only with a project open,
@@ -1416,8 +1450,9 @@ TEST_F(MainFrameTest, DownloadOptionsEditTheDownloadCommands)
 }
 
 // The watch pane's list goes into the workspace status file when the project closes (with the workspace's
-// "save the watch list" setting on), as the opaque text the status keeps: a list the status read at opening and
-// the user then emptied is written empty, not as it was read.
+// "save the watch list" setting on), as the opaque text the status keeps. Off line the list read at opening waits
+// for the target's symbols: the pane, emptied meanwhile, does not empty it (the process checks show a list
+// changed on line written back).
 TEST_F(MainFrameTest, TheWatchListIsWrittenWithTheWorkspaceStatus)
 {
     TempFolder folder;
@@ -1444,7 +1479,143 @@ TEST_F(MainFrameTest, TheWatchListIsWrittenWithTheWorkspaceStatus)
     std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     EXPECT_NE(text.find("<watchlist"), std::string::npos) << text;
-    EXPECT_EQ(text.find("olditem"), std::string::npos) << text;
+    EXPECT_NE(text.find("olditem"), std::string::npos) << text;
+}
+
+// The session a project is left in comes back when it opens again: its two editors (the one worked in last in
+// front), the project tree's expanded items and the watch list kept in the status file (kept off line until
+// a connection brings the target's symbols); the tree keeps its expanded items across a rebuild; File lists the project in its recent
+// projects, and choosing it opens it again.
+TEST_F(MainFrameTest, TheSessionComesBackWhenTheProjectOpensAgain)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExample(folder.path(), "session");
+    CreateEditorTemplates(*app->GetDocManager());
+    ASSERT_TRUE(OpenAndWait(path));
+    CPrjManager& manager = *frame->GetPrjManager();
+    CPlcModule* module = manager.GetMainModule();
+    wxDocument* belt = frame->OpenObjectDocument(module->GetPrograms().FindEl(L"BeltControl"));
+    wxDocument* ramp = frame->OpenObjectDocument(module->GetFunctionBlocks().FindEl(L"Ramp"));
+    ASSERT_TRUE(belt && ramp);
+    qetest::Pump();
+    dynamic_cast<wxAuiMDIChildFrame*>(belt->GetFirstView()->GetFrame())->Activate();
+    qetest::Pump();
+    CTreeItems& items = frame->GetProjectTree()->Tree().Items();
+    const auto holding = [&](const wchar_t* child) {
+        return items.Find(items.Root(), [&](TreeItem item) {
+            for (TreeItem c : items.Children(item))
+                if (items.Text(c) == child)
+                    return true;
+            return false;
+        });
+    };
+    const TreeItem programs = holding(L"BeltControl");
+    ASSERT_NE(programs, 0u);
+    const std::wstring programsText = items.Text(programs);
+    items.SetExpanded(programs, true);
+    frame->OnPrjEvent(prj::PRJEVT_PREPROCESS_END, 0); // a rebuild of the tree keeps it
+    EXPECT_TRUE(items.IsExpanded(holding(L"BeltControl")));
+    EXPECT_TRUE(frame->CloseProject(true));
+    EXPECT_TRUE(app->GetDocManager()->GetDocumentsVector().empty());
+    // The watch list a session on line left in the status file (TheWatchListIsWrittenWithTheWorkspaceStatus).
+    const std::filesystem::path status = path.parent_path() / "conveyor.wkpx";
+    std::string text;
+    {
+        std::ifstream in(status, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(text.find("<Session>"), std::string::npos) << text;
+    const std::size_t end = text.rfind("</WorkspaceSettings>");
+    ASSERT_NE(end, std::string::npos) << text;
+    text.insert(end, "<WatchList><WatchItem name=\"CYCLES\"/></WatchList>");
+    std::ofstream(status, std::ios::binary | std::ios::trunc) << text;
+    {
+        // The project keeps its watch list in the status (Project > Options).
+        std::ifstream in(path, std::ios::binary);
+        std::string project((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string off = "autoSaveWatchList=\"false\"";
+        const std::size_t at = project.find(off);
+        ASSERT_NE(at, std::string::npos);
+        project.replace(at, off.size(), "autoSaveWatchList=\"true\"");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << project;
+    }
+
+    ASSERT_TRUE(OpenAndWait(path));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return app->GetDocManager()->GetDocumentsVector().size() >= 2; }, 10000));
+    std::vector<wxString> titles;
+    for (wxDocument* doc : app->GetDocManager()->GetDocumentsVector())
+        titles.push_back(doc->GetUserReadableName());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "BeltControl"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Ramp"), titles.end());
+    auto* active = dynamic_cast<wxDocChildFrameAnyBase*>(frame->GetActiveChild());
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->GetDocument()->GetUserReadableName(), "BeltControl") << "the editor worked in last, in front";
+    const TreeItem again = holding(L"BeltControl");
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(items.Text(again), programsText);
+    EXPECT_TRUE(items.IsExpanded(again));
+    // Off line the watch list waits for the target's symbols (they come with the connection) and is kept: a
+    // list loaded without them came back empty and was saved empty.
+    EXPECT_TRUE(manager.GetWorkspace().Get_AutoSaveWatchList());
+
+    // File > recent projects: the project is the first entry, the number its letter.
+    wxMenu* file = nullptr;
+    wxMenuItem* first = frame->GetMenuBar()->FindItem(57616, &file);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->GetItemLabel().StartsWith("&1 conveyor.plcprj")) << first->GetItemLabel();
+    EXPECT_TRUE(frame->CloseProject(true));
+    {
+        std::ifstream in(status, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(text.find("CYCLES"), std::string::npos) << "the watch list is kept off line\n" << text;
+    wxCommandEvent recent(wxEVT_MENU, 57616);
+    frame->ProcessWindowEvent(recent);
+    EXPECT_TRUE(qetest::PumpUntil([&] { return manager.IsOpen() && manager.IsPreProcessed(); }, 30000));
+}
+
+// At 800x600, with the panes of a first day open (project, output, operators and blocks, library tree, watch, a
+// POU's local variables and the run-time status), no two panes overlap, none covers the editors, and the
+// editors keep the largest area to work in.
+TEST_F(MainFrameTest, AtEightHundredBySixHundredNoPaneOverlaps)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExample(folder.path(), "small");
+    CreateEditorTemplates(*app->GetDocManager());
+    ASSERT_TRUE(OpenAndWait(path));
+    ASSERT_NE(frame->OpenObjectDocument(frame->GetPrjManager()->GetMainModule()->GetPrograms().FindEl(L"BeltControl")),
+              nullptr);
+    qetest::Pump();
+    frame->ShowPane(ids::kPaneRuntimeStatus, false);
+    frame->ShowPane(ids::kPaneWatch, false);
+    frame->SetSize(800, 600);
+    qetest::Pump();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return frame->GetSize() == wxSize(800, 600); }, 3000));
+    // The frame's idle time gives the editors their room back.
+    ASSERT_TRUE(qetest::PumpUntil([&] { return frame->GetNotebook()->GetSize().y >= 150; }, 5000));
+    std::vector<std::pair<std::string, wxRect>> shown;
+    for (int id : {ids::kPaneProject, ids::kPaneOutput, ids::kPaneOperatorsBlocks, ids::kPaneLibraryTree,
+                   ids::kPaneWatch, ids::kPaneLocalVars, ids::kPaneRuntimeStatus}) {
+        wxWindow* pane = frame->GetPane(id);
+        if (pane && frame->IsPaneOpen(id) && pane->IsShownOnScreen())
+            shown.emplace_back("pane " + std::to_string(id), pane->GetScreenRect());
+    }
+    EXPECT_GE(shown.size(), 6u);
+    wxAuiNotebook* editors = frame->GetNotebook();
+    ASSERT_NE(editors, nullptr);
+    const wxRect editorRect = editors->GetScreenRect();
+    shown.emplace_back("editors", editorRect);
+    const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(client.Contains(shown[i].second)) << shown[i].first << " leaves the frame";
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i].second.Intersects(shown[j].second))
+                << shown[i].first << " and " << shown[j].first << " overlap";
+    }
+    // The editors keep the largest share: two fifths of the frame each way (the run-time status,
+    // alone in its row, joins the row of the output).
+    EXPECT_GE(editorRect.width, client.width * 2 / 5);
+    EXPECT_GE(editorRect.height, client.height * 2 / 5 - 10);
 }
 
 // Every menu of the menu bar gives each of its items one mnemonic of its own (no item without one, no letter
@@ -1564,4 +1735,216 @@ TEST_F(MainFrameTest, GoToSymbolFollowsWhatTheFocusedWindowOffers)
     offering->Destroy();
     silent->Destroy();
     qetest::Pump();
+}
+
+// The automation server beside the main frame, wired as the application wires it: the extension functions and
+// the class's members get the frame's answers. A group whose declaration text has errors is reported invalid;
+// the reload of a group's documents marks the open one modified, which the modified query then sees.
+TEST_F(MainFrameTest, AutomationGetsTheFramesAnswers)
+{
+    TempFolder folder;
+    CreateEditorTemplates(*app->GetDocManager());
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "automation")));
+    CPlcVarGroup* counters = frame->GetPrjManager()->GetMainModule()->GetGlobalVars().GetGroup(L"Counters");
+    ASSERT_NE(counters, nullptr);
+    CPrsDefFile catalogue;
+    CAutomationServer server;
+    CAutomationServer::Hooks hooks;
+    hooks.frameManager = [this] { return frame->GetPrjManager(); };
+    AddFrameAutomationHooks(hooks, [this] { return frame; });
+    ASSERT_TRUE(server.Start(false, catalogue, folder.path().wstring(), std::move(hooks), [] {}));
+    auto call = [](const wchar_t* name, std::vector<qe::Variant> args) {
+        qe::Variant result;
+        EXPECT_TRUE(qe::ExportTable::Program().Call(name, args, result)) << qe::Utf8FromWide(name);
+        return result;
+    };
+    call(L"SetGroupParameterSupported", {qe::Variant(std::int32_t(1))});
+    EXPECT_TRUE(call(L"IsGlobalVarsIECDeclarationValid", {qe::Variant(L"Counters")}).GetBool());
+    counters->GetIECDeclaration().SetIECDeclarationValid(false);
+    EXPECT_FALSE(call(L"IsGlobalVarsIECDeclarationValid", {qe::Variant(L"Counters")}).GetBool());
+    EXPECT_TRUE(call(L"IsGlobalVarsIECDeclarationValid", {qe::Variant(L"Belt")}).GetBool());
+    counters->GetIECDeclaration().SetIECDeclarationValid(true);
+
+    ASSERT_TRUE(frame->OpenObjectDocument(counters));
+    qetest::Pump();
+    EXPECT_FALSE(call(L"IsGlobalVarsModified", {qe::Variant(L"Counters")}).GetBool());
+    EXPECT_TRUE(call(L"ReloadGlobalVars", {qe::Variant(L"Counters")}).GetBool());
+    EXPECT_TRUE(call(L"IsGlobalVarsModified", {qe::Variant(L"Counters")}).GetBool());
+    call(L"SetGroupParameterSupported", {qe::Variant(std::int32_t(0))});
+
+    // The class's members that need the frame: the reload of the global variables answers true with it; a
+    // target the catalogue does not know is refused by the frame's change.
+    qe::RefPtr<qe::IDispatch> command = qe::ClassRegistry::Process().CreateObject(L"QePlc.QeCommand");
+    ASSERT_TRUE(command);
+    auto member = [&](const wchar_t* name, std::vector<qe::Variant> args) {
+        std::wstring text = name;
+        qe::DISPID id = qe::DISPID_UNKNOWN;
+        qe::Variant result;
+        EXPECT_EQ(command->GetIDsOfNames({&text, 1}, &id), qe::S_OK);
+        command->Invoke(id, qe::DISPATCH_METHOD, args, &result, nullptr);
+        return result;
+    };
+    EXPECT_TRUE(member(L"RefreshGlobalVariables", {}).GetBool());
+    EXPECT_FALSE(member(L"ChangeTarget", {qe::Variant(L"NoSuchTarget")}).GetBool());
+    EXPECT_TRUE(frame->GetPrjManager()->IsOpen()) << "a refused change leaves the project open";
+    command.Reset();
+    server.Stop();
+}
+
+// The library export commands on a copy of the example that keeps Clamp and Ramp in the folder "Drives":
+// Export objects refuses a group whose declaration text has errors (string 1948 with its name) and is greyed
+// in a read-only project; Export folder to library writes the folder's objects through the export dialog, and
+// Generate libraries writes the marked folder's library into "AutoGeneratedLibraries".
+TEST_F(MainFrameTest, LibraryExportCommandsCheckAndWrite)
+{
+    constexpr int kExportObjects = 32816, kExportFolder = 33082, kGenerate = 33372;
+    TempFolder folder;
+    const std::filesystem::path path = CopyExample(folder.path(), "libexport");
+    {
+        std::string text = folder.Read("libexport/conveyor.plcprj");
+        auto replace = [&](const std::string& from, const std::string& to) {
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        };
+        replace("useCustomWorkspace=\"false\"", "useCustomWorkspace=\"true\"");
+        replace("<aux></aux>", "<aux></aux><workspace><root nextID=\"4\"><folder name=\"Drives\" id=\"1\" "
+                               "libGeneration=\"true\"><Pou name=\"Clamp\" id=\"2\"></Pou><Pou name=\"Ramp\" id=\"3\">"
+                               "</Pou></folder></root></workspace>");
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ASSERT_TRUE(OpenAndWait(path));
+    CPrjManager& manager = *frame->GetPrjManager();
+    CWorkspaceObj* tree = frame->GetProjectTree();
+    ASSERT_NE(tree, nullptr);
+    tree->SetFocus();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return frame->IsProjectPaneSelected(); }));
+    std::vector<std::wstring> boxes;
+    frame->SetBoxHook([&](const std::wstring& text, unsigned type) {
+        boxes.push_back(text);
+        return (type & 0x0F) == 0x4 ? int(kIdYes) : int(kIdOk); // Yes to a Yes/No question
+    });
+    int dialogs = 0;
+    const std::wstring library = (folder.path() / "Drives.plclib").wstring();
+    CDlgExportObj::s_modalHook = [&](CDlgExportObj& dialog) {
+        ++dialogs;
+        dialog.PathBox()->ChangeValue(library);
+        dialog.Confirm();
+        return int(wxID_OK);
+    };
+    auto run = [&](int command) {
+        wxCommandEvent event(wxEVT_MENU, command);
+        frame->ProcessWindowEvent(event);
+        qetest::Pump();
+    };
+
+    CPlcVarGroup* counters = manager.GetMainModule()->GetGlobalVars().GetGroup(L"Counters");
+    ASSERT_NE(counters, nullptr);
+    counters->GetIECDeclaration().SetIECDeclarationValid(false);
+    tree->SelectItem(tree->FindItem(L"Counters"));
+    qetest::Pump();
+    ASSERT_TRUE(Enabled(kExportObjects));
+    run(kExportObjects);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(L"Counters has an invalid IEC declaration."), std::wstring::npos) << boxes[0];
+    EXPECT_EQ(dialogs, 0) << "refused before the dialog";
+    counters->GetIECDeclaration().SetIECDeclarationValid(true);
+    manager.GetWorkspace().SetReadOnly(true);
+    EXPECT_FALSE(Enabled(kExportObjects));
+    EXPECT_FALSE(Enabled(kExportFolder));
+    manager.GetWorkspace().SetReadOnly(false);
+
+    tree->UnselectAll(); // the folder tree keeps several items selected
+    tree->SelectItem(tree->FindItem(L"Drives"));
+    qetest::Pump();
+    ASSERT_TRUE(Enabled(kExportFolder));
+    boxes.clear();
+    run(kExportFolder);
+    EXPECT_EQ(dialogs, 1) << (boxes.empty() ? std::wstring(L"no box") : boxes.front());
+    CWorkspaceFileSystem reader;
+    CPlcErrors errors;
+    std::wstring text;
+    std::unique_ptr<CPlcModule> written(reader.LoadLibraryObj(library, text, &errors));
+    ASSERT_TRUE(written) << "the folder's library reads back";
+    EXPECT_TRUE(written->GetFunctions().FindEl(L"Clamp"));
+    EXPECT_TRUE(written->GetFunctionBlocks().FindEl(L"Ramp"));
+    EXPECT_FALSE(written->GetPrograms().FindEl(L"BeltControl"));
+
+    // Generate libraries from the root: the marked folder becomes AutoGeneratedLibraries/Drives.plclib.
+    tree->UnselectAll();
+    tree->SelectItem(tree->GetRootItem());
+    qetest::Pump();
+    ASSERT_TRUE(Enabled(kGenerate));
+    EXPECT_FALSE(Enabled(kExportFolder)) << "the root is neither an object nor a folder";
+    boxes.clear();
+    run(kGenerate);
+    const std::filesystem::path generated = folder.path() / "libexport" / "AutoGeneratedLibraries" / "Drives.plclib";
+    EXPECT_TRUE(std::filesystem::exists(generated));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find(L"Generated 1 libraries in"), std::wstring::npos) << boxes.back();
+    frame->SetBoxHook(nullptr);
+    CDlgExportObj::s_modalHook = nullptr;
+}
+
+// File > Options: the sheet "Program options" gets the profile's "LangLib" and writes it back on OK; the library
+// folders of the profile reach the project manager and the open project counts as changed. Cancel changes none.
+TEST_F(MainFrameTest, ProgramOptionsWriteTheLanguageLibraryAndTheLibraryPath)
+{
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "options")));
+    CPrjManager& manager = *frame->GetPrjManager();
+    qe::Profile& profile = qe::Profile::Application();
+    profile.WriteString(L"Settings", L"LangLib", L"/opt/lang/it.lib");
+    const std::wstring libraries = folder.path().wstring();
+    profile.WriteInt(L"Settings\\Library", L"LibNum", 1);
+    profile.WriteString(L"Settings\\Library", L"Lib0", libraries);
+    ASSERT_FALSE(frame->IsPrjModified());
+    auto has = [&] {
+        const auto& folders = manager.GetLibFolders();
+        return std::find(folders.begin(), folders.end(), libraries) != folders.end();
+    };
+    std::wstring caption, offered;
+    frame->m_programOptionsHook = [&](CPSOption& sheet) {
+        caption = sheet.GetTitle().ToStdWstring();
+        offered = sheet.LibraryLanguagePath();
+        return int(wxID_CANCEL);
+    };
+    wxCommandEvent options(wxEVT_MENU, ids::kOptions);
+    frame->ProcessWindowEvent(options);
+    EXPECT_EQ(caption, L"Program options");
+    EXPECT_EQ(offered, L"/opt/lang/it.lib");
+    EXPECT_FALSE(has()) << "Cancel leaves the library path";
+    EXPECT_FALSE(frame->IsPrjModified());
+
+    // OK writes the sheet's path back (an absent key is written empty).
+    profile.DeleteKey(L"Settings", L"LangLib");
+    frame->m_programOptionsHook = [&](CPSOption&) { return int(wxID_OK); };
+    frame->ProcessWindowEvent(options);
+    EXPECT_TRUE(has()) << "OK reads the library folders again";
+    EXPECT_TRUE(frame->IsPrjModified());
+    EXPECT_TRUE(profile.HasKey(L"Settings", L"LangLib"));
+    EXPECT_EQ(profile.GetString(L"Settings", L"LangLib", L"none"), L"");
+    frame->m_programOptionsHook = nullptr;
+    manager.SetModifiedFlag(false);
+}
+
+// Edit > Find in project opens its modeless dialog; closing the project closes it too.
+TEST_F(MainFrameTest, ClosingTheProjectClosesFindInProject)
+{
+    constexpr int kFindInPrj = 32811;
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "find")));
+    auto findDialog = [] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (dynamic_cast<CDlgFindInPrj*>(window) && window->IsShown())
+                return true;
+        return false;
+    };
+    wxCommandEvent find(wxEVT_MENU, kFindInPrj);
+    frame->ProcessWindowEvent(find);
+    ASSERT_TRUE(qetest::PumpUntil(findDialog));
+    app->answer = kIdNo;
+    wxCommandEvent close(wxEVT_MENU, ids::kClosePrj);
+    frame->ProcessWindowEvent(close);
+    EXPECT_TRUE(qetest::PumpUntil([&] { return !frame->GetPrjManager()->IsOpen() && !findDialog(); }));
 }

@@ -59,7 +59,8 @@ TEST(TextBufferFiles, EveryLineEndStyleRoundTripsByteForByte)
         {"CR LF", "ab\r\ncd\r\n", 0, {L"ab", L"cd", L""}},
         {"LF", "ab\ncd\n", 2, {L"ab", L"cd", L""}},
         {"LF CR", "a\n\rb", 1, {L"a", L"b"}},
-        {"CR only is one line", "ab\rcd\r", 0, {L"ab\rcd\r"}},
+        {"CR", "ab\rcd\r", 3, {L"ab", L"cd", L""}},
+        {"CR without a final one", "a := 1;\rb := 2;", 3, {L"a := 1;", L"b := 2;"}},
         {"empty file", "", 0, {L""}},
         {"no final separator", "x\r\ny", 0, {L"x", L"y"}},
         {"lone LF in a CR LF file stays", "a\r\nb\nc\r\n", 0, {L"a", L"b\nc", L""}},
@@ -189,26 +190,36 @@ TEST(TextBufferFiles, MissingFileAndUnwritableFolderFailWithoutHarm)
     EXPECT_FALSE(buffer.SaveToFile(folder.path() / "no" / "such" / "folder.txt"));
 }
 
-TEST(TextBufferStrings, LoadFromStringSplitsAtLfAndGetAllTextGivesItBack)
+TEST(TextBufferStrings, LoadFromStringSplitsAtTheTextsOwnLineEndsAndGetAllTextGivesItBack)
 {
     struct Case {
         std::wstring in;
+        int style;
         std::vector<std::wstring> lines;
         std::wstring back;
     };
     const std::vector<Case> cases = {
-        {L"abc\r\n", {L"abc\r", L""}, L"abc\r\n"},
-        {L"abc", {L"abc"}, L"abc\n"},
-        {L"", {L""}, L""},
-        {L"a\nb\n", {L"a", L"b", L""}, L"a\nb\n"},
+        {L"abc\r\n", 0, {L"abc", L""}, L"abc\r\n"},
+        {L"a := 1;\r\nb := 2;\r\n", 0, {L"a := 1;", L"b := 2;", L""}, L"a := 1;\r\nb := 2;\r\n"},
+        {L"a\rb\r", 3, {L"a", L"b", L""}, L"a\rb\r"},
+        {L"a\n\rb", 1, {L"a", L"b"}, L"a\n\rb\n\r"},
+        {L"abc", 2, {L"abc"}, L"abc\n"},
+        {L"", 2, {L""}, L""},
+        {L"a\nb\n", 2, {L"a", L"b", L""}, L"a\nb\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in));
         CCrystalTextBuffer buffer;
         buffer.LoadFromString(c.in);
-        EXPECT_EQ(buffer.GetCRLFMode(), 2);
+        EXPECT_EQ(buffer.GetCRLFMode(), c.style);
         EXPECT_EQ(Lines(buffer), c.lines);
         EXPECT_EQ(buffer.GetAllText(), c.back);
     }
+    // The status bar names the line ends as they are (an LF text showed "MAC").
+    EXPECT_EQ(std::wstring(CCrystalTextBuffer::StyleName(0)), L"DOS");
+    EXPECT_EQ(std::wstring(CCrystalTextBuffer::StyleName(1)), L"LF CR");
+    EXPECT_EQ(std::wstring(CCrystalTextBuffer::StyleName(2)), L"UNIX");
+    EXPECT_EQ(std::wstring(CCrystalTextBuffer::StyleName(3)), L"MAC");
     CCrystalTextBuffer buffer;
     buffer.LoadFromString(L"a\nb\n");
     EXPECT_EQ(buffer.GetAllText(0), L"a\r\nb\r\n");

@@ -1,5 +1,6 @@
 // Painting headless on the recording context: tab expansion, the colour table, line attributes, margin
-// icons, and the cookie cache that colours a comment from far above without painting the lines between.
+// icons, the cookie cache that colours a comment from far above without painting the lines between, and what a
+// keystroke and a partial paint paint again.
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -134,4 +135,71 @@ TEST(Painting, MarginHoldsTheFourDigitLineNumberAtEverySize)
         EXPECT_GE(f.view.GetMarginWidth() - 20 - 2, digits) << height;
         EXPECT_GE(f.view.GetMarginWidth(), int(f.view.GetCharWidth() * 7.5)) << height;
     }
+}
+
+namespace {
+// A view of 20 lines over the sample language, painted once, that records what it invalidates.
+class CInvalidationView : public CPaintCountingView {
+public:
+    void InvalidateRect(const qe::CRect& rect) override { invalidated.push_back(rect); }
+    std::vector<qe::CRect> invalidated;
+};
+} // namespace
+
+// A keystroke that leaves the language's state at the end of its line as it was repaints that row alone and
+// keeps the colours below; one that opens or closes a comment repaints every row below it. The window is painted
+// after every keystroke; the rows the last one invalidated are checked.
+TEST(Painting, AKeystrokeRepaintsItsRowUnlessItChangesTheLinesBelow)
+{
+    struct Case {
+        const char* name;
+        std::wstring typed;
+        int lastRow; // -1: to the bottom of the window
+        unsigned cookieBelow;
+    };
+    for (const Case& c : {Case{"a letter", L"x", 5, 0u}, Case{"a comment's opening", L"(*", -1, 1u},
+                          Case{"a comment's end", L"(* c *)", -1, 0u}, Case{"after a closed comment", L"(* c *) y", 5, 0u}}) {
+        std::wstring text;
+        for (int i = 0; i < 20; ++i)
+            text += L"IF a THEN " + std::to_wstring(i) + L"\n";
+        CCrystalTextBuffer buffer;
+        buffer.LoadFromString(text);
+        CInvalidationView view;
+        view.AttachBuffer(&buffer);
+        view.SetLanguage(std::make_unique<CSampleLanguage>());
+        const int h = view.GetLineHeight();
+        view.size = qe::CSize(800, 20 * h);
+        qe::CRecordingDC dc;
+        view.OnDraw(dc);
+        view.Place(2, 5);
+        for (wchar_t ch : c.typed) {
+            view.invalidated.clear();
+            view.OnChar(ch);
+            view.OnDraw(dc);
+        }
+        int top = 20 * h, bottom = 0;
+        for (const qe::CRect& r : view.invalidated)
+            if (r.Width() > 2 * view.GetCharWidth()) { // rows, not the caret's strips
+                top = std::min(top, int(r.top));
+                bottom = std::max(bottom, int(r.bottom));
+            }
+        EXPECT_EQ(top, 5 * h) << c.name;
+        EXPECT_EQ(bottom, c.lastRow < 0 ? 20 * h : (c.lastRow + 1) * h) << c.name;
+        EXPECT_EQ(view.GetLineCookie(12) & 1u, c.cookieBelow) << c.name;
+    }
+}
+
+// A paint of part of the window paints the rows that part touches, and no others.
+TEST(Painting, APartialPaintPaintsTheRowsItTouches)
+{
+    CCrystalTextBuffer buffer;
+    buffer.LoadFromString(L"a\nb\nc\nd\ne\nf\n");
+    CPaintCountingView counting;
+    counting.AttachBuffer(&buffer);
+    const int h = counting.GetLineHeight();
+    qe::CRecordingDC dc;
+    counting.OnDraw(dc, qe::CRect(0, 2 * h + 1, 30, 4 * h - 1));
+    EXPECT_EQ(counting.painted, (std::vector<int>{2, 3}));
+    EXPECT_TRUE(HasRecord(dc, "\"c\""));
+    EXPECT_FALSE(HasRecord(dc, "\"e\""));
 }

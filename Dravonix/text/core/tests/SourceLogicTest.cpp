@@ -93,12 +93,21 @@ TEST(SourceLogic, ExpressionAtEachPartOfAPath)
     EXPECT_EQ(expression, L"arr[a.b[2]].c");
 }
 
-TEST(SourceLogic, JoinedLinesGiveTheBodyBack)
+TEST(SourceLogic, JoinedLinesGiveTheBodyBackWithLfLineEnds)
 {
-    for (const std::wstring body : {L"", L"a", L"a\nb", L"a\nb\n", L"x := 1;\r\ny := 2;\r\n", L"\n\n"}) {
+    for (const std::wstring body : {L"", L"a", L"a\nb", L"a\nb\n", L"\n\n"}) {
         CCrystalTextBuffer buffer;
         buffer.LoadFromString(body);
         EXPECT_EQ(JoinSourceLines(buffer), body);
+    }
+    // A body written with CR LF or CR ends keeps no CR in its lines: saved with LF ends, saved again the same.
+    for (const std::wstring body : {L"x := 1;\r\ny := 2;\r\n", L"x := 1;\ry := 2;\r"}) {
+        CCrystalTextBuffer buffer;
+        buffer.LoadFromString(body);
+        const std::wstring saved = JoinSourceLines(buffer);
+        EXPECT_EQ(saved, L"x := 1;\ny := 2;\n");
+        buffer.LoadFromString(saved);
+        EXPECT_EQ(JoinSourceLines(buffer), saved);
     }
 }
 

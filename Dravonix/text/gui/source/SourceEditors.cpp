@@ -37,6 +37,7 @@
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/tree/gui/ProjectToolDialogs.h"
+#include "QeAssist/HelpMng.h"
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/gui/FrameworkApp.h"
@@ -792,8 +793,14 @@ void CSourceEditWnd::OnWheel(wxMouseEvent& event)
 
 wxString CSourceEditWnd::GetHelpTextAtPoint(const wxPoint&, wxHelpEvent::Origin) const
 {
+    // F1: the keyword at the caret when the manual has a topic of it, else the editor's own topic (an
+    // identifier of the project would open the manual's start, which answers nothing).
     auto& self = const_cast<CSourceEditWnd&>(*this);
-    return wxString(self.SelectionOrCaretWord());
+    const std::wstring word = self.SelectionOrCaretWord();
+    const auto* app = qe::shell::CQeFrameworkApp::Get();
+    if (const CHelpMng* help = app ? app->GetHelp() : nullptr; help && help->HasTopic(word))
+        return wxString(word);
+    return GetName() == "stView" ? "STEditor" : "ILEditor";
 }
 
 std::wstring CSourceEditWnd::TrimmedSelection()
@@ -879,7 +886,7 @@ bool CSourceEditWnd::IsHiddenFromLive() const
 {
     // The editors are tabs of the frame: only the one shown gives live values.
     for (wxWindow* window = GetParent(); window; window = window->GetParent())
-        if (auto* child = wxDynamicCast(window, wxAuiMDIChildFrame)) {
+        if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(window)) {
             wxAuiMDIParentFrame* parent = child->GetMDIParentFrame();
             return child->IsIconized() || (parent && parent->GetActiveChild() != child);
         }

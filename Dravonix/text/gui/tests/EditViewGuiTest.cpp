@@ -387,6 +387,40 @@ TEST_F(HostFrame, PaintingProbes)
     EXPECT_EQ(CountNear(unfocused, qe::CRect(m, 0, m + 13 * w, h), selection, 2), 0);
 }
 
+// A keystroke repaints its row alone, and a paint draws only the rows it must: typing on several lines (a comment
+// opened and closed on each, so that the rows below are repainted twice) leaves the window as a full paint draws it.
+TEST_F(HostFrame, RowsPaintedAloneLeaveTheWindowAsAFullPaintDrawsIt)
+{
+    std::wstring text;
+    for (int i = 1; i <= 40; ++i)
+        text += L"IF a THEN " + std::to_wstring(i) + L"\n";
+    Build(text, true);
+    view->SetFocus();
+    Settle();
+    for (int line : {3, 7, 12}) {
+        view->View().SetCursorPos(CTextPosition(4, line));
+        for (wchar_t c : std::wstring(L"x (* y *) z")) {
+            view->View().OnChar(c);
+            view->Update();
+        }
+        Settle();
+    }
+    const qe::PixelImage typed = qetest::Screenshot(view);
+    view->Refresh();
+    Settle();
+    const qe::PixelImage full = qetest::Screenshot(view);
+    Keep(full, "edit-view-typed");
+    ASSERT_FALSE(full.pixels.empty());
+    ASSERT_EQ(typed.width, full.width);
+    ASSERT_EQ(typed.height, full.height);
+    // The toolkit's overlay scroll bar fades in and out at the right edge: the text area left of it is compared.
+    int differing = 0;
+    for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width - 60; ++x)
+            differing += typed.At(x, y) != full.At(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(HostFrame, TwoPanesOfOneRowScrollTogether)
 {
     std::wstring text;

@@ -94,7 +94,8 @@ TEST(ILPrint, TheRulesKeepClearOfTheTextAboveAndBelow)
     ASSERT_FALSE(textTops.empty());
     // The rules among the listing's lines (the page frame draws lines of the same width above and below it).
     const auto [first, last] = std::minmax_element(textTops.begin(), textTops.end());
-    rules.erase(std::remove_if(rules.begin(), rules.end(), [&](int y) { return y <= *first || y >= *last; }),
+    const int top = *first, bottom = *last;
+    rules.erase(std::remove_if(rules.begin(), rules.end(), [&](int y) { return y <= top || y >= bottom; }),
                 rules.end());
     ASSERT_EQ(rules.size(), 2u) << "the description's rule and the declarations'";
     const int clearance = printer.LineHeight() / 3;

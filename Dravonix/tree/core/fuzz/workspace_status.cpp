@@ -22,7 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     names.methods = {L"M"};
     const std::wstring out = qe::WideFromPath(qefuzz::ScratchFolder::Path() / "out.wkpx");
     QEFUZZ_CHECK(status.Save(out, names, true), "a save into the scratch folder failed");
+    QEFUZZ_CHECK(status.m_session.editors.size() <= CSession::kMaxEditors &&
+                     status.m_session.expanded.size() <= CSession::kMaxExpanded,
+                 "a session past its limits");
     CWorkspaceStatus again;
+    again.Load(out);
+    QEFUZZ_CHECK(again.m_session.editors == status.m_session.editors &&
+                     again.m_session.expanded == status.m_session.expanded,
+                 "the session changed on its way");
     const CPouStatus* before = status.GetPouStatus(L"Main");
     if (before && before->changed && !before->isGroup) {
         QEFUZZ_CHECK(again.Load(out) != CWorkspaceStatus::NotRead, "a written file with a record does not read");

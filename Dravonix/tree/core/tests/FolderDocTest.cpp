@@ -1,6 +1,7 @@
 #include "Dravonix/tree/core/FolderDoc.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -209,6 +210,41 @@ TEST_F(FolderDocFixture, LibraryDocumentsOutAndIn)
     pugi::xml_document none;
     none.load_string("<libWorkspace/>");
     EXPECT_FALSE(folders.ImportFolder(none));
+}
+
+// The reader accepts an element repeating an attribute. What the folder tree writes, removes or exports
+// then handles every copy of it: none stays behind with its old value.
+TEST(FolderDoc, RepeatedAttributesAreHandledWhole)
+{
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(R"(<libWorkspace><root nextID="9"><folder name="A" id="1" ROPassword="s">)"
+                                     R"(<Pou name="P" id="2" id="3" ROPassword="s" ROPassword="s"/></folder>)"
+                                     R"(</root></libWorkspace>)"));
+    CFolderDocument folders(document);
+    folders.ReadCounter();
+    auto count = [](pugi::xml_node node, const char* name) {
+        int n = 0;
+        for (pugi::xml_attribute a : node.attributes())
+            n += std::strcmp(a.name(), name) == 0;
+        return n;
+    };
+    std::unique_ptr<pugi::xml_document> library = folders.ExtractFolderLibraryXml(1, L"Lib");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(count(library->document_element().child("folder").child("Pou"), "id"), 0) << "no id left to export";
+
+    ASSERT_TRUE(folders.ImportFolder(*library));
+    pugi::xml_node imported = document.select_node("//folder[@name='Lib']").node();
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(count(imported, "id"), 1);
+    EXPECT_EQ(count(imported.child("Pou"), "id"), 1);
+
+    pugi::xml_node original = document.select_node("//folder[@name='A']").node();
+    FolderProperties properties = ReadFolderProperties(original);
+    properties.readOnly = false;
+    WriteFolderProperties(original, properties);
+    EXPECT_EQ(count(original, "ROPassword"), 0);
+    EXPECT_EQ(count(original.child("Pou"), "ROPassword"), 0) << "both copies of the stamp go";
+    EXPECT_EQ(count(original.child("Pou"), "id"), 2) << "what nothing wrote stays as read";
 }
 
 TEST(FolderDoc, SortOrderTable)

@@ -518,6 +518,8 @@ public:
         return true;
     }
     bool IsCaseSensitive() override { return caseSensitive; }
+    bool IsGenerated() override { return generated; }
+    bool generated = true;
 };
 
 REF_TO_VIEW Ref(const wchar_t* object, const wchar_t* op, int number, std::uint32_t kind = PLCOBJ_PROGRAM)
@@ -590,6 +592,45 @@ TEST(CrossRef, SymbolsContextsRowsAndRequests)
     EXPECT_EQ(source.queries.back(), L"SPEED@Main");
     EXPECT_EQ(CCrossRefModel::ContextKey(L"Global"), L"$$CrossReferenceGlobal");
     EXPECT_EQ(CCrossRefModel::ContextKey(L"global"), L"global");
+}
+
+// What a first day meets: a project whose builds write no cross reference says so in the empty pane; the
+// compiler's "$$" names are not offered; rows read as the editor's lines; a typed name is looked up.
+TEST(CrossRef, HintsRowsAsEditorLinesAndTypedNames)
+{
+    ScriptedSource source;
+    source.caseSensitive = false;
+    source.generated = false;
+    CCrossRefModel model;
+    EXPECT_NE(model.EmptyHint(false).find(L"Open a project"), std::wstring::npos);
+    model.SetSource(&source);
+    model.FillSymbolList(false);
+    EXPECT_NE(model.EmptyHint(true).find(L"\"Generate cross-reference\""), std::wstring::npos);
+    source.generated = true;
+    EXPECT_NE(model.EmptyHint(true).find(L"build the project"), std::wstring::npos);
+
+    source.symbols = {{L"$$TMP1", true}, {L"BELTAXIS", true}, {L"$$CrossReferenceGlobal", true}};
+    source.contexts[L"BELTAXIS"] = {{L"BELTCONTROL", true}};
+    // The file counts a body's lines from 0: its row 17 is the editor's line 18.
+    source.references[{L"BELTAXIS", L"BELTCONTROL"}] = {Ref(L"BELTCONTROL", L"WR", 17), Ref(L"BELTCONTROL", L"RD", 0),
+                                                        Ref(CCrossReferenceQuery::kGlobalContext, L"DECL", -1)};
+    model.FillSymbolList(false);
+    EXPECT_EQ(model.Symbols(), std::vector<std::wstring>{L"BELTAXIS"});
+    EXPECT_NE(model.EmptyHint(true).find(L"Type or choose a name"), std::wstring::npos);
+
+    EXPECT_FALSE(model.FindTyped(L"nothing"));
+    EXPECT_EQ(model.EmptyHint(true), L"The cross reference has no symbol named nothing.");
+    ASSERT_TRUE(model.FindTyped(L" beltAxis ")) << "trimmed, without case in a project without case";
+    ASSERT_EQ(model.Rows().size(), 3u);
+    EXPECT_EQ(model.Rows()[0].reference, L"Row: 1");
+    EXPECT_EQ(model.Rows()[1].reference, L"Row: 18");
+    EXPECT_EQ(model.Rows()[1].access, L"WR");
+    // The global declaration's location is the context's name, not the compiler's.
+    EXPECT_EQ(model.Rows()[2].location, L"Global");
+    EXPECT_EQ(model.Rows()[2].access, L"DECL");
+    EXPECT_EQ(model.EmptyHint(true), L"");
+    source.caseSensitive = true;
+    EXPECT_FALSE(model.FindTyped(L"beltAxis")) << "a case-sensitive project takes the name as written";
 }
 
 TEST(CrossRef, OptionsPageKeepsForeignBits)

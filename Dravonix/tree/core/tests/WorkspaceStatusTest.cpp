@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "Dravonix/tree/core/TreeItems.h"
 #include "os/Utf8.h"
 
 namespace {
@@ -244,4 +245,65 @@ TEST_F(StatusFile, WithoutVariableEditorsTheOlderTextFileIsRead)
     partial.LoadLegacy(Path("p.wkp"));
     EXPECT_NE(partial.GetPouStatus(L"A"), nullptr);
     EXPECT_EQ(status.LoadLegacy(Path("missing.wkp")), CWorkspaceStatus::NotRead);
+}
+
+// The session: the editors in their order with the active one, and the expanded tree items, written into the
+// .wkpx beside what the file held before and read back; a file without them (an older one) reads an empty
+// session; malformed entries are skipped.
+TEST_F(StatusFile, TheSessionGoesWithTheStatusAndComesBack)
+{
+    CTreeItems items;
+    const TreeItem root = items.Append(0, L"conveyor", 0, 0);
+    const TreeItem programs = items.Append(root, L"Programs", 0, 0);
+    items.Append(programs, L"BeltControl", 0, 0);
+    const TreeItem types = items.Append(root, L"Data types", 0, 0);
+    const TreeItem axis = items.Append(types, L"Axis", 0, 0);
+    items.Append(axis, L"speed", 0, 0);
+    items.Append(root, L"Tasks", 0, 0);
+    for (TreeItem item : {root, programs, axis})
+        items.SetExpanded(item, true); // Axis expanded under a collapsed parent: not shown, not kept
+    const auto paths = CWorkspaceStatus::ExpandedPaths(items);
+    EXPECT_EQ(paths, (std::vector<std::vector<std::wstring>>{{L"conveyor"}, {L"conveyor", L"Programs"}}));
+
+    CWorkspaceStatus status;
+    status.AddPouStatus(L"Main")->changed = true;
+    status.m_session.editors = {{CSessionEditor::Kind::Object, L"BeltControl", 8},
+                                {CSessionEditor::Kind::GlobalVariables, L"", 0},
+                                {CSessionEditor::Kind::File, L"/home/me/notes & todo.txt", 0}};
+    status.m_session.active = 0;
+    status.m_session.expanded = paths;
+    ASSERT_TRUE(status.Save(Path("p.wkpx"), Names(), false));
+    EXPECT_EQ(Lint("p.wkpx"), 0);
+    EXPECT_EQ(XPath("p.wkpx", "string(/WorkspaceSettings/Session/Editor[@active=\"true\"]/@name)"), "BeltControl");
+    EXPECT_EQ(XPath("p.wkpx", "count(/WorkspaceSettings/Session/ProjectTree//Item)"), "2");
+
+    CWorkspaceStatus again;
+    EXPECT_EQ(again.Load(Path("p.wkpx")), CWorkspaceStatus::Read) << "the variable editors read as before";
+    EXPECT_EQ(again.m_session.editors, status.m_session.editors);
+    EXPECT_EQ(again.m_session.active, 0);
+    EXPECT_EQ(again.m_session.expanded, paths);
+
+    // Expanded again in a tree built anew; a path whose item is gone is skipped.
+    CTreeItems fresh;
+    const TreeItem newRoot = fresh.Append(0, L"conveyor", 0, 0);
+    const TreeItem newPrograms = fresh.Append(newRoot, L"Programs", 0, 0);
+    fresh.Append(newPrograms, L"BeltControl", 0, 0);
+    CWorkspaceStatus::ExpandPaths(fresh, {{L"conveyor"}, {L"conveyor", L"Programs"}, {L"conveyor", L"Gone"}});
+    EXPECT_TRUE(fresh.IsExpanded(newRoot));
+    EXPECT_TRUE(fresh.IsExpanded(newPrograms));
+
+    // An older file, and entries a hand or another program broke.
+    Write("p.wkpx", "<WorkspaceSettings><VariableEditors><VariableEditor type=\"POU\" name=\"A\"/></VariableEditors>"
+                    "<Session><Editor kind=\"object\" name=\"\"/><Editor kind=\"window\" name=\"X\"/>"
+                    "<Editor kind=\"globals\" active=\"true\"/><ProjectTree><Item text=\"\"/>"
+                    "<Item text=\"p\"><Item text=\"q\"/></Item></ProjectTree></Session></WorkspaceSettings>");
+    CWorkspaceStatus broken;
+    EXPECT_EQ(broken.Load(Path("p.wkpx")), CWorkspaceStatus::Read);
+    ASSERT_EQ(broken.m_session.editors.size(), 1u);
+    EXPECT_EQ(broken.m_session.editors[0].kind, CSessionEditor::Kind::GlobalVariables);
+    EXPECT_EQ(broken.m_session.active, 0);
+    EXPECT_EQ(broken.m_session.expanded, (std::vector<std::vector<std::wstring>>{{L"p"}, {L"p", L"q"}}));
+    Write("p.wkpx", "<WorkspaceSettings><VariableEditors><VariableEditor type=\"POU\" name=\"A\"/></VariableEditors>"
+                    "</WorkspaceSettings>");
+    EXPECT_TRUE(again.Load(Path("p.wkpx")) == CWorkspaceStatus::Read && again.m_session.Empty());
 }

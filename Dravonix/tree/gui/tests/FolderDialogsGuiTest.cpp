@@ -52,11 +52,13 @@ TEST(FolderDialogsGui, RefusalsStampsAndSubfolders)
          {std::tuple{"1.2", "", L"Wrong version format.\nMust be X.Y.Z or empty."},
           std::tuple{"1.2.3", "abc", L"Password is too short.\nMust be at least 4 characters."}}) {
         CDlgFolderPropertyEdit dialog(nullptr, lib);
+        const char* versionText = version; // a lambda takes no structured binding
+        const char* passwordText = password;
         dialog.m_message = [&](const std::wstring& text) { boxes.push_back(text); };
         dialog.m_run = [&](wxDialog& shown) {
             Click(Control<wxCheckBox>(shown, "enable"), true);
-            Control<wxTextCtrl>(shown, "version")->SetValue(version);
-            Control<wxTextCtrl>(shown, "password")->SetValue(password);
+            Control<wxTextCtrl>(shown, "version")->SetValue(versionText);
+            Control<wxTextCtrl>(shown, "password")->SetValue(passwordText);
             return kDlgOk;
         };
         EXPECT_EQ(dialog.DoModal(), kDlgCancel);

@@ -96,7 +96,7 @@ TEST(ProjectToolsGui, CrossReferencePaneShowsAndOpensRows)
     EXPECT_EQ(view->List()->GetItemCount(), 40);
     EXPECT_EQ(view->ContextCombo()->GetString(0), "Global");
     EXPECT_EQ(view->List()->GetItemText(0, 0), "BeltControl");
-    EXPECT_EQ(view->List()->GetItemText(0, 2), "Row: 1");
+    EXPECT_EQ(view->List()->GetItemText(0, 2), "Row: 2") << "the file's row 1 is the editor's line 2";
     const qe::PixelImage shot = qetest::Screenshot(frame);
     Keep(shot, "cross-reference-dark");
     // The dark paper fills the list.

@@ -1,6 +1,7 @@
 // An extension of the plain-export kind for the framework's tests, loaded as "QeShellTestExt.dll". It has the
 // designer's export shapes (Variants by value, a wrong argument type answers FALSE or empty) and records what
 // reaches it, so tests can read it back through its own exports.
+#include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <mutex>
@@ -37,6 +38,7 @@ struct State {
     bool merged = false;
     int saves = 0;
     bool vetoTasks = false;
+    bool saveFails = false;
     std::vector<int*> panes;
     std::vector<qe::Handle32> handles;
 } g;
@@ -53,14 +55,21 @@ public:
     std::vector<qe::UINT> messages;
 } g_frame;
 
+bool EnvOn(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && std::string(value) == "1";
+}
+
 bool NeedsSave()
 {
     return true;
 }
+// Each save is counted; it fails on request (SetSaveFails).
 bool Save()
 {
     ++g.saves;
-    return true;
+    return !g.saveFails;
 }
 
 qe::Handle32 Register(void* object, const wchar_t* kind)
@@ -342,8 +351,7 @@ QE_EXPORT Variant OnMessage_ValidateTasks(Variant tasks)
             text += (v.Type() == qe::VT_I4 ? std::to_wstring(v.GetInt()) : L"?") + L",";
     Record(text);
     // On request (VetoValidateTasks, or QESHELL_TEST_VETO_TASKS=1 in the environment) the periods are refused.
-    const char* env = std::getenv("QESHELL_TEST_VETO_TASKS");
-    if (g.vetoTasks || (env && std::string(env) == "1"))
+    if (g.vetoTasks || EnvOn("QESHELL_TEST_VETO_TASKS"))
         return Variant(static_cast<std::int32_t>(0x80000000u));
     return {};
 }
@@ -388,6 +396,11 @@ QE_EXPORT Variant LastEvent()
 QE_EXPORT Variant LastThread()
 {
     return Variant::FromUInt(qe::VT_UI8, g.lastThread);
+}
+QE_EXPORT Variant SetSaveFails(Variant on)
+{
+    g.saveFails = on.Type() == qe::VT_BOOL && on.GetBool();
+    return {};
 }
 QE_EXPORT Variant SaveCount()
 {

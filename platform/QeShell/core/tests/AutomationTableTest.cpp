@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "QeTest/RunCommand.h"
-#include "ShellTestApp.h"
+#include "QeShellTest/ShellTestApp.h"
 
 using namespace qe;
 using namespace qe::shell;

@@ -12,7 +12,7 @@
 #include "QeBase/QeInvoke.h"
 #include "QeBase/XmlNodeList.h"
 #include "QeTest/TempFolder.h"
-#include "ShellTestApp.h"
+#include "QeShellTest/ShellTestApp.h"
 #include "os/ClassRegistry.h"
 #include "os/HandleTable.h"
 #include "os/MessageTarget.h"
@@ -107,6 +107,32 @@ TEST_F(ExtensionMngTest, InitMakesItsCallsInOrderAndTerminateRunsAtShutDown)
     mng.TerminateAll();
     EXPECT_EQ(app.log, std::vector<std::wstring>{L"Terminate"});
     EXPECT_EQ(mng.ExtensionCount(), 0u);
+}
+
+// The extension's pair stays registered however often it is asked, answers a failed save, and goes with the
+// extension's Terminate (its code goes with the library); the program's own pair stays.
+TEST_F(ExtensionMngTest, SavePairsLiveUntilTheirExtensionTerminates)
+{
+    int ownSaves = 0;
+    mng.AddExternalSave(nullptr, [] { return true; }, [&] { return ++ownSaves > 0; });
+    ASSERT_EQ(mng.ExternalSaveCount(), 2u);
+    EXPECT_TRUE(mng.AnyExternalNeedsSave());
+    EXPECT_TRUE(mng.SaveExternalProjects());
+    EXPECT_TRUE(mng.SaveExternalProjects());
+    EXPECT_EQ(app.Ext(L"SaveCount").GetInt(), 2);
+    EXPECT_EQ(ownSaves, 2);
+
+    app.Ext(L"SetSaveFails", {Variant::FromBool(true)});
+    EXPECT_FALSE(mng.SaveExternalProjects());
+    EXPECT_EQ(ownSaves, 3) << "a failed save does not keep the others from saving";
+
+    mng.TerminateAll();
+    EXPECT_EQ(mng.ExternalSaveCount(), 1u);
+    EXPECT_TRUE(mng.SaveExternalProjects());
+    EXPECT_EQ(ownSaves, 4);
+    // An empty function answers false: nothing to save, nothing failed.
+    mng.AddExternalSave(nullptr, {}, {});
+    EXPECT_TRUE(mng.SaveExternalProjects());
 }
 
 TEST_F(ExtensionMngTest, ForgedSaveFunctionHandlesAreRefused)

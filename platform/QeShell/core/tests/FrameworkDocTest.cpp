@@ -5,7 +5,7 @@
 
 #include "QeBase/QeInvoke.h"
 #include "QeTest/TempFolder.h"
-#include "ShellTestApp.h"
+#include "QeShellTest/ShellTestApp.h"
 #include "os/Utf8.h"
 
 using namespace qe;

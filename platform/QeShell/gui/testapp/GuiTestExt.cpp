@@ -1,8 +1,11 @@
 // The GUI test extension of the framework's test application, loaded as "QeShellGuiTestExt.dll". It has the
 // designer's export shapes with real windows: panes under the host's dock bars, three toolbars (5221, 5222,
 // 5223), a menu, a document template for ".$$TEST$$" and a registered frame whose command and message handlers
-// write what reaches them to standard output.
+// write what reaches them to standard output. Its save pair, registered as the designer's is, always needs saving;
+// each save appends "save" (or "save failed", with QESHELL_TEST_SAVE_FAILS=1) to the file QESHELL_TEST_LOG names.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,7 +83,7 @@ class TestView : public wxView {
 public:
     bool OnCreate(wxDocument* doc, long) override
     {
-        auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+        auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(wxTheApp->GetTopWindow());
         if (!parent)
             return false;
         auto* frame =
@@ -105,6 +108,22 @@ public:
     wxDECLARE_DYNAMIC_CLASS(TestView);
 };
 wxIMPLEMENT_DYNAMIC_CLASS(TestView, wxView);
+
+bool NeedsSave()
+{
+    return true;
+}
+bool Save()
+{
+    const char* fails = std::getenv("QESHELL_TEST_SAVE_FAILS");
+    const bool failed = fails && std::string(fails) == "1";
+    if (const char* log = std::getenv("QESHELL_TEST_LOG"); log && *log)
+        if (FILE* file = std::fopen(log, "a")) {
+            std::fputs(failed ? "save failed\n" : "save\n", file);
+            std::fclose(file);
+        }
+    return !failed;
+}
 
 qe::Handle32 Register(void* object, const wchar_t* kind)
 {
@@ -160,6 +179,9 @@ QE_EXPORT int Init(IExtensionHost* host)
     if (wxDocManager* manager = wxDocManager::GetDocumentManager())
         host->AddDocTemplate(new wxDocTemplate(manager, "Test page", "*.$$TEST$$", "", "$$TEST$$", "Test Doc",
                                                "Test View", CLASSINFO(TestDoc), CLASSINFO(TestView)));
+    const Variant functions[] = {UInt(Register(reinterpret_cast<void*>(&Save), L"function:bool()")),
+                                 UInt(Register(reinterpret_cast<void*>(&NeedsSave), L"function:bool()"))};
+    host->CallFunction(L"extfunct.AddExternalPrjSaveFunc", nullptr, 2, functions);
     return 1;
 }
 

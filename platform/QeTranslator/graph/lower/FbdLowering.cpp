@@ -80,6 +80,9 @@ private:
     }
     bool BuildNets();
     bool Order(std::vector<CPlcFBDElement*>& order);
+    // Every contact and coil of a ladder network that names no variable, each reported at its place: the user
+    // declares them all at once instead of one build per name. False when one was.
+    bool LadderOperandsDeclared(const std::vector<CPlcFBDElement*>& order);
     Net* NetOf(const CPlcFBDPin* pin)
     {
         auto it = m_netOf.find(pin);
@@ -799,6 +802,17 @@ void CNetworkCompiler::Element(CPlcFBDElement* e)
     }
 }
 
+bool CNetworkCompiler::LadderOperandsDeclared(const std::vector<CPlcFBDElement*>& order)
+{
+    bool all = true;
+    for (CPlcFBDElement* e : order)
+        if ((e->GetType() == FBDOBJ_CONTACT || e->GetType() == FBDOBJ_COIL) && !m_e.Lookup(e->GetText()).found) {
+            Fail(e->GetType() == FBDOBJ_CONTACT ? L_CONTACT : L_COIL, e, e->GetText());
+            all = false;
+        }
+    return all;
+}
+
 void CNetworkCompiler::Compile()
 {
     m_e.BeginPosition(CodeRef(m_net.GetOrder(), {}));
@@ -811,6 +825,8 @@ void CNetworkCompiler::Compile()
         return Fail(F_INVALID_NETWORK, nullptr, m_net.GetLabel());
     std::vector<CPlcFBDElement*> order;
     if (!BuildNets() || !Order(order))
+        return;
+    if (m_ladder && !LadderOperandsDeclared(order))
         return;
     for (CPlcFBDElement* e : order) {
         if (!m_ladder &&

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "../TestSupport.h"
 #include "GraphLoweringSupport.h"
@@ -238,6 +240,33 @@ TEST(GraphErrors, EachNumberAtItsElement)
         EXPECT_EQ(CPPlcPragma::GetNetworkFromPragmaGraphDesc(second), 3);
         EXPECT_TRUE(b.Main()->GetInstrList().IsEmpty()) << "an erroneous body keeps no code";
     }
+}
+
+// A rung of two undeclared contacts in series and an undeclared coil: each is reported at its element in one
+// build, not only the first.
+TEST(GraphErrors, EveryUndeclaredLadderOperandReported)
+{
+    CPlcFBDCode code;
+    CPlcFBDNetwork* n = Network3(code, true);
+    auto* rail = Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0);
+    auto* first = Box<CPlcLDContact>(n, L"CN:1", L"guardClosed", 2, 0);
+    auto* second = Box<CPlcLDContact>(n, L"CN:2", L"x", 5, 0);
+    auto* third = Box<CPlcLDContact>(n, L"CN:3", L"doorShut", 8, 0);
+    auto* coil = Box<CPlcLDCoil>(n, L"CL:1", L"lampOn", 11, 0);
+    Connect(n, rail, L"out", first, L"in");
+    Connect(n, first, L"out", second, L"in");
+    Connect(n, second, L"out", third, L"in");
+    Connect(n, third, L"out", coil, L"in");
+    Built b;
+    ASSERT_TRUE(b.read) << ErrorsOf(b.errors);
+    EXPECT_FALSE(b.Execute(TYSRC_LD, code.Serialize(false, true)));
+    std::vector<std::pair<int, std::wstring>> seen;
+    b.errors.GoTop();
+    while (PLCERRREC* rec = b.errors.GetNext())
+        seen.emplace_back(rec->number, rec->link);
+    const std::vector<std::pair<int, std::wstring>> expected = {
+        {1156, L"PRG:main:Main^3$CN:1"}, {1156, L"PRG:main:Main^3$CN:3"}, {1159, L"PRG:main:Main^3$CL:1"}};
+    EXPECT_EQ(seen, expected) << ErrorsOf(b.errors);
 }
 
 // LD2: a branch that reads its temporary before the assignment writing it, and messages at LD2 objects.

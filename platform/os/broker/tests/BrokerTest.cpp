@@ -1,6 +1,8 @@
 // The broker across processes: qe_broker_testserver reached through its "LocalServer32" entry or started by
 // the test, calls with every kind of value, callbacks, object results, references, failures.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include <sys/socket.h>
 
@@ -225,8 +227,49 @@ TEST_F(BrokerTest, KilledClientsReferencesAreReleased)
     ASSERT_FALSE(pidText.empty());
     pid_t embedded = std::atoi(pidText.c_str());
     EXPECT_FALSE(Exited(embedded));
+    const std::filesystem::path socket = RuntimeFolder() / ("broker-" + std::to_string(embedded) + ".sock");
+    EXPECT_TRUE(std::filesystem::is_socket(socket));
     starter.Kill();
     EXPECT_TRUE(WaitFor([&] { return Exited(embedded); }, 1000));
+    // It takes its socket along.
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST_F(BrokerTest, SocketsNobodyListensOnAreSweptAway)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = RuntimeFolder();
+    // A socket file that nobody listens on, named after a process of that number.
+    auto deadSocket = [&](pid_t pid) {
+        const fs::path path = folder / ("broker-" + std::to_string(pid) + ".sock");
+        const int fd = ListenUnix(path);
+        ::close(fd);
+        return path;
+    };
+    // A live server's socket stays (the server sweeps the folder as it starts, so it starts first), and so do
+    // files that are no socket and names of other kinds.
+    auto server = StartServer();
+    const fs::path live = folder / ("broker-" + std::to_string(server->Pid()) + ".sock");
+    Child gone({"/bin/true"});
+    const pid_t gonePid = gone.Pid();
+    gone.Kill();
+    const fs::path crashed = deadSocket(gonePid);
+    // Pid 1 lives, but not as the process that listened there: connecting is refused.
+    const fs::path reused = deadSocket(1);
+    const fs::path plain = folder / "broker-999999.sock";
+    const fs::path other = folder / "kalvani-1.sock";
+    std::ofstream(plain) << "not a socket";
+    ::close(ListenUnix(other));
+    ASSERT_TRUE(fs::is_socket(crashed) && fs::is_socket(reused) && fs::is_socket(live));
+
+    EXPECT_EQ(SweepStaleSockets(folder), 2);
+    EXPECT_FALSE(fs::exists(crashed));
+    EXPECT_FALSE(fs::exists(reused));
+    EXPECT_TRUE(fs::is_socket(live));
+    EXPECT_TRUE(fs::exists(plain));
+    EXPECT_TRUE(fs::is_socket(other));
+    fs::remove(plain);
+    fs::remove(other);
 }
 
 TEST_F(BrokerTest, FailuresAnswerWithTheirCodes)

@@ -285,6 +285,7 @@ int main(int argc, char** argv)
     loop.Run();
     broker::RunningObjectTable::Process().RevokeAll();
     broker.RevokeClassObject(cookie);
+    broker::RemoveListeningSocket();
     std::fflush(stdout);
     std::_Exit(0); // broker threads may still block in reads; nothing is left to save
 }

@@ -1,6 +1,8 @@
 // Completion and automatic declaration in the example's BeltControl under Xvfb, typed through xdotool:
 // "accel." lists the ramp's pins and Down, Enter inserts one; "BeltMode#" lists the values; the list and its tip
 // are left as a screenshot (completion-list.png); Enter after "x := y + 1;" with the option on proposes x, then y.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -227,7 +229,13 @@ TEST_F(CompletionGuiTest, ListingPrintsToPdf)
     const std::string text = PdfText(pdf);
     EXPECT_NE(text.find("BeltControl"), std::string::npos) << text;
     EXPECT_NE(text.find("accel : Ramp;"), std::string::npos) << text; // the declarations
-    EXPECT_NE(text.find("1 CASE state OF"), std::string::npos) << text;
+    // The body's first line numbered 1 (the layout's spacing between number and text as the page places it).
+    const std::size_t body = text.find("CASE state OF");
+    ASSERT_NE(body, std::string::npos) << text;
+    const std::size_t line = text.rfind('\n', body) + 1;
+    std::string number = text.substr(line, body - line);
+    number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
+    EXPECT_EQ(number, "1") << text;
     EXPECT_NE(text.find("Page:1 of 1"), std::string::npos) << text;
 
     // An empty text: one page; tabs land on multiples of four; a long line wraps with one number.

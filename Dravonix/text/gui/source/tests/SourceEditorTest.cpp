@@ -186,14 +186,17 @@ TEST_F(SourceEditorTest, RefusedKeywordKeepsTheDocumentModifiedAndNoRestores)
     EXPECT_EQ(dynamic_cast<CPlcProgram*>(doc->GetPLCObject())->GetSourceText(), original);
 }
 
-TEST_F(SourceEditorTest, CrLfBodyKeepsItsCarriageReturnsAndILOpensToo)
+// A body with CR LF ends opens as its lines, without a CR left at their ends (saved and written back, they
+// doubled at every save), and its ends stay CR LF.
+TEST_F(SourceEditorTest, CrLfBodyOpensAsItsLinesAndILOpensToo)
 {
     CPlcProgram* belt = Program(L"BeltControl");
     belt->SetSourceText(L"x := 1;\r\ny := 2;\r\n");
     auto* doc = dynamic_cast<CSTDocument*>(frame->OpenObjectDocument(belt));
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->Buffer().GetLineText(0), L"x := 1;\r");
+    EXPECT_EQ(doc->Buffer().GetLineText(0), L"x := 1;");
     EXPECT_EQ(doc->Buffer().GetLineCount(), 3);
+    EXPECT_EQ(doc->Buffer().GetCRLFMode(), CCrystalTextBuffer::CRLF);
     CPlcProgram* lift = Program(L"Lift");
     ASSERT_NE(lift, nullptr);
     auto* il = dynamic_cast<CILDocument*>(frame->OpenObjectDocument(lift));
@@ -486,10 +489,10 @@ TEST_F(SourceEditorTest, FrameMessagesReachTheEditor)
     qetest::RunPumping("xdotool key Escape");
     EXPECT_TRUE(qetest::PumpUntil([&] { return leaveFullScreen == 1; }));
 
-    // F1's keyword: the word at the caret ("beltSpeed" on line 4).
+    // F1 at a word the manual has no topic of ("beltSpeed" on line 4): the ST editor's topic.
     window->View().SetCursorPos(CTextPosition(8, 3));
     window->View().SetSelection(CTextPosition(8, 3), CTextPosition(8, 3));
-    EXPECT_EQ(window->GetHelpText().ToStdWstring(), L"beltSpeed");
+    EXPECT_EQ(window->GetHelpText().ToStdWstring(), L"STEditor");
 
     // The settings' font, applied when the options change.
     qe::Profile::Application().WriteString(L"Settings", L"TxtFontName", L"Monospace");

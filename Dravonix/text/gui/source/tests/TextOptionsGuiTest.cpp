@@ -1,5 +1,6 @@
 // File > Options shows the text editors' pages: "Text Editors" and "Language" (screenshot options-text.png);
-// Cancel changes nothing, OK writes the fonts (a stored size the combo does not offer stays).
+// Cancel changes nothing, OK writes the fonts (a stored size the combo does not offer stays, and so does a stored
+// face the desktop lacks).
 #include <gtest/gtest.h>
 
 #include <wx/bookctrl.h>
@@ -16,6 +17,8 @@ TEST(TextOptionsGui, PagesInTheOptionsSheet)
     qe::Profile& profile = qe::Profile::Application();
     profile.WriteInt(L"Settings", L"TxtFontDim", 130);
     profile.WriteString(L"Settings", L"VarFontName", L"Arial");
+    // A face this desktop lacks stays the stored one through OK (the first installed face was taken before).
+    profile.WriteString(L"Settings", L"TxtFontName", L"No Such Mono");
     {
         // Cancel: the sheet closes without taking the pages' values.
         CPSOption sheet(nullptr, "Options");
@@ -46,6 +49,8 @@ TEST(TextOptionsGui, PagesInTheOptionsSheet)
     ASSERT_TRUE(sheet->Validate());
     ASSERT_TRUE(sheet->TransferDataFromWindow());
     EXPECT_EQ(profile.GetInt(L"Settings", L"TxtFontDim", 0), 130); // unchanged size written back as it was
+    EXPECT_EQ(profile.GetString(L"Settings", L"VarFontName", L""), L"Arial");
+    EXPECT_EQ(profile.GetString(L"Settings", L"TxtFontName", L""), L"No Such Mono");
     auto* language = dynamic_cast<CLangPPOption*>(book->GetPage(2));
     ASSERT_NE(language, nullptr);
     EXPECT_EQ(language->Options().Rows().front().text, L"Default [ English ]");

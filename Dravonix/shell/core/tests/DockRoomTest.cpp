@@ -1,0 +1,79 @@
+// The docks of a layout made smaller for the editors' room: in proportion to what each has above the least
+// size, toolbars untouched, the rest of the text as it was.
+#include "Dravonix/shell/core/DockRoom.h"
+
+#include <gtest/gtest.h>
+
+using namespace frame;
+
+TEST(DockRoom, DocksShrinkInProportionAndToolbarsKeepTheirSize)
+{
+    // As the frame at 800x600 left it: a toolbar row, the local variables above the editors (layer 0), the
+    // output row and the run-time status row below, the tree at the left and a pane at the right.
+    const std::wstring layout = L"layout2|name=pane59432;caption=Local variables;dir=1;layer=0;row=0|"
+                                L"dock_size(1,10,0)=28|dock_size(1,0,0)=172|dock_size(3,1,0)=202|"
+                                L"dock_size(3,1,1)=172|dock_size(4,1,0)=242|dock_size(2,1,0)=242|";
+    // The editors need 100 pixels more height: the three rows give (52 + 82 + 52 = 186 above 120) in
+    // proportion; the columns nothing.
+    const std::wstring shrunk = ShrinkDocks(layout, 100, 0);
+    EXPECT_EQ(shrunk, L"layout2|name=pane59432;caption=Local variables;dir=1;layer=0;row=0|"
+                      L"dock_size(1,10,0)=28|dock_size(1,0,0)=145|dock_size(3,1,0)=158|"
+                      L"dock_size(3,1,1)=143|dock_size(4,1,0)=242|dock_size(2,1,0)=242|");
+    // What the rows lack once all are at 120 (60 of 246 pixels) comes from below it, again in proportion.
+    EXPECT_EQ(ShrinkDocks(layout, 246, 0), L"layout2|name=pane59432;caption=Local variables;dir=1;layer=0;row=0|"
+                                           L"dock_size(1,10,0)=28|dock_size(1,0,0)=100|dock_size(3,1,0)=100|"
+                                           L"dock_size(3,1,1)=100|dock_size(4,1,0)=242|dock_size(2,1,0)=242|");
+    // Never below the least size, however much is asked; the width from the columns alone.
+    EXPECT_EQ(ShrinkDocks(layout, 5000, 100), L"layout2|name=pane59432;caption=Local variables;dir=1;layer=0;row=0|"
+                                              L"dock_size(1,10,0)=28|dock_size(1,0,0)=80|dock_size(3,1,0)=80|"
+                                              L"dock_size(3,1,1)=80|dock_size(4,1,0)=192|dock_size(2,1,0)=192|");
+    EXPECT_EQ(ShrinkDocks(layout, 0, 0), layout);
+    EXPECT_EQ(ShrinkDocks(L"no docks here", 100, 100), L"no docks here");
+    // The editors' least room: two fifths of the frame's height, half its width, at least 150 by 250 pixels, never more than the frame has.
+    EXPECT_EQ(EditorsMinHeight(553), 221);
+    EXPECT_EQ(EditorsMinHeight(300), 150);
+    EXPECT_EQ(EditorsMinHeight(100), 100);
+    EXPECT_EQ(EditorsMinWidth(800), 400);
+}
+
+// A dock keeps what its shown panes need (content and caption): the run-time status's row stops at 114, the
+// local variables' at 86 below kMinDock; a hidden or floating pane asks nothing of the dock it names.
+TEST(DockRoom, ADockKeepsWhatItsShownPanesNeed)
+{
+    const std::wstring layout = L"layout2|name=vars;caption=Local variables;state=0;dir=1;layer=0;row=0;pos=0|"
+                                L"name=runtime;caption=PLC run-time status;state=0;dir=3;layer=1;row=1;pos=0|"
+                                L"name=gone;caption=Watch;state=2;dir=3;layer=1;row=0;pos=0|"
+                                L"name=loose;caption=Output;state=1;dir=3;layer=1;row=0;pos=1|"
+                                L"dock_size(1,0,0)=172|dock_size(3,1,1)=172|dock_size(3,1,0)=172|";
+    const std::map<std::wstring, PaneLeast> leasts = {
+        {L"vars", {200, 62}}, {L"runtime", {200, 90}}, {L"gone", {220, 150}}, {L"loose", {150, 140}}};
+    EXPECT_EQ(ShrinkDocks(layout, 236, 0, leasts),
+              L"layout2|name=vars;caption=Local variables;state=0;dir=1;layer=0;row=0;pos=0|"
+              L"name=runtime;caption=PLC run-time status;state=0;dir=3;layer=1;row=1;pos=0|"
+              L"name=gone;caption=Watch;state=2;dir=3;layer=1;row=0;pos=0|"
+              L"name=loose;caption=Output;state=1;dir=3;layer=1;row=0;pos=1|"
+              L"dock_size(1,0,0)=86|dock_size(3,1,1)=114|dock_size(3,1,0)=80|");
+}
+
+// Where the rows at their least still leave the editors short, the run-time status pane alone in its row joins
+// the row at the frame's edge (after its panes), which grows to what it needs; the lone row's size entry goes.
+// A row of two panes stays.
+TEST(DockRoom, APaneAloneInAnOuterRowJoinsTheEdgeRow)
+{
+    const std::wstring layout = L"layout2|name=runtime;caption=PLC run-time status;state=0;dir=3;layer=1;row=1;pos=0;"
+                                L"prop=100000|name=blocks;caption=Operators;state=0;dir=3;layer=1;row=0;pos=0|"
+                                L"name=output;caption=Output;state=0;dir=3;layer=1;row=0;pos=1|"
+                                L"dock_size(1,10,0)=28|dock_size(3,1,1)=130|dock_size(3,1,0)=90|";
+    const std::map<std::wstring, PaneLeast> leasts = {{L"runtime", {200, 90}}, {L"blocks", {150, 66}}};
+    EXPECT_EQ(ShrinkDocks(layout, 200, 0, leasts),
+              L"layout2|name=runtime;caption=PLC run-time status;state=0;dir=3;layer=1;row=0;pos=99;"
+              L"prop=100000|name=blocks;caption=Operators;state=0;dir=3;layer=1;row=0;pos=0|"
+              L"name=output;caption=Output;state=0;dir=3;layer=1;row=0;pos=1|"
+              L"dock_size(1,10,0)=28|dock_size(3,1,0)=114|");
+    // Room enough once the rows shrank: nothing moves.
+    EXPECT_EQ(ShrinkDocks(layout, 16, 0, leasts),
+              L"layout2|name=runtime;caption=PLC run-time status;state=0;dir=3;layer=1;row=1;pos=0;"
+              L"prop=100000|name=blocks;caption=Operators;state=0;dir=3;layer=1;row=0;pos=0|"
+              L"name=output;caption=Output;state=0;dir=3;layer=1;row=0;pos=1|"
+              L"dock_size(1,10,0)=28|dock_size(3,1,1)=114|dock_size(3,1,0)=90|");
+}

@@ -1,0 +1,370 @@
+"""Driving dravonix from outside as a user drives it (xdotool keys and clicks under an X server of the check's
+own), with every wait on a state: a line of the program's menu record (DRAVONIX_MENU_LOG, see
+Dravonix/shell/gui/MenuTourLog.h), a window, a pixel of a screenshot, a file. Nothing here waits a fixed time
+for the program; a state not reached in its time is a failure of the check, said as such.
+
+Used by graphic_editor_checks.py and command_tour.py."""
+import os
+import re
+import shutil
+import subprocess
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+class Checks:
+    """The checks' verdicts: each printed as it comes, the failures kept for the exit code."""
+
+    def __init__(self):
+        self.failures = []
+
+    def check(self, condition, what):
+        print(("ok   " if condition else "FAIL ") + what, flush=True)
+        if not condition:
+            self.failures.append(what)
+        return condition
+
+
+def xdo(*args):
+    r = subprocess.run(["xdotool", *[str(a) for a in args]], capture_output=True, text=True)
+    return r.stdout.strip()
+
+
+def wait_for(predicate, seconds=20.0, every=0.05):
+    """Polls the predicate until it answers something true (answered) or the time is up (None)."""
+    end = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            return None
+        time.sleep(every)
+
+
+def visible_windows(pattern):
+    return [w for w in xdo("search", "--onlyvisible", "--name", pattern).split() if w]
+
+
+def geometry(window):
+    out = xdo("getwindowgeometry", window)
+    pos = size = None
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("Position:"):
+            x, y = line.split()[1].split(",")
+            pos = (int(x), int(y))
+        elif line.startswith("Geometry:"):
+            w, h = line.split()[1].split("x")
+            size = (int(w), int(h))
+    return pos, size
+
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], check=False)
+    return path
+
+
+def crop(png, area, suffix="crop"):
+    out = "%s-%s.png" % (png[:-4], suffix)
+    subprocess.run(["convert", png, "-crop", area, "+repage", out], check=False)
+    return out
+
+
+def colours(png):
+    r = subprocess.run(["convert", png, "-format", "%k", "info:"], capture_output=True, text=True)
+    out = r.stdout.strip()
+    return int(out) if out.isdigit() else 0
+
+
+def count_colour(png, rgb, fuzz=0):
+    """Pixels of the picture within fuzz (per cent) of the colour."""
+    r = subprocess.run(["convert", png, "-fuzz", "%d%%" % fuzz, "-fill", "black", "+opaque",
+                        "rgb(%d,%d,%d)" % rgb, "-fill", "white", "-opaque", "rgb(%d,%d,%d)" % rgb, "-format",
+                        "%[fx:int(mean*w*h+0.5)]", "info:"], capture_output=True, text=True)
+    out = r.stdout.strip()
+    return int(out) if out.isdigit() else 0
+
+
+def dark_pixels(png, below=110):
+    """Pixels darker than the grey level (lines and text on a light background)."""
+    r = subprocess.run(["convert", png, "-colorspace", "gray", "-threshold", "%d" % int(below * 100 / 255) + "%",
+                        "-negate", "-format", "%[fx:int(mean*w*h+0.5)]", "info:"], capture_output=True, text=True)
+    out = r.stdout.strip()
+    return int(out) if out.isdigit() else 0
+
+
+def differing_pixels(a, b):
+    out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                         text=True).stderr.strip().split(" ")[0]
+    try:
+        return int(float(out))
+    except ValueError:
+        return -1
+
+
+def env_for(config, menu_log):
+    env = dict(os.environ)
+    env["XDG_CONFIG_HOME"] = config
+    gtk = os.path.join(config, "gtk-3.0")
+    os.makedirs(gtk, exist_ok=True)
+    with open(os.path.join(gtk, "settings.ini"), "w") as f:
+        # A steady caret and no animations: two pictures of an unchanged window are the same.
+        f.write("[Settings]\ngtk-cursor-blink=false\ngtk-enable-animations=false\n")
+    env["XDG_RUNTIME_DIR"] = os.path.join(config, "run")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    env["NO_AT_BRIDGE"] = "1"
+    env["DRAVONIX_MENU_LOG"] = menu_log
+    return env
+
+
+def example_copy(folder, edit=None):
+    """A fresh copy of the example project in the folder: the project file's path. edit(text) changes its text."""
+    project = os.path.join(folder, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    path = os.path.join(project, "conveyor.plcprj")
+    if edit:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(edit(text))
+    return path
+
+
+class Session:
+    """One run of dravonix on a project, its output in <folder>/output.txt and its menu record in
+    <folder>/menus.txt."""
+
+    def __init__(self, program, folder, *args, title="Dravonix$", extra_env=None):
+        self.folder = folder
+        self.config = os.path.join(folder, "config")
+        os.makedirs(self.config, exist_ok=True)
+        self.menu_log = os.path.join(folder, "menus.txt")
+        self.output_path = os.path.join(folder, "output.txt")
+        open(self.menu_log, "w").close()
+        env = env_for(self.config, self.menu_log)
+        env.update(extra_env or {})
+        self.output = open(self.output_path, "w")
+        self.proc = subprocess.Popen([program, *args], env=env, stdout=self.output, stderr=subprocess.STDOUT,
+                                     cwd=folder)
+        self.read_at = 0
+        self.window = wait_for(lambda: self.alive() and (visible_windows(title) or [None])[0], 60)
+        # The first idle time writes the menu bar: the program listens from then on.
+        wait_for(lambda: not self.alive() or self.menu_bar(), 60)
+
+    # --- the process
+    def alive(self):
+        return self.proc.poll() is None
+
+    def text_output(self):
+        if not self.output.closed:
+            self.output.flush()
+        with open(self.output_path, errors="replace") as f:
+            return f.read()
+
+    def faults(self):
+        """The lines of the output that say something went wrong: a crash report, a program error, a sanitizer
+        report, a GTK or GLib critical or warning."""
+        bad = re.compile(r"crashed: signal|Program error|ERROR: AddressSanitizer|runtime error:|"
+                         r"LeakSanitizer|Gtk-CRITICAL|Gtk-WARNING|GLib-CRITICAL|GLib-GObject-WARNING|"
+                         r"GLib-GObject-CRITICAL|GLib-WARNING|Gdk-CRITICAL|Pango-CRITICAL")
+        return [line for line in self.text_output().splitlines() if bad.search(line)]
+
+    def close(self, seconds=30):
+        """File > Exit, a save question answered No; the exit code (None when it had to be killed)."""
+        for _ in range(3):
+            if not self.alive() or not self.window:
+                break
+            self.menu_command("File", "Exit")
+            question = wait_for(lambda: not self.alive() or self.new_dialog(), 15)
+            if question and question is not True and self.alive():
+                xdo("windowactivate", "--sync", question)
+                xdo("key", "alt+n")
+            if wait_for(lambda: not self.alive(), 15):
+                break
+        try:
+            code = self.proc.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            code = None
+        self.output.close()
+        return code
+
+    def kill(self):
+        if self.alive():
+            self.proc.kill()
+            self.proc.wait()
+        self.output.close()
+
+    def new_dialog(self):
+        """A visible top-level window of the program other than its main window (a dialog), or None."""
+        main = xdo("getwindowname", self.window)
+        for w in xdo("search", "--onlyvisible", "--pid", self.proc.pid).split():
+            name = xdo("getwindowname", w)
+            if w != self.window and name and name != main:
+                return w
+        return None
+
+    # --- the menu record
+    def log(self):
+        with open(self.menu_log, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+
+    def mark(self):
+        """The record's length now: waits look at what comes after it."""
+        return len(self.log())
+
+    def wait_log(self, pattern, since, seconds=20):
+        """The first line after the mark that matches the pattern (a regular expression), or None."""
+        rx = re.compile(pattern)
+
+        def found():
+            for line in self.log()[since:]:
+                if rx.search(line):
+                    return line
+            return None
+        return wait_for(found, seconds)
+
+    def editors(self):
+        """(count, active title) of the last editors line of the record; (0, "") before any."""
+        for line in reversed(self.log()):
+            if line.startswith("editors\t"):
+                parts = line.split("\t")
+                return int(parts[1]), parts[2] if len(parts) > 2 else ""
+        return 0, ""
+
+    def wait_editor(self, title, seconds=20):
+        """Until the active editor's title starts with the text (a changed document's carries " *")."""
+        return wait_for(lambda: self.editors()[1].startswith(title), seconds)
+
+    # --- input
+    def focus(self):
+        xdo("windowactivate", "--sync", self.window)
+
+    def command(self, *keys, seconds=20, focus=True):
+        """Keys that run a menu command (accelerators or menu navigation): waits until the program ran it and is
+        idle again; the run line (None when no command ran)."""
+        if focus:
+            self.focus()
+        at = self.mark()
+        for key in keys:
+            xdo("key", key)
+        if not self.wait_log(r"^run\t", at, seconds):
+            return None
+        run = self.wait_log(r"^run\t", at, 1)
+        ran = run.split("\t")[1]
+        self.wait_log(r"^(idle|modal)\t%s$" % ran, at, seconds)
+        return run
+
+    def menu_bar(self):
+        """The menu bar's titles with their mnemonics ("&File"), from the record's last bar line."""
+        for line in reversed(self.log()):
+            if line.startswith("bar\t"):
+                return line.split("\t")[1:]
+        return []
+
+    def open_menu(self, title):
+        """Opens the menu bar's menu of that title (without "&") by its mnemonic: (title, items), or None."""
+        for label in self.menu_bar():
+            if label.replace("&", "") == title and "&" in label:
+                letter = label[label.index("&") + 1].lower()
+                self.focus()
+                at = self.mark()
+                xdo("key", "alt+" + letter)
+                return self.wait_menu(at, title)
+        return None
+
+    def menu_command(self, title, *path, seconds=20, until=None):
+        """Runs the item of a menu bar menu by its labels (a submenu's label, then the item's), walking the menu
+        by keys as a user does: the menu's mnemonic opens it, Down and Right reach the item, Return runs it.
+        The run line, or None when the menu or an item was not found or not enabled."""
+        menu = self.open_menu(title)
+        if menu is None:
+            xdo("key", "Escape")
+            return None
+        return self.run_in_menu(menu, path, seconds, until)
+
+    def run_in_menu(self, menu, path, seconds=20, until=None):
+        """Walks the open menu along the labels and runs the last one (see menu_command). The wait for the
+        program after the command ends early once until() answers true (a window of a toolkit's own dialog,
+        which writes no record while it runs)."""
+        for depth, label in enumerate(path):
+            items = [i for i in menu[1] if "e" in i["flags"]]
+            target = next((i for i in items if i["label"] == label), None)
+            if target is None or not self.highlight(target["id"], items):
+                for _ in range(depth + 2):
+                    xdo("key", "Escape")
+                return None
+            if depth + 1 < len(path):
+                at = self.mark()
+                xdo("key", "Right")
+                # GTK opens a submenu when its item is highlighted; Right moves into it.
+                menu = self.last_menu(label) or self.wait_menu(at, label)
+                if menu is None:
+                    return None
+        at = self.mark()
+        xdo("key", "Return")
+        run = self.wait_log(r"^run\t", at, seconds)
+        if run:
+            done = re.compile(r"^(idle|modal)\t%s$" % run.split("\t")[1])
+            wait_for(lambda: any(done.search(line) for line in self.log()[at:]) or (until and until()), seconds)
+        return run
+
+    def last_menu(self, title):
+        """The last menu of that title the record shows: (title, items), or None."""
+        log = self.log()
+        for n in range(len(log) - 1, -1, -1):
+            parts = log[n].split("\t")
+            if parts[0] == "open" and parts[2] == title:
+                return self.menu_at(n, log)
+        return None
+
+    def menu_at(self, n, log):
+        serial, name = log[n].split("\t")[1], log[n].split("\t", 2)[2]
+        items = []
+        for row in log[n + 1:]:
+            parts = row.split("\t")
+            if parts[0] == "item" and parts[1] == serial:
+                items.append({"id": parts[3], "flags": parts[4], "label": parts[5] if len(parts) > 5 else ""})
+        return name, items
+
+    def wait_menu(self, since, title=None, seconds=10):
+        """The next menu shown after the mark (of that title when given): (title, items); items are dicts of
+        id, flags, label."""
+        rx = re.compile(r"^open\t\d+\t" + (re.escape(title) + "$" if title else ""))
+
+        def found():
+            log = self.log()
+            for n in range(since, len(log)):
+                if rx.search(log[n]):
+                    return n, log
+            return None
+        hit = wait_for(found, seconds)
+        if not hit:
+            return None
+        # The items follow their open line at once (written in one go).
+        return self.menu_at(*hit)
+
+    def highlighted(self):
+        # Leaving an item writes wxID_NONE (-3) before the next item's id.
+        last = [line for line in self.log() if line.startswith("highlight\t") and line != "highlight\t-3"]
+        return last[-1].split("\t")[1] if last else None
+
+    def highlight(self, item_id, items):
+        """Moves the highlight with Down until the item with the id is highlighted (the keys of the open menu)."""
+        for _ in range(len(items) + 2):
+            if self.highlighted() == item_id:
+                return True
+            at = self.mark()
+            xdo("key", "Down")
+            self.wait_log(r"^highlight\t(?!-3$)", at, 3)
+        return self.highlighted() == item_id
+
+    def click(self, x, y, button=1, repeat=1):
+        xdo("mousemove", "--sync", x, y)
+        xdo("click", "--repeat", repeat, "--delay", 90, button)
+
+    def shot(self, name):
+        return screenshot(os.path.join(self.folder, name))

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""The designer's project commands in bin/skevora, driven from outside under an Xvfb of its own (xdotool keys), from
+a private installation: Project > New project... (Ctrl+N) makes a page project from the catalogue's panel and opens
+it; Page > PLC libraries... and Page > Parameters management... show their dialogs; Build > Select target... to a
+second panel asks 5133 and saves the project with it; Project > Save project as... opens the copy. With "hosted":
+dravonix with a profile, HMI > Page > Parameters management... shows its dialog and HMI > Build > Generate Doc.
+writes the HTML and one BMP a page and shows it. Screenshots commands-*.png in the work folder.
+
+    commands_checks.py <bin folder> <work folder> [hosted]"""
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "shell", "gui", "tests"))
+import designer_checks as dc  # noqa: E402  (reads the bin and work folders from sys.argv)
+
+ide, sk = dc.ide, dc.sk
+check, xdo, wait_for, visible_windows = ide.check, ide.xdo, ide.wait_for, ide.visible_windows
+WORK = dc.WORK
+
+
+def shot(name):
+    dc.subprocess.run(["import", "-window", "root", os.path.join(WORK, "commands-" + name + ".png")], check=False)
+
+
+def dialog(title, seconds=15):
+    return wait_for(lambda: (visible_windows("^" + title + "$") or [None])[0], seconds)
+
+
+def shown_and_closed(title, what, name, seconds=15):
+    """The dialog of that title shows (checked as `what`), its screenshot commands-<name>.png, Escape closes it."""
+    window = dialog(title, seconds)
+    check(window is not None, what)
+    if window:
+        shot(name)
+        close(window)
+
+
+def close(window):
+    xdo("windowfocus", window)
+    xdo("key", "Escape")
+    wait_for(lambda: window not in visible_windows("."), 10)
+    time.sleep(0.4)
+
+
+def hmi_submenu(run, index, *keys):
+    """Opens the IDE's HMI menu (the last of the menu bar), its submenu at index (0 Project, 1 Page, 2 Build), then
+    the keys."""
+    xdo("windowfocus", run.window)
+    # A click on "HMI", the last title of the menu bar at the checks' font (F10 and Left did not keep the menu open
+    # for the keys that followed).
+    xdo("mousemove", "--window", run.window, "493", "11", "click", "1")
+    time.sleep(0.8)
+    for key in ["Down"] * (index + 1) + ["Right"]:
+        xdo("key", key)
+        time.sleep(0.4)
+    for key in keys:
+        xdo("key", key)
+        time.sleep(0.3)
+
+
+def hosted():
+    """dravonix with a profile: HMI > Page > Parameters management... and HMI > Build > Generate Doc."""
+    root, program = sk.install("commands-hosted", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
+    path = dc.conveyor(root)
+    run = dc.Run(root, program, "/NOWELCOMESCREEN")
+    check(run.wait_frame() is not None, "hosted: the IDE starts with the designer")
+    check(dc.open_project(run, path), "hosted: File > Open project shows its dialog")
+    page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
+    check(dc.page_project_open(run, page) is not None, "hosted: the profile's page project opens")
+    time.sleep(1.5)
+    folder = os.path.dirname(page)
+    dc.shutil.copy(os.path.join(HERE, "..", "..", "core", "tests", "data", "Documentation.xsl"), folder)
+
+    hmi_submenu(run, 1, "End", "Up", "Up")
+    shot("hosted-page-menu")
+    xdo("key", "Return")
+    shown_and_closed("Parameters management", "hosted: HMI > Page > Parameters management... shows its dialog",
+                     "hosted-parameters")
+
+    # Build: Communication settings, Generate code, Download project, (Generate RSM: not compiled), Generate Doc.
+    hmi_submenu(run, 2, "Down", "Down", "Down")
+    shot("hosted-build-menu")
+    xdo("key", "Return")
+    window = dialog("Documentation", 30)
+    check(window is not None, "hosted: HMI > Build > Generate Doc. shows the documentation")
+    check(os.path.exists(os.path.join(folder, "conveyor.html")), "hosted: the HTML is written beside the project")
+    images = [n for n in os.listdir(os.path.join(folder, "docImages"))] if os.path.isdir(
+        os.path.join(folder, "docImages")) else []
+    check(len(images) > 0 and all(n.endswith(".bmp") for n in images), "hosted: one BMP a page (%s)" % images)
+    if window:
+        shot("hosted-documentation")
+        xdo("windowfocus", window)
+        xdo("key", "Return")
+        time.sleep(0.5)
+    run.close()
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    if sys.argv[3:] == ["hosted"]:
+        hosted()
+        ide.end_left_ides()
+        print("%d failure(s)" % len(ide.failures))
+        return 1 if ide.failures else 0
+    root, program = sk.install("commands", "")
+    # skevora hard linked as dravonix is, so that its program folder (and the catalogue beside it) is the
+    # installation's, not the build's.
+    os.remove(os.path.join(program, "skevora"))
+    try:
+        os.link(os.path.join(dc.BIN, "skevora"), os.path.join(program, "skevora"))
+    except OSError:
+        dc.shutil.copy2(os.path.join(dc.BIN, "skevora"), os.path.join(program, "skevora"))
+    # A second panel in the catalogue, for the target change.
+    catalog = os.path.join(root, "Catalog")
+    text = open(os.path.join(catalog, "ConveyorPanel.PCT"), encoding="utf-8").read()
+    text = text.replace('deviceid="ConveyorPanel"', 'deviceid="ConveyorPanel2"').replace(
+        'caption="Conveyor operator panel"', 'caption="Second panel"')
+    open(os.path.join(catalog, "ConveyorPanel2.PCT"), "w", encoding="utf-8").write(text)
+    pajx = dc.hmi_example(os.path.join(root, "hmi"))
+    run = dc.Skevora(root, program, pajx)
+    check(run.window is not None, "skevora: its window shows")
+    if run.window is None:
+        return 1
+    check(wait_for(lambda: run.title() == "Skevora - " + pajx, 30) is not None, "skevora: the example opens")
+    time.sleep(1)
+
+    # Project > New project... (Ctrl+N): the name, then the folder typed over; OK makes and opens it.
+    folder = os.path.join(root, "newprj")
+    os.makedirs(folder)
+    run.keys("ctrl+n")
+    window = dialog("New project")
+    check(window is not None, "Project > New project... shows its dialog")
+    if window:
+        xdo("windowfocus", window)
+        time.sleep(0.3)
+        xdo("type", "--delay", "20", "Line9")
+        xdo("key", "Tab", "ctrl+a")
+        xdo("type", "--delay", "10", os.path.join(folder, "Line9"))
+        time.sleep(0.3)
+        shot("new-project")
+        xdo("key", "Return")
+        made = os.path.join(folder, "Line9", "Line9.pajx")
+        check(wait_for(lambda: run.title() == "Skevora - " + made, 60) is not None,
+              "the new project is created from the catalogue and opened (%s)" % run.title())
+        check(os.path.exists(made), "the new project's file exists")
+    time.sleep(1)
+
+    # Page > PLC libraries... (the last but one enabled item of Page) and Parameters management... (three above).
+    run.clicked = False  # the dialog had the keyboard: a click into the window first
+    run.keys("alt+a", "End", "Up")
+    shot("page-menu")
+    xdo("key", "Return")
+    shown_and_closed("PLC library management", "Page > PLC libraries... shows its dialog", "libraries")
+    run.keys("alt+a", "End", "Up", "Up", "Up", "Return")
+    shown_and_closed("Parameters management", "Page > Parameters management... shows its dialog", "parameters")
+
+    # Build > Select target... (Index, Options..., the disabled Change Language, simulation, refresh, select).
+    run.keys("alt+b", "End", "Up", "Up", "Up", "Up", "Return")
+    window = dialog("Select target")
+    check(window is not None, "Build > Select target... shows its dialog")
+    if window:
+        # The other panel chosen: "Change", then 5133 answered Yes (the default button).
+        xdo("windowfocus", window)
+        time.sleep(0.3)
+        xdo("key", "Home")
+        time.sleep(0.3)
+        shot("select-target")
+        for key in ("Down", "Return"):
+            xdo("key", key)
+            time.sleep(0.4)
+        question = wait_for(lambda: [w for w in visible_windows(".") if w not in (run.window, window)], 10)
+        check(question is not None, "another target asks 5133 first")
+        if question:
+            shot("target-question")
+            xdo("windowfocus", question[0])
+            xdo("key", "Return")
+        pajx9 = os.path.join(folder, "Line9", "Line9.pajx")
+        check(wait_for(lambda: "ConveyorPanel2" in open(pajx9, "rb").read().decode("utf-8", "replace")
+                       .replace("\x00", ""), 30) is not None, "the project is saved with the other target")
+        time.sleep(1)
+
+    # Project > Save project as...: the copy opens (the reopened project preprocessed first).
+    time.sleep(2)
+    run.clicked = False
+    # The last but one item: Save project is enabled or not as the project stands.
+    run.keys("alt+p", "End", "Up", "Return")
+    window = dialog("Save as ...")
+    check(window is not None, "Project > Save project as... shows its dialog")
+    if window:
+        xdo("windowfocus", window)
+        time.sleep(0.3)
+        xdo("type", "--delay", "20", "Copy9")
+        shot("save-as")
+        xdo("key", "Return")
+        copy = os.path.join(folder, "Copy9", "Copy9.pajx")
+        check(wait_for(lambda: run.title() == "Skevora - " + copy, 60) is not None,
+              "save as opens the copy (%s)" % run.title())
+    run.close_window()
+    question = wait_for(lambda: [w for w in visible_windows(".") if w != run.window], 5)
+    if question:
+        xdo("windowfocus", question[0])
+        xdo("key", "Return")
+    try:
+        run.proc.wait(20)
+    except dc.subprocess.TimeoutExpired:
+        run.proc.kill()
+    ide.end_left_ides()
+    print("%d failure(s)" % len(ide.failures))
+    return 1 if ide.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,587 @@
+#include "SkevoraStudio/resources/editors/gui/ProgramOptions.h"
+#include "SkevoraStudio/shell/gui/DesignerFrameUi.h"
+
+#include <wx/app.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/docview.h>
+#include <wx/aui/auibar.h>
+#include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include "QeInspector/gui/PropertiesWnd.h"
+#include "QeLogging/AltTrace.h"
+#include "QeScreenHub/PageManager.h"
+#include "QeShell/gui/DockContainerWnd.h"
+#include "QeShell/gui/FrameworkApp.h"
+#include "QeShell/gui/MainFrame.h"
+#include "QeSimBridge/SimulationManager.h"
+#include "QeSimBridge/gui/DlgKalvaniInstances.h"
+#include "QeSimBridge/gui/DlgSimWorkspaces.h"
+#include "SkevoraStudio/resources/DesignerDialogs.h"
+#include "SkevoraStudio/resources/editors/gui/EditorWindows.h"
+#include "SkevoraStudio/shell/gui/PrjObjWnd.h"
+#include "SkevoraStudio/resources/gui/DialogService.h"
+#include "SkevoraStudio/shell/core/DesignerStrings.h"
+#include "SkevoraStudio/shell/core/MainFrame.h"
+#include "SkevoraStudio/shell/core/MainFrameGUI.h"
+#include "SkevoraStudio/shell/core/MenuModel.h"
+#include "SkevoraStudio/shell/core/PageBuilderAppBase.h"
+#include "SkevoraStudio/shell/gui/DesignerPanes.h"
+#include "SkevoraStudio/shell/gui/DockOutputWnd.h"
+#include "SkevoraStudio/shell/gui/PageBuilderAppGUI.h"
+#include "SkevoraStudio/shell/gui/PageBuilderView.h"
+
+namespace skevora {
+namespace {
+// A one-shot timer that runs its function and goes.
+class CDelayedCall : public wxTimer {
+public:
+    explicit CDelayedCall(std::function<void()> fn) : m_fn(std::move(fn)) {}
+    void Notify() override
+    {
+        std::function<void()> fn = std::move(m_fn);
+        // The timer goes after the call's event, never inside its own Notify.
+        if (wxTheApp)
+            wxTheApp->CallAfter([this] { delete this; });
+        if (fn)
+            fn();
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+
+qe::shell::CFWMainFrame_MDI* HostFrame()
+{
+    qe::shell::CQeFrameworkApp* app = qe::shell::CQeFrameworkApp::Get();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
+wxString Str(unsigned id)
+{
+    CPageBuilderAppBase* app = TheApp();
+    return wxString(app ? app->LoadTranslatedString(id) : DesignerText(id));
+}
+
+// A pane filling its parent: a dock bar of the host lays its content out itself; any other parent gets a sizer.
+void FillParent(wxWindow* parent, wxWindow* pane)
+{
+    if (!parent || dynamic_cast<qe::shell::CDockContainerWnd*>(parent))
+        return;
+    if (!parent->GetSizer())
+        parent->SetSizer(new wxBoxSizer(wxVERTICAL));
+    parent->GetSizer()->Add(pane, 1, wxEXPAND);
+    parent->Layout();
+}
+
+// The id of a profile in the order of the combo box.
+constexpr int kProfileCombo = 5722;
+} // namespace
+
+// ---- dialogs
+
+bool CDesignerDialogsGui::FixScript(const std::wstring& errors, std::wstring& script)
+{
+    CDlgFixScript dialog(m_parent(), errors, script);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    script = dialog.GetScript();
+    return true;
+}
+
+bool CDesignerDialogsGui::BuildDownloadEvents(BuildEvents& events)
+{
+    CDlgBuildDown dialog(m_parent());
+    dialog.m_events = events;
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    events = dialog.m_events;
+    return true;
+}
+
+bool CDesignerDialogsGui::ProjectProfiles(std::vector<ProfileChoice>& rows)
+{
+    CDlgHMIPrjProfiles dialog(m_parent(), rows);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    rows = dialog.Rows();
+    return true;
+}
+
+bool CDesignerDialogsGui::NewVariable(CPlcVar& variable)
+{
+    CPageBuilderAppBase* app = TheApp();
+    return RunNewVariable(m_parent(), app ? app->GetPageManager() : nullptr, variable);
+}
+
+bool CDesignerDialogsGui::ProgramOptions()
+{
+    return RunProgramOptions(m_parent());
+}
+
+bool CDesignerDialogsGui::PagesProperties(CPageManager& manager)
+{
+    return RunPagesProperties(m_parent(), manager);
+}
+
+bool CDesignerDialogsGui::NewProcedureName(std::wstring& name)
+{
+    return RunNewProcedureName(m_parent(), name);
+}
+
+void CDesignerDialogsGui::InstallSimulatorChoosers(CSimulationManager& bridge)
+{
+    bridge.SetChoosers(
+        [this](const std::vector<CSimInstanceData>& instances) {
+            return CDlgKalvaniInstances(instances, m_parent()).RunChooser();
+        },
+        [this](std::vector<std::wstring>& workspaces, const std::wstring& folder, CSimWorkspaceChoice& choice) {
+            return CDlgSimWorkspaces(workspaces, folder, m_parent()).RunChooser(choice);
+        });
+    bridge.SetNotice([](const std::wstring& text) {
+        if (CPageBuilderAppBase* app = TheApp())
+            app->MessageBox(text, kMbOk | kMbIconInformation);
+    });
+}
+
+// ---- the shared part
+
+CFrameUiBase::CFrameUiBase()
+    : m_dialogs([this] { return DialogParent(); }),
+      m_valueDialogs([this] { return DialogParent(); },
+                     [this] { return m_frame ? m_frame->GetPageManager() : nullptr; }, [this] { return m_frame; })
+{
+    PageEditorServices().valueDialogs = [this] { return static_cast<IPageValueDialogs*>(&m_valueDialogs); };
+}
+
+CFrameUiBase::~CFrameUiBase()
+{
+    *m_alive = false;
+    // The frame's members go before its windows: only the grids are forgotten here.
+    for (std::size_t tab = 0; tab < kPropertyTabs.size(); ++tab)
+        m_propertiesCore.SetGrid(int(tab), nullptr);
+    PageEditorServices().valueDialogs = [] { return static_cast<IPageValueDialogs*>(nullptr); };
+    // The page manager writes into the output window no longer.
+    if (m_frame && m_frame->GetPageManager() && m_output)
+        m_frame->GetPageManager()->SetOutWindow(nullptr);
+}
+
+void CFrameUiBase::RunAfter(int milliseconds, std::function<void()> fn)
+{
+    (new CDelayedCall(std::move(fn)))->StartOnce(milliseconds);
+}
+
+bool CFrameUiBase::PumpMessages()
+{
+    // Nothing of this object is touched after the messages ran: the frame and its windows may be gone by then.
+    if (!wxTheApp)
+        return false;
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_ALL);
+    else
+        wxTheApp->ProcessPendingEvents();
+    wxWindow* top = wxTheApp->GetTopWindow();
+    return top && !top->IsBeingDeleted();
+}
+
+int CFrameUiBase::MessageBox(const std::wstring& text, unsigned flags)
+{
+    return TheGuiApp().UiService().MessageBox(text, flags);
+}
+
+wxWindow* CFrameUiBase::Pane(PaneKind kind) const
+{
+    switch (kind) {
+    case PaneKind::ProjectTree:
+        return m_prjObj.get();
+    case PaneKind::Properties:
+        return m_properties.get();
+    case PaneKind::Actions:
+        return m_actions.get();
+    case PaneKind::Parameters:
+        return m_parameters.get();
+    case PaneKind::Output:
+        return m_output.get();
+    case PaneKind::Templates:
+        return m_templates.get();
+    }
+    return nullptr;
+}
+
+void* CFrameUiBase::CreatePane(PaneKind kind, void* parentWindow)
+{
+    auto* parent = static_cast<wxWindow*>(parentWindow);
+    if (!parent)
+        return nullptr;
+    wxWindow* pane = nullptr;
+    switch (kind) {
+    case PaneKind::ProjectTree:
+        m_prjObj = new CPrjObjWnd(parent, m_frame);
+        pane = m_prjObj.get();
+        break;
+    case PaneKind::Properties:
+        m_properties = MakePropertiesPane(parent);
+        pane = m_properties.get();
+        break;
+    case PaneKind::Actions: {
+        auto* bar = new CTabBar(parent, "actionsPane", 5415);
+        bar->AddTab(new CRowList(bar->Tabs(), IDC_LOCAL_ACTIONS, "Key", "Action"), Str(IDS_LOCAL_ACTIONS_TAB));
+        bar->AddTab(new CRowList(bar->Tabs(), IDC_GLOBAL_ACTIONS, "Key", "Action"), Str(IDS_GLOBAL_ACTIONS_TAB),
+                    true);
+        m_actions = bar;
+        pane = bar;
+        break;
+    }
+    case PaneKind::Parameters:
+        m_parameters = new CTabBar(parent, "parametersPane", ParametersToolBar());
+        pane = m_parameters.get();
+        break;
+    case PaneKind::Templates:
+        m_templates = new CTabBar(parent, "templatesPane");
+        pane = m_templates.get();
+        break;
+    case PaneKind::Output: {
+        auto* output = new CDockOutputWnd(parent, IDC_OUTPUT, wxDefaultPosition, parent->GetClientSize());
+        m_output = output;
+        pane = output;
+        if (m_frame && m_frame->GetPageManager())
+            m_frame->GetPageManager()->SetOutWindow(&output->Output());
+        // The right button: the output menu ("OUTPUTBAR" of menu 5224), Copy and Clear.
+        output->SetNotify([output](int code, int) {
+            if (code != kNmRClick)
+                return;
+            wxMenu menu;
+            menu.Append(ID_OUTPUT_COPY, CommandTooltip(ID_OUTPUT_COPY));
+            menu.Append(ID_OUTPUT_CLEAR, "C&lear");
+            menu.Enable(ID_OUTPUT_COPY, output->CanCopy());
+            const int chosen = output->GetPopupMenuSelectionFromUser(menu);
+            if (chosen == ID_OUTPUT_COPY)
+                output->Copy();
+            else if (chosen == ID_OUTPUT_CLEAR)
+                output->Output().Clear();
+        });
+        // The page manager must not write into a window gone.
+        output->Bind(wxEVT_DESTROY, [this, output, alive = m_alive](wxWindowDestroyEvent& event) {
+            event.Skip();
+            if (*alive && event.GetWindow() == output && m_frame && m_frame->GetPageManager() &&
+                m_frame->GetPageManager()->GetOutWindow() == &output->Output())
+                m_frame->GetPageManager()->SetOutWindow(nullptr);
+        });
+        break;
+    }
+    }
+    FillParent(parent, pane);
+    return pane;
+}
+
+CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
+{
+    UnbindPageEditorPanes();
+    auto* bar = new CTabBar(parent, "propertiesPane");
+    CPageManager* manager = m_frame ? m_frame->GetPageManager() : nullptr;
+    for (std::size_t tab = 0; tab < kPropertyTabs.size(); ++tab) {
+        const PropertyTab& spec = kPropertyTabs[tab];
+        auto* grid = new CPropertiesWnd();
+        grid->Create(0, wxRect(0, 0, 200, 300), bar->Tabs(), spec.controlId);
+        grid->SetGroupID(spec.group);
+        // The target's colours come from the page manager; the documentation grid has no host.
+        if (spec.group != 3)
+            grid->SetPropGridIntf(manager);
+        m_propertiesCore.SetGrid(int(tab), &grid->Grid());
+        bar->AddTab(grid, Str(unsigned(spec.captionId)), tab == 0);
+    }
+    // A value committed in "Properties", "Events" or "All" is one more undo step of the active page.
+    bar->Bind(wxEVT_PROP_GRID_NOTIFY, [](wxCommandEvent& event) {
+        const int id = event.GetId();
+        if (event.GetInt() != kNotifyValueCommitted ||
+            (id != IDC_PROPERTIES_GRID && id != IDC_EVENTS_GRID && id != IDC_ALL_GRID)) {
+            event.Skip();
+            return;
+        }
+        wxDocManager* documents = wxDocManager::GetDocumentManager();
+        if (auto* page = documents ? dynamic_cast<CPageBuilderDocWx*>(documents->GetCurrentDocument()) : nullptr)
+            page->Core().RecordSnapshot();
+    });
+    bar->Bind(wxEVT_DESTROY, [this, bar, alive = m_alive](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (*alive && event.GetWindow() == bar)
+            UnbindPageEditorPanes();
+    });
+    if (m_frame) {
+        PageEditorPanes& panes = m_frame->GetPageEditorPanes();
+        panes.properties = &m_propertiesCore;
+        panes.showLocalActions = [this, alive = m_alive](CPageCodeObjList* actions) {
+            if (!*alive || !m_actions || m_actions->Tabs()->GetPageCount() != 2)
+                return;
+            if (auto* local = dynamic_cast<CRowList*>(m_actions->Tabs()->GetPage(0)))
+                local->SetRows(actions ? ActionRows(actions) : std::vector<PaneRow>());
+        };
+        panes.hasActiveChild = [] {
+            if (auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame))
+                return parent->GetActiveChild() != nullptr;
+            wxDocManager* documents = wxDocManager::GetDocumentManager();
+            return documents && documents->GetCurrentView() != nullptr;
+        };
+    }
+    return bar;
+}
+
+void CFrameUiBase::UnbindPageEditorPanes()
+{
+    for (std::size_t tab = 0; tab < kPropertyTabs.size(); ++tab)
+        m_propertiesCore.SetGrid(int(tab), nullptr);
+    if (m_frame)
+        m_frame->GetPageEditorPanes() = PageEditorPanes{};
+}
+
+void CFrameUiBase::RefreshTabs(CTabBar& bar, const std::vector<PaneTab>& tabs)
+{
+    bar.Freeze();
+    bar.RemoveAllTabs();
+    for (const PaneTab& tab : tabs) {
+        int id = wxID_ANY;
+        if (tab.kind == PaneTabKind::TargetVars)
+            id = IDC_TARGET_VARS;
+        else if (tab.kind == PaneTabKind::PlcVars)
+            id = IDC_PLC_VARS;
+        else if (tab.kind == PaneTabKind::Template)
+            id = IDC_TEMPLATE_LIST;
+        const bool variables = tab.kind != PaneTabKind::Template && tab.kind != PaneTabKind::NoTemplates &&
+                               tab.kind != PaneTabKind::LibraryBlocks;
+        auto* list = new CRowList(bar.Tabs(), id, "Name", variables ? "Type" : tab.kind == PaneTabKind::LibraryBlocks
+                                                                                  ? "Kind"
+                                                                                  : "");
+        bar.TabModels().push_back(tab);
+        bar.AddTab(list, wxString(tab.caption));
+        RefreshTabRows(bar, bar.TabModels().size() - 1);
+    }
+    if (bar.Tabs()->GetPageCount() > 0)
+        bar.Tabs()->SetSelection(0);
+    bar.Thaw();
+}
+
+void CFrameUiBase::RefreshTabRows(CTabBar& bar, std::size_t index)
+{
+    CPageManager* manager = m_frame ? m_frame->GetPageManager() : nullptr;
+    auto* list = dynamic_cast<CRowList*>(bar.Tabs()->GetPage(index));
+    if (!list || index >= bar.TabModels().size())
+        return;
+    list->SetRows(manager && manager->IsOpen() ? TabRows(*manager, bar.TabModels()[index]) : std::vector<PaneRow>());
+}
+
+void CFrameUiBase::RefreshPane(PaneKind kind)
+{
+    CPageManager* manager = m_frame ? m_frame->GetPageManager() : nullptr;
+    if (!manager || !m_frame)
+        return;
+    switch (kind) {
+    case PaneKind::ProjectTree:
+        if (m_prjObj)
+            m_prjObj->Refill();
+        break;
+    case PaneKind::Actions:
+        if (m_actions && m_actions->Tabs()->GetPageCount() == 2) {
+            if (auto* local = dynamic_cast<CRowList*>(m_actions->Tabs()->GetPage(0)))
+                local->SetRows({});
+            if (auto* global = dynamic_cast<CRowList*>(m_actions->Tabs()->GetPage(1)))
+                global->SetRows(manager->IsOpen() ? ActionRows(manager->GetGlobalActionsList())
+                                                  : std::vector<PaneRow>());
+        }
+        break;
+    case PaneKind::Parameters:
+        if (m_parameters)
+            RefreshTabs(*m_parameters, ParametersPaneTabs(*manager, m_frame->ShowsLibraryTabs(), m_frame->App()));
+        break;
+    case PaneKind::Templates:
+        if (m_templates)
+            RefreshTabs(*m_templates, TemplatesPaneTabs(*manager, m_frame->App()));
+        break;
+    case PaneKind::Properties:
+    case PaneKind::Output:
+        break;
+    }
+}
+
+void CFrameUiBase::RefreshTreeBranches(bool variables, bool procedures)
+{
+    if (m_prjObj) {
+        m_prjObj->RefreshBranches(variables, procedures);
+        return;
+    }
+    RefreshPane(PaneKind::ProjectTree);
+}
+
+bool CFrameUiBase::RefreshDeviceTab(int deviceId)
+{
+    if (!m_parameters)
+        return false;
+    std::vector<PaneTab>& tabs = m_parameters->TabModels();
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].kind == PaneTabKind::Device && tabs[i].index == deviceId) {
+            RefreshTabRows(*m_parameters, i);
+            return true;
+        }
+    return false;
+}
+
+void CFrameUiBase::RefreshPlcVarsTab()
+{
+    if (!m_parameters)
+        return;
+    std::vector<PaneTab>& tabs = m_parameters->TabModels();
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].kind == PaneTabKind::PlcVars)
+            RefreshTabRows(*m_parameters, i);
+}
+
+bool CFrameUiBase::OpenDocument(const std::wstring& path, const std::wstring& page)
+{
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    if (!manager || path.empty())
+        return false;
+    wxDocument* opened = nullptr;
+    bool raised = false;
+    for (wxDocument* document : manager->GetDocumentsVector())
+        if (document->GetFilename() == wxString(path)) {
+            opened = document;
+            break;
+        }
+    if (opened) {
+        raised = true;
+        // The open document comes to the front: its tab selected (hosted) or its window raised.
+        if (wxView* view = opened->GetFirstView()) {
+            if (auto* tab = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame))
+                tab->Activate();
+            else if (view->GetFrame())
+                view->GetFrame()->Raise();
+            view->Activate(true);
+        }
+    } else {
+        opened = manager->CreateDocument(path, wxDOC_SILENT);
+    }
+    if (!opened)
+        return false;
+    if (!page.empty())
+        SetEditorDocumentPage(opened, page);
+    // Where the document's window stands once laid out, for the trace (level 0x100).
+    if (wxView* view = opened->GetFirstView(); view && view->GetFrame() && wxTheApp) {
+        wxWeakRef<wxWindow> frame = view->GetFrame();
+        const std::wstring kind = dynamic_cast<IDesignerDocument*>(opened)
+                                      ? dynamic_cast<IDesignerDocument*>(opened)->ClassName()
+                                      : std::wstring(L"?");
+        wxTheApp->CallAfter([frame, kind, raised] {
+            if (!frame)
+                return;
+            const wxRect at = frame->GetScreenRect();
+            AltTraceIn0(kTraceLevel, std::wstring(L"SkevoraStudio: document ") + (raised ? L"raised: " : L"shown: ") +
+                                         kind + L" \"" +
+                                         frame->GetLabel().ToStdWstring() + L"\" at " + std::to_wstring(at.x) +
+                                         L"," + std::to_wstring(at.y) + L" size " + std::to_wstring(at.width) +
+                                         L"x" + std::to_wstring(at.height));
+        });
+    }
+    return true;
+}
+
+// ---- hosted
+
+bool CHostWindowTarget::Post(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)
+{
+    qe::MessageTarget* target = Live();
+    return target && target->Post(message, wParam, lParam);
+}
+
+qe::LRESULT CHostWindowTarget::Send(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)
+{
+    qe::MessageTarget* target = Live();
+    return target ? target->Send(message, wParam, lParam) : 0;
+}
+
+bool CHostWindowTarget::SendNotify(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)
+{
+    qe::MessageTarget* target = Live();
+    return target && target->SendNotify(message, wParam, lParam);
+}
+
+void CHostWindowTarget::Attach(wxWindow* window, qe::MessageTarget* target)
+{
+    m_window = window;
+    m_target = target;
+}
+
+qe::MessageTarget* CHostedFrameUi::NotificationTarget()
+{
+    qe::shell::CFWMainFrame_MDI* frame = HostFrame();
+    if (!frame)
+        return nullptr;
+    m_notifyTarget.Attach(frame, &frame->GetMessageTarget());
+    return &m_notifyTarget;
+}
+
+wxWindow* CHostedFrameUi::DialogParent() const
+{
+    return HostFrame();
+}
+
+void CHostedFrameUi::SendHostCommand(int command)
+{
+    if (qe::shell::CFWMainFrame_MDI* frame = HostFrame()) {
+        wxCommandEvent event(wxEVT_MENU, command);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    }
+}
+
+void* CHostedFrameUi::CreateToolBar(unsigned resourceId, const std::wstring&)
+{
+    wxWindow* parent = HostFrame();
+    if (!parent)
+        return nullptr;
+    if (resourceId != 5721) {
+        std::function<int(int)> map;
+        if (resourceId == 5223)
+            map = [](int command) { return HostToolbarCommandOf(command); };
+        return MakeCommandToolBar(parent, static_cast<int>(resourceId), ToolBarCommands(resourceId), map);
+    }
+    // The profiles toolbar: "Current profile: ", the combo box of the enabled profiles, "Configure profiles".
+    auto* bar = new wxAuiToolBar(parent, static_cast<int>(resourceId), wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL | wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT);
+    bar->AddControl(new wxStaticText(bar, wxID_ANY, Str(IDS_CURRENT_PROFILE)));
+    auto* combo = new wxChoice(bar, kProfileCombo, wxDefaultPosition, wxSize(bar->FromDIP(130), -1));
+    combo->SetToolTip("HMI project profile");
+    combo->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
+        const int at = event.GetSelection();
+        if (at < 0 || static_cast<std::size_t>(at) >= m_profileIds.size())
+            return;
+        if (qe::shell::CFWMainFrame_MDI* frame = HostFrame())
+            frame->GetMessageTarget().Post(WM_HMI_SELECT_PROFILE, static_cast<qe::WPARAM>(m_profileIds[std::size_t(at)]),
+                                           0);
+    });
+    bar->AddControl(combo);
+    m_profiles = combo;
+    bar->AddTool(ID_PROFILES, Str(IDS_CONFIGURE_PROFILES), CommandImage(ID_PROFILES), CommandTooltip(ID_PROFILES));
+    bar->Realize();
+    return bar;
+}
+
+void CHostedFrameUi::FillProfileCombo(const std::vector<std::pair<std::wstring, std::int32_t>>& items, int selected)
+{
+    m_profileIds.clear();
+    if (!m_profiles)
+        return;
+    m_profiles->Clear();
+    for (const auto& [name, id] : items) {
+        m_profiles->Append(wxString(name));
+        m_profileIds.push_back(id);
+    }
+    m_profiles->SetSelection(selected >= 0 && static_cast<std::size_t>(selected) < items.size() ? selected
+                                                                                                : wxNOT_FOUND);
+    m_profiles->Refresh();
+}
+
+} // namespace skevora

@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""The designer's documents opened from its project tree in the IDE's Resources pane, driven from outside under an
+Xvfb of its own (xdotool, the designer's trace at level 0x100 for where the tree and the documents stand), from a
+private installation of dravonix with the HMI profile: a copy of the conveyor example opens with its page project;
+a double click on its page Details opens the page editor (a tab of the IDE's client area with the page drawn, its
+properties in the Properties pane: open-page.png); a second double click brings that tab to the front without a
+second document; a double click on the page Main's local variables opens their editor titled with the page, on its
+procedure CountUp opens its ST editor titled with the page
+(open-procedure.png), on Resources > String table the string table's editor (open-resource.png); the IDE then
+closes with exit code 0. Rows are found by the tree's selection colour in a screenshot after keys selected them.
+
+    open_checks.py <bin folder> <work folder>"""
+import os
+import re
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import designer_checks as dc  # noqa: E402  (reads the bin and work folders from sys.argv)
+import tree_checks as tc  # noqa: E402
+
+sk, ide = dc.sk, dc.ide
+WORK = dc.WORK
+check, xdo, wait_for = ide.check, ide.xdo, ide.wait_for
+# The tree's rows: the generic tree control of the toolkit, 16-pixel icons, the default font.
+ROW = 23
+SHOWN = re.compile(r'SkevoraStudio: document (shown|raised): (\w+) "(.*?)" at (-?\d+),(-?\d+) size (\d+)x(\d+)')
+
+
+def shown(run):
+    """The documents traced as shown (made, or brought to the front), in order: (class, title, x, y, width, height,
+    True when brought to the front)."""
+    return [(m[1], m[2], int(m[3]), int(m[4]), int(m[5]), int(m[6]), m[0] == "raised")
+            for m in SHOWN.findall(run.trace())]
+
+
+def double_click(place, row):
+    x, y, _, _ = place
+    xdo("mousemove", str(x + 70), str(y + ROW // 2 + row * ROW), "click", "--repeat", "2", "--delay", "80", "1")
+
+
+def opened(run, count, kind, seconds=20):
+    """Waits for the count-th document shown; answers it when it is of the kind."""
+    found = wait_for(lambda: shown(run)[count - 1] if len(shown(run)) >= count else None, seconds)
+    return found if found and found[0] == kind else None
+
+
+# The tree's selection colour (the theme's).
+SELECTED = (53, 132, 228)
+
+
+def selected_row(run, place, name):
+    """The middle of the selected row's highlight inside the tree (the first column that crosses it), from a
+    screenshot: (x, y), or None."""
+    time.sleep(0.5)
+    run.screenshot(name)
+    screen = ide.Screen(os.path.join(WORK, name))
+    x, y, width, height = place
+    for column in range(x + 20, x + width - 10, 4):
+        for first, last in screen.runs(column, SELECTED, longer=8):
+            if y <= first and last <= y + height:
+                return column, (first + last) // 2
+    return None
+
+
+def tree_keys(*keys):
+    for key in keys:
+        xdo("key", key)
+        time.sleep(0.4)
+
+
+def inked(png, geometry):
+    """Distinct colours inside the area of the screenshot (a drawn page has its widgets' colours)."""
+    return ide.colours(ide.crop(png, geometry))
+
+
+def open_documents():
+    root, program = sk.install("opendocs", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
+    path = dc.conveyor(root)
+    run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
+    try:
+        page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
+        check(run.wait_frame() is not None and dc.page_project_open(run, page) is not None,
+              "open: the page project is open")
+        place = wait_for(lambda: tc.tree_place(run), 30)
+        check(place is not None, "open: the project tree fills the Resources pane (%s)" % (place,))
+        if place is None:
+            return
+        time.sleep(1)
+        run.screenshot("open-tree.png")
+        # Rows: 0 the project, 1 Properties, 2 Pages, 3 its page (Pages comes expanded).
+        double_click(place, 3)
+        document = opened(run, 1, "CPageBuilderDoc")
+        check(document is not None, "open: a double click on the page opens the page editor (%s)" % shown(run))
+        if document:
+            _, title, x, y, width, height, _ = document
+            time.sleep(1)
+            shot = os.path.join(WORK, "open-page.png")
+            run.screenshot("open-page.png")
+            area = "%dx%d+%d+%d" % (min(width, 600), min(height, 400), x, y)
+            colours = inked(shot, area)
+            check(width > 200 and height > 150 and colours > 8,
+                  "open: the page editor's window shows the page (%dx%d, %d colours)" % (width, height, colours))
+        # Again on the page: the open document comes to the front, no second one is made.
+        double_click(place, 3)
+        again = opened(run, 2, "CPageBuilderDoc")
+        check(again is not None and document is not None and again[1] == document[1] and again[6],
+              "open: the page again brings its editor to the front, no second document (%s)" % shown(run)[1:])
+        # Main's branch: its local variables, then its local procedures' first, CountUp, each selected by keys and
+        # double-clicked.
+        xdo("mousemove", str(place[0] + 70), str(place[1] + ROW // 2 + 3 * ROW), "click", "1")
+        tree_keys("Down", "Right", "Right")
+        row = selected_row(run, place, "open-variables-row.png")
+        check(row is not None, "open: the page's local variables are selected in the tree (%s)" % (row,))
+        if row:
+            xdo("mousemove", str(row[0]), str(row[1]), "click", "--repeat", "2", "--delay", "80", "1")
+            variables = opened(run, 3, "CVarsDoc")
+            check(variables is not None and "[Main]" in variables[1],
+                  "open: a double click on the local variables opens their editor, titled with the page (%s)"
+                  % shown(run)[2:])
+            # The editor took the keyboard: a click on the row gives it back to the tree.
+            time.sleep(1)
+            run.screenshot("open-variables.png")
+            xdo("mousemove", str(row[0]), str(row[1]), "click", "1")
+        tree_keys("Down", "Right", "Down")
+        row = selected_row(run, place, "open-procedure-row.png")
+        check(row is not None, "open: the procedure's row is selected in the tree (%s)" % (row,))
+        if row:
+            xdo("mousemove", str(row[0]), str(row[1]), "click", "--repeat", "2", "--delay", "80", "1")
+            procedure = opened(run, 4, "CSTDoc")
+            check(procedure is not None and "CountUp" in procedure[1] and "Main" in procedure[1],
+                  "open: a double click on the page's procedure opens its ST editor (%s)" % shown(run)[3:])
+            time.sleep(1)
+            run.screenshot("open-procedure.png")
+        # The Resources branch, the tree's last: expanded, its last child is the string table.
+        xdo("mousemove", str(place[0] + 70), str(place[1] + ROW // 2), "click", "1")
+        tree_keys("Home", "Left", "Right", "End", "Right", "End")
+        row = selected_row(run, place, "open-resource-row.png")
+        check(row is not None, "open: the string table's row is selected in the tree (%s)" % (row,))
+        if row:
+            xdo("mousemove", str(row[0]), str(row[1]), "click", "--repeat", "2", "--delay", "80", "1")
+            table = opened(run, 5, "CStringDoc")
+            check(table is not None, "open: a double click on the string table opens its editor (%s)" % shown(run)[4:])
+            time.sleep(1)
+            run.screenshot("open-resource.png")
+    finally:
+        # The frame closes with its three documents, nothing to ask (the focus may be in a document's tab).
+        xdo("windowfocus", run.window)
+        xdo("key", "--window", run.window, "alt+F4")
+        wait_for(lambda: run.proc.poll() is not None, 20)
+        code = run.close()
+        check(code == 0, "open: exit code 0 (%s)" % code)
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    for name in (sys.argv[3:] or ["open_documents"]):
+        began = time.monotonic()
+        globals()[name]()
+        ide.end_left_ides()
+        print("time %s: %.1f s" % (name, time.monotonic() - began))
+    print("%d failure(s)" % len(ide.failures))
+    return 1 if ide.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

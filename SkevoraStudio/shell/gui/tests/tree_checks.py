@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The designer's project tree in the IDE's Resources pane, driven from outside under an Xvfb of its own (xdotool
+keys, the automation client, the designer's trace at level 0x100 for where the tree stands), from a private
+installation of dravonix with the HMI profile:
+
+- import_check: the PLC example opens with its page project; in the tree, Pages > Import var/procedures... brings a
+  global Count2 and Pages > Import page... a page Alpha (from a ".pex" file) whose OnTimer procedure counts it; the
+  page's menu > Set as start page; File > Save writes both into the page source. Screenshots tree-menu.png,
+  tree-import.png;
+- end_to_end: the same, then "SkevoraStudio.CompileAndDownload" through the automation object to a qesimtarget
+  daemon: Count2 advances between reads 200 ms apart (run by hand, as the designer's own end_to_end).
+
+    tree_checks.py <bin folder> <work folder> [check...]"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import designer_checks as dc  # noqa: E402  (reads the bin and work folders from sys.argv)
+
+sk, ide = dc.sk, dc.ide
+ROOT, WORK = dc.ROOT, dc.WORK
+check, xdo, wait_for = ide.check, ide.xdo, ide.wait_for
+
+
+def tree_place(run):
+    """The project tree's last traced place on the screen: (x, y, width, height), or None."""
+    found = re.findall(r"SkevoraStudio: project tree: (\d+) nodes at (-?\d+),(-?\d+) size (\d+)x(\d+)", run.trace())
+    for nodes, x, y, width, height in reversed(found):
+        if int(nodes) > 0 and int(width) > 20 and int(height) > 20:
+            return int(x), int(y), int(width), int(height)
+    return None
+
+
+def page_file(folder):
+    """Alpha: the example's start page renamed, without its controls and keys, its OnTimer procedure counting the
+    global Count2; and the file of the global. Answers their paths."""
+    source = open(os.path.join(ROOT, "examples", "hmi", "counter.pagx"), encoding="utf-16").read()
+    page = re.search(r'<PAGE name="Main">.*?</PAGE>', source, re.S).group(0)
+    page = page.replace('<PAGE name="Main">', '<PAGE name="Alpha">').replace("CountUp", "Tick2")
+    page = page.replace("Counter := Counter + 1;", "Count2 := Count2 + 1;")
+    page = re.sub(r"<(STRINGS|IMGS|EDITS|BUTTONS|ACTIONS)>.*?</\1>", r"<\1></\1>", page, flags=re.S)
+    pex = os.path.join(folder, "alpha.pex")
+    with open(pex, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n' + page + "\n")
+    script = os.path.join(folder, "count2.pex")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<SCRIPT><![CDATA[VAR_GLOBAL\n\tCount2 : UDINT;\nEND_VAR\n'
+                ']]></SCRIPT>\n')
+    return pex, script
+
+
+def tree_keys(run, *keys, pause=0.4):
+    xdo("windowfocus", run.window)
+    for key in keys:
+        xdo("key", key)
+        time.sleep(pause)
+
+
+def file_dialog(run, path):
+    """Types the path into the file dialog that opened over the frame; True when one opened."""
+    dialog = wait_for(lambda: [w for w in ide.visible_windows(".") if w != run.window and
+                               (ide.geometry(w)[1] or (0, 0))[0] > 300], 10)
+    if not dialog:
+        return False
+    xdo("windowfocus", dialog[0])
+    time.sleep(0.3)
+    xdo("key", "ctrl+l")
+    time.sleep(0.3)
+    xdo("type", "--delay", "20", path)
+    xdo("key", "Return")
+    wait_for(lambda: not [w for w in ide.visible_windows(".") if w == dialog[0]], 10)
+    return True
+
+
+def import_check():
+    tree_import(build=False)
+
+
+def end_to_end():
+    tree_import(build=True)
+
+
+def tree_import(build):
+    root, program = sk.install("tree" + ("build" if build else "import"), "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
+    daemon, comm, folder = ide.start_daemon(os.path.join(ROOT, "examples", "conveyor", "target", "hmi", "hmi.imgx"))
+    check(comm is not None, "tree: the simulated target starts")
+    path = dc.conveyor(root, comm=comm or "")
+    pex, script = page_file(root)
+    run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
+    try:
+        page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
+        check(run.wait_frame() is not None and dc.page_project_open(run, page) is not None,
+              "tree: the page project is open")
+        place = wait_for(lambda: tree_place(run), 30)
+        check(place is not None, "tree: the project tree fills the Resources pane (%s)" % (place,))
+        if place is None:
+            return
+        x, y, width, height = place
+        # A click on the tree's first row (the project), then Home, Down, Down: Pages; the menu key opens its menu.
+        xdo("mousemove", str(x + 60), str(y + 10), "click", "1")
+        time.sleep(0.5)
+        tree_keys(run, "Home", "Down", "Down", "Menu", pause=0.6)
+        run.screenshot("tree-menu.png")
+        # The first Down takes the first item; "Import var/procedures..." is the seventh that can be chosen (Paste page
+        # is grayed).
+        tree_keys(run, *["Down"] * 7, "Return")
+        check(file_dialog(run, script), "tree: Import var/procedures... opens its file dialog")
+        time.sleep(1)
+        xdo("mousemove", str(x + 60), str(y + 10), "click", "1")
+        tree_keys(run, "Home", "Down", "Down", "Menu", "Down", "Down", "Down", "Down", "Return", pause=0.5)
+        check(file_dialog(run, pex), "tree: Import page... opens its file dialog")
+        time.sleep(1.5)
+        # Alpha sorts first under Pages: the page's menu > Set as start page (its first item).
+        xdo("mousemove", str(x + 60), str(y + 10), "click", "1")
+        tree_keys(run, "Home", "Down", "Down", "Down", "Menu", "Down", "Return", pause=0.5)
+        time.sleep(1)
+        run.screenshot("tree-import.png")
+        before = dc.sha256(page)
+        tree_keys(run, "ctrl+shift+s")
+        check(wait_for(lambda: dc.sha256(page) != before, 15) is not None, "tree: File > Save saves the page project")
+        pages = os.path.join(root, "conveyor", "HMI", "conveyor.pagx")
+        text = open(pages, "rb").read().decode("utf-16", errors="replace") if os.path.exists(pages) else ""
+        check('<PAGE name="Alpha">' in text and "Count2" in text, "tree: the saved page source holds Alpha and Count2")
+        check("<FIRST_PAGE>Alpha</FIRST_PAGE>" in text, "tree: Alpha is the saved start page")
+        if not build:
+            return
+        answer = dc.client(run, "call", "SkevoraStudio.CompileAndDownload", "b:1", "b:0")
+        check(answer == "result true", "tree: CompileAndDownload answers TRUE (%s)" % answer)
+        symbols = os.path.join(root, "conveyor", "HMI", "conveyor.sym.xml")
+        watch = subprocess.run([sys.executable, os.path.join(ROOT, "programs", "dravonixc", "tests", "simquery.py"),
+                                "--socket", comm.split("#UNIX:")[1], "watch", symbols, "Count2", "--interval", "0.2"],
+                               capture_output=True, text=True) if comm else None
+        check(watch is not None and watch.returncode == 0 and len(set(watch.stdout.split())) > 1,
+              "tree: Count2 advances on the target (%s)" % (watch.stdout.strip() if watch else "no target"))
+    finally:
+        run.proc.kill()
+        run.proc.wait()
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    for name in (sys.argv[3:] or ["import_check"]):
+        began = time.monotonic()
+        globals()[name]()
+        ide.end_left_ides()
+        print("time %s: %.1f s" % (name, time.monotonic() - began))
+    print("%d failure(s)" % len(ide.failures))
+    return 1 if ide.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
