@@ -5,7 +5,7 @@ it; Page > PLC libraries... and Page > Parameters management... show their dialo
 second panel asks 5133 and saves the project with it; Build > Change Language... lists the project's languages;
 Project > Save project as... opens the copy; Page > Insert page... makes a page the saved project holds; Page >
 Template management... and Replace font... show their dialogs. With "hosted": dravonix with a profile, HMI > Page >
-Parameters management... shows its dialog, HMI > Page > Insert page... makes a page File > Save writes, Template
+Parameters management... shows its dialog, HMI > Page > Insert page... makes a page File > Save project writes, Template
 management... and Replace font... show their dialogs, and HMI > Build > Generate Doc. writes the HTML and one BMP a
 page and shows it. Screenshots commands-*.png in the work folder.
 
@@ -115,10 +115,11 @@ def hosted():
     if new_page("Alarms", "hosted: HMI > Page > Insert page...", "hosted-"):
         time.sleep(0.5)
         shot("hosted-new-page-tree")
+        # File > Save project (Ctrl+Shift+S) saves the page project with the PLC project.
         xdo("windowfocus", run.window)
-        xdo("key", "ctrl+s")
+        xdo("key", "ctrl+shift+s")
         check(wait_for(lambda: "Alarms" in project_text(folder), 30) is not None,
-              "hosted: File > Save writes the new page into the page project")
+              "hosted: File > Save project writes the new page into the page project")
     # Template management... and Replace font... (four and seven above the submenu's last item).
     hmi_submenu(run, 1, "End", "Up", "Up", "Up", "Return")
     shown_and_closed("Template list", "hosted: HMI > Page > Template management... shows its dialog",
