@@ -80,10 +80,11 @@ bool DrawPage(CPageManager& manager, const PageImageContext& makeContext, const 
         std::unique_ptr<qe::CDC> dc = makeContext(image);
         if (!dc)
             return false;
-        // The page's own corner is the picture's.
+        // The page's own corner is the picture's; it is painted as the page editor paints it (the background in
+        // the target's colour, the frame, the objects), without the grid.
         const CRect frame = page.GetFrameObj()->GetRect();
         dc->SetViewportOrg(-frame.left, -frame.top);
-        page.Draw(dc.get(), CRect(frame.left, frame.top, frame.left + width, frame.top + height));
+        page.Paint(*dc, frame);
     }
     for (std::size_t i = 0; i < image.pixels.size(); ++i)
         pixels[i] = qe::ColorOfPixel(image.pixels[i]);

@@ -16,9 +16,10 @@ namespace skevora {
 // A drawing context over the pixels (not owned).
 using PageImageContext = std::function<std::unique_ptr<qe::CDC>(qe::PixelImage&)>;
 
-// Draws a page of the manager's project into pixels already filled with its background (the documentation's
-// renderer: the page's name, or "" for the frame set, its size and the pixels, one COLORREF each). False leaves the
-// pixels as they were (no such page, or it cannot be drawn). The manager must outlive the renderer.
+// Paints a page of the manager's project into the pixels (the documentation's renderer: the page's name, or "" for
+// the frame set, its size and the pixels, one COLORREF each): its background in the target's colour, its frame and
+// its controls. False leaves the pixels as they were (no such page, or it cannot be drawn). The manager must
+// outlive the renderer.
 PageRenderer MakePageImageRenderer(CPageManager& manager, PageImageContext makeContext);
 
 } // namespace skevora

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <mutex>
 
 #include "FrameTestSupport.h"
@@ -492,7 +493,13 @@ TEST_F(Commands, DocumentationImagesShowThePagesControls)
             ReadBmp32(project.parent_path() / "docImages" / (qe::Utf8FromWide(page->m_name) + ".bmp"), width, height);
         ASSERT_EQ(width, page->m_width) << qe::Utf8FromWide(page->m_name);
         ASSERT_EQ(height, page->m_height);
-        const std::uint32_t back = page->m_backColour & 0xFFFFFF;
+        // The background: the picture's most frequent colour (the target's colour of the page's background).
+        std::map<std::uint32_t, int> counts;
+        for (std::uint32_t pixel : pixels)
+            ++counts[pixel];
+        const std::uint32_t back =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->first;
         // Where the controls stand (their borders and lines a pixel or two around).
         std::vector<qe::CRect> rectangles;
         CPageCodeWndControlIterator controls(*page);
