@@ -4,7 +4,7 @@ a private installation: Project > New project... (Ctrl+N) makes a page project f
 it; Page > PLC libraries... and Page > Parameters management... show their dialogs; Build > Select target... to a
 second panel asks 5133 and saves the project with it; Build > Change Language... lists the project's languages;
 Project > Save project as... opens the copy; Page > Insert page... makes a page the saved project holds; Page >
-Template management... and Replace font... show their dialogs. With "hosted": dravonix with a profile, HMI > Page >
+Template management... and Replace font... show their dialogs; Page > Remove page asks and takes the page out. With "hosted": dravonix with a profile, HMI > Page >
 Parameters management... shows its dialog, HMI > Page > Insert page... makes a page File > Save project writes, Template
 management... and Replace font... show their dialogs, and HMI > Build > Generate Doc. writes the HTML and one BMP a
 page and shows it. Screenshots commands-*.png in the work folder.
@@ -266,6 +266,20 @@ def main():
         shown_and_closed("Template list", "Page > Template management... shows its dialog", "templates")
         run.keys("alt+a", "End", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Return")
         shown_and_closed("Replace font", "Page > Replace font... shows its dialog", "replace-font")
+        # Page > Remove page (the third item, enabled while the tree's selection, the new page, is a page): the
+        # question answered Yes (its default); saved, the project no longer holds the page.
+        run.keys("alt+a", "Home", "Down", "Down", "Return")
+        question = wait_for(lambda: [w for w in visible_windows(".") if w != run.window], 10)
+        check(question is not None, "Page > Remove page asks first")
+        if question:
+            shot("remove-page-question")
+            xdo("windowfocus", question[0])
+            xdo("key", "Return")
+            wait_for(lambda: question[0] not in visible_windows("."), 10)
+            run.keys("ctrl+s")
+            check(wait_for(lambda: "Alarms" not in project_text(os.path.dirname(copy)), 30) is not None,
+                  "Page > Remove page takes the page out of the saved project")
+            shot("remove-page-tree")
     run.close_window()
     question = wait_for(lambda: [w for w in visible_windows(".") if w != run.window], 5)
     if question:
