@@ -1,5 +1,6 @@
 #include "SkevoraStudio/resources/commands/gui/CommandDialogsWx.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
