@@ -9,11 +9,14 @@
 
 #include "QeBase/ProgramError.h"
 #include "QeScreenHub/PageManager.h"
+#include "QeHmiModel/PageCodeAction.h"
 #include "SkevoraStudio/resources/commands/core/CommandStrings.h"
+#include "SkevoraStudio/shell/core/ActionViewData.h"
 #include "SkevoraStudio/shell/core/DesignerStrings.h"
 #include "SkevoraStudio/shell/core/MainFrameGUI.h"
 #include "SkevoraStudio/shell/core/MenuModel.h"
 #include "SkevoraStudio/shell/core/PageBuilderAppBase.h"
+#include "SkevoraStudio/shell/core/PrjObjTree.h"
 #include "os/Library.h"
 #include "os/Profile.h"
 #include "os/Shell.h"
@@ -107,6 +110,26 @@ bool CFrameCommands::FillRecord(int index, CNewPrjData& record) const
     return true;
 }
 
+CPageCodeWnd* CFrameCommands::SelectedPage() const
+{
+    CPrjObjTree* tree = m_frame.Ui().ProjectTree();
+    if (!tree || !m_frame.IsProjectOpen() || tree->IsStale())
+        return nullptr;
+    return tree->GetSelectedPage();
+}
+
+CPlcObject* CFrameCommands::SelectedGlobalProcedure() const
+{
+    CPrjObjTree* tree = m_frame.Ui().ProjectTree();
+    if (!tree || !m_frame.IsProjectOpen() || tree->IsStale())
+        return nullptr;
+    const TreeNode* node = tree->Node(tree->Selected());
+    if (!node || node->data.nKind != PrjNodeKind::GlobalProcedures || !node->data.pObject ||
+        node->data.pObject->GetName().empty())
+        return nullptr;
+    return node->data.pObject;
+}
+
 // ---- the table
 
 bool CFrameCommands::State(int command, bool& enabled, bool& checked)
@@ -155,6 +178,25 @@ bool CFrameCommands::State(int command, bool& enabled, bool& checked)
         return true;
     case ID_GENERATE_DOC:
         enabled = open && idle && !manager->IsModified();
+        return true;
+    case ID_INSERT_PAGE:
+    case ID_INSERT_MESSAGE_PAGE:
+    case ID_REPLACE_FONT:
+    case ID_TEMPLATES:
+    case ID_CHANGE_LANGUAGE:
+        enabled = open && dialogs;
+        return true;
+    case ID_REMOVE_PAGE:
+        enabled = SelectedPage() != nullptr;
+        return true;
+    case ID_REMOVE_PROCEDURE:
+        enabled = SelectedGlobalProcedure() != nullptr;
+        return true;
+    case ID_INSERT_ACTION:
+        enabled = open && m_frame.Ui().CurrentActionList() != nullptr;
+        return true;
+    case ID_REMOVE_ACTION:
+        enabled = open && m_frame.Ui().CurrentActionList() != nullptr && m_frame.Ui().SelectedActionRow() >= 0;
         return true;
     default:
         return false;
@@ -214,6 +256,31 @@ bool CFrameCommands::OnCommand(int command)
         break;
     case ID_UNLINK_PLC:
         UnlinkPlcProject();
+        break;
+    case ID_INSERT_PAGE:
+    case ID_INSERT_MESSAGE_PAGE:
+        InsertPage(command == ID_INSERT_MESSAGE_PAGE);
+        break;
+    case ID_REMOVE_PAGE:
+        RemoveSelectedPage();
+        break;
+    case ID_REMOVE_PROCEDURE:
+        RemoveSelectedProcedure();
+        break;
+    case ID_INSERT_ACTION:
+        InsertAction();
+        break;
+    case ID_REMOVE_ACTION:
+        RemoveAction();
+        break;
+    case ID_REPLACE_FONT:
+        ReplaceFont();
+        break;
+    case ID_TEMPLATES:
+        TemplateManagement();
+        break;
+    case ID_CHANGE_LANGUAGE:
+        ChangeLanguage();
         break;
     default:
         break;
@@ -513,6 +580,171 @@ void CFrameCommands::PlcLibraries()
     manager->UpdatePlcTypes();
     m_frame.RefreshParametersPane();
     manager->SetModifiedFlag(true);
+}
+
+// ---- the page project's content
+
+void CFrameCommands::InsertPage(bool message)
+{
+    CPageManager* manager = m_frame.GetPageManager();
+    std::wstring name;
+    int messageId = 0;
+    bool popup = false;
+    if (!CommandDialogs().NewPage(*manager, message, name, messageId, popup) || name.empty())
+        return;
+    // The dialog refuses a name the project has; a second page of one name is never made.
+    CPageCodeWnd* page = manager->GetPage(name.c_str()) ? nullptr : manager->CreatePage(name.c_str(), popup);
+    if (!page) {
+        m_frame.Box(fmt::sprintf(Text(IDS_CMD_NEW_PAGE_ERROR), name), kMbOk | kMbIconError);
+        return;
+    }
+    if (message) {
+        page->m_messageId = messageId;
+        CPageCodeWnd* main = manager->GetMainPage();
+        if (main && main != page) {
+            page->m_backColour = main->m_backColour;
+            page->m_colour = main->m_colour;
+            page->m_charGridWidth = main->m_charGridWidth;
+            page->m_charGridHeight = main->m_charGridHeight;
+        } else {
+            page->m_backColour = 0xFFFFFF;
+            page->m_colour = 0;
+        }
+    } else if (manager->GetObjList()->GetCount() == 1 && page->m_windowMode == 0) {
+        manager->SetFirstPage(page->m_name);
+    }
+    manager->SetModifiedFlag(true);
+    if (CPrjObjTree* tree = m_frame.Ui().ProjectTree(); tree && !tree->IsStale()) {
+        // The start page's icon is the tree's: a new start page refills it.
+        if (manager->GetFirstPage() == page->m_name)
+            tree->FillTree();
+        else
+            tree->AddPage(page, true);
+        if (TreeItem item = tree->GetPageItem(page))
+            tree->Select(item);
+    } else {
+        m_frame.RefreshPanes();
+    }
+}
+
+void CFrameCommands::RemoveSelectedPage()
+{
+    CPageCodeWnd* page = SelectedPage();
+    if (!page)
+        return;
+    if (Box(IDS_CMD_REMOVE_PAGE_QUESTION, kMbYesNo | kMbIconQuestion) != kIdYes)
+        return;
+    RemovePage(page);
+}
+
+void CFrameCommands::RemovePage(CPageCodeWnd* page)
+{
+    CPageManager* manager = m_frame.GetPageManager();
+    if (!manager || !page)
+        return;
+    m_frame.CloseObjectDocument(page, DOCKIND_PAGE);
+    m_frame.CloseObjectDocument(page, DOCKIND_LOCALVARS);
+    if (CPlcObjList* procedures = manager->GetPageLocalEvents(page))
+        for (std::size_t i = 0; i < procedures->GetCount(); ++i)
+            m_frame.CloseObjectDocument(procedures->GetAt(i), DOCKIND_PROCEDURE);
+    CPrjObjTree* tree = m_frame.Ui().ProjectTree();
+    const bool inTree = tree && tree->RemovePage(page);
+    if (!manager->RemovePage(page)) {
+        ProgramError("MainFrm", __LINE__, L"the page is not the project's");
+        return;
+    }
+    if (inTree || !tree)
+        manager->SetModifiedFlag(true);
+    if (!tree)
+        m_frame.RefreshPanes();
+}
+
+void CFrameCommands::RemoveSelectedProcedure()
+{
+    CPlcObject* procedure = SelectedGlobalProcedure();
+    if (!procedure)
+        return;
+    if (m_frame.Box(m_frame.Text(IDS_REMOVE_PROCEDURE_QUESTION), kMbYesNo | kMbIconQuestion) != kIdYes)
+        return;
+    const std::wstring name = procedure->GetName();
+    m_frame.CloseObjectDocument(procedure, DOCKIND_PROCEDURE);
+    CPageManager* manager = m_frame.GetPageManager();
+    if (!manager->RemoveEvent(L"", name.c_str())) {
+        Box(IDS_CMD_REMOVE_PROCEDURE_ERROR, kMbOk | kMbIconError);
+        return;
+    }
+    manager->SetModifiedFlag(true);
+    m_frame.Ui().RefreshTreeBranches(false, true);
+}
+
+void CFrameCommands::InsertAction()
+{
+    CPageManager* manager = m_frame.GetPageManager();
+    CActionViewData list;
+    list.SetActionList(m_frame.Ui().CurrentActionList());
+    list.SetMainWindow(m_frame.Ui().NotificationTarget());
+    std::unique_ptr<CPageCodeObj> action(manager->CreateAction());
+    auto* typed = dynamic_cast<CPageCodeAction*>(action.get());
+    if (!typed || !list.AddAction(typed))
+        return; // the new action goes with the pointer
+    action.release();
+    manager->SetModifiedFlag(true);
+    m_frame.Ui().ActionListChanged();
+}
+
+void CFrameCommands::RemoveAction()
+{
+    CActionViewData list;
+    list.SetActionList(m_frame.Ui().CurrentActionList());
+    list.SetMainWindow(m_frame.Ui().NotificationTarget());
+    if (!list.RemoveAction(m_frame.Ui().SelectedActionRow()))
+        return;
+    m_frame.GetPageManager()->SetModifiedFlag(true);
+    m_frame.Ui().ActionListChanged();
+}
+
+void CFrameCommands::ReplaceFont()
+{
+    CPageManager* manager = m_frame.GetPageManager();
+    std::wstring find, replacement;
+    if (!CommandDialogs().ReplaceFont(*manager, find, replacement))
+        return;
+    // The open editors' copies go into the model first, or their next write-back would bring the old font again.
+    m_frame.App().CommitAllDocuments();
+    const int count = manager->ReplaceFont(find, replacement);
+    if (count > 0) {
+        manager->SetModifiedFlag(true);
+        // The page editors show their copies: committed above, they close and open again on the new font.
+        for (IDesignerDocument* page : m_frame.App().GetDocuments(L"CPageBuilderDoc"))
+            m_frame.App().CloseDocument(page->GetPathName());
+    }
+    m_frame.Box(fmt::sprintf(Text(IDS_CMD_FONTS_REPLACED), count), kMbOk | kMbIconInformation);
+}
+
+void CFrameCommands::TemplateManagement()
+{
+    CPageManager* manager = m_frame.GetPageManager();
+    if (!CommandDialogs().TemplateList(*manager))
+        return;
+    manager->SetModifiedFlag(true);
+    m_frame.RefreshTemplatesPane();
+}
+
+void CFrameCommands::ChangeLanguage()
+{
+    CPageManager* manager = m_frame.GetPageManager();
+    std::vector<std::wstring> languages;
+    manager->GetLangList(languages);
+    std::wstring chosen = manager->GetCurrLang();
+    if (languages.empty() || !CommandDialogs().ChooseLanguage(languages, chosen) || chosen.empty() ||
+        chosen == manager->GetCurrLang())
+        return;
+    // The open editors' texts are the current language's: their copies go into the model first.
+    m_frame.App().CommitAllDocuments();
+    if (!manager->SetCurrLang(chosen))
+        return;
+    manager->SetModifiedFlag(true);
+    m_frame.Ui().RefreshPane(PaneKind::ProjectTree);
 }
 
 } // namespace skevora

@@ -13,6 +13,9 @@
 #include "SkevoraStudio/resources/commands/core/ProjectDialogs.h"
 
 struct CNewPrjData;
+class CPageCodeWnd;
+class CPageManager;
+class CPlcObject;
 
 namespace skevora {
 
@@ -37,6 +40,21 @@ public:
     virtual bool SaveFile(const std::wstring& filter, const std::wstring& proposed, std::wstring& path) = 0;
     // Draws the pages for the documentation's images; empty: the pages' backgrounds.
     virtual PageRenderer DocumentationRenderer() { return {}; }
+    // "New page" ("New message page" when message): the name, the message id and the pop-up flag on OK.
+    virtual bool NewPage(CPageManager&, bool /*message*/, std::wstring& /*name*/, int& /*messageId*/,
+                         bool& /*popup*/)
+    {
+        return false;
+    }
+    // "Replace font": the font to find and its replacement on OK.
+    virtual bool ReplaceFont(CPageManager&, std::wstring& /*find*/, std::wstring& /*replacement*/) { return false; }
+    // "Template list" on the page manager's templates: true when they changed (also when it was left by Close).
+    virtual bool TemplateList(CPageManager&) { return false; }
+    // "Change Language": one of the languages chosen (the current one selected at first).
+    virtual bool ChooseLanguage(const std::vector<std::wstring>& /*languages*/, std::wstring& /*chosen*/)
+    {
+        return false;
+    }
 };
 
 // The process's dialogs (null restores the default set); answers the set before.
@@ -73,6 +91,25 @@ public:
     void RefreshPlcProject();
     void UnlinkPlcProject();
 
+    // ---- the page project's content
+    // "Insert page..." and "Insert message page...": the page made, into the tree and selected there; the first
+    // page that is no pop-up becomes the start page; a message page takes its colours and character grid from the
+    // start page.
+    void InsertPage(bool message);
+    // The tree's selected page, after the question.
+    void RemoveSelectedPage();
+    // The page out of the project: its documents closed without a question, its node gone, the project modified.
+    void RemovePage(CPageCodeWnd* page);
+    // The tree's selected global procedure, after the question.
+    void RemoveSelectedProcedure();
+    // A new action at the end of the actions pane's current list; the selected one out of it.
+    void InsertAction();
+    void RemoveAction();
+    void ReplaceFont();
+    void TemplateManagement();
+    // The project's current language chosen among its languages; the tree follows.
+    void ChangeLanguage();
+
     // The clock the archive name and the documentation use (tests fix it); empty: the local time.
     void SetClock(std::function<std::tm()> clock) { m_clock = std::move(clock); }
 
@@ -83,6 +120,9 @@ private:
     std::vector<CatalogTarget> Targets() const;
     // The catalogue's record of the target at index (files, libraries, optional libraries).
     bool FillRecord(int index, CNewPrjData& record) const;
+    // The tree's selected page (null: none or no tree) and its selected global procedure (null: none).
+    CPageCodeWnd* SelectedPage() const;
+    CPlcObject* SelectedGlobalProcedure() const;
 
     CMainFrame& m_frame;
     std::function<std::tm()> m_clock;

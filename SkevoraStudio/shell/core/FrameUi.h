@@ -10,6 +10,7 @@
 
 #include "os/MessageTarget.h"
 
+class CPageCodeObjList;
 class CPageManager;
 class CPlcErrors;
 class CPlcVar;
@@ -19,6 +20,7 @@ namespace skevora {
 
 struct HMIPrjProfile;
 class CMainFrame;
+class CPrjObjTree;
 
 // The panes the frame makes (window exports and window mode) and refreshes.
 enum class PaneKind { ProjectTree, Properties, Actions, Parameters, Output, Templates };
@@ -109,6 +111,15 @@ public:
     // The parameters pane's tab of the device (true when one shows it) and its "PLC vars" tab.
     virtual bool RefreshDeviceTab(int deviceId) = 0;
     virtual void RefreshPlcVarsTab() = 0;
+
+    // The project tree pane's model (null while there is no tree pane): its selection and its pages.
+    virtual CPrjObjTree* ProjectTree() { return nullptr; }
+    // The actions pane: the list its current tab shows ("Global actions": the project's; "Local actions": the
+    // page of the page editor, null when none), the row selected there (-1: none), and both tabs read again after
+    // a change of a list; the page editor whose page's list changed is marked modified.
+    virtual CPageCodeObjList* CurrentActionList() { return nullptr; }
+    virtual int SelectedActionRow() { return -1; }
+    virtual void ActionListChanged() {}
 
     // Opens the document of a pseudo path (its template found by the path's suffix) or brings the open document of
     // that path to the front; `page`, when not empty, is handed to a page's local variables or procedure document.

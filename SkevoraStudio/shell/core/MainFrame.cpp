@@ -748,35 +748,7 @@ bool CMainFrame::OnFrameCommandState(qe::UINT command, bool& enabled, bool& chec
     case ID_CLOSE_ALL:
         enabled = true;
         return true;
-    // The commands whose dialogs and editors come with the page editor and the resource editors: shown, not yet
-    // enabled.
-    case ID_NEW_PROJECT:
-    case ID_SAVE_PROJECT_AS:
-    case ID_INSERT_PAGE:
-    case ID_INSERT_MESSAGE_PAGE:
-    case ID_REMOVE_PAGE:
-    case ID_REMOVE_PROCEDURE:
-    case ID_INSERT_ACTION:
-    case ID_REMOVE_ACTION:
-    case ID_REPLACE_FONT:
-    case ID_IMPORT_LANGUAGE:
-    case ID_EXPORT_LANGUAGE:
-    case ID_TEMPLATES:
-    case ID_PARAMETERS:
-    case ID_REFRESH_PARAMETERS:
-    case ID_REFRESH_PARAMETERS_BAR:
-    case ID_LINK_PLC:
-    case ID_REFRESH_PLC:
-    case ID_UNLINK_PLC:
-    case ID_PLC_LIBRARIES:
-    case ID_GENERATE_RSM:
-    case ID_GENERATE_DOC:
-    case ID_OPEN_COMPILED:
-    case ID_SELECT_TARGET:
-    case ID_REFRESH_TARGET:
-    case ID_CHANGE_LANGUAGE:
-        enabled = false;
-        return true;
+    // The project commands' table answers the others before (FrameCommands.h).
     default:
         return false;
     }

@@ -6,6 +6,7 @@
 #include <wx/docview.h>
 #include <wx/aui/auibar.h>
 #include <wx/choice.h>
+#include <wx/listctrl.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -316,7 +317,10 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
         PageEditorPanes& panes = m_frame->GetPageEditorPanes();
         panes.properties = &m_propertiesCore;
         panes.showLocalActions = [this, alive = m_alive](CPageCodeObjList* actions) {
-            if (!*alive || !m_actions || m_actions->Tabs()->GetPageCount() != 2)
+            if (!*alive)
+                return;
+            m_localActions = actions;
+            if (!m_actions || m_actions->Tabs()->GetPageCount() != 2)
                 return;
             if (auto* local = dynamic_cast<CRowList*>(m_actions->Tabs()->GetPage(0)))
                 local->SetRows(actions ? ActionRows(actions) : std::vector<PaneRow>());
@@ -385,6 +389,7 @@ void CFrameUiBase::RefreshPane(PaneKind kind)
             m_prjObj->Refill();
         break;
     case PaneKind::Actions:
+        m_localActions = nullptr;
         if (m_actions && m_actions->Tabs()->GetPageCount() == 2) {
             if (auto* local = dynamic_cast<CRowList*>(m_actions->Tabs()->GetPage(0)))
                 local->SetRows({});
@@ -437,6 +442,56 @@ void CFrameUiBase::RefreshPlcVarsTab()
     for (std::size_t i = 0; i < tabs.size(); ++i)
         if (tabs[i].kind == PaneTabKind::PlcVars)
             RefreshTabRows(*m_parameters, i);
+}
+
+CPrjObjTree* CFrameUiBase::ProjectTree()
+{
+    return m_prjObj ? &m_prjObj->Model() : nullptr;
+}
+
+CPageCodeObjList* CFrameUiBase::CurrentActionList()
+{
+    CPageManager* manager = m_frame ? m_frame->GetPageManager() : nullptr;
+    if (!manager || !manager->IsOpen() || !m_actions || m_actions->Tabs()->GetPageCount() != 2)
+        return nullptr;
+    if (m_actions->Tabs()->GetSelection() == 1)
+        return manager->GetGlobalActionsList();
+    // "Local actions": the list of a page an open page editor edits (a closed editor's list is gone).
+    wxDocManager* documents = wxDocManager::GetDocumentManager();
+    if (!m_localActions || !documents)
+        return nullptr;
+    for (wxDocument* document : documents->GetDocumentsVector())
+        if (auto* page = dynamic_cast<CPageBuilderDocWx*>(document))
+            if (CPageCodeWnd* working = page->Core().GetWorkingObject(); working && &working->m_actionList == m_localActions)
+                return m_localActions;
+    return nullptr;
+}
+
+int CFrameUiBase::SelectedActionRow()
+{
+    if (!m_actions || m_actions->Tabs()->GetPageCount() != 2)
+        return -1;
+    auto* list = dynamic_cast<CRowList*>(m_actions->Tabs()->GetCurrentPage());
+    return list ? int(list->List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) : -1;
+}
+
+void CFrameUiBase::ActionListChanged()
+{
+    CPageCodeObjList* current = CurrentActionList();
+    if (!current || !m_actions)
+        return;
+    const bool global = m_actions->Tabs()->GetSelection() == 1;
+    if (!global) {
+        // The page editor of that page holds the change until its page is written back.
+        if (wxDocManager* documents = wxDocManager::GetDocumentManager())
+            for (wxDocument* document : documents->GetDocumentsVector())
+                if (auto* page = dynamic_cast<CPageBuilderDocWx*>(document))
+                    if (CPageCodeWnd* working = page->Core().GetWorkingObject();
+                        working && &working->m_actionList == current)
+                        page->Core().SetModifiedFlag(true);
+    }
+    if (auto* list = dynamic_cast<CRowList*>(m_actions->Tabs()->GetPage(global ? 1 : 0)))
+        list->SetRows(ActionRows(current));
 }
 
 bool CFrameUiBase::OpenDocument(const std::wstring& path, const std::wstring& page)

@@ -75,6 +75,10 @@ public:
     bool RefreshDeviceTab(int deviceId) override;
     void RefreshPlcVarsTab() override;
     bool OpenDocument(const std::wstring& path, const std::wstring& page) override;
+    CPrjObjTree* ProjectTree() override;
+    CPageCodeObjList* CurrentActionList() override;
+    int SelectedActionRow() override;
+    void ActionListChanged() override;
 
     // The pane of a kind, while it exists.
     wxWindow* Pane(PaneKind kind) const;
@@ -108,6 +112,8 @@ private:
     wxWeakRef<CTabBar> m_parameters;
     wxWeakRef<CTabBar> m_templates;
     wxWeakRef<CDockOutputWnd> m_output;
+    // The list "Local actions" shows (a page editor's page; null: none).
+    CPageCodeObjList* m_localActions = nullptr;
 };
 
 class CHostedFrameUi : public CFrameUiBase {

@@ -44,6 +44,8 @@ const qe::ResourceStringEntry kStrings[] = {
     {IDS_CMD_PASSWORD_MISMATCH, L"passwords don't match"},
     {IDS_CMD_PASSWORD_TOO_SHORT, L"Invalid password. Need at least %d chars"},
     {IDS_CMD_LIB_NAME_COLUMN, L"Name"},
+    {IDS_CMD_REMOVE_PAGE_QUESTION, L"Remove the selected page ?"},
+    {IDS_CMD_REMOVE_PROCEDURE_ERROR, L"Error on remove the current procedure"},
     {IDS_CMD_BROWSE_TITLE, L"Select new project directory"},
     {IDS_CMD_INSERT_NAME, L"Insert project name"},
     {IDS_CMD_INSERT_DIRECTORY, L"Insert project directory"},
@@ -72,6 +74,7 @@ const qe::ResourceStringEntry kStrings[] = {
     {5718, L"Words swapped for DWORD only"},
     {5719, L"Words swapped for REAL only"},
     {5720, L"Words swapped for DWORD and REAL"},
+    {IDS_CMD_NEW_PAGE_ERROR, L"Error on inserting the new page '%s'"},
 };
 QE_RESOURCE_STRINGS(kStrings);
 } // namespace

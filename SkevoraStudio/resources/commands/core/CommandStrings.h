@@ -43,6 +43,8 @@ enum CommandString : unsigned {
     IDS_CMD_PASSWORD_MISMATCH = 5242,
     IDS_CMD_PASSWORD_TOO_SHORT = 5243, // "Invalid password. Need at least %d chars"
     IDS_CMD_LIB_NAME_COLUMN = 5279,    // "Name"
+    IDS_CMD_REMOVE_PAGE_QUESTION = 5292, // "Remove the selected page ?"
+    IDS_CMD_REMOVE_PROCEDURE_ERROR = 5302, // "Error on remove the current procedure"
     IDS_CMD_BROWSE_TITLE = 5285,       // "Select new project directory"
     IDS_CMD_INSERT_NAME = 5286,
     IDS_CMD_INSERT_DIRECTORY = 5287,
@@ -62,6 +64,7 @@ enum CommandString : unsigned {
     IDS_CMD_PROTOCOL_0 = 5710,        // " ", then 5711 ... 5714 by protocol id
     IDS_CMD_WORD_ORDER_COLUMN = 5715, // "Modbus 32bit words order"
     IDS_CMD_NO_WORD_ORDER = 5716,     // " ", then 5717 ... 5720 by word order
+    IDS_CMD_NEW_PAGE_ERROR = 5740,    // "Error on inserting the new page '%s'" (a number of ours)
 };
 
 // This library's module (its dlopen handle), for LoadTranslatedString.

@@ -1,5 +1,6 @@
 #include "SkevoraStudio/resources/commands/gui/CommandDialogsWx.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -21,6 +22,10 @@
 #include "Dravonix/debugwin/gui/SuperGridCtrl.h"
 #include "QeLexicon/DictionaryMng.h"
 #include "SkevoraStudio/resources/commands/core/CommandStrings.h"
+#include "SkevoraStudio/resources/gui/DialogService.h"
+#include "SkevoraStudio/resources/tree/gui/TreeDialogs.h"
+#include "SkevoraStudio/shell/core/PageImages.h"
+#include "os/gui/WxDC.h"
 #include "SkevoraStudio/shell/core/DesignerStrings.h"
 #include "SkevoraStudio/shell/core/PageBuilderAppBase.h"
 #include "os/Profile.h"
@@ -570,6 +575,55 @@ bool CCommandDialogsWx::SaveFile(const std::wstring& filter, const std::wstring&
         return false;
     path = chooser.GetPath().ToStdWstring();
     return true;
+}
+
+bool CCommandDialogsWx::NewPage(CPageManager& manager, bool message, std::wstring& name, int& messageId, bool& popup)
+{
+    return RunNewPage(DialogParent(), manager, message, name, messageId, popup);
+}
+
+bool CCommandDialogsWx::ReplaceFont(CPageManager& manager, std::wstring& find, std::wstring& replacement)
+{
+    CDlgReplaceFont dialog(DialogParent(), manager);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    find = dialog.m_find;
+    replacement = dialog.m_replacement;
+    return true;
+}
+
+bool CCommandDialogsWx::TemplateList(CPageManager& manager)
+{
+    CDlgTemplatesList dialog(DialogParent(), manager);
+    dialog.ShowModal();
+    return dialog.Modified();
+}
+
+bool CCommandDialogsWx::ChooseLanguage(const std::vector<std::wstring>& languages, std::wstring& chosen)
+{
+    std::unordered_map<std::wstring, std::int32_t> entries;
+    for (std::size_t i = 0; i < languages.size(); ++i)
+        entries.emplace(languages[i], std::int32_t(i));
+    CLangListDlg dialog(DialogParent(), entries, L"Change Language");
+    // The current language selected at first.
+    if (auto* list = dynamic_cast<wxListBox*>(dialog.FindWindow(IDC_LANGUAGE_LIST)))
+        list->SetStringSelection(wxString(chosen));
+    if (dialog.ShowModal() != wxID_OK || dialog.m_name.empty())
+        return false;
+    chosen = dialog.m_name;
+    return true;
+}
+
+PageRenderer CCommandDialogsWx::DocumentationRenderer()
+{
+    CPageBuilderAppBase* app = TheApp();
+    CPageManager* manager = app ? app->GetPageManager() : nullptr;
+    if (!manager)
+        return {};
+    // The page widgets draw through the toolkit's context for their texts; the rest is the pixels' own.
+    return MakePageImageRenderer(*manager, [](qe::PixelImage& image) -> std::unique_ptr<qe::CDC> {
+        return std::make_unique<qe::CWxDC>(&image);
+    });
 }
 
 namespace {

@@ -155,6 +155,11 @@ public:
     void ShowDocumentation(const std::wstring& htmlPath) override;
     bool OpenFile(const std::wstring& filter, const std::wstring& extension, std::wstring& path) override;
     bool SaveFile(const std::wstring& filter, const std::wstring& proposed, std::wstring& path) override;
+    bool NewPage(CPageManager& manager, bool message, std::wstring& name, int& messageId, bool& popup) override;
+    bool ReplaceFont(CPageManager& manager, std::wstring& find, std::wstring& replacement) override;
+    bool TemplateList(CPageManager& manager) override;
+    bool ChooseLanguage(const std::vector<std::wstring>& languages, std::wstring& chosen) override;
+    PageRenderer DocumentationRenderer() override;
 };
 
 } // namespace skevora

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <mutex>
 
 #include "FrameTestSupport.h"
+#include "QeHmiModel/PageCodeWnd.h"
+#include "QeHmiTest/PixelDC.h"
 #include "SkevoraStudio/shell/core/FrameCommands.h"
+#include "SkevoraStudio/shell/core/PageImages.h"
+#include "SkevoraStudio/shell/core/PrjObjTree.h"
 #include "SkevoraStudio/shell/core/MenuModel.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeScreenHub/BackGndParsing.h"
@@ -41,6 +46,26 @@ public:
         return answer;
     }
 
+    bool NewPage(CPageManager&, bool message, std::wstring& name, int& messageId, bool& popup) override
+    {
+        return newPage && newPage(message, name, messageId, popup);
+    }
+    bool ReplaceFont(CPageManager&, std::wstring& find, std::wstring& replacement) override
+    {
+        return replaceFont && replaceFont(find, replacement);
+    }
+    bool TemplateList(CPageManager&) override { return templatesChanged; }
+    bool ChooseLanguage(const std::vector<std::wstring>& languages, std::wstring& chosen) override
+    {
+        return chooseLanguage && chooseLanguage(languages, chosen);
+    }
+    std::function<bool(const std::vector<std::wstring>&, std::wstring&)> chooseLanguage;
+    PageRenderer DocumentationRenderer() override { return renderer; }
+
+    std::function<bool(bool, std::wstring&, int&, bool&)> newPage;
+    std::function<bool(std::wstring&, std::wstring&)> replaceFont;
+    bool templatesChanged = false;
+    PageRenderer renderer;
     std::function<bool(CNewProjectForm&)> newProject;
     std::function<bool(std::wstring&, std::wstring&)> saveAs;
     std::function<bool(CSelectTargetForm&)> selectTarget;
@@ -223,6 +248,287 @@ TEST_F(Commands, DocumentationWritesTheHtmlAndOneImagePerPage)
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(boxes.boxes.back().first, L"Impossible to generate documentation.");
     EXPECT_FALSE(fs::exists(project.parent_path() / "escaped.txt"));
+}
+
+// The tree's node of the page, under Pages or Messages (0: none).
+TreeItem PageNode(CPrjObjTree& tree, const std::wstring& name, bool message)
+{
+    return tree.FindChild(tree.FolderItem(message ? CPrjObjTree::Folder::Messages : CPrjObjTree::Folder::Pages), name);
+}
+
+TEST_F(Commands, PagesGoInAndOutThroughTheTree)
+{
+    ASSERT_TRUE(OpenAndPreprocess(project));
+    CPrjObjTree tree;
+    tree.SetPageManager(&Manager());
+    tree.FillTree();
+    ui->tree = &tree;
+    CPageCodeWnd* main = Manager().GetMainPage();
+    ASSERT_NE(main, nullptr);
+    main->m_backColour = 0x123456, main->m_colour = 0x00FF00, main->m_charGridWidth = 9, main->m_charGridHeight = 14;
+    const std::wstring first = Manager().GetFirstPage();
+
+    // Cancel changes nothing.
+    Manager().SetModifiedFlag(false);
+    Run(ID_INSERT_PAGE);
+    EXPECT_FALSE(Manager().IsModified());
+
+    const struct {
+        int command;
+        const wchar_t* name;
+        int messageId;
+        bool popup;
+    } rows[] = {
+        {ID_INSERT_PAGE, L"Alarms", 0, false},
+        {ID_INSERT_PAGE, L"Keypad", 0, true},
+        {ID_INSERT_MESSAGE_PAGE, L"Overheat", 7, true},
+    };
+    for (const auto& row : rows) {
+        scripted.newPage = [&](bool message, std::wstring& name, int& messageId, bool& popup) {
+            EXPECT_EQ(message, row.command == ID_INSERT_MESSAGE_PAGE);
+            name = row.name, messageId = row.messageId, popup = row.popup;
+            return true;
+        };
+        Manager().SetModifiedFlag(false);
+        EXPECT_TRUE(Enabled(row.command));
+        Run(row.command);
+        CPageCodeWnd* page = Manager().GetPage(row.name);
+        ASSERT_NE(page, nullptr) << row.name;
+        EXPECT_TRUE(Manager().IsModified()) << row.name;
+        EXPECT_EQ(page->m_windowMode, row.popup ? 1 : 0) << row.name;
+        EXPECT_EQ(page->m_messageId, row.messageId) << row.name;
+        const TreeItem node = PageNode(tree, row.name, row.messageId != 0);
+        EXPECT_NE(node, 0u) << row.name;
+        EXPECT_EQ(tree.Selected(), node) << row.name;
+        EXPECT_EQ(Manager().GetFirstPage(), first) << "a project with pages keeps its start page";
+    }
+    // The message page takes the start page's colours and character grid.
+    CPageCodeWnd* message = Manager().GetPage(L"Overheat");
+    EXPECT_EQ(message->m_backColour, 0x123456u);
+    EXPECT_EQ(message->m_colour, 0x00FF00u);
+    EXPECT_EQ(message->m_charGridWidth, 9);
+    EXPECT_EQ(message->m_charGridHeight, 14);
+
+    // A page the project has: refused, and said so.
+    scripted.newPage = [&](bool, std::wstring& name, int&, bool&) { return name = L"Alarms", true; };
+    const std::size_t pages = Manager().GetObjList()->GetCount();
+    boxes.boxes.clear();
+    Run(ID_INSERT_PAGE);
+    EXPECT_EQ(Manager().GetObjList()->GetCount(), pages);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].first, L"Error on inserting the new page 'Alarms'");
+
+    // Remove page: only for a page node; No keeps it, Yes removes it from the project and the tree.
+    tree.Select(tree.Root());
+    EXPECT_FALSE(Enabled(ID_REMOVE_PAGE));
+    tree.Select(PageNode(tree, L"Alarms", false));
+    EXPECT_TRUE(Enabled(ID_REMOVE_PAGE));
+    boxes.boxes.clear();
+    boxes.answers = {kIdNo};
+    Run(ID_REMOVE_PAGE);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].first, L"Remove the selected page ?");
+    EXPECT_NE(Manager().GetPage(L"Alarms"), nullptr);
+    boxes.answers = {kIdYes};
+    Manager().SetModifiedFlag(false);
+    Run(ID_REMOVE_PAGE);
+    EXPECT_EQ(Manager().GetPage(L"Alarms"), nullptr);
+    EXPECT_EQ(PageNode(tree, L"Alarms", false), 0u);
+    EXPECT_TRUE(Manager().IsModified());
+
+    // The pages all gone, the first page that is no pop-up becomes the start page; a pop-up never does.
+    while (!Manager().GetObjList()->IsEmpty())
+        Frame().Commands().RemovePage(static_cast<CPageCodeWnd*>(Manager().GetObjList()->GetHead()));
+    const struct {
+        const wchar_t* name;
+        bool popup;
+        const wchar_t* start;
+    } empty[] = {{L"Dialog", true, L""}, {L"Home", false, L"Home"}, {L"Second", false, L"Home"}};
+    Manager().SetFirstPage(L"");
+    for (const auto& row : empty) {
+        if (row.name == std::wstring(L"Home")) {
+            // Only pages count: the pop-up made first is removed again.
+            Frame().Commands().RemovePage(Manager().GetPage(L"Dialog"));
+        }
+        scripted.newPage = [&](bool, std::wstring& name, int&, bool& popup) {
+            name = row.name, popup = row.popup;
+            return true;
+        };
+        Run(ID_INSERT_PAGE);
+        EXPECT_EQ(Manager().GetFirstPage(), row.start) << qe::Utf8FromWide(row.name);
+    }
+}
+
+TEST_F(Commands, ProceduresActionsFontsAndTemplates)
+{
+    ASSERT_TRUE(OpenAndPreprocess(project));
+    CPrjObjTree tree;
+    tree.SetPageManager(&Manager());
+    ui->tree = &tree;
+
+    // A global procedure selected in the tree: the question, then gone.
+    ASSERT_NE(Manager().CreateEventW(nullptr, L"Cleanup"), nullptr);
+    tree.FillTree();
+    EXPECT_FALSE(Enabled(ID_REMOVE_PROCEDURE)) << "nothing selected";
+    const TreeItem procedure = tree.FindChild(tree.FolderItem(CPrjObjTree::Folder::GlobalProcedures), L"Cleanup");
+    ASSERT_NE(procedure, 0u);
+    tree.Select(procedure);
+    EXPECT_TRUE(Enabled(ID_REMOVE_PROCEDURE));
+    boxes.boxes.clear();
+    boxes.answers = {kIdYes};
+    const int refreshes = ui->branchRefreshes;
+    Run(ID_REMOVE_PROCEDURE);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes[0].first, L"Remove the current procedure ?");
+    EXPECT_FALSE(Manager().ExistsEvent(nullptr, L"Cleanup"));
+    EXPECT_GT(ui->branchRefreshes, refreshes);
+
+    // Actions: none without a list shown; one more at the end, then the selected one out.
+    EXPECT_FALSE(Enabled(ID_INSERT_ACTION));
+    CPageCodeObjList* actions = Manager().GetGlobalActionsList();
+    ui->actions = actions;
+    const std::size_t before = actions->GetCount();
+    EXPECT_TRUE(Enabled(ID_INSERT_ACTION));
+    EXPECT_FALSE(Enabled(ID_REMOVE_ACTION)) << "no row selected";
+    Manager().SetModifiedFlag(false);
+    Run(ID_INSERT_ACTION);
+    EXPECT_EQ(actions->GetCount(), before + 1);
+    EXPECT_TRUE(Manager().IsModified());
+    EXPECT_EQ(ui->actionChanges, 1);
+    ui->actionRow = int(before);
+    Run(ID_REMOVE_ACTION);
+    EXPECT_EQ(actions->GetCount(), before);
+    ui->actionRow = int(before) + 5;
+    Run(ID_REMOVE_ACTION);
+    EXPECT_EQ(actions->GetCount(), before) << "a row the list lacks removes nothing";
+
+    // Replace font: the count in the box; the same again finds nothing.
+    const std::wstring font = L"Panel8";
+    Manager().SetTitleBarFont(font);
+    scripted.replaceFont = [&](std::wstring& find, std::wstring& replacement) {
+        find = font, replacement = L"Courier8";
+        return true;
+    };
+    boxes.boxes.clear();
+    Run(ID_REPLACE_FONT);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::wstring& text = boxes.boxes[0].first;
+    const std::wstring tail = L" occurrences of the specified font have been replaced";
+    ASSERT_TRUE(text.ends_with(tail)) << qe::Utf8FromWide(text);
+    EXPECT_GE(std::stoi(text.substr(0, text.size() - tail.size())), 1);
+    EXPECT_EQ(Manager().GetTitleBarFont(), L"Courier8");
+    Run(ID_REPLACE_FONT);
+    EXPECT_EQ(boxes.boxes.back().first, L"0" + tail);
+
+    // Template management: a change marks the project and refills the templates pane; none changes nothing.
+    Manager().SetModifiedFlag(false);
+    const int templateRefreshes = ui->refreshes[PaneKind::Templates];
+    Run(ID_TEMPLATES);
+    EXPECT_FALSE(Manager().IsModified());
+    scripted.templatesChanged = true;
+    Run(ID_TEMPLATES);
+    EXPECT_TRUE(Manager().IsModified());
+    EXPECT_GT(ui->refreshes[PaneKind::Templates], templateRefreshes);
+
+    // Change Language: the current one offered first; another becomes current.
+    const std::wstring current = Manager().GetCurrLang();
+    std::wstring offered;
+    scripted.chooseLanguage = [&](const std::vector<std::wstring>& languages, std::wstring& chosen) {
+        offered = chosen;
+        EXPECT_EQ(languages.size(), 2u);
+        for (const std::wstring& language : languages)
+            if (language != chosen) {
+                chosen = language;
+                break;
+            }
+        return true;
+    };
+    EXPECT_TRUE(Enabled(ID_CHANGE_LANGUAGE));
+    Run(ID_CHANGE_LANGUAGE);
+    EXPECT_EQ(offered, current);
+    EXPECT_NE(Manager().GetCurrLang(), current);
+}
+
+// A 32-bit BMP's pixels as COLORREF (red in the lowest byte), top row first.
+std::vector<std::uint32_t> ReadBmp32(const fs::path& file, int& width, int& height)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto le = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 54)
+        return {};
+    width = int(le(18)), height = int(le(22));
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    const std::size_t offset = le(10);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = offset + (std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x)) * 4;
+            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                std::uint32_t(std::uint8_t(bytes[at + 2])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+                std::uint32_t(std::uint8_t(bytes[at])) << 16;
+        }
+    return pixels;
+}
+
+TEST_F(Commands, DocumentationImagesShowThePagesControls)
+{
+    ASSERT_TRUE(OpenAndPreprocess(project));
+    fs::copy_file(kSourceRoot / "SkevoraStudio/resources/commands/core/tests/data/Documentation.xsl",
+                  project.parent_path() / "Documentation.xsl");
+    scripted.renderer = MakePageImageRenderer(
+        Manager(), [](qe::PixelImage& image) -> std::unique_ptr<qe::CDC> { return std::make_unique<PixelDC>(&image); });
+    Manager().SetModifiedFlag(false);
+    Run(ID_GENERATE_DOC);
+    ASSERT_EQ(scripted.shown.size(), 1u);
+
+    int pagesWithControls = 0;
+    for (CPageCodeObj* object : *Manager().GetObjList()) {
+        auto* page = dynamic_cast<CPageCodeWnd*>(object);
+        ASSERT_NE(page, nullptr);
+        int width = 0, height = 0;
+        const std::vector<std::uint32_t> pixels =
+            ReadBmp32(project.parent_path() / "docImages" / (qe::Utf8FromWide(page->m_name) + ".bmp"), width, height);
+        ASSERT_EQ(width, page->m_width) << qe::Utf8FromWide(page->m_name);
+        ASSERT_EQ(height, page->m_height);
+        // The background: the picture's most frequent colour (the target's colour of the page's background).
+        std::map<std::uint32_t, int> counts;
+        for (std::uint32_t pixel : pixels)
+            ++counts[pixel];
+        const std::uint32_t back =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->first;
+        // Where the controls stand (their borders and lines a pixel or two around).
+        std::vector<qe::CRect> rectangles;
+        CPageCodeWndControlIterator controls(*page);
+        for (CPageCodeObj* control = controls.GetNextControl(); control; control = controls.GetNextControl())
+            rectangles.emplace_back(control->m_x - 2, control->m_y - 2, control->m_x + control->m_width + 2,
+                                    control->m_y + control->m_height + 2);
+        auto inside = [&](int x, int y) {
+            for (const qe::CRect& r : rectangles)
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                    return true;
+            return false;
+        };
+        // The page's frame draws a ring along its edges.
+        auto edge = [&](int x, int y) { return x < 4 || y < 4 || x >= width - 4 || y >= height - 4; };
+        int drawn = 0, astray = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] != back) {
+                    if (inside(x, y))
+                        ++drawn;
+                    else if (!edge(x, y))
+                        ++astray;
+                }
+        EXPECT_EQ(astray, 0) << qe::Utf8FromWide(page->m_name) << ": drawn outside every control";
+        if (drawn > 0)
+            ++pagesWithControls;
+    }
+    // This context draws no text: a page of texts alone (the example's message page) stays blank here.
+    EXPECT_GE(pagesWithControls, 2);
 }
 
 } // namespace

@@ -172,6 +172,10 @@ public:
         opened.push_back({path, page});
         return true;
     }
+    CPrjObjTree* ProjectTree() override { return tree; }
+    CPageCodeObjList* CurrentActionList() override { return actions; }
+    int SelectedActionRow() override { return actionRow; }
+    void ActionListChanged() override { ++actionChanges; }
 
     // Runs at each pump (a wait loop's turn), as a user's input would.
     std::function<void()> onPump;
@@ -184,6 +188,11 @@ public:
     int branchRefreshes = 0;
     // The documents opened: pseudo path, page handed over.
     std::vector<std::pair<std::wstring, std::wstring>> opened;
+    // The tree pane's model and the actions pane's current list and row, as a test sets them.
+    CPrjObjTree* tree = nullptr;
+    CPageCodeObjList* actions = nullptr;
+    int actionRow = -1;
+    int actionChanges = 0;
 
 private:
     UiWindow& m_window;

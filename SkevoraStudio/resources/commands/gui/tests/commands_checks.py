@@ -2,9 +2,12 @@
 """The designer's project commands in bin/skevora, driven from outside under an Xvfb of its own (xdotool keys), from
 a private installation: Project > New project... (Ctrl+N) makes a page project from the catalogue's panel and opens
 it; Page > PLC libraries... and Page > Parameters management... show their dialogs; Build > Select target... to a
-second panel asks 5133 and saves the project with it; Project > Save project as... opens the copy. With "hosted":
-dravonix with a profile, HMI > Page > Parameters management... shows its dialog and HMI > Build > Generate Doc.
-writes the HTML and one BMP a page and shows it. Screenshots commands-*.png in the work folder.
+second panel asks 5133 and saves the project with it; Build > Change Language... lists the project's languages;
+Project > Save project as... opens the copy; Page > Insert page... makes a page the saved project holds; Page >
+Template management... and Replace font... show their dialogs; Page > Remove page asks and takes the page out. With "hosted": dravonix with a profile, HMI > Page >
+Parameters management... shows its dialog, HMI > Page > Insert page... makes a page File > Save project writes, Template
+management... and Replace font... show their dialogs, and HMI > Build > Generate Doc. writes the HTML and one BMP a
+page and shows it. Screenshots commands-*.png in the work folder.
 
     commands_checks.py <bin folder> <work folder> [hosted]"""
 import os
@@ -44,6 +47,34 @@ def close(window):
     time.sleep(0.4)
 
 
+def project_text(folder):
+    """The page files of the project folder as text (UTF-16 or UTF-8)."""
+    text = ""
+    for name in os.listdir(folder):
+        if name.endswith(".pagx") or name.endswith(".pajx"):
+            data = open(os.path.join(folder, name), "rb").read()
+            if data[:2] in (b"\xff\xfe", b"\xfe\xff"):
+                text += data.decode("utf-16", "replace")
+            else:
+                text += data.decode("utf-8", "replace").replace("\x00", "")
+    return text
+
+
+def new_page(name, what, prefix):
+    """The "New page" dialog, once it shows: the name typed, OK."""
+    window = dialog("New page")
+    check(window is not None, what + " shows its dialog")
+    if not window:
+        return False
+    xdo("windowfocus", window)
+    wait_for(lambda: xdo("getactivewindow") == window, 5)
+    xdo("type", "--delay", "20", name)
+    shot(prefix + "new-page")
+    xdo("key", "Return")
+    check(wait_for(lambda: window not in visible_windows("."), 10) is not None, what + ": OK takes the name")
+    return True
+
+
 def hmi_submenu(run, index, *keys):
     """Opens the IDE's HMI menu (the last of the menu bar), its submenu at index (0 Project, 1 Page, 2 Build), then
     the keys."""
@@ -78,6 +109,23 @@ def hosted():
     xdo("key", "Return")
     shown_and_closed("Parameters management", "hosted: HMI > Page > Parameters management... shows its dialog",
                      "hosted-parameters")
+
+    # HMI > Page > Insert page... (the submenu's first item): the page is in the tree and, saved, in the file.
+    hmi_submenu(run, 1, "Home", "Return")
+    if new_page("Alarms", "hosted: HMI > Page > Insert page...", "hosted-"):
+        time.sleep(0.5)
+        shot("hosted-new-page-tree")
+        # File > Save project (Ctrl+Shift+S) saves the page project with the PLC project.
+        xdo("windowfocus", run.window)
+        xdo("key", "ctrl+shift+s")
+        check(wait_for(lambda: "Alarms" in project_text(folder), 30) is not None,
+              "hosted: File > Save project writes the new page into the page project")
+    # Template management... and Replace font... (four and seven above the submenu's last item).
+    hmi_submenu(run, 1, "End", "Up", "Up", "Up", "Return")
+    shown_and_closed("Template list", "hosted: HMI > Page > Template management... shows its dialog",
+                     "hosted-templates")
+    hmi_submenu(run, 1, "End", "Up", "Up", "Up", "Up", "Up", "Up", "Return")
+    shown_and_closed("Replace font", "hosted: HMI > Page > Replace font... shows its dialog", "hosted-replace-font")
 
     # Build: Communication settings, Generate code, Download project, (Generate RSM: not compiled), Generate Doc.
     hmi_submenu(run, 2, "Down", "Down", "Down")
@@ -156,8 +204,12 @@ def main():
     run.keys("alt+a", "End", "Up", "Up", "Up", "Return")
     shown_and_closed("Parameters management", "Page > Parameters management... shows its dialog", "parameters")
 
-    # Build > Select target... (Index, Options..., the disabled Change Language, simulation, refresh, select).
-    run.keys("alt+b", "End", "Up", "Up", "Up", "Up", "Return")
+    # Build > Change Language... (above Options...): the project's languages, the current one selected.
+    run.keys("alt+b", "End", "Up", "Up", "Return")
+    shown_and_closed("Change Language", "Build > Change Language... shows the project's languages", "language")
+
+    # Build > Select target... (Index, Options..., Change Language..., simulation, refresh, select).
+    run.keys("alt+b", "End", "Up", "Up", "Up", "Up", "Up", "Return")
     window = dialog("Select target")
     check(window is not None, "Build > Select target... shows its dialog")
     if window:
@@ -197,6 +249,37 @@ def main():
         copy = os.path.join(folder, "Copy9", "Copy9.pajx")
         check(wait_for(lambda: run.title() == "Skevora - " + copy, 60) is not None,
               "save as opens the copy (%s)" % run.title())
+        time.sleep(1)
+
+        # Page > Insert page... (the menu's first item): the project is modified, and saved it holds the page.
+        run.clicked = False
+        run.keys("alt+a", "Home", "Return")
+        if new_page("Alarms", "Page > Insert page...", ""):
+            check(wait_for(lambda: run.title().startswith("Skevora*"), 15) is not None,
+                  "the new page modifies the project (%s)" % run.title())
+            shot("new-page-tree")
+            run.keys("ctrl+s")
+            check(wait_for(lambda: "Alarms" in project_text(os.path.dirname(copy)), 30) is not None,
+                  "Project > Save project writes the new page")
+        # Page > Template management... (four above the last item) and Replace font... (seven above).
+        run.keys("alt+a", "End", "Up", "Up", "Up", "Up", "Return")
+        shown_and_closed("Template list", "Page > Template management... shows its dialog", "templates")
+        run.keys("alt+a", "End", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Return")
+        shown_and_closed("Replace font", "Page > Replace font... shows its dialog", "replace-font")
+        # Page > Remove page (the third item, enabled while the tree's selection, the new page, is a page): the
+        # question answered Yes (its default); saved, the project no longer holds the page.
+        run.keys("alt+a", "Home", "Down", "Down", "Return")
+        question = wait_for(lambda: [w for w in visible_windows(".") if w != run.window], 10)
+        check(question is not None, "Page > Remove page asks first")
+        if question:
+            shot("remove-page-question")
+            xdo("windowfocus", question[0])
+            xdo("key", "Return")
+            wait_for(lambda: question[0] not in visible_windows("."), 10)
+            run.keys("ctrl+s")
+            check(wait_for(lambda: "Alarms" not in project_text(os.path.dirname(copy)), 30) is not None,
+                  "Page > Remove page takes the page out of the saved project")
+            shot("remove-page-tree")
     run.close_window()
     question = wait_for(lambda: [w for w in visible_windows(".") if w != run.window], 5)
     if question:
