@@ -191,10 +191,15 @@ def hosted():
     # (HmiRuntime.plc comes with the new page project; the generated code would be conveyor.plc.)
     sources = lambda: {p: os.stat(p).st_mtime_ns for p in glob.glob(os.path.join(root, "conveyor", "HMI", "*.plc"))}
     before_build = sources()
+    code = os.path.join(root, "conveyor", "conveyor.cod")
+    stamp = lambda: os.stat(code).st_mtime_ns if os.path.exists(code) else None
+    before_code = stamp()
     xdo("windowfocus", run.window)
     xdo("key", "F7")
-    time.sleep(8)
-    check(sources() == before_build and not os.path.exists(os.path.join(root, "conveyor", "HMI", "conveyor.plc")),
+    check(wait_for(lambda: stamp() not in (None, before_code), 90) is not None,
+          "hosted: F7 compiles the PLC project (conveyor.cod written)")
+    check(designer_idle(run) and sources() == before_build
+          and not os.path.exists(os.path.join(root, "conveyor", "HMI", "conveyor.plc")),
           "hosted: F7 generates no page code")
 
     # Changed again: File > Close project asks first (the designer's project needs saving); Yes saves it.
