@@ -11,6 +11,7 @@
 #include "os/HandleTable.h"
 #include "os/ProgramFolder.h"
 #include "os/Utf8.h"
+#include "os/broker/Broker.h"
 
 namespace qe::shell {
 namespace {
@@ -300,7 +301,8 @@ bool CExtensionMng::OnUiThread() const
 
 void CExtensionMng::RunOnUi(const std::function<void()>& fn)
 {
-    if (OnUiThread() || !m_mainWindow) {
+    MessageTarget* mainWindow = m_mainWindow.load();
+    if (OnUiThread() || !mainWindow) {
         fn();
         return;
     }
@@ -308,13 +310,18 @@ void CExtensionMng::RunOnUi(const std::function<void()>& fn)
         std::lock_guard lock(m_pendingLock);
         m_pending.insert(&fn);
     }
-    m_mainWindow->Send(kRunOnUiMessage, 0, reinterpret_cast<LPARAM>(&fn));
+    mainWindow->Send(kRunOnUiMessage, 0, reinterpret_cast<LPARAM>(&fn));
     std::lock_guard lock(m_pendingLock);
     m_pending.erase(&fn);
 }
 
 bool CExtensionMng::HandleMainWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
+    if (message == broker::WM_BROKER_CALL) {
+        result = 0;
+        broker::Broker::HandleTargetMessage(message, wParam, lParam);
+        return true;
+    }
     if (message == kRunOnUiMessage) {
         // Only calls RunOnUi is waiting for: a posted copy of the number with another value does nothing.
         auto fn = reinterpret_cast<const std::function<void()>*>(lParam);

@@ -6,6 +6,7 @@
 // Exports run only on the user-interface thread (the thread that called SetUiThread, or the creating thread);
 // a call from another thread is sent to the main window's MessageTarget and waits there. Nothing an
 // extension throws crosses the manager: it becomes a trace line and a failure.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -120,6 +121,9 @@ public:
 
     // The user-interface thread is the calling thread; calls from others go through mainWindow->Send.
     void SetUiThread(MessageTarget* mainWindow);
+    // The main window's queue given to SetUiThread (null before and after it); broker calls posted there
+    // (WM_BROKER_CALL) run on the user-interface thread.
+    MessageTarget* MainWindow() const { return m_mainWindow.load(); }
     // The main window's handler passes every message here first; true when the manager handled it.
     bool HandleMainWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
@@ -228,7 +232,7 @@ private:
     CQeFrameworkAppCore& m_app;
     std::vector<Loaded> m_extensions;
     std::thread::id m_uiThread;
-    MessageTarget* m_mainWindow = nullptr;
+    std::atomic<MessageTarget*> m_mainWindow{nullptr};
     std::mutex m_pendingLock;
     std::set<const std::function<void()>*> m_pending;     // calls sent to the UI thread and waiting
     std::map<std::wstring, HostFunction> m_hostFunctions; // by LowerCase name

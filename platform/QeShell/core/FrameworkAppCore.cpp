@@ -2,12 +2,17 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 #include "QeLogging/AltTrace.h"
 #include "os/ClassRegistry.h"
 #include "os/NoCase.h"
 #include "os/Profile.h"
 #include "os/ProgramFolder.h"
 #include "os/Utf8.h"
+#include "os/broker/Broker.h"
 #include "os/broker/RunningObjectTable.h"
 
 namespace qe::shell {
@@ -18,6 +23,50 @@ std::wstring WithSlash(std::wstring folder)
         folder += L'/';
     return folder;
 }
+
+// Where the automation object's calls from other processes run: straight on the main window's queue once there
+// is one, so that a call waiting there (an export pumping events until a build ends) does not hold up other
+// clients' calls behind it on one broker thread; before the window, and after it, on a loop of its own. Never
+// destroyed: the broker keeps the pointer for the object's life.
+class CAutomationCallTarget : public MessageTarget {
+public:
+    static CAutomationCallTarget& Process()
+    {
+        static auto* target = new CAutomationCallTarget;
+        return *target;
+    }
+    void Bind(CExtensionMng* mng) { m_mng = mng; }
+    bool Post(UINT message, WPARAM wParam, LPARAM lParam) override { return Target()->Post(message, wParam, lParam); }
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return Target()->Send(message, wParam, lParam);
+    }
+    bool SendNotify(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return Target()->SendNotify(message, wParam, lParam);
+    }
+
+private:
+    MessageTarget* Target()
+    {
+        CExtensionMng* mng = m_mng.load();
+        if (MessageTarget* window = mng ? mng->MainWindow() : nullptr)
+            return window;
+        std::lock_guard guard(m_lock);
+        if (!m_loop) {
+            m_loop = std::make_unique<MessageLoop>([](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                broker::Broker::HandleTargetMessage(message, wParam, lParam);
+                return 0;
+            });
+            m_loop->Start();
+        }
+        return m_loop.get();
+    }
+
+    std::atomic<CExtensionMng*> m_mng{nullptr};
+    std::mutex m_lock;
+    std::unique_ptr<MessageLoop> m_loop;
+};
 
 // The framework's automation object: the extension manager's services by name. Its calls come from other
 // processes on the broker's threads as well: each runs on the user-interface thread, as everything else that
@@ -144,8 +193,9 @@ bool CQeFrameworkAppCore::InitInstance(int exitCode)
     ShowSplash(m_parameters.showSplash);
     // Other programs find the running application's automation object by name.
     if (!m_rotCookie) {
-        HRESULT hr =
-            broker::RunningObjectTable::Process().Register(ComObjectName(), GetComInterface().Get(), m_rotCookie);
+        CAutomationCallTarget::Process().Bind(m_extensions.get());
+        HRESULT hr = broker::RunningObjectTable::Process().Register(ComObjectName(), GetComInterface().Get(),
+                                                                    m_rotCookie, &CAutomationCallTarget::Process());
         if (Failed(hr) && trace::IsOn(0x100))
             trace::Write(0x100, L"QeShell: the automation object cannot be published as " + ComObjectName() + L" (" +
                                     std::to_wstring(static_cast<std::uint32_t>(hr)) + L")");
@@ -155,8 +205,10 @@ bool CQeFrameworkAppCore::InitInstance(int exitCode)
 
 void CQeFrameworkAppCore::RevokeComInterface()
 {
-    if (m_rotCookie)
+    if (m_rotCookie) {
         broker::RunningObjectTable::Process().Revoke(m_rotCookie);
+        CAutomationCallTarget::Process().Bind(nullptr);
+    }
     m_rotCookie = 0;
 }
 

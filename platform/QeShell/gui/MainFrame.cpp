@@ -277,6 +277,9 @@ CFWMainFrame_MDI::CFWMainFrame_MDI() : CMainFrameBase(*this, m_aui) {}
 CFWMainFrame_MDI::~CFWMainFrame_MDI()
 {
     m_timers.clear();
+    // Calls from other threads no longer come through this window's queue.
+    if (m_app && m_app->GetExtensionMng().MainWindow() == m_target.get())
+        m_app->GetExtensionMng().SetUiThread(nullptr);
     m_target.reset();
     m_aui.UnInit();
     if (m_app) {

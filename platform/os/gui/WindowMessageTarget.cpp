@@ -40,6 +40,7 @@ struct WindowMessageTarget::Core : wxEvtHandler {
     std::deque<Item> queue;
     bool closed = false;
     bool drainQueued = false;
+    std::weak_ptr<Core> weakSelf;
 
     // Under the lock. The drain event wakes the UI thread once for everything queued meanwhile.
     bool Enqueue(Item item)
@@ -61,8 +62,13 @@ struct WindowMessageTarget::Core : wxEvtHandler {
         return true;
     }
 
+    // A handler may pump the UI thread's events itself (a wait for a worker, a modal dialog): what is queued
+    // before or while it runs must reach the handler from that inner loop, as on a message loop of its own.
+    // So each item leaves a wake-up behind while others wait, and a post during the handler queues one.
     void Drain(wxThreadEvent&)
     {
+        // The target may be destroyed by a handler that pumps: the core outlives this call.
+        std::shared_ptr<Core> self = weakSelf.lock();
         for (;;) {
             Item item;
             {
@@ -73,6 +79,9 @@ struct WindowMessageTarget::Core : wxEvtHandler {
                 }
                 item = std::move(queue.front());
                 queue.pop_front();
+                drainQueued = !queue.empty();
+                if (drainQueued)
+                    wxQueueEvent(this, new wxThreadEvent());
             }
             const LRESULT r = handler(item.message, item.wParam, item.lParam);
             if (item.reply)
@@ -111,6 +120,7 @@ WindowMessageTarget::WindowMessageTarget(wxWindow* window, Handler handler) : m_
 {
     m_core->handler = std::move(handler);
     m_core->window = window;
+    m_core->weakSelf = m_core;
     m_core->Bind(wxEVT_THREAD, &Core::Drain, m_core.get());
     if (window)
         window->Bind(wxEVT_DESTROY, &Core::OnDestroy, m_core.get());

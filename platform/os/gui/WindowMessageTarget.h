@@ -3,7 +3,8 @@
 // wxQueueEvent), Send runs the handler at once on the UI thread and waits for it from other threads,
 // SendNotify goes ahead of queued posts without waiting. Once the window is destroyed (or this object is),
 // Post and SendNotify answer false, Send answers 0, and senders still waiting are released with 0.
-// Main windows and every window that workers notify own one.
+// A handler that pumps the UI thread's events itself (a wait, a modal dialog) gets the messages queued behind it
+// and those that arrive meanwhile from that inner loop. Main windows and every window that workers notify own one.
 #include <functional>
 #include <memory>
 

@@ -94,6 +94,12 @@ def page_project_open(run, expected, seconds=60):
     return wait_for(lambda: client(run, "call", "SkevoraStudio.GetFullPrjName") == "result " + expected, seconds)
 
 
+def designer_idle(run, seconds=60):
+    """Waits until the designer runs no background task (the open's preprocessing, a build)."""
+    return wait_for(lambda: client(run, "call", "SkevoraStudio.IsBckOperationRunning") == "result false",
+                    seconds) is not None
+
+
 def layout_record(config, application, section, name):
     """The stored AUI record of a pane or bar by name: its fields, or None."""
     p = configparser.ConfigParser(interpolation=None, strict=False)
@@ -185,10 +191,15 @@ def hosted():
     # (HmiRuntime.plc comes with the new page project; the generated code would be conveyor.plc.)
     sources = lambda: {p: os.stat(p).st_mtime_ns for p in glob.glob(os.path.join(root, "conveyor", "HMI", "*.plc"))}
     before_build = sources()
+    code = os.path.join(root, "conveyor", "conveyor.cod")
+    stamp = lambda: os.stat(code).st_mtime_ns if os.path.exists(code) else None
+    before_code = stamp()
     xdo("windowfocus", run.window)
     xdo("key", "F7")
-    time.sleep(8)
-    check(sources() == before_build and not os.path.exists(os.path.join(root, "conveyor", "HMI", "conveyor.plc")),
+    check(wait_for(lambda: stamp() not in (None, before_code), 90) is not None,
+          "hosted: F7 compiles the PLC project (conveyor.cod written)")
+    check(designer_idle(run) and sources() == before_build
+          and not os.path.exists(os.path.join(root, "conveyor", "HMI", "conveyor.plc")),
           "hosted: F7 generates no page code")
 
     # Changed again: File > Close project asks first (the designer's project needs saving); Yes saves it.
@@ -320,11 +331,14 @@ def end_to_end():
         page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
         check(run.wait_frame() is not None and page_project_open(run, page) is not None,
               "end to end: the page project is open")
+        # The open's preprocessing runs in the background; a build asked meanwhile is refused.
+        check(designer_idle(run), "end to end: the page project's preprocessing ends")
         # A second build while the first one waits: started from another client, refused.
         first = subprocess.Popen([CLIENT, "call", str(run.proc.pid), "SkevoraStudio.CompileAndDownload", "b:1",
                                   "b:0"], env=ide.env_for(os.path.join(root, "config")), stdout=subprocess.PIPE,
                                  text=True)
-        wait_for(lambda: client(run, "call", "SkevoraStudio.IsBckOperationRunning") == "result true", 20)
+        check(wait_for(lambda: client(run, "call", "SkevoraStudio.IsBckOperationRunning") == "result true", 60)
+              is not None, "end to end: the build runs, and the IDE answers other clients meanwhile")
         second = client(run, "call", "SkevoraStudio.Compile", "b:1")
         answer = first.communicate(timeout=300)[0].strip()
         check(answer == "result true", "end to end: CompileAndDownload with wait answers TRUE (%s)" % answer)

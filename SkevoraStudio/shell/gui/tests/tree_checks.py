@@ -8,7 +8,7 @@ installation of dravonix with the HMI profile:
   page's menu > Set as start page; File > Save writes both into the page source. Screenshots tree-menu.png,
   tree-import.png;
 - end_to_end: the same, then "SkevoraStudio.CompileAndDownload" through the automation object to a qesimtarget
-  daemon: Count2 advances between reads 200 ms apart (run by hand, as the designer's own end_to_end).
+  daemon: Count2 advances between reads 200 ms apart (under ctest, in place of import_check).
 
     tree_checks.py <bin folder> <work folder> [check...]"""
 import os
@@ -129,6 +129,7 @@ def tree_import(build):
         check("<FIRST_PAGE>Alpha</FIRST_PAGE>" in text, "tree: Alpha is the saved start page")
         if not build:
             return
+        check(dc.designer_idle(run), "tree: the designer runs no background task")
         answer = dc.client(run, "call", "SkevoraStudio.CompileAndDownload", "b:1", "b:0")
         check(answer == "result true", "tree: CompileAndDownload answers TRUE (%s)" % answer)
         symbols = os.path.join(root, "conveyor", "HMI", "conveyor.sym.xml")

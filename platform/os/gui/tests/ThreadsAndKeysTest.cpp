@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -94,6 +98,76 @@ TEST(WindowMessageTarget, DestroyingTheWindowReleasesAWaitingSender)
     EXPECT_EQ(result.load(), 0);
     EXPECT_FALSE(target.Post(WM_USER, 0, 0));
     EXPECT_EQ(target.Send(WM_USER, 0, 0), 0);
+    qetest::Pump();
+}
+
+// A handler that waits by pumping the UI thread's events (as a build started by a call from another process
+// waits for its worker) still gets the messages queued before it and those posted or sent while it waits.
+TEST(WindowMessageTarget, AHandlerThatPumpsGetsTheMessagesThatFollowIt)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "nested");
+    std::vector<UINT> order;
+    std::atomic<bool> waiting{false};
+    bool waitEnded = false;
+    std::unique_ptr<WindowMessageTarget> target;
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+                loop->YieldFor(wxEVT_CATEGORY_ALL);
+            else
+                wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    target = std::make_unique<WindowMessageTarget>(frame, [&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        order.push_back(msg);
+        if (msg == WM_USER) {
+            waiting = true;
+            waitEnded = pumpUntil([&] { return order.size() == 4; });
+        }
+        return LRESULT(msg - WM_USER);
+    });
+    // WM_USER waits for three others: one queued behind it, one posted and one sent while it waits.
+    std::thread([&] {
+        target->Post(WM_USER, 0, 0);
+        target->Post(WM_USER + 1, 0, 0);
+    }).join();
+    std::atomic<LRESULT> sent{-1};
+    std::thread worker([&] {
+        while (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        target->Post(WM_USER + 2, 0, 0);
+        sent = target->Send(WM_USER + 3, 0, 0);
+    });
+    ASSERT_TRUE(qetest::PumpUntil([&] { return sent.load() != -1; }, 30000));
+    worker.join();
+    EXPECT_TRUE(waitEnded);
+    EXPECT_EQ(sent.load(), 3);
+    // (A send goes ahead of the posts still queued.)
+    ASSERT_EQ(order.size(), 4u);
+    std::sort(order.begin() + 2, order.end());
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+
+    // A pumping handler that destroys the target: the messages after it are dropped, nothing else happens.
+    order.clear();
+    target = std::make_unique<WindowMessageTarget>(frame, [&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        order.push_back(msg);
+        if (msg == WM_USER) {
+            target.reset();
+            qetest::Pump();
+        }
+        return 0;
+    });
+    std::thread([&] {
+        target->Post(WM_USER, 0, 0);
+        target->Post(WM_USER + 1, 0, 0);
+    }).join();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return !target; }));
+    qetest::Pump();
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER}));
+    frame->Destroy();
     qetest::Pump();
 }
 
