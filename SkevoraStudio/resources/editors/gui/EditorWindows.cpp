@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <wx/aui/tabmdi.h>
+#include <wx/choicdlg.h>
+#include <wx/grid.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
@@ -30,6 +32,8 @@
 #include "SkevoraStudio/resources/editors/core/StringDoc.h"
 #include "SkevoraStudio/resources/editors/core/VarDialogs.h"
 #include "SkevoraStudio/resources/editors/core/VarsDoc.h"
+#include "SkevoraStudio/resources/editors/gui/VarDialogWindows.h"
+#include "SkevoraStudio/resources/gui/ValueDialogs.h"
 #include "QeTranslator/PlcVar.h"
 #include "SkevoraStudio/shell/core/DocTemplates.h"
 #include "SkevoraStudio/shell/core/MainFrame.h"
@@ -74,6 +78,71 @@ void TraceOpened(const wxString& title)
 {
     AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor opened: " + title.ToStdWstring());
 }
+
+// The editor's own popups ("&String", "V&ariables" ...) in the menu bar of the application's frame while its view is
+// active, before the frame's "Window" menu (or "Help", or at the end); their commands reach the active child frame.
+class CJoinedMenus {
+public:
+    ~CJoinedMenus() { Leave(); }
+    void Join(unsigned templateId)
+    {
+        if (!m_menus.empty())
+            return;
+        wxMenuBar* bar = Bar();
+        if (!bar)
+            return;
+        const Menu popups = OwnPopups(DocumentMenu(templateId));
+        if (popups.empty())
+            return;
+        int at = bar->FindMenu("Window");
+        if (at == wxNOT_FOUND)
+            at = bar->FindMenu("Help");
+        if (at == wxNOT_FOUND)
+            at = int(bar->GetMenuCount());
+        std::wstring titles;
+        for (const MenuItem& popup : popups) {
+            auto* menu = new wxMenu;
+            for (const MenuItem& item : popup.items) {
+                if (item.IsSeparator())
+                    menu->AppendSeparator();
+                else if (!item.IsPopup())
+                    menu->Append(item.id, wxString(item.text));
+            }
+            bar->Insert(at++, menu, wxString(popup.text));
+            m_menus.push_back(menu);
+            titles += (titles.empty() ? L"" : L", ") + popup.text;
+        }
+        m_bar = bar;
+        AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor menus: " + titles);
+    }
+    void Leave()
+    {
+        if (m_menus.empty())
+            return;
+        // A frame on its way out takes its menu bar and our menus with it.
+        if (m_bar == Bar()) {
+            for (wxMenu* menu : m_menus)
+                for (size_t i = 0; i < m_bar->GetMenuCount(); ++i)
+                    if (m_bar->GetMenu(i) == menu) {
+                        delete m_bar->Remove(i);
+                        break;
+                    }
+            AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor menus: none");
+        }
+        m_menus.clear();
+        m_bar = nullptr;
+    }
+
+private:
+    static wxMenuBar* Bar()
+    {
+        auto* frame = wxTheApp ? dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+        return frame && !frame->IsBeingDeleted() ? frame->GetMenuBar() : nullptr;
+    }
+
+    wxMenuBar* m_bar = nullptr;
+    std::vector<wxMenu*> m_menus;
+};
 
 unsigned TemplateIdOf(int kind)
 {
@@ -180,13 +249,23 @@ public:
         Shown();
         DesignerEditorHost().SendToFrame(WM_HMI_DOC_MODIFIED, m_templateId, 0);
         TraceOpened(title);
+        // The new tab is the active one: its menus join now (its activation came before it was filled).
+        m_menus.Join(m_templateId);
     }
     void OnDraw(wxDC*) override {}
+    void OnActivateView(bool activate, wxView*, wxView*) override
+    {
+        if (activate && m_filled && m_frame)
+            m_menus.Join(m_templateId);
+        else if (!activate)
+            m_menus.Leave();
+    }
     bool OnClose(bool deleteWindow) override
     {
         if (!wxView::OnClose(deleteWindow))
             return false;
         Activate(false);
+        m_menus.Leave();
         Detach();
         if (deleteWindow && m_frame) {
             m_frame->Destroy();
@@ -207,6 +286,7 @@ protected:
     std::function<void(const std::wstring&)> TitleFollower()
     {
         return [this](const std::wstring& title) {
+            AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor title: " + title);
             if (m_frame)
                 m_frame->SetLabel(title);
             if (GetDocument())
@@ -219,6 +299,7 @@ protected:
 private:
     unsigned m_templateId;
     bool m_filled = false;
+    CJoinedMenus m_menus;
 };
 class CEditorGridDocument : public CEditorDocumentBase {
 public:
@@ -332,11 +413,28 @@ protected:
         doc->Core().onUpdate = [this](EditorHint hint, int row) { OnHint(hint, row); };
         doc->Core().onTitle = TitleFollower();
         m_frame->Bind(wxEVT_MENU, &CEditorGridView::OnCommand, this);
+        m_frame->Bind(wxEVT_UPDATE_UI, &CEditorGridView::OnUpdateCommand, this);
         m_grid.GetWindow()->Bind(wxEVT_KEY_DOWN, &CEditorGridView::OnKey, this);
     }
-    void Shown() override { m_grid.GetWindow()->SetFocus(); }
+    void Shown() override
+    {
+        m_grid.GetWindow()->SetFocus();
+        // The frame's window outlives the view by an idle time: the calls after a resize ask whether it still is.
+        std::weak_ptr<bool> alive = m_alive;
+        wxGrid* grid = m_grid.GetWindow();
+        grid->Bind(wxEVT_SIZE, [this, alive, grid](wxSizeEvent& event) {
+            event.Skip();
+            if (alive.lock())
+                grid->CallAfter([this, alive] {
+                    if (alive.lock())
+                        TraceGrid();
+                });
+        });
+        TraceGrid();
+    }
     void Detach() override
     {
+        m_alive.reset();
         Doc().Core().onUpdate = nullptr;
         Doc().Core().onTitle = nullptr;
     }
@@ -376,7 +474,8 @@ public:
         m_grid.Update(-1, -1);
         return 1;
     }
-    // The init value's cell button: a text dialog; a text the parser refuses offers Retry, Cancel keeps the value.
+    // The variables' cell buttons: the type list, the address, the size and the init value dialogs; true when the
+    // dialog ended with OK.
     int OnCellButton(int row, int col) override
     {
         const int kind = Doc().Kind();
@@ -384,34 +483,39 @@ public:
             return 0;
         auto& vars = static_cast<CVarsDoc&>(Doc().Core());
         CPlcVar* variable = vars.Variable(row);
-        if (!variable || vars.KindOf(col) != VarColumnKind::InitValue)
+        if (!variable)
             return 0;
-        std::wstring text;
-        variable->GetInit().ToString(text);
-        for (;;) {
-            wxTextEntryDialog dialog(m_frame, "", wxString::Format("Init values for: %s (%s)", variable->GetName(),
-                                                                   variable->GetTypeName()),
-                                     text, wxOK | wxCANCEL | wxTE_MULTILINE | wxRESIZE_BORDER);
-            if (dialog.ShowModal() != wxID_OK)
-                return 0;
-            text = dialog.GetValue().ToStdWstring();
-            std::wstring error;
-            CPlcVar edited(*variable);
-            if (ApplyInitValue(edited, text, error) == 0) {
-                variable->SetInit(edited.GetInit());
-                vars.SetModifiedFlag(true);
-                m_grid.Update(row, -1);
-                return 1;
-            }
-            wxMessageDialog retry(m_frame,
-                                  wxString::Format("Invalid init value definition:\n\n %s.\n\nRetry to edit and correct "
-                                                   "it or abandon modifications?",
-                                                   error),
-                                  "Init values", wxYES_NO | wxICON_WARNING);
-            retry.SetYesNoLabels("&Retry", "&Cancel");
-            if (retry.ShowModal() != wxID_YES)
-                return 0;
+        bool done = false;
+        switch (vars.KindOf(col)) {
+        case VarColumnKind::Type: {
+            CDlgVarTypes dialog(m_frame, DesignerEditorHost().PageManager(), variable->GetTypeName());
+            done = dialog.ShowModal() == wxID_OK && !dialog.Type().empty() &&
+                   vars.SetElemS(row, col, dialog.Type(), 1) != 0;
+            break;
         }
+        case VarColumnKind::Address: {
+            CDlgVarAddr dialog(m_frame, *variable);
+            done = dialog.ShowModal() == wxID_OK;
+            break;
+        }
+        case VarColumnKind::Size: {
+            CDlgVarSize dialog(m_frame, *variable);
+            done = dialog.ShowModal() == wxID_OK;
+            break;
+        }
+        case VarColumnKind::InitValue: {
+            CDlgVarInit dialog(m_frame, *variable);
+            done = dialog.ShowModal() == wxID_OK;
+            break;
+        }
+        default:
+            return 0;
+        }
+        if (!done)
+            return 0;
+        vars.SetModifiedFlag(true);
+        m_grid.Update(row, -1);
+        return 1;
     }
     int OnCellRightClick(int, int) override
     {
@@ -425,6 +529,25 @@ public:
 
 private:
     CEditorGridDocument& Doc() { return *static_cast<CEditorGridDocument*>(GetDocument()); }
+
+    // Where the grid stands and how many rows it shows, for the checks that drive it from outside (trace level
+    // 0x100): the screen place of its window, the header's and a row's height, the margin and the columns' widths.
+    void TraceGrid()
+    {
+        wxGrid* grid = m_grid.GetWindow();
+        if (!grid || !grid->IsShownOnScreen())
+            return;
+        const wxPoint at = grid->GetScreenPosition();
+        std::wstring widths;
+        for (int col = 0; col < grid->GetNumberCols(); ++col)
+            widths += (col ? L"," : L"") + std::to_wstring(grid->GetColSize(col));
+        AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor grid: " + Doc().CoreTitle() + L": " +
+                                     std::to_wstring(grid->GetNumberRows()) + L" rows at " + std::to_wstring(at.x) +
+                                     L"," + std::to_wstring(at.y) + L" header " +
+                                     std::to_wstring(grid->GetColLabelSize()) + L" row " +
+                                     std::to_wstring(grid->GetDefaultRowSize()) + L" margin " +
+                                     std::to_wstring(grid->GetRowLabelSize()) + L" columns " + widths);
+    }
 
     void BuildGrid()
     {
@@ -468,6 +591,7 @@ private:
             break;
         }
         m_grid.Update(-1, -1);
+        TraceGrid();
     }
 
     std::vector<std::pair<int, wxString>> ContextCommands() const
@@ -508,6 +632,37 @@ private:
             event.Skip();
     }
 
+    void OnUpdateCommand(wxUpdateUIEvent& event)
+    {
+        const int command = DesignerCommandOf(event.GetId());
+        if (!command) {
+            event.Skip();
+            return;
+        }
+        event.Enable(Enabled(command));
+    }
+
+    // Whether a command of the editor's menu can run now.
+    bool Enabled(int command)
+    {
+        const int rows = Doc().Core().GetRecordNum();
+        const bool remove = command == CMD_RECORD_REMOVE || command == CMD_VAR_REMOVE || command == CMD_STRING_REMOVE;
+        switch (Doc().Kind()) {
+        case RESKIND_ENUM:
+            if (command == CMD_MOVE_UP || command == CMD_MOVE_DOWN)
+                return !m_grid.IsEditing();
+            return !remove || rows > 0;
+        case RESKIND_SET: {
+            const CPageSet* set = SetsDoc().Set();
+            return set && !set->IsArray() && (!remove || rows > 0);
+        }
+        case DOCKIND_STRINGTABLE:
+            return true;
+        default:
+            return !remove || rows > 0;
+        }
+    }
+
     // Carries out a command of the editor's menu; false for one it does not have.
     bool Run(int command)
     {
@@ -533,12 +688,20 @@ private:
         case DOCKIND_GLOBALVARS:
         case DOCKIND_LOCALVARS: {
             auto& doc = static_cast<CVarsDoc&>(core);
-            if (command == CMD_VAR_INSERT || command == CMD_RECORD_INSERT)
+            if (command == CMD_VAR_INSERT || command == CMD_RECORD_INSERT) {
                 doc.Insert();
-            else if (command == CMD_VAR_REMOVE || command == CMD_RECORD_REMOVE)
+            } else if (command == CMD_VAR_REMOVE || command == CMD_RECORD_REMOVE) {
                 doc.Remove(row);
-            else
+            } else if (command == CMD_VAR_GROUPS && doc.IsGlobal()) {
+                m_grid.EditMode(false);
+                CDlgVarGroup dialog(m_frame, doc.Groups());
+                if (dialog.ShowModal() == wxID_OK) {
+                    doc.SetGroups(dialog.Groups());
+                    m_grid.Update(-1, -1);
+                }
+            } else {
                 return false;
+            }
             return true;
         }
         case RESKIND_ENUM: {
@@ -602,6 +765,23 @@ private:
                 m_grid.EditMode(true);
             } else if (command == CMD_RECORD_REMOVE) {
                 doc.DeleteFontStyle(row);
+            } else if (command == CMD_ADD_LANGUAGE || command == CMD_REMOVE_LANGUAGE) {
+                const bool add = command == CMD_ADD_LANGUAGE;
+                const auto languages = add ? doc.LanguagesToAdd() : doc.LanguagesToRemove();
+                wxArrayString names;
+                for (const auto& language : languages)
+                    names.Add(wxString(language.first));
+                wxSingleChoiceDialog dialog(m_frame, "", DesignerEditorHost().Text(add ? IDS_ADD_LANGUAGE
+                                                                                        : IDS_REMOVE_LANGUAGE),
+                                            names);
+                if (names.empty() || dialog.ShowModal() != wxID_OK || dialog.GetSelection() < 0)
+                    return true;
+                const std::int32_t id = languages[std::size_t(dialog.GetSelection())].second;
+                if ((add ? doc.AddLanguage(id) : doc.RemoveLanguage(id)) >= 0) {
+                    BuildGrid();
+                    m_grid.Update(-1, -1);
+                    TraceGrid();
+                }
             } else {
                 return false;
             }
@@ -653,6 +833,7 @@ private:
     }
 
     CEditGrid m_grid{false};
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_created = false;
     int m_sortedColumn = -1;
     bool m_descending = false;
