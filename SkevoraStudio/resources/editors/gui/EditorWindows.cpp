@@ -42,6 +42,8 @@
 #include "os/gui/WxDC.h"
 #include "text/core/SourceLanguages.h"
 #include "text/gui/EditViewWnd.h"
+#include "text/gui/ListingPrintout.h"
+#include "text/model/ILPrintManager.h"
 
 namespace skevora {
 namespace {
@@ -866,6 +868,19 @@ private:
     CSTDoc m_core{DesignerEditorHost()};
 };
 
+// The procedure's text window: a drop of a PLC object inserts the name of the live object its handle names (a stale
+// or foreign handle is refused); a drop of plain text is taken as the editor takes it.
+class CProcedureWnd : public CEditViewWnd {
+public:
+    using CEditViewWnd::CEditViewWnd;
+    std::optional<std::wstring> DroppedText(const qe::DataObject& data) override
+    {
+        if (data.GetHandle(qe::RegisterClipboardFormat(kClpPlcObj)))
+            return CSTDoc::PlcObjectName(data);
+        return CEditViewWnd::DroppedText(data);
+    }
+};
+
 class CEditorSTView : public CEditorViewBase, public IDesignerView {
 public:
     CEditorSTView() : CEditorViewBase(5117) {}
@@ -875,7 +890,7 @@ protected:
     void Fill(wxBoxSizer& sizer) override
     {
         auto* doc = static_cast<CEditorSTDocument*>(GetDocument());
-        m_window = new CEditViewWnd(m_frame);
+        m_window = new CProcedureWnd(m_frame);
         sizer.Add(m_window, 1, wxEXPAND);
         // ST colouring, without the WAITING extension.
         auto language = std::make_unique<CSTLanguage>();
@@ -885,6 +900,38 @@ protected:
         m_window->AttachBuffer(&doc->Core().Buffer());
         LoadFontSettings();
         doc->Core().onTitle = TitleFollower();
+        // The host's Edit and File commands (undo, clipboard, find, print) reach the active procedure.
+        m_frame->Bind(wxEVT_MENU, &CEditorSTView::OnCommand, this);
+        m_frame->Bind(wxEVT_UPDATE_UI, &CEditorSTView::OnUpdateCommand, this);
+    }
+    void OnCommand(wxCommandEvent& event)
+    {
+        if (!m_window) {
+            event.Skip();
+            return;
+        }
+        auto* doc = static_cast<CEditorSTDocument*>(GetDocument());
+        const wxString title = doc->CoreTitle();
+        switch (event.GetId()) {
+        case ID_FILE_PRINT: PrintListing(m_window, ProcedureListing(doc->Core().Buffer(), title.ToStdWstring()), title); return;
+        case ID_FILE_PRINT_PREVIEW:
+            PreviewListing(m_window, ProcedureListing(doc->Core().Buffer(), title.ToStdWstring()), title);
+            return;
+        case ID_FILE_PRINT_SETUP: RunPageSetup(m_window); return;
+        default: break;
+        }
+        if (!m_window->DoCommand(event.GetId()))
+            event.Skip();
+    }
+    void OnUpdateCommand(wxUpdateUIEvent& event)
+    {
+        const int id = event.GetId();
+        if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW || id == ID_FILE_PRINT_SETUP)
+            event.Enable(m_window != nullptr);
+        else if (m_window && m_window->AnswersUpdate(id))
+            m_window->UpdateCommand(event);
+        else
+            event.Skip();
     }
     void Shown() override { m_window->SetFocus(); }
     void Detach() override
@@ -911,7 +958,7 @@ public:
     }
 
 private:
-    CEditViewWnd* m_window = nullptr;
+    CProcedureWnd* m_window = nullptr;
 };
 
 // ---- the bitmap
@@ -994,6 +1041,17 @@ wxView* CreateEditorView(int kind)
     case RESKIND_BITMAP: return new CEditorBmpView;
     default: return MakeGridCore(kind) ? new CEditorGridView(TemplateIdOf(kind)) : nullptr;
     }
+}
+
+std::shared_ptr<CILPrintManager> ProcedureListing(const CCrystalTextBuffer& buffer, const std::wstring& title)
+{
+    auto printer = std::make_shared<CILPrintManager>();
+    std::wstring text;
+    for (int line = 0; line < buffer.GetLineCount(); ++line)
+        text += buffer.GetLineText(line) + L"\n";
+    printer->SetSource(text);
+    printer->SetDocInfo(L"", title, L"");
+    return printer;
 }
 
 bool SetEditorDocumentPage(wxDocument* document, const std::wstring& page)

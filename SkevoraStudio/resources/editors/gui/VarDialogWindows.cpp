@@ -168,8 +168,7 @@ bool CDlgVarSize::TransferDataFromWindow()
     chosen.text = m_elements->GetValue().ToStdWstring();
     if (chosen.ApplyTo(m_variable))
         return true;
-    AltTraceIn0(0x100, L"SkevoraStudio: box: Illegal size of variable!");
-    wxMessageBox("Illegal size of variable!", "Error ", wxOK | wxICON_ERROR, this);
+    Box(L"Illegal size of variable!", kMbOk | kMbIconError);
     m_elements->SetFocus();
     return false;
 }
