@@ -33,12 +33,17 @@
 #include "SkevoraStudio/resources/editors/core/VarDialogs.h"
 #include "SkevoraStudio/resources/editors/core/VarsDoc.h"
 #include "SkevoraStudio/resources/editors/gui/VarDialogWindows.h"
+#include "SkevoraStudio/resources/gui/DialogService.h"
 #include "SkevoraStudio/resources/gui/ValueDialogs.h"
+#include "QeScreenHub/PageManager.h"
+#include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
 #include "SkevoraStudio/shell/core/DocTemplates.h"
+#include "SkevoraStudio/shell/core/DragPayloads.h"
 #include "SkevoraStudio/shell/core/MainFrame.h"
 #include "SkevoraStudio/shell/core/MenuModel.h"
 #include "SkevoraStudio/shell/core/PageBuilderAppBase.h"
+#include "os/gui/ClipboardBridge.h"
 #include "os/gui/WxDC.h"
 #include "text/core/SourceLanguages.h"
 #include "text/gui/EditViewWnd.h"
@@ -411,6 +416,8 @@ protected:
             sizer.Add(MakeSetBar(), 0, wxEXPAND);
         m_grid.SetViewIntf(this);
         BuildGrid();
+        if (doc->Kind() == RESKIND_SET)
+            AcceptSetDrops();
         sizer.Add(m_grid.GetWindow(), 1, wxEXPAND);
         doc->Core().onUpdate = [this](EditorHint hint, int row) { OnHint(hint, row); };
         doc->Core().onTitle = TitleFollower();
@@ -481,6 +488,8 @@ public:
     int OnCellButton(int row, int col) override
     {
         const int kind = Doc().Kind();
+        if (kind == RESKIND_SET)
+            return SetCellButton(row, col);
         if (kind != DOCKIND_GLOBALVARS && kind != DOCKIND_LOCALVARS)
             return 0;
         auto& vars = static_cast<CVarsDoc&>(Doc().Core());
@@ -822,6 +831,90 @@ private:
         return bar;
     }
     CSetsDoc& SetsDoc() { return static_cast<CSetsDoc&>(Doc().Core()); }
+
+    // The sets' cell buttons: the variable selection (with "None", or with expressions, TRUE and FALSE), the
+    // resource strings, and the display format by the variable's type; true when a value was written.
+    int SetCellButton(int row, int col)
+    {
+        CSetsDoc& doc = SetsDoc();
+        CPageManager* manager = DesignerEditorHost().PageManager();
+        std::wstring value;
+        doc.GetElemS(row, col, value);
+        SelectionHost host;
+        host.newVariable = [] {
+            int answer = 0;
+            return std::unique_ptr<CPlcVar>(reinterpret_cast<CPlcVar*>(DesignerEditorHost().SendToFrame(
+                WM_HMI_NEW_VARIABLE, 0, reinterpret_cast<qe::LPARAM>(&answer))));
+        };
+        host.refreshVariables = [] { DesignerEditorHost().PostToFrame(WM_HMI_REFRESH_VARIABLES, 0, 0); };
+        const SelVarOptions variableOrNone{true, false, false, false, false};
+        const SelVarOptions variableOrValue{false, false, false, false, true};
+        auto select = [&](const SelVarOptions& options) {
+            return RunSelectVariable(m_frame, manager, nullptr, options, {}, host, value);
+        };
+        bool written = false;
+        switch (doc.Layout()) {
+        case SetLayoutKind::Array:
+            written = col == 0 && select(variableOrNone) && doc.SetElemS(row, col, value, 1) != 0;
+            break;
+        case SetLayoutKind::Strings:
+            if (col == 0)
+                written = RunResourceString(m_frame, manager, value) && doc.SetElemS(row, col, value, 1) != 0;
+            else if (col == 1)
+                written = select(variableOrValue) && doc.SetElemS(row, col, value, 1) != 0;
+            break;
+        default:
+            if (col == 0) {
+                written = select(variableOrNone) && doc.ApplyChosenName(row, col, value);
+            } else if (col == 3 || col == 4) {
+                written = select(variableOrNone) && doc.SetElemS(row, col, value, 1) != 0;
+            } else if (col == 5 || col == 6) {
+                written = select(variableOrValue) && doc.SetElemS(row, col, value, 1) != 0;
+            } else if (col == 1) {
+                std::wstring name;
+                doc.GetElemS(row, 0, name);
+                if (name.empty() || !manager)
+                    return 0;
+                const std::wstring type = manager->GetVarType(name.c_str(), nullptr);
+                bool chosen = false;
+                if (type == CPlcType::GetTypeName(15))
+                    chosen = RunRealFormat(m_frame, manager, value);
+                else if (type == CPlcType::GetTypeName(17))
+                    chosen = RunStringFormat(m_frame, value);
+                else
+                    chosen = RunIntegerFormat(m_frame, manager, false, value);
+                written = chosen && doc.SetElemS(row, col, value, 1) != 0;
+            }
+            break;
+        }
+        if (written)
+            m_grid.Update(-1, -1);
+        return written ? 1 : 0;
+    }
+
+    // Variables (a data block's or a global of the project) and device parameters dropped from the panes join the
+    // set after the selected row; anything else, and a stale or foreign handle, is refused.
+    void AcceptSetDrops()
+    {
+        std::weak_ptr<bool> alive = m_alive;
+        m_grid.GetWindow()->GetGridWindow()->SetDropTarget(new qe::CDropTarget(
+            [this, alive](const std::shared_ptr<const qe::DataObject>& data, wxCoord, wxCoord, wxDragResult suggested) {
+                if (!alive.lock() || !data || !SetsDoc().Set())
+                    return wxDragNone;
+                const int selected = m_grid.GetNumRows() > 0 ? m_grid.SelectedRow() : -1;
+                int cursor = -1;
+                bool dropped = false;
+                if (CPlcVar* variable = UsableVariableOf(*data, DesignerEditorHost().PageManager(), L""))
+                    dropped = SetsDoc().DropVariable(*variable, selected, cursor);
+                else if (CParameter* parameter = ParamOf(*data))
+                    dropped = SetsDoc().DropParameter(*parameter, selected, cursor);
+                else
+                    return wxDragNone;
+                if (dropped && cursor >= 0)
+                    m_grid.Move(cursor, 0);
+                return dropped ? (suggested == wxDragMove ? wxDragCopy : suggested) : wxDragNone;
+            }));
+    }
     void RefreshSetBar()
     {
         if (!m_variant || !SetsDoc().Set())
