@@ -150,7 +150,7 @@ TEST(VarDialogWindows, GroupsAddedOnceAndRemoved)
 
 TEST(ProcedurePrint, TheListingPrintsTitleAndLines)
 {
-    qetest::TempFolder folder;
+    TempFolder folder;
     CCrystalTextBuffer buffer;
     buffer.LoadFromString(L"Counter := Counter + 1;\r\nTicks := Ticks + 1;\r\n");
     CListingPrintout printout(ProcedureListing(buffer, L"CountUp - [Main]"), "CountUp - [Main]");
@@ -158,8 +158,10 @@ TEST(ProcedurePrint, TheListingPrintsTitleAndLines)
     std::string error;
     ASSERT_TRUE(qe::PrintToPdf(printout, pdf, &error)) << error;
     const std::string text = qetest::RunPumping("pdftotext -layout '" + pdf.string() + "' -").output;
-    EXPECT_NE(text.find("CountUp - [Main]"), std::string::npos) << text;
-    EXPECT_NE(text.find("Counter := Counter + 1;"), std::string::npos) << text;
+    // The title (PostScript's hyphen reads back as a minus sign).
+    EXPECT_NE(text.find("CountUp"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Main]"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 Counter := Counter + 1;"), std::string::npos) << text;
     EXPECT_NE(text.find("Ticks := Ticks + 1;"), std::string::npos) << text;
     EXPECT_NE(text.find("Page:1 of 1"), std::string::npos) << text;
 }
