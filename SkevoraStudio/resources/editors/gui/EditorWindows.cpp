@@ -106,6 +106,7 @@ public:
             at = bar->FindMenu("Help");
         if (at == wxNOT_FOUND)
             at = int(bar->GetMenuCount());
+        const int first = at;
         std::wstring titles;
         for (const MenuItem& popup : popups) {
             auto* menu = new wxMenu;
@@ -120,7 +121,8 @@ public:
             titles += (titles.empty() ? L"" : L", ") + popup.text;
         }
         m_bar = bar;
-        AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor menus: " + titles);
+        AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor menus: " + titles + L" at " + std::to_wstring(first) +
+                                     L" of " + std::to_wstring(bar->GetMenuCount()));
     }
     void Leave()
     {

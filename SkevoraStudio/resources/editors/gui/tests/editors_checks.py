@@ -88,8 +88,11 @@ class Editors:
                     return False
             else:
                 return False
-            if depth < len(path) - 1 and self.key("Right") is None:
-                return False
+            # "+" expands the row (the selection stays), Down comes to its first child.
+            if depth < len(path) - 1:
+                xdo("key", "KP_Add")
+                if self.key("Down") is None:
+                    return False
         return True
 
     def open(self, path, title, menus=None):
@@ -105,7 +108,8 @@ class Editors:
         check(shown is not None, "editors: %s opens %s (%s)" % (" > ".join(path), title,
                                                                self.lines("SkevoraStudio: editor opened: ")[-1:]))
         if shown and menus:
-            joined = wait_for(lambda: menus in self.lines("SkevoraStudio: editor menus: ")[joined:], 10)
+            joined = wait_for(lambda: [m for m in self.lines("SkevoraStudio: editor menus: ")[joined:]
+                                       if m.startswith(menus + " at ")], 10)
             check(joined is not None, "editors: its menu %s joins the menu bar" % menus)
         return shown is not None
 
@@ -138,11 +142,27 @@ class Editors:
         xdo("type", "--delay", "20", text)
         xdo("key", "Return")
 
-    def menu(self, letter):
-        """The last menu of the menu bar (the active editor's own) and its item of that mnemonic."""
-        xdo("key", "F10")
-        xdo("key", "Left")
-        xdo("key", letter)
+    def menu(self, item, items):
+        """The active editor's own menu in the menu bar (where the trace says it joined) and its item of that index
+        (of that many): F10 opens the bar's first menu, Right goes on to the next, each key waiting for the menu it
+        opened to show (a popup window that was not there); the item is clicked where it stands in that window."""
+        joined = self.lines("SkevoraStudio: editor menus: ")
+        at = re.search(r" at (\d+) of \d+$", joined[-1]) if joined else None
+        base = popups()
+        shown = set()
+        for key in ["F10"] + ["Right"] * (int(at.group(1)) if at else 0):
+            xdo("key", key)
+            before = shown
+            shown = wait_for(lambda: (lambda new: new if new and not new & before else None)(popups() - base), 10)
+            if not shown:
+                return False
+        (x, y), (width, height) = ide.geometry(sorted(shown)[-1])
+        if x is None or not height:
+            return False
+        # The items share the popup's height inside its frame of a few pixels.
+        pad = 4
+        xdo("mousemove", x + width // 2, int(y + pad + (height - 2 * pad) * (2 * item + 1) / (2 * items)), "click", "1")
+        return wait_for(lambda: not (popups() - base), 10) is not None
 
     def dialog(self, pattern, seconds=15):
         return wait_for(lambda: (visible_windows(pattern) or [None])[0], seconds)
@@ -154,6 +174,11 @@ class Editors:
 
     def source(self, xpath):
         return subprocess.run(["xmllint", "--xpath", xpath, self.pagx], capture_output=True, text=True).stdout
+
+
+def popups():
+    """The visible top windows (a menu opened is one more)."""
+    return set(xdo("search", "--onlyvisible", "--maxdepth", "1", "--name", "").split())
 
 
 def text_right(path):
@@ -181,7 +206,7 @@ def string_table(e):
     check(wait_for(lambda: e.run.title().startswith("Skevora*"), 10) is not None,
           "editors: and the page project (%s)" % e.run.title())
     # String > Insert... from the menu bar: a row more, then its id and text typed.
-    e.menu("i")
+    e.menu(0, 2)
     check(wait_for(lambda: e.rows(title) == rows + 1, 10) is not None,
           "editors: String > Insert... adds a row (%d)" % e.rows(title))
     e.type_into(title, rows, 0, "IDS_FRESH")
@@ -197,7 +222,7 @@ def variables(e):
     check(rows == 8, "editors: the global variables editor lists the example's eight (%d)" % rows)
     e.shot("editors-variables.png")
     # Variables > Insert...: the "Variable" dialog declares Speed as an INT.
-    e.menu("i")
+    e.menu(0, 3)
     dialog = e.dialog("^Variable$")
     check(dialog is not None, "editors: Variables > Insert... shows the new variable dialog")
     if not dialog:
@@ -251,7 +276,7 @@ def variables(e):
         check(wait_for(lambda: not visible_windows("^Variable address$"), 10) is not None,
               "editors: OK takes the address")
     # Variables > Groups...: the group Drives added.
-    e.menu("g")
+    e.menu(2, 3)
     dialog = e.dialog("^Variables groups$")
     check(dialog is not None, "editors: Variables > Groups... shows the groups dialog")
     if dialog:
@@ -290,9 +315,10 @@ def procedure(e):
 
 def other_editors(e):
     resources = "Resources [English]"
-    cases = [([resources, "Enumeratives", "Modes"], "Enumeratives - [Modes] (English)", "&Records", "i"),
-             ([resources, "Expressions"], "Expressions", "&Expressions", "n"),
-             ([resources, "Font styles"], "Font styles", "&Font styles", "n"),
+    # The first item of each menu adds a row (the Records menu has five items, a separator among them).
+    cases = [([resources, "Enumeratives", "Modes"], "Enumeratives - [Modes] (English)", "&Records", (0, 4.5)),
+             ([resources, "Expressions"], "Expressions", "&Expressions", (0, 2)),
+             ([resources, "Font styles"], "Font styles", "&Font styles", (0, 4.5)),
              ([resources, "Image lists", "Lamp"], "Image lists - [Lamp] ", None, None),
              ([resources, "Sets", "Motors"], "Sets - [Motors] ", None, None),
              ([resources, "Bitmaps", "Logo"], None, None, None)]
@@ -313,7 +339,7 @@ def other_editors(e):
         e.shot("editors-%s.png" % name)
         if letter:
             rows = e.rows(title)
-            e.menu(letter)
+            e.menu(*letter)
             check(wait_for(lambda: e.rows(title) == rows + 1, 10) is not None,
                   "editors: %s's first command adds a row (%d, then %d)" % (menus, rows, e.rows(title)))
             e.shot("editors-%s-added.png" % name)
