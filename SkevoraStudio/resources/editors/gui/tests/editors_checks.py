@@ -165,7 +165,17 @@ class Editors:
         return wait_for(lambda: not (popups() - base), 10) is not None
 
     def dialog(self, pattern, seconds=15):
-        return wait_for(lambda: (visible_windows(pattern) or [None])[0], seconds)
+        """The dialog's window once it shows, given the keyboard (xdotool waits until the focus is there)."""
+        window = wait_for(lambda: (visible_windows(pattern) or [None])[0], seconds)
+        if window:
+            xdo("windowfocus", "--sync", window)
+        return window
+
+    def shown_at(self, kind):
+        """The place of the last document of the class traced as shown: (x, y, width, height), or None."""
+        found = re.findall(r'SkevoraStudio: document (?:shown|raised): %s ".*?" at (-?\d+),(-?\d+) size (\d+)x(\d+)'
+                           % kind, self.run.trace())
+        return tuple(int(v) for v in found[-1]) if found else None
 
     def shot(self, name):
         path = os.path.join(WORK, name)
@@ -295,6 +305,13 @@ def procedure(e):
         return
     e.shot("editors-procedure.png")
     # A reserved keyword typed into the procedure's first line: the save is refused with the keyword and its line.
+    # A click into the text gives it the keyboard (the tree keeps it after Return).
+    place = e.shown_at("CSTDoc")
+    check(place is not None, "editors: the procedure's window is traced")
+    if not place:
+        return
+    x, y, width, height = place
+    xdo("mousemove", x + width // 2, y + height // 2, "click", "1")
     xdo("key", "ctrl+Home")
     xdo("type", "VAR ")
     check(e.titled(title + "*"), "editors: typing marks the procedure modified")
