@@ -91,6 +91,7 @@ CDlgVarAddr::CDlgVarAddr(wxWindow* parent, CPlcVar& variable, bool automaticAllo
         ShowStates();
     });
     ShowStates();
+    (m_automatic->IsEnabled() ? static_cast<wxWindow*>(m_automatic) : m_dataBlock)->SetFocus();
     CentreOnParent();
 }
 
@@ -152,6 +153,7 @@ CDlgVarSize::CDlgVarSize(wxWindow* parent, CPlcVar& variable)
     m_scalar->Bind(wxEVT_RADIOBUTTON, chosen);
     m_array->Bind(wxEVT_RADIOBUTTON, chosen);
     ShowStates();
+    (m_elements->IsEnabled() ? static_cast<wxWindow*>(m_elements) : m_scalar)->SetFocus();
     CentreOnParent();
 }
 
@@ -190,6 +192,7 @@ CDlgVarInit::CDlgVarInit(wxWindow* parent, CPlcVar& variable)
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
     SetMinSize(GetSize());
+    m_text->SetFocus();
     CentreOnParent();
 }
 
@@ -240,6 +243,7 @@ CDlgVarGroup::CDlgVarGroup(wxWindow* parent, const CEnum& groups)
             m_name->ChangeValue(m_list->GetStringSelection());
     });
     Fill(L"");
+    m_name->SetFocus();
     CentreOnParent();
 }
 

@@ -263,8 +263,8 @@ def variables(e):
     check(dialog is not None, "editors: the size's ... shows its dialog")
     if dialog:
         e.shot("editors-size.png")
-        # The array choice (alt+a), the number of elements (Tab to the edit), OK.
-        xdo("key", "alt+a", "Tab", "ctrl+a")
+        # "Scalar" has the keyboard: Down chooses "Array / Matrix", Tab goes on to the number of elements; OK.
+        xdo("key", "Down", "Tab", "ctrl+a")
         xdo("type", "5")
         xdo("key", "Return")
         check(wait_for(lambda: not visible_windows("^Size of Variable$"), 10) is not None,
@@ -278,8 +278,8 @@ def variables(e):
         # Automatic off (the first control has the keyboard), word size, memory; the index typed.
         xdo("key", "space", "alt+w", "alt+m")
         e.shot("editors-address.png")
-        # The index edit is the dialog's last before the buttons: reached from the OK button backwards.
-        xdo("key", "Tab", "Tab", "Tab", "Tab", "ctrl+a")
+        # From the memory radio on to the data block's edit, then the index's.
+        xdo("key", "Tab", "Tab", "ctrl+a")
         xdo("type", "4")
         e.shot("editors-address-typed.png")
         xdo("key", "Return")
