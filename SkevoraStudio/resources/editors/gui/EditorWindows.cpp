@@ -812,8 +812,10 @@ private:
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         CEditorHost& host = DesignerEditorHost();
         (void)host;
-        m_variant = new wxRadioButton(bar, 1, "VARIANT", wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
-        m_strings = new wxRadioButton(bar, 2, "STRINGS", wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
+        // One group: the toolkit cannot clear a radio button that stands alone, and showed both chosen. A refused
+        // type change chooses the set's own type again.
+        m_variant = new wxRadioButton(bar, 1, "VARIANT", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        m_strings = new wxRadioButton(bar, 2, "STRINGS");
         m_dynamic = new wxCheckBox(bar, 3, "Dynamic");
         m_array = new wxCheckBox(bar, 4, "Array");
         row->Add(m_variant, 0, wxALL, 8);
@@ -922,8 +924,10 @@ private:
         if (!m_variant || !SetsDoc().Set())
             return;
         const CPageSet& set = *SetsDoc().Set();
-        m_variant->SetValue(set.GetType() == L"VARIANT");
-        m_strings->SetValue(set.GetType() == L"STRINGS");
+        if (set.GetType() == L"STRINGS")
+            m_strings->SetValue(true);
+        else
+            m_variant->SetValue(true);
         m_dynamic->SetValue(set.IsDynamic());
         m_array->SetValue(set.IsArray());
         m_array->Enable(set.GetType() != L"STRINGS");
