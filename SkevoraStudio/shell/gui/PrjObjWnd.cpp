@@ -359,6 +359,10 @@ void CPrjObjWnd::OnEditLabel(TreeItem item)
 
 void CPrjObjWnd::OnSelChanged(wxTreeEvent& event)
 {
+    // The row the selection came to, for the checks that walk the tree by keys (trace level 0x100).
+    if (event.GetItem().IsOk())
+        AltTraceIn0(kTraceLevel,
+                    L"SkevoraStudio: project tree: selected " + m_tree->GetItemText(event.GetItem()).ToStdWstring());
     if (!m_syncing)
         m_model.Select(NodeOf(event.GetItem()));
     event.Skip();

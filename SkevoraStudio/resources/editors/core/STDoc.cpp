@@ -223,15 +223,23 @@ bool CSTDoc::CanCloseFrame()
     return SaveModified();
 }
 
-std::optional<CTextPosition> CSTDoc::DropPlcObject(CTextPosition at, const qe::DataObject& data)
+std::optional<std::wstring> CSTDoc::PlcObjectName(const qe::DataObject& data)
 {
     const std::optional<qe::Handle32> handle = data.GetHandle(qe::RegisterClipboardFormat(kClpPlcObj));
     auto* object = handle ? qe::HandleTable::Process().ResolveAs<CPlcObject>(*handle, kHandleModule, kClpPlcObj)
                           : nullptr;
     if (!object || object->GetName().empty())
         return std::nullopt;
+    return object->GetName();
+}
+
+std::optional<CTextPosition> CSTDoc::DropPlcObject(CTextPosition at, const qe::DataObject& data)
+{
+    const std::optional<std::wstring> name = PlcObjectName(data);
+    if (!name)
+        return std::nullopt;
     CTextPosition end;
-    if (!m_buffer->InsertText(nullptr, at, object->GetName(), end, ActionKind::DragAndDrop))
+    if (!m_buffer->InsertText(nullptr, at, *name, end, ActionKind::DragAndDrop))
         return std::nullopt;
     return end;
 }

@@ -66,6 +66,8 @@ public:
     // A "ClpPlcObj" drop at the position: the object's name inserted as one undoable action; the end of the
     // inserted text, or nullopt for data without a live object handle.
     std::optional<CTextPosition> DropPlcObject(CTextPosition at, const qe::DataObject& data);
+    // The name of the live PLC object a "ClpPlcObj" payload names; nullopt for a stale, foreign or missing handle.
+    static std::optional<std::wstring> PlcObjectName(const qe::DataObject& data);
 
     CCrystalTextBuffer& Buffer();
     CPlcProgram* Procedure() const { return m_procedure; }

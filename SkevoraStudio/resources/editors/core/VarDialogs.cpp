@@ -114,6 +114,12 @@ bool CVarGroups::Add(const std::wstring& name, std::wstring& error)
     return true;
 }
 
+std::wstring CVarGroups::FirstName() const
+{
+    const std::vector<std::wstring> names = Names();
+    return names.empty() ? std::wstring() : names.front();
+}
+
 bool CVarGroups::Remove(const std::wstring& name)
 {
     const int at = m_groups.FindString(name);

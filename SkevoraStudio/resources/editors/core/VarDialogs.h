@@ -24,6 +24,10 @@ struct VarAddress {
     // OK: automatic sets only the location to none; otherwise all four fields. False (nothing changed) for a
     // location or size class outside the dialog's radio groups.
     bool ApplyTo(CPlcVar& variable) const;
+    // The two edits and the seven radios take input only for an address of the user's; the check box only where
+    // an automatic address is allowed.
+    bool FieldsEnabled() const { return !automatic; }
+    bool AutomaticEnabled() const { return automaticAllowed; }
 };
 
 // "Size of Variable": "Scalar" or "Array / Matrix" ("String" for a STRING, whose scalar choice is disabled) and the
@@ -36,6 +40,11 @@ struct VarSize {
     static VarSize Of(const CPlcVar& variable);
     // OK: "1" for a scalar, else the text, through CPlcVar::SetSize; false (nothing changed) when it refuses.
     bool ApplyTo(CPlcVar& variable) const;
+    // A STRING cannot be a scalar; the number is typed only for an array (or a string's length).
+    bool ScalarEnabled() const { return !isString; }
+    bool EditEnabled() const { return array; }
+    // The second radio's text.
+    const wchar_t* ArrayCaption() const { return isString ? L"String" : L"Array / Matrix"; }
 };
 
 // "Init values": the text normalised and parsed; an empty text clears the value. Answers 0 when stored, else the
@@ -53,6 +62,8 @@ public:
     bool Add(const std::wstring& name, std::wstring& error);
     // Removes the first group of the name; false when none has it.
     bool Remove(const std::wstring& name);
+    // The name the dialog's edit shows after opening or a removal: the first listed group, or empty.
+    std::wstring FirstName() const;
 
 private:
     CEnum m_groups;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <wx/aui/tabmdi.h>
+#include <wx/choicdlg.h>
+#include <wx/grid.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
@@ -30,14 +32,23 @@
 #include "SkevoraStudio/resources/editors/core/StringDoc.h"
 #include "SkevoraStudio/resources/editors/core/VarDialogs.h"
 #include "SkevoraStudio/resources/editors/core/VarsDoc.h"
+#include "SkevoraStudio/resources/editors/gui/VarDialogWindows.h"
+#include "SkevoraStudio/resources/gui/DialogService.h"
+#include "SkevoraStudio/resources/gui/ValueDialogs.h"
+#include "QeScreenHub/PageManager.h"
+#include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
 #include "SkevoraStudio/shell/core/DocTemplates.h"
+#include "SkevoraStudio/shell/core/DragPayloads.h"
 #include "SkevoraStudio/shell/core/MainFrame.h"
 #include "SkevoraStudio/shell/core/MenuModel.h"
 #include "SkevoraStudio/shell/core/PageBuilderAppBase.h"
+#include "os/gui/ClipboardBridge.h"
 #include "os/gui/WxDC.h"
 #include "text/core/SourceLanguages.h"
 #include "text/gui/EditViewWnd.h"
+#include "text/gui/ListingPrintout.h"
+#include "text/model/ILPrintManager.h"
 
 namespace skevora {
 namespace {
@@ -74,6 +85,73 @@ void TraceOpened(const wxString& title)
 {
     AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor opened: " + title.ToStdWstring());
 }
+
+// The editor's own popups ("&String", "V&ariables" ...) in the menu bar of the application's frame while its view is
+// active, before the frame's "Window" menu (or "Help", or at the end); their commands reach the active child frame.
+class CJoinedMenus {
+public:
+    ~CJoinedMenus() { Leave(); }
+    void Join(unsigned templateId)
+    {
+        if (!m_menus.empty())
+            return;
+        wxMenuBar* bar = Bar();
+        if (!bar)
+            return;
+        const Menu popups = OwnPopups(DocumentMenu(templateId));
+        if (popups.empty())
+            return;
+        int at = bar->FindMenu("Window");
+        if (at == wxNOT_FOUND)
+            at = bar->FindMenu("Help");
+        if (at == wxNOT_FOUND)
+            at = int(bar->GetMenuCount());
+        const int first = at;
+        std::wstring titles;
+        for (const MenuItem& popup : popups) {
+            auto* menu = new wxMenu;
+            for (const MenuItem& item : popup.items) {
+                if (item.IsSeparator())
+                    menu->AppendSeparator();
+                else if (!item.IsPopup())
+                    menu->Append(item.id, wxString(item.text));
+            }
+            bar->Insert(at++, menu, wxString(popup.text));
+            m_menus.push_back(menu);
+            titles += (titles.empty() ? L"" : L", ") + popup.text;
+        }
+        m_bar = bar;
+        AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor menus: " + titles + L" at " + std::to_wstring(first) +
+                                     L" of " + std::to_wstring(bar->GetMenuCount()));
+    }
+    void Leave()
+    {
+        if (m_menus.empty())
+            return;
+        // A frame on its way out takes its menu bar and our menus with it.
+        if (m_bar == Bar()) {
+            for (wxMenu* menu : m_menus)
+                for (size_t i = 0; i < m_bar->GetMenuCount(); ++i)
+                    if (m_bar->GetMenu(i) == menu) {
+                        delete m_bar->Remove(i);
+                        break;
+                    }
+            AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor menus: none");
+        }
+        m_menus.clear();
+        m_bar = nullptr;
+    }
+
+private:
+    static wxMenuBar* Bar()
+    {
+        auto* frame = wxTheApp ? dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+        return frame && !frame->IsBeingDeleted() ? frame->GetMenuBar() : nullptr;
+    }
+
+    wxMenuBar* m_bar = nullptr;
+    std::vector<wxMenu*> m_menus;
+};
 
 unsigned TemplateIdOf(int kind)
 {
@@ -180,13 +258,23 @@ public:
         Shown();
         DesignerEditorHost().SendToFrame(WM_HMI_DOC_MODIFIED, m_templateId, 0);
         TraceOpened(title);
+        // The new tab is the active one: its menus join now (its activation came before it was filled).
+        m_menus.Join(m_templateId);
     }
     void OnDraw(wxDC*) override {}
+    void OnActivateView(bool activate, wxView*, wxView*) override
+    {
+        if (activate && m_filled && m_frame)
+            m_menus.Join(m_templateId);
+        else if (!activate)
+            m_menus.Leave();
+    }
     bool OnClose(bool deleteWindow) override
     {
         if (!wxView::OnClose(deleteWindow))
             return false;
         Activate(false);
+        m_menus.Leave();
         Detach();
         if (deleteWindow && m_frame) {
             m_frame->Destroy();
@@ -207,6 +295,7 @@ protected:
     std::function<void(const std::wstring&)> TitleFollower()
     {
         return [this](const std::wstring& title) {
+            AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor title: " + title);
             if (m_frame)
                 m_frame->SetLabel(title);
             if (GetDocument())
@@ -219,6 +308,7 @@ protected:
 private:
     unsigned m_templateId;
     bool m_filled = false;
+    CJoinedMenus m_menus;
 };
 class CEditorGridDocument : public CEditorDocumentBase {
 public:
@@ -328,15 +418,34 @@ protected:
             sizer.Add(MakeSetBar(), 0, wxEXPAND);
         m_grid.SetViewIntf(this);
         BuildGrid();
+        if (doc->Kind() == RESKIND_SET)
+            AcceptSetDrops();
         sizer.Add(m_grid.GetWindow(), 1, wxEXPAND);
         doc->Core().onUpdate = [this](EditorHint hint, int row) { OnHint(hint, row); };
         doc->Core().onTitle = TitleFollower();
         m_frame->Bind(wxEVT_MENU, &CEditorGridView::OnCommand, this);
+        m_frame->Bind(wxEVT_UPDATE_UI, &CEditorGridView::OnUpdateCommand, this);
         m_grid.GetWindow()->Bind(wxEVT_KEY_DOWN, &CEditorGridView::OnKey, this);
     }
-    void Shown() override { m_grid.GetWindow()->SetFocus(); }
+    void Shown() override
+    {
+        m_grid.GetWindow()->SetFocus();
+        // The frame's window outlives the view by an idle time: the calls after a resize ask whether it still is.
+        std::weak_ptr<bool> alive = m_alive;
+        wxGrid* grid = m_grid.GetWindow();
+        grid->Bind(wxEVT_SIZE, [this, alive, grid](wxSizeEvent& event) {
+            event.Skip();
+            if (alive.lock())
+                grid->CallAfter([this, alive] {
+                    if (alive.lock())
+                        TraceGrid();
+                });
+        });
+        TraceGrid();
+    }
     void Detach() override
     {
+        m_alive.reset();
         Doc().Core().onUpdate = nullptr;
         Doc().Core().onTitle = nullptr;
     }
@@ -376,42 +485,50 @@ public:
         m_grid.Update(-1, -1);
         return 1;
     }
-    // The init value's cell button: a text dialog; a text the parser refuses offers Retry, Cancel keeps the value.
+    // The variables' cell buttons: the type list, the address, the size and the init value dialogs; true when the
+    // dialog ended with OK.
     int OnCellButton(int row, int col) override
     {
         const int kind = Doc().Kind();
+        if (kind == RESKIND_SET)
+            return SetCellButton(row, col);
         if (kind != DOCKIND_GLOBALVARS && kind != DOCKIND_LOCALVARS)
             return 0;
         auto& vars = static_cast<CVarsDoc&>(Doc().Core());
         CPlcVar* variable = vars.Variable(row);
-        if (!variable || vars.KindOf(col) != VarColumnKind::InitValue)
+        if (!variable)
             return 0;
-        std::wstring text;
-        variable->GetInit().ToString(text);
-        for (;;) {
-            wxTextEntryDialog dialog(m_frame, "", wxString::Format("Init values for: %s (%s)", variable->GetName(),
-                                                                   variable->GetTypeName()),
-                                     text, wxOK | wxCANCEL | wxTE_MULTILINE | wxRESIZE_BORDER);
-            if (dialog.ShowModal() != wxID_OK)
-                return 0;
-            text = dialog.GetValue().ToStdWstring();
-            std::wstring error;
-            CPlcVar edited(*variable);
-            if (ApplyInitValue(edited, text, error) == 0) {
-                variable->SetInit(edited.GetInit());
-                vars.SetModifiedFlag(true);
-                m_grid.Update(row, -1);
-                return 1;
-            }
-            wxMessageDialog retry(m_frame,
-                                  wxString::Format("Invalid init value definition:\n\n %s.\n\nRetry to edit and correct "
-                                                   "it or abandon modifications?",
-                                                   error),
-                                  "Init values", wxYES_NO | wxICON_WARNING);
-            retry.SetYesNoLabels("&Retry", "&Cancel");
-            if (retry.ShowModal() != wxID_YES)
-                return 0;
+        bool done = false;
+        switch (vars.KindOf(col)) {
+        case VarColumnKind::Type: {
+            CDlgVarTypes dialog(m_frame, DesignerEditorHost().PageManager(), variable->GetTypeName());
+            done = dialog.ShowModal() == wxID_OK && !dialog.Type().empty() &&
+                   vars.SetElemS(row, col, dialog.Type(), 1) != 0;
+            break;
         }
+        case VarColumnKind::Address: {
+            CDlgVarAddr dialog(m_frame, *variable);
+            done = dialog.ShowModal() == wxID_OK;
+            break;
+        }
+        case VarColumnKind::Size: {
+            CDlgVarSize dialog(m_frame, *variable);
+            done = dialog.ShowModal() == wxID_OK;
+            break;
+        }
+        case VarColumnKind::InitValue: {
+            CDlgVarInit dialog(m_frame, *variable);
+            done = dialog.ShowModal() == wxID_OK;
+            break;
+        }
+        default:
+            return 0;
+        }
+        if (!done)
+            return 0;
+        vars.SetModifiedFlag(true);
+        m_grid.Update(row, -1);
+        return 1;
     }
     int OnCellRightClick(int, int) override
     {
@@ -425,6 +542,25 @@ public:
 
 private:
     CEditorGridDocument& Doc() { return *static_cast<CEditorGridDocument*>(GetDocument()); }
+
+    // Where the grid stands and how many rows it shows, for the checks that drive it from outside (trace level
+    // 0x100): the screen place of its window, the header's and a row's height, the margin and the columns' widths.
+    void TraceGrid()
+    {
+        wxGrid* grid = m_grid.GetWindow();
+        if (!grid || !grid->IsShownOnScreen())
+            return;
+        const wxPoint at = grid->GetScreenPosition();
+        std::wstring widths;
+        for (int col = 0; col < grid->GetNumberCols(); ++col)
+            widths += (col ? L"," : L"") + std::to_wstring(grid->GetColSize(col));
+        AltTraceIn0(kTraceLevel, L"SkevoraStudio: editor grid: " + Doc().CoreTitle() + L": " +
+                                     std::to_wstring(grid->GetNumberRows()) + L" rows at " + std::to_wstring(at.x) +
+                                     L"," + std::to_wstring(at.y) + L" header " +
+                                     std::to_wstring(grid->GetColLabelSize()) + L" row " +
+                                     std::to_wstring(grid->GetDefaultRowSize()) + L" margin " +
+                                     std::to_wstring(grid->GetRowLabelSize()) + L" columns " + widths);
+    }
 
     void BuildGrid()
     {
@@ -468,6 +604,7 @@ private:
             break;
         }
         m_grid.Update(-1, -1);
+        TraceGrid();
     }
 
     std::vector<std::pair<int, wxString>> ContextCommands() const
@@ -508,6 +645,37 @@ private:
             event.Skip();
     }
 
+    void OnUpdateCommand(wxUpdateUIEvent& event)
+    {
+        const int command = DesignerCommandOf(event.GetId());
+        if (!command) {
+            event.Skip();
+            return;
+        }
+        event.Enable(Enabled(command));
+    }
+
+    // Whether a command of the editor's menu can run now.
+    bool Enabled(int command)
+    {
+        const int rows = Doc().Core().GetRecordNum();
+        const bool remove = command == CMD_RECORD_REMOVE || command == CMD_VAR_REMOVE || command == CMD_STRING_REMOVE;
+        switch (Doc().Kind()) {
+        case RESKIND_ENUM:
+            if (command == CMD_MOVE_UP || command == CMD_MOVE_DOWN)
+                return !m_grid.IsEditing();
+            return !remove || rows > 0;
+        case RESKIND_SET: {
+            const CPageSet* set = SetsDoc().Set();
+            return set && !set->IsArray() && (!remove || rows > 0);
+        }
+        case DOCKIND_STRINGTABLE:
+            return true;
+        default:
+            return !remove || rows > 0;
+        }
+    }
+
     // Carries out a command of the editor's menu; false for one it does not have.
     bool Run(int command)
     {
@@ -533,12 +701,20 @@ private:
         case DOCKIND_GLOBALVARS:
         case DOCKIND_LOCALVARS: {
             auto& doc = static_cast<CVarsDoc&>(core);
-            if (command == CMD_VAR_INSERT || command == CMD_RECORD_INSERT)
+            if (command == CMD_VAR_INSERT || command == CMD_RECORD_INSERT) {
                 doc.Insert();
-            else if (command == CMD_VAR_REMOVE || command == CMD_RECORD_REMOVE)
+            } else if (command == CMD_VAR_REMOVE || command == CMD_RECORD_REMOVE) {
                 doc.Remove(row);
-            else
+            } else if (command == CMD_VAR_GROUPS && doc.IsGlobal()) {
+                m_grid.EditMode(false);
+                CDlgVarGroup dialog(m_frame, doc.Groups());
+                if (dialog.ShowModal() == wxID_OK) {
+                    doc.SetGroups(dialog.Groups());
+                    m_grid.Update(-1, -1);
+                }
+            } else {
                 return false;
+            }
             return true;
         }
         case RESKIND_ENUM: {
@@ -602,6 +778,23 @@ private:
                 m_grid.EditMode(true);
             } else if (command == CMD_RECORD_REMOVE) {
                 doc.DeleteFontStyle(row);
+            } else if (command == CMD_ADD_LANGUAGE || command == CMD_REMOVE_LANGUAGE) {
+                const bool add = command == CMD_ADD_LANGUAGE;
+                const auto languages = add ? doc.LanguagesToAdd() : doc.LanguagesToRemove();
+                wxArrayString names;
+                for (const auto& language : languages)
+                    names.Add(wxString(language.first));
+                wxSingleChoiceDialog dialog(m_frame, "", DesignerEditorHost().Text(add ? IDS_ADD_LANGUAGE
+                                                                                        : IDS_REMOVE_LANGUAGE),
+                                            names);
+                if (names.empty() || dialog.ShowModal() != wxID_OK || dialog.GetSelection() < 0)
+                    return true;
+                const std::int32_t id = languages[std::size_t(dialog.GetSelection())].second;
+                if ((add ? doc.AddLanguage(id) : doc.RemoveLanguage(id)) >= 0) {
+                    BuildGrid();
+                    m_grid.Update(-1, -1);
+                    TraceGrid();
+                }
             } else {
                 return false;
             }
@@ -619,8 +812,10 @@ private:
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         CEditorHost& host = DesignerEditorHost();
         (void)host;
-        m_variant = new wxRadioButton(bar, 1, "VARIANT", wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
-        m_strings = new wxRadioButton(bar, 2, "STRINGS", wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
+        // One group: the toolkit cannot clear a radio button that stands alone, and showed both chosen. A refused
+        // type change chooses the set's own type again.
+        m_variant = new wxRadioButton(bar, 1, "VARIANT", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        m_strings = new wxRadioButton(bar, 2, "STRINGS");
         m_dynamic = new wxCheckBox(bar, 3, "Dynamic");
         m_array = new wxCheckBox(bar, 4, "Array");
         row->Add(m_variant, 0, wxALL, 8);
@@ -640,19 +835,106 @@ private:
         return bar;
     }
     CSetsDoc& SetsDoc() { return static_cast<CSetsDoc&>(Doc().Core()); }
+
+    // The sets' cell buttons: the variable selection (with "None", or with expressions, TRUE and FALSE), the
+    // resource strings, and the display format by the variable's type; true when a value was written.
+    int SetCellButton(int row, int col)
+    {
+        CSetsDoc& doc = SetsDoc();
+        CPageManager* manager = DesignerEditorHost().PageManager();
+        std::wstring value;
+        doc.GetElemS(row, col, value);
+        SelectionHost host;
+        host.newVariable = [] {
+            int answer = 0;
+            return std::unique_ptr<CPlcVar>(reinterpret_cast<CPlcVar*>(DesignerEditorHost().SendToFrame(
+                WM_HMI_NEW_VARIABLE, 0, reinterpret_cast<qe::LPARAM>(&answer))));
+        };
+        host.refreshVariables = [] { DesignerEditorHost().PostToFrame(WM_HMI_REFRESH_VARIABLES, 0, 0); };
+        const SelVarOptions variableOrNone{true, false, false, false, false};
+        const SelVarOptions variableOrValue{false, false, false, false, true};
+        auto select = [&](const SelVarOptions& options) {
+            return RunSelectVariable(m_frame, manager, nullptr, options, {}, host, value);
+        };
+        bool written = false;
+        switch (doc.Layout()) {
+        case SetLayoutKind::Array:
+            written = col == 0 && select(variableOrNone) && doc.SetElemS(row, col, value, 1) != 0;
+            break;
+        case SetLayoutKind::Strings:
+            if (col == 0)
+                written = RunResourceString(m_frame, manager, value) && doc.SetElemS(row, col, value, 1) != 0;
+            else if (col == 1)
+                written = select(variableOrValue) && doc.SetElemS(row, col, value, 1) != 0;
+            break;
+        default:
+            if (col == 0) {
+                written = select(variableOrNone) && doc.ApplyChosenName(row, col, value);
+            } else if (col == 3 || col == 4) {
+                written = select(variableOrNone) && doc.SetElemS(row, col, value, 1) != 0;
+            } else if (col == 5 || col == 6) {
+                written = select(variableOrValue) && doc.SetElemS(row, col, value, 1) != 0;
+            } else if (col == 1) {
+                std::wstring name;
+                doc.GetElemS(row, 0, name);
+                if (name.empty() || !manager)
+                    return 0;
+                const std::wstring type = manager->GetVarType(name.c_str(), nullptr);
+                bool chosen = false;
+                if (type == CPlcType::GetTypeName(15))
+                    chosen = RunRealFormat(m_frame, manager, value);
+                else if (type == CPlcType::GetTypeName(17))
+                    chosen = RunStringFormat(m_frame, value);
+                else
+                    chosen = RunIntegerFormat(m_frame, manager, false, value);
+                written = chosen && doc.SetElemS(row, col, value, 1) != 0;
+            }
+            break;
+        }
+        if (written)
+            m_grid.Update(-1, -1);
+        return written ? 1 : 0;
+    }
+
+    // Variables (a data block's or a global of the project) and device parameters dropped from the panes join the
+    // set after the selected row; anything else, and a stale or foreign handle, is refused.
+    void AcceptSetDrops()
+    {
+        std::weak_ptr<bool> alive = m_alive;
+        m_grid.GetWindow()->GetGridWindow()->SetDropTarget(new qe::CDropTarget(
+            [this, alive](const std::shared_ptr<const qe::DataObject>& data, wxCoord, wxCoord, wxDragResult suggested) {
+                if (!alive.lock() || !data || !SetsDoc().Set())
+                    return wxDragNone;
+                const int selected = m_grid.GetNumRows() > 0 ? m_grid.SelectedRow() : -1;
+                int cursor = -1;
+                bool dropped = false;
+                if (CPlcVar* variable = UsableVariableOf(*data, DesignerEditorHost().PageManager(), L""))
+                    dropped = SetsDoc().DropVariable(*variable, selected, cursor);
+                else if (CParameter* parameter = ParamOf(*data))
+                    dropped = SetsDoc().DropParameter(*parameter, selected, cursor);
+                else
+                    return wxDragNone;
+                if (dropped && cursor >= 0)
+                    m_grid.Move(cursor, 0);
+                return dropped ? (suggested == wxDragMove ? wxDragCopy : suggested) : wxDragNone;
+            }));
+    }
     void RefreshSetBar()
     {
         if (!m_variant || !SetsDoc().Set())
             return;
         const CPageSet& set = *SetsDoc().Set();
-        m_variant->SetValue(set.GetType() == L"VARIANT");
-        m_strings->SetValue(set.GetType() == L"STRINGS");
+        if (set.GetType() == L"STRINGS")
+            m_strings->SetValue(true);
+        else
+            m_variant->SetValue(true);
         m_dynamic->SetValue(set.IsDynamic());
         m_array->SetValue(set.IsArray());
         m_array->Enable(set.GetType() != L"STRINGS");
     }
 
     CEditGrid m_grid{false};
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_created = false;
     int m_sortedColumn = -1;
     bool m_descending = false;
@@ -685,6 +967,19 @@ private:
     CSTDoc m_core{DesignerEditorHost()};
 };
 
+// The procedure's text window: a drop of a PLC object inserts the name of the live object its handle names (a stale
+// or foreign handle is refused); a drop of plain text is taken as the editor takes it.
+class CProcedureWnd : public CEditViewWnd {
+public:
+    using CEditViewWnd::CEditViewWnd;
+    std::optional<std::wstring> DroppedText(const qe::DataObject& data) override
+    {
+        if (data.GetHandle(qe::RegisterClipboardFormat(kClpPlcObj)))
+            return CSTDoc::PlcObjectName(data);
+        return CEditViewWnd::DroppedText(data);
+    }
+};
+
 class CEditorSTView : public CEditorViewBase, public IDesignerView {
 public:
     CEditorSTView() : CEditorViewBase(5117) {}
@@ -694,7 +989,7 @@ protected:
     void Fill(wxBoxSizer& sizer) override
     {
         auto* doc = static_cast<CEditorSTDocument*>(GetDocument());
-        m_window = new CEditViewWnd(m_frame);
+        m_window = new CProcedureWnd(m_frame);
         sizer.Add(m_window, 1, wxEXPAND);
         // ST colouring, without the WAITING extension.
         auto language = std::make_unique<CSTLanguage>();
@@ -704,6 +999,38 @@ protected:
         m_window->AttachBuffer(&doc->Core().Buffer());
         LoadFontSettings();
         doc->Core().onTitle = TitleFollower();
+        // The host's Edit and File commands (undo, clipboard, find, print) reach the active procedure.
+        m_frame->Bind(wxEVT_MENU, &CEditorSTView::OnCommand, this);
+        m_frame->Bind(wxEVT_UPDATE_UI, &CEditorSTView::OnUpdateCommand, this);
+    }
+    void OnCommand(wxCommandEvent& event)
+    {
+        if (!m_window) {
+            event.Skip();
+            return;
+        }
+        auto* doc = static_cast<CEditorSTDocument*>(GetDocument());
+        const wxString title = doc->CoreTitle();
+        switch (event.GetId()) {
+        case ID_FILE_PRINT: PrintListing(m_window, ProcedureListing(doc->Core().Buffer(), title.ToStdWstring()), title); return;
+        case ID_FILE_PRINT_PREVIEW:
+            PreviewListing(m_window, ProcedureListing(doc->Core().Buffer(), title.ToStdWstring()), title);
+            return;
+        case ID_FILE_PRINT_SETUP: RunPageSetup(m_window); return;
+        default: break;
+        }
+        if (!m_window->DoCommand(event.GetId()))
+            event.Skip();
+    }
+    void OnUpdateCommand(wxUpdateUIEvent& event)
+    {
+        const int id = event.GetId();
+        if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW || id == ID_FILE_PRINT_SETUP)
+            event.Enable(m_window != nullptr);
+        else if (m_window && m_window->AnswersUpdate(id))
+            m_window->UpdateCommand(event);
+        else
+            event.Skip();
     }
     void Shown() override { m_window->SetFocus(); }
     void Detach() override
@@ -730,7 +1057,7 @@ public:
     }
 
 private:
-    CEditViewWnd* m_window = nullptr;
+    CProcedureWnd* m_window = nullptr;
 };
 
 // ---- the bitmap
@@ -813,6 +1140,17 @@ wxView* CreateEditorView(int kind)
     case RESKIND_BITMAP: return new CEditorBmpView;
     default: return MakeGridCore(kind) ? new CEditorGridView(TemplateIdOf(kind)) : nullptr;
     }
+}
+
+std::shared_ptr<CILPrintManager> ProcedureListing(const CCrystalTextBuffer& buffer, const std::wstring& title)
+{
+    auto printer = std::make_shared<CILPrintManager>();
+    std::wstring text;
+    for (int line = 0; line < buffer.GetLineCount(); ++line)
+        text += buffer.GetLineText(line) + L"\n";
+    printer->SetSource(text);
+    printer->SetDocInfo(L"", title, L"");
+    return printer;
 }
 
 bool SetEditorDocumentPage(wxDocument* document, const std::wstring& page)

@@ -139,8 +139,10 @@ TEST_F(ProcedureEditor, ADropOfAPlcObjectHandleInsertsItsNameAndAStaleOneIsRefus
     EXPECT_EQ(end->x, 12);
     EXPECT_EQ(doc.Buffer().GetLineText(0), L"x := Counter;");
     EXPECT_TRUE(doc.Buffer().CanUndo());
+    EXPECT_EQ(CSTDoc::PlcObjectName(data), std::optional<std::wstring>(L"Counter")) << "the window's drop text";
     qe::HandleTable::Process().Unregister(handle);
     EXPECT_FALSE(doc.DropPlcObject({0, 0}, data).has_value());
+    EXPECT_FALSE(CSTDoc::PlcObjectName(data).has_value()) << "a stale handle is refused";
     qe::DataObject text;
     text.SetText(qe::CF_UNICODETEXT, L"Counter");
     EXPECT_FALSE(doc.DropPlcObject({0, 0}, text).has_value());

@@ -345,6 +345,44 @@ TEST(VarDialogs, AddressOpensWithTheLocationAndAutomaticKeepsTheRest)
     EXPECT_EQ(automatic.sizeClass, 0) << "bit";
 }
 
+TEST(VarDialogs, ControlStatesFollowTheChoices)
+{
+    struct Case {
+        const char* why;
+        VarAddress address;
+        bool fields, automaticBox;
+    } addresses[] = {
+        {"automatic: the fields wait", {true, true}, false, true},
+        {"an address of the user's", {false, true}, true, true},
+        {"automatic not allowed", {false, false}, true, false},
+    };
+    for (const Case& c : addresses) {
+        EXPECT_EQ(c.address.FieldsEnabled(), c.fields) << c.why;
+        EXPECT_EQ(c.address.AutomaticEnabled(), c.automaticBox) << c.why;
+    }
+    struct SizeCase {
+        const char* why;
+        const wchar_t* type;
+        CVarDims dims;
+        bool scalar, edit;
+        const wchar_t* caption;
+    } sizes[] = {
+        {"a string: no scalar, the length typed", L"STRING", CVarDims(21), false, true, L"String"},
+        {"a scalar: the edit waits", L"INT", CVarDims(1), true, false, L"Array / Matrix"},
+        {"an array", L"INT", CVarDims(4), true, true, L"Array / Matrix"},
+    };
+    for (const SizeCase& c : sizes) {
+        CPlcVar v(L"V", c.type);
+        v.SetDims(c.dims);
+        if (std::wstring(c.type) == L"STRING")
+            v.GetDims().SetString(true);
+        const VarSize state = VarSize::Of(v);
+        EXPECT_EQ(state.ScalarEnabled(), c.scalar) << c.why;
+        EXPECT_EQ(state.EditEnabled(), c.edit) << c.why;
+        EXPECT_EQ(std::wstring(state.ArrayCaption()), c.caption) << c.why;
+    }
+}
+
 TEST(VarDialogs, SizeTexts)
 {
     struct Case {
@@ -397,9 +435,13 @@ TEST(VarDialogs, InitValuesAndGroups)
     EXPECT_EQ(error, L"Variables group already exist");
     EXPECT_TRUE(dialog.Add(L"Valves", error));
     EXPECT_EQ(dialog.Groups().GetVal(dialog.Groups().FindString(L"Valves")), 5) << "one above the largest value";
+    EXPECT_EQ(dialog.FirstName(), L"Motors") << "the edit shows the first group";
     EXPECT_TRUE(dialog.Remove(L"Motors"));
+    EXPECT_EQ(dialog.FirstName(), L"Valves") << "after a removal, the first remaining one";
     EXPECT_TRUE(dialog.Remove(L"Valves"));
+    EXPECT_FALSE(dialog.Remove(L"Valves")) << "a name no longer listed";
     EXPECT_TRUE(dialog.Names().empty());
+    EXPECT_EQ(dialog.FirstName(), L"") << "removing the last group clears the edit";
 }
 
 } // namespace

@@ -1,13 +1,26 @@
 #!/usr/bin/env python3
 """The resource editors and the procedure editor, driven from outside under an Xvfb of its own: bin/skevora on a
-copy of the HMI example; from the project pane (keys, as a user walks the tree) the string table, the global
-variables and the procedure CountUp open as documents (the designer's trace says so at level 0x100); a caption is
-typed into the string table; "VAR" typed into the procedure refuses the save with its message and keeps the text;
-corrected, the save writes both edits (xmllint on the page source); Build > Options... at 12 points widens the
-procedure's text. Screenshots in <work>/editors-*.png.
+copy of the HMI example. Each editor is opened as a user opens it, from the project tree: a click gives the tree the
+keyboard, Home, Down and Right walk it to the row (the designer's trace at level 0x100 names the row each key
+selected), Return opens it. Every step waits for a state the trace or the screen shows, never for a time.
 
-    editors_checks.py <bin folder> <work folder>"""
+- the string table: a caption typed into its cell; String > Insert... (its menu joins the menu bar) adds a row,
+  given an id and a text;
+- the global variables: Variables > Insert... declares Speed, its init value 7 typed in the cell's "..." dialog;
+  Level's size set to 5 elements and Mode's address to a memory word through their "..." dialogs; Variables >
+  Groups... adds the group Drives;
+- the procedure CountUp of the page Main: "VAR" typed into it refuses the save with the keyword and its line and
+  keeps the text; corrected to count by two;
+- the enumeration Modes (Records > Insert...), the expressions (Expressions > New expression...), the font styles,
+  the image list Lamp, the set Motors and the bitmap Logo open with their titles;
+- Project > Save project, and the page source read back with xmllint holds every edit; Build > Options... at 12
+  points widens the procedure's text.
+
+Screenshots in <work>/editors-*.png.
+
+    editors_checks.py <bin folder> <work folder> [check...]"""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -16,134 +29,403 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "shell", "gui", "tests"))
 import designer_checks as dc  # noqa: E402  (reads the bin and work folders from sys.argv)
 
-ide, check, xdo, wait_for = dc.ide, dc.check, dc.xdo, dc.wait_for
+ide = dc.ide
+check, xdo, wait_for, visible_windows = ide.check, ide.xdo, ide.wait_for, ide.visible_windows
 WORK = dc.WORK
+SELECTED = "SkevoraStudio: project tree: selected "
+GRID = re.compile(r"SkevoraStudio: editor grid: (.*?): (\d+) rows at (-?\d+),(-?\d+) header (\d+) row (\d+) "
+                  r"margin (\d+) columns ([\d,]*)")
 
 
-def opened(run, title):
-    """The trace's line of an editor of that title."""
-    return any(line.endswith("editor opened: " + title) for line in run.trace().splitlines())
+class Editors:
+    """One run of bin/skevora on a copy of the HMI example, and what the trace tells of it."""
+
+    def __init__(self):
+        root, program = dc.sk.install("editors", "")
+        self.pajx = dc.hmi_example(os.path.join(root, "hmi"))
+        self.pagx = os.path.join(os.path.dirname(self.pajx), "counter.pagx")
+        self.run = dc.Skevora(root, program, self.pajx)
+
+    def lines(self, prefix):
+        return [line.split(prefix, 1)[1] for line in self.run.trace().splitlines() if prefix in line]
+
+    def selected(self):
+        found = self.lines(SELECTED)
+        return len(found), (found[-1] if found else None)
+
+    def tree_place(self):
+        found = re.findall(r"SkevoraStudio: project tree: (\d+) nodes at (-?\d+),(-?\d+) size (\d+)x(\d+)",
+                           self.run.trace())
+        for nodes, x, y, width, height in reversed(found):
+            if int(nodes) > 0 and int(width) > 20 and int(height) > 20:
+                return int(x), int(y), int(width), int(height)
+        return None
+
+    def key(self, key):
+        """A key to the tree that moves its selection: the row it came to (None when it did not move)."""
+        count, _ = self.selected()
+        xdo("key", key)
+        moved = wait_for(lambda: self.selected()[0] > count, 10)
+        return self.selected()[1] if moved else None
+
+    def walk(self, *path):
+        """Selects the row at the path of labels below the project's row: True when it is selected."""
+        place = self.tree_place()
+        if not place:
+            return False
+        x, y, _, _ = place
+        # A click on the first row shown gives the tree the keyboard; Home selects the project's row.
+        xdo("mousemove", x + 60, y + 10, "click", "1")
+        if not wait_for(lambda: (self.selected()[1] or "").endswith("Project"), 3):
+            xdo("key", "Home")
+            if not wait_for(lambda: (self.selected()[1] or "").endswith("Project"), 10):
+                return False
+        for depth, label in enumerate(path):
+            for _ in range(80):
+                if self.selected()[1] == label:
+                    break
+                if self.key("Down") is None:
+                    return False
+            else:
+                return False
+            # "+" expands the row (the selection stays), Down comes to its first child.
+            if depth < len(path) - 1:
+                xdo("key", "KP_Add")
+                if self.key("Down") is None:
+                    return False
+        return True
+
+    def open(self, path, title, menus=None):
+        """Walks to the row and opens it with Return: True when the editor of the title shows (and its menus joined
+        the menu bar)."""
+        opened = len(self.lines("SkevoraStudio: editor opened: "))
+        joined = len(self.lines("SkevoraStudio: editor menus: "))
+        if not self.walk(*path):
+            check(False, "editors: the tree walks to %s (at %s)" % (" > ".join(path), self.selected()[1]))
+            return False
+        xdo("key", "Return")
+        shown = wait_for(lambda: title in self.lines("SkevoraStudio: editor opened: ")[opened:], 20)
+        check(shown is not None, "editors: %s opens %s (%s)" % (" > ".join(path), title,
+                                                               self.lines("SkevoraStudio: editor opened: ")[-1:]))
+        if shown and menus:
+            joined = wait_for(lambda: [m for m in self.lines("SkevoraStudio: editor menus: ")[joined:]
+                                       if m.startswith(menus + " at ")], 10)
+            check(joined is not None, "editors: its menu %s joins the menu bar" % menus)
+        return shown is not None
+
+    def grid(self, title):
+        """The last traced place of the editor's grid: (rows, x, y, header, row height, margin, widths)."""
+        found = [m for m in GRID.findall(self.run.trace()) if m[0].rstrip("*") == title.rstrip("*")]
+        if not found:
+            return None
+        _, rows, x, y, header, row, margin, widths = found[-1]
+        return int(rows), int(x), int(y), int(header), int(row), int(margin), [int(w) for w in widths.split(",") if w]
+
+    def rows(self, title):
+        place = self.grid(title)
+        return place[0] if place else -1
+
+    def cell(self, title, row, col, button=False):
+        """The screen point of a cell's middle, or of its "..." button."""
+        rows, x, y, header, height, margin, widths = self.grid(title)
+        left = x + margin + sum(widths[:col])
+        return (left + widths[col] - 8 if button else left + widths[col] // 2), y + header + row * height + height // 2
+
+    def titled(self, title):
+        return wait_for(lambda: any(t == title for t in self.lines("SkevoraStudio: editor title: ")), 10)
+
+    def type_into(self, title, row, col, text):
+        """Double-click on the cell opens its editor; the text typed over what it held, Return stores it."""
+        x, y = self.cell(title, row, col)
+        xdo("mousemove", x, y, "click", "--repeat", "2", "--delay", "80", "1")
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "20", text)
+        xdo("key", "Return")
+
+    def menu(self, item, items):
+        """The active editor's own menu in the menu bar (where the trace says it joined) and its item of that index
+        (of that many): F10 opens the bar's first menu, Right goes on to the next, each key waiting for the menu it
+        opened to show (a popup window that was not there); the item is clicked where it stands in that window."""
+        joined = self.lines("SkevoraStudio: editor menus: ")
+        at = re.search(r" at (\d+) of \d+$", joined[-1]) if joined else None
+        base = popups()
+        shown = set()
+        for key in ["F10"] + ["Right"] * (int(at.group(1)) if at else 0):
+            xdo("key", key)
+            before = shown
+            shown = wait_for(lambda: (lambda new: new if new and not new & before else None)(popups() - base), 10)
+            if not shown:
+                return False
+        (x, y), (width, height) = ide.geometry(sorted(shown)[-1])
+        if x is None or not height:
+            return False
+        # The items share the popup's height inside its frame of a few pixels.
+        pad = 4
+        xdo("mousemove", x + width // 2, int(y + pad + (height - 2 * pad) * (2 * item + 1) / (2 * items)), "click", "1")
+        return wait_for(lambda: not (popups() - base), 10) is not None
+
+    def dialog(self, pattern, seconds=15):
+        """The dialog's window once it shows, given the keyboard (xdotool waits until the focus is there)."""
+        window = wait_for(lambda: (visible_windows(pattern) or [None])[0], seconds)
+        if window:
+            xdo("windowfocus", "--sync", window)
+        return window
+
+    def shown_at(self, kind):
+        """The place of the last document of the class traced as shown: (x, y, width, height), or None."""
+        found = re.findall(r'SkevoraStudio: document (?:shown|raised): %s ".*?" at (-?\d+),(-?\d+) size (\d+)x(\d+)'
+                           % kind, self.run.trace())
+        return tuple(int(v) for v in found[-1]) if found else None
+
+    def shot(self, name):
+        path = os.path.join(WORK, name)
+        subprocess.run(["import", "-window", "root", path], check=False)
+        return path
+
+    def source(self, xpath):
+        return subprocess.run(["xmllint", "--xpath", xpath, self.pagx], capture_output=True, text=True).stdout
 
 
-def shot(name):
-    subprocess.run(["import", "-window", "root", os.path.join(WORK, name)], check=False)
+def popups():
+    """The visible top windows (a menu opened is one more)."""
+    return set(xdo("search", "--onlyvisible", "--maxdepth", "1", "--name", "").split())
 
 
-def text_right(folder, name):
+def text_right(path):
     """The right end of the procedure's first line in a screenshot: the last column of dark (text) pixels in its
     rows, right of the line numbers."""
-    shot(name)
     probe = ("from PIL import Image\n"
              "im = Image.open(%r).convert('L')\n"
              "cols = [x for x in range(330, 1000) if any(im.getpixel((x, y)) < 96 for y in range(84, 96))]\n"
-             "print(max(cols) if cols else 0)\n") % os.path.join(folder, name)
+             "print(max(cols) if cols else 0)\n") % path
     python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
     out = subprocess.run([python, "-c", probe], capture_output=True, text=True).stdout.strip()
     return int(out or 0)
 
 
-def main():
-    root, program = dc.sk.install("editors", "")
-    pajx = dc.hmi_example(os.path.join(root, "hmi"))
-    run = dc.Skevora(root, program, pajx)
-    check(run.window is not None, "editors: skevora's window shows")
-    if run.window is None:
+def string_table(e):
+    title = "String table (English)"
+    if not e.open(["Resources [English]", "String table"], title, "&String"):
         return
-    check(wait_for(lambda: run.title() == "Skevora - " + pajx, 30) is not None, "editors: the project opens")
-    time.sleep(1)
-    # The tree: project, Pages, Global procedures, Global variables, Languages, Resources (last, closed).
-    run.keys("End", "Right", "Down", "Return", pause=0.5)
-    check(wait_for(lambda: opened(run, "String table (English)"), 20) is not None,
-          "editors: Resources > String table opens the string table")
-    time.sleep(1)
-    shot("editors-string-table.png")
-    # The caption of IDS_TITLE typed over after a double click into its cell: the page project becomes modified.
-    xdo("mousemove", "--window", run.window, "598", "120", "click", "--repeat", "2", "--delay", "120", "1")
-    time.sleep(0.5)
-    xdo("key", "ctrl+a")
-    time.sleep(0.3)
-    xdo("type", "Conveyor A")
+    e.shot("editors-string-table.png")
+    rows = e.rows(title)
+    check(rows >= 4, "editors: the string table shows the example's strings (%d rows)" % rows)
+    # The caption of IDS_TITLE (the first row) typed over: the table and the project become modified.
+    e.type_into(title, 0, 1, "Conveyor A")
+    check(e.titled(title + "*"), "editors: an edited caption marks the string table modified")
+    check(wait_for(lambda: e.run.title().startswith("Skevora*"), 10) is not None,
+          "editors: and the page project (%s)" % e.run.title())
+    # String > Insert... from the menu bar: a row more, then its id and text typed.
+    e.menu(0, 2)
+    check(wait_for(lambda: e.rows(title) == rows + 1, 10) is not None,
+          "editors: String > Insert... adds a row (%d)" % e.rows(title))
+    e.type_into(title, rows, 0, "IDS_FRESH")
+    e.type_into(title, rows, 1, "Fresh text")
+    e.shot("editors-string-edited.png")
+
+
+def variables(e):
+    title = "Global variables"
+    if not e.open(["Global variables"], title, "V&ariables"):
+        return
+    rows = e.rows(title)
+    check(rows == 8, "editors: the global variables editor lists the example's eight (%d)" % rows)
+    e.shot("editors-variables.png")
+    # Variables > Insert...: the "Variable" dialog declares Speed as an INT.
+    e.menu(0, 3)
+    dialog = e.dialog("^Variable$")
+    check(dialog is not None, "editors: Variables > Insert... shows the new variable dialog")
+    if not dialog:
+        return
+    xdo("type", "--delay", "20", "Speed")
+    xdo("key", "Tab", "ctrl+a")
+    xdo("type", "--delay", "20", "INT")
     xdo("key", "Return")
-    check(wait_for(lambda: run.title().startswith("Skevora*"), 10) is not None,
-          "editors: an edited caption marks the page project modified (%s)" % run.title())
-    shot("editors-string-edited.png")
-    # Back in the tree: Global variables is three up from the string table's parent.
-    run.clicked = False
-    run.keys("End", "Left", "Up", "Up", "Return", pause=0.5)
-    check(wait_for(lambda: opened(run, "Global variables"), 20) is not None,
-          "editors: Global variables opens the variables editor")
-    time.sleep(1)
-    shot("editors-variables.png")
-    # The page Main's procedure CountUp: Pages > Main > (Local variables, CountUp).
-    run.clicked = False
-    run.keys("Home", "Down", "Down", "Right", "Down", "Down", "Return", pause=0.5)
-    check(wait_for(lambda: opened(run, "CountUp - [Main]"), 20) is not None,
-          "editors: Main > CountUp opens the procedure")
-    time.sleep(1)
-    shot("editors-procedure.png")
-    # A reserved keyword typed into the procedure: the save is refused with the keyword and its line, the text stays.
-    xdo("mousemove", "--window", run.window, "520", "300", "click", "1")
-    time.sleep(0.3)
+    check(wait_for(lambda: e.rows(title) == rows + 1, 10) is not None,
+          "editors: Speed is a row more (%d)" % e.rows(title))
+    # Its init value through the cell's "...": 7.
+    columns = {"type": 1, "address": 2, "group": 3, "size": 4, "init": 5}
+    x, y = e.cell(title, rows, columns["init"], button=True)
+    xdo("mousemove", x, y, "click", "1")
+    dialog = e.dialog("^Init values for: Speed")
+    check(dialog is not None, "editors: the init value's ... shows its dialog")
+    if dialog:
+        e.shot("editors-init-value.png")
+        xdo("key", "ctrl+a")
+        xdo("type", "7")
+        xdo("key", "alt+o")
+        check(wait_for(lambda: not visible_windows("^Init values for"), 10) is not None,
+              "editors: OK takes the init value")
+    # Level (row 2): its size through the "...": an array of 5.
+    x, y = e.cell(title, 2, columns["size"], button=True)
+    xdo("mousemove", x, y, "click", "1")
+    dialog = e.dialog("^Size of Variable$")
+    check(dialog is not None, "editors: the size's ... shows its dialog")
+    if dialog:
+        e.shot("editors-size.png")
+        # "Scalar" has the keyboard: Down chooses "Array / Matrix", Tab goes on to the number of elements; OK.
+        xdo("key", "Down", "Tab", "ctrl+a")
+        xdo("type", "5")
+        xdo("key", "Return")
+        check(wait_for(lambda: not visible_windows("^Size of Variable$"), 10) is not None,
+              "editors: OK takes the size")
+    # Mode (row 5): its address through the "...": a memory word at index 4.
+    x, y = e.cell(title, 5, columns["address"], button=True)
+    xdo("mousemove", x, y, "click", "1")
+    dialog = e.dialog("^Variable address$")
+    check(dialog is not None, "editors: the address's ... shows its dialog")
+    if dialog:
+        # Automatic off (the first control has the keyboard), word size, memory; the index typed.
+        xdo("key", "space", "alt+w", "alt+m")
+        e.shot("editors-address.png")
+        # From the memory radio on to the data block's edit, then the index's.
+        xdo("key", "Tab", "Tab", "ctrl+a")
+        xdo("type", "4")
+        e.shot("editors-address-typed.png")
+        xdo("key", "Return")
+        check(wait_for(lambda: not visible_windows("^Variable address$"), 10) is not None,
+              "editors: OK takes the address")
+    # Variables > Groups...: the group Drives added.
+    e.menu(2, 3)
+    dialog = e.dialog("^Variables groups$")
+    check(dialog is not None, "editors: Variables > Groups... shows the groups dialog")
+    if dialog:
+        xdo("type", "--delay", "20", "Drives")
+        xdo("key", "Return")
+        e.shot("editors-groups.png")
+        xdo("key", "alt+o")
+        check(wait_for(lambda: not visible_windows("^Variables groups$"), 10) is not None,
+              "editors: OK closes the groups dialog")
+    e.shot("editors-variables-edited.png")
+
+
+def procedure(e):
+    title = "CountUp - [Main]"
+    if not e.open(["Pages", "Main", "Local procedures", "CountUp"], title):
+        return
+    e.shot("editors-procedure.png")
+    # A reserved keyword typed into the procedure's first line: the save is refused with the keyword and its line.
+    # A click into the text gives it the keyboard (the tree keeps it after Return).
+    place = e.shown_at("CSTDoc")
+    check(place is not None, "editors: the procedure's window is traced")
+    if not place:
+        return
+    x, y, width, height = place
+    xdo("mousemove", x + width // 2, y + height // 2, "click", "1")
     xdo("key", "ctrl+Home")
     xdo("type", "VAR ")
+    check(e.titled(title + "*"), "editors: typing marks the procedure modified")
+    boxes = len(e.lines("SkevoraStudio: box: "))
     xdo("key", "ctrl+s")
-    check(wait_for(lambda: "box: Illegal keyword: 'VAR' at line 1" in run.trace(), 15) is not None,
-          "editors: saving a procedure with VAR shows the keyword and its line")
-    shot("editors-keyword.png")
+    check(wait_for(lambda: "Illegal keyword: 'VAR' at line 1" in "".join(e.lines("SkevoraStudio: box: ")[boxes:]),
+                   15) is not None, "editors: saving a procedure with VAR shows the keyword and its line")
+    e.shot("editors-keyword.png")
     xdo("key", "Return")
-    # The frame then says the save did not happen (5).
-    check(wait_for(lambda: "box: Error on save the project. (Code error: 5)" in run.trace(), 15) is not None,
-          "editors: the frame reports the save as not done")
-    time.sleep(0.3)
+    check(wait_for(lambda: "Error on save the project. (Code error: 5)" in "".join(
+        e.lines("SkevoraStudio: box: ")[boxes:]), 15) is not None, "editors: the frame reports the save as not done")
     xdo("key", "Return")
-    time.sleep(0.5)
-    check(run.title().startswith("Skevora*"), "editors: the refused save keeps the project modified")
-    xdo("mousemove", "--window", run.window, "520", "300", "click", "1")
-    time.sleep(0.3)
-    xdo("key", "ctrl+Home", "Right", "Right", "Right", "Right")
-    # Corrected and changed to count by two, the save writes both edits into the page source.
+    check(e.run.title().startswith("Skevora*"), "editors: the refused save keeps the project modified")
+    # Corrected (the caret stands after "VAR ") and changed to count by two.
     xdo("key", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "End", "BackSpace", "BackSpace")
     xdo("type", "2;")
+
+
+def other_editors(e):
+    resources = "Resources [English]"
+    # The first item of each menu adds a row (the Records menu has five items, a separator among them).
+    cases = [([resources, "Enumeratives", "Modes"], "Enumeratives - [Modes] (English)", "&Records", (0, 4.5)),
+             ([resources, "Expressions"], "Expressions", "&Expressions", (0, 2)),
+             ([resources, "Font styles"], "Font styles", "&Font styles", (0, 4.5)),
+             ([resources, "Image lists", "Lamp"], "Image lists - [Lamp] ", None, None),
+             ([resources, "Sets", "Motors"], "Sets - [Motors] ", None, None),
+             ([resources, "Bitmaps", "Logo"], None, None, None)]
+    for path, title, menus, letter in cases:
+        if title is None:
+            # The bitmap's title carries its size.
+            opened = len(e.lines("SkevoraStudio: editor opened: "))
+            if e.walk(*path):
+                xdo("key", "Return")
+            shown = wait_for(lambda: [t for t in e.lines("SkevoraStudio: editor opened: ")[opened:]
+                                      if t.startswith("Logo [w:")], 20)
+            check(shown is not None, "editors: Bitmaps > Logo shows the bitmap (%s)" % shown)
+            e.shot("editors-bitmap.png")
+            continue
+        if not e.open(path, title, menus):
+            continue
+        name = re.sub(r"[^a-z]+", "-", path[-1].lower()).strip("-")
+        e.shot("editors-%s.png" % name)
+        if letter:
+            rows = e.rows(title)
+            e.menu(*letter)
+            check(wait_for(lambda: e.rows(title) == rows + 1, 10) is not None,
+                  "editors: %s's first command adds a row (%d, then %d)" % (menus, rows, e.rows(title)))
+            e.shot("editors-%s-added.png" % name)
+
+
+def saved(e):
     xdo("key", "ctrl+s")
-    check(wait_for(lambda: not run.title().startswith("Skevora*"), 15) is not None,
-          "editors: the corrected project saves (%s)" % run.title())
-    pagx = os.path.join(os.path.dirname(pajx), "counter.pagx")
-    title = subprocess.run(["xmllint", "--xpath", "string(//LANG[@descr='English']/STRINGTABLE/VAL[@id='IDS_TITLE'])",
-                            pagx], capture_output=True, text=True).stdout.strip()
-    check(title == "Conveyor A", "editors: the page source holds the edited caption (%r)" % title)
-    script = subprocess.run(["xmllint", "--xpath", "string(//PAGE[@name='Main']/SCRIPT)", pagx], capture_output=True,
-                            text=True).stdout
+    check(wait_for(lambda: not e.run.title().startswith("Skevora*"), 15) is not None,
+          "editors: Project > Save project saves (%s)" % e.run.title())
+    caption = e.source("string(//LANG[@descr='English']/STRINGTABLE/VAL[@id='IDS_TITLE'])").strip()
+    check(caption == "Conveyor A", "editors: the page source holds the edited caption (%r)" % caption)
+    fresh = e.source("string(//LANG[@descr='English']/STRINGTABLE/VAL[@id='IDS_FRESH'])").strip()
+    check(fresh == "Fresh text", "editors: and the inserted string (%r)" % fresh)
+    script = e.source("string(//PAGE[@name='Main']/SCRIPT)")
     check("Counter := Counter + 2;" in script and "VAR " not in script.split("PROGRAM CountUp")[-1],
           "editors: the page source holds the procedure's edit (%r)" % script[-80:])
-    # Build > Options...: "Text Editors" at 12 points makes the open procedure's rows grow.
-    before = text_right(WORK, "editors-font-before.png")
-    run.keys("alt+b", "t", pause=0.6)
-    sheet = wait_for(lambda: (dc.visible_windows("^Program options$") or [None])[0], 15)
+    globals_ = e.source("string(/*/SCRIPT)") or e.source("string(//SCRIPT[contains(., 'Setpoint')])")
+    check(re.search(r"Speed\s*:\s*INT\s*:=\s*7\s*;", globals_) is not None,
+          "editors: the inserted Speed with its init value 7 is saved (%r)" % globals_[:300])
+    check(re.search(r"Level\s*:\s*ARRAY\s*\[\s*0\s*\.\.\s*4\s*\]\s*OF\s*INT", globals_) is not None,
+          "editors: Level is saved as an array of 5")
+    check(re.search(r"Mode\s+AT\s+%MW", globals_) is not None, "editors: Mode is saved at a memory word address")
+
+
+def font_size(e):
+    before = text_right(e.shot("editors-font-before.png"))
+    xdo("key", "alt+b", "t")
+    sheet = e.dialog("^Program options$")
     check(sheet is not None, "editors: Build > Options... shows the program options")
-    if sheet:
-        shot("editors-options.png")
-        xdo("windowfocus", sheet)
-        # The size list: opened, one entry down (12), chosen; then OK, the sheet's default button.
-        xdo("key", "Tab", "space")
-        time.sleep(0.8)
-        xdo("key", "Down")
-        time.sleep(0.4)
-        xdo("key", "Return")
-        time.sleep(0.8)
-        shot("editors-options-12.png")
-        xdo("key", "Return")
-        check(wait_for(lambda: not dc.visible_windows("^Program options$"), 10) is not None,
-              "editors: OK closes the sheet")
-        time.sleep(1)
-        after = wait_for(lambda: (lambda r: r if r > before + 20 else None)(text_right(WORK, "editors-font.png")), 10)
-        check(after is not None, "editors: the procedure's first line grows with the font (right end %s, then %s)" % (before, after))
-    run.proc.kill()
-    run.proc.wait()
+    if not sheet:
+        return
+    e.shot("editors-options.png")
+    # The size list (Tab from the font names) to 12, the next entry; Return accepts the sheet.
+    xdo("key", "Tab", "space", "Down", "Return")
+    xdo("key", "Return")
+    check(wait_for(lambda: not visible_windows("^Program options$"), 10) is not None, "editors: OK closes the sheet")
+    after = wait_for(lambda: (lambda r: r if r > before + 20 else None)(text_right(e.shot("editors-font.png"))), 10)
+    check(after is not None, "editors: the procedure's first line grows with the font (right end %s, then %s)"
+          % (before, after))
+
+
+def editors():
+    e = Editors()
+    check(e.run.window is not None, "editors: skevora's window shows")
+    if e.run.window is None:
+        return
+    try:
+        check(wait_for(lambda: e.run.title() == "Skevora - " + e.pajx, 30) is not None, "editors: the project opens")
+        check(wait_for(e.tree_place, 30) is not None, "editors: the project tree is shown")
+        string_table(e)
+        variables(e)
+        procedure(e)
+        other_editors(e)
+        saved(e)
+    finally:
+        e.run.proc.kill()
+        e.run.proc.wait()
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    for name in (sys.argv[3:] or ["editors"]):
+        began = time.monotonic()
+        globals()[name]()
+        ide.end_left_ides()
+        print("time %s: %.1f s" % (name, time.monotonic() - began))
+    print("%d failure(s)" % len(ide.failures))
+    return 1 if ide.failures else 0
 
 
 if __name__ == "__main__":
-    os.makedirs(WORK, exist_ok=True)
-    main()
-    ide.end_left_ides()
-    print("%d failure(s)" % len(ide.failures))
-    sys.exit(1 if ide.failures else 0)
+    sys.exit(main())
