@@ -63,6 +63,12 @@ public:
     virtual void InstallSimulatorChoosers(CSimulationManager& bridge) = 0;
     // The "Program options" sheet (36054 of window mode): true after OK (the text font written to the profile).
     virtual bool ProgramOptions() { return false; }
+    // "Template list" (36127) on the page manager's templates: true when it changed them.
+    virtual bool TemplatesList(CPageManager& manager)
+    {
+        (void)manager;
+        return false;
+    }
 };
 
 // The toolkit part of the frame.

@@ -708,6 +708,13 @@ bool CMainFrame::OnFrameCommand(qe::UINT command)
     case ID_INSERT_PROCEDURE:
         OnNewProcedure(nullptr);
         return true;
+    case ID_TEMPLATES:
+        // The templates of the project, managed in their own dialog; a change is the project's.
+        if (IsProjectOpen() && !IsTaskRunning() && m_ui->Dialogs().TemplatesList(*m_pageManager)) {
+            m_pageManager->SetModifiedFlag(true);
+            RefreshTemplatesPane();
+        }
+        return true;
     case ID_CLOSE_ALL:
         m_app.CloseAllDocuments();
         return true;
@@ -745,6 +752,9 @@ bool CMainFrame::OnFrameCommandState(qe::UINT command, bool& enabled, bool& chec
     case ID_INSERT_PROCEDURE:
         enabled = open;
         return true;
+    case ID_TEMPLATES:
+        enabled = open && idle;
+        return true;
     case ID_CLOSE_ALL:
         enabled = true;
         return true;
@@ -761,7 +771,6 @@ bool CMainFrame::OnFrameCommandState(qe::UINT command, bool& enabled, bool& chec
     case ID_REPLACE_FONT:
     case ID_IMPORT_LANGUAGE:
     case ID_EXPORT_LANGUAGE:
-    case ID_TEMPLATES:
     case ID_PARAMETERS:
     case ID_REFRESH_PARAMETERS:
     case ID_REFRESH_PARAMETERS_BAR:

@@ -122,6 +122,32 @@ TEST_F(Commands, StatesFollowTheProject)
     EXPECT_EQ(Enabled(ID_GENERATE_RSM), Manager().GetTargetDef().HasFullBmpInCode());
 }
 
+// Template management runs the template list on the open project; a change there is the project's and refills the
+// templates pane, a list closed unchanged leaves both alone.
+TEST_F(Commands, TemplateManagementOpensTheTemplateList)
+{
+    EXPECT_FALSE(Enabled(ID_TEMPLATES)) << "no project";
+    ASSERT_TRUE(OpenAndPreprocess(project));
+    EXPECT_TRUE(Enabled(ID_TEMPLATES));
+    const struct {
+        bool changed;
+    } rows[] = {{false}, {true}};
+    for (const auto& row : rows) {
+        Manager().SetModifiedFlag(false);
+        const int refreshes = ui->refreshes[PaneKind::Templates];
+        CPageManager* shown = nullptr;
+        dialogs.templatesList = [&](CPageManager& manager) {
+            shown = &manager;
+            return row.changed;
+        };
+        Run(ID_TEMPLATES);
+        EXPECT_EQ(shown, &Manager()) << row.changed;
+        EXPECT_EQ(Manager().IsModified(), row.changed);
+        EXPECT_EQ(ui->refreshes[PaneKind::Templates] - refreshes, row.changed ? 1 : 0);
+    }
+    dialogs.templatesList = nullptr;
+}
+
 TEST_F(Commands, ANewProjectFromTheCatalogueIsCreatedAndOpened)
 {
     const fs::path base = temp.path() / "work";

@@ -102,12 +102,14 @@ public:
     bool NewVariable(CPlcVar&) override { return false; }
     bool PagesProperties(CPageManager&) override { return false; }
     bool NewProcedureName(std::wstring& name) override { return newProcedure && newProcedure(name); }
+    bool TemplatesList(CPageManager& manager) override { return templatesList && templatesList(manager); }
     void InstallSimulatorChoosers(CSimulationManager&) override {}
 
     std::function<bool(const std::wstring&, std::wstring&)> fixScript;
     std::function<bool(BuildEvents&)> buildEvents;
     std::function<bool(std::vector<ProfileChoice>&)> profiles;
     std::function<bool(std::wstring&)> newProcedure;
+    std::function<bool(CPageManager&)> templatesList;
 };
 
 // The frame's windows as recordings.
