@@ -308,6 +308,8 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
         // (trace level 0x100): each row's name and value area.
         grid->Bind(wxEVT_PAINT, [grid, last = std::make_shared<std::wstring>()](wxPaintEvent& event) {
             event.Skip();
+            if (!qe::trace::IsOn(kTraceLevel))
+                return;
             const wxPoint origin = grid->ClientToScreen(wxPoint(0, 0));
             std::wstring line = L"SkevoraStudio: properties grid " + std::to_wstring(grid->GetId()) + L": at " +
                                 std::to_wstring(origin.x) + L"," + std::to_wstring(origin.y) + L" rows";

@@ -1,9 +1,9 @@
 // The value dialogs under Xvfb over the fixture project, translated through a test dictionary and driven by keys and
 // clicks: a new variable switched to STRING and back, a new procedure's name refused then taken, the variable
 // selection with a variable added on the way, an integer format of five digits with zeroes, the format dialogs'
-// heights without custom formats, the pages properties' "Download only used characters" and a timer procedure
-// made by the procedure chooser's Add. Each dialog's picture
-// is checked for ink and kept in QE_SAVE_SHOTS when that names a folder.
+// heights without custom formats, the pages properties' "Download only used characters" and a timer procedure made
+// by the procedure chooser's Add. Each dialog's picture is checked for ink and kept in QE_SAVE_SHOTS when that
+// names a folder.
 #include <cstdlib>
 #include <fstream>
 
