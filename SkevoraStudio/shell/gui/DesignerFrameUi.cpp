@@ -311,8 +311,10 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
             if (!qe::trace::IsOn(kTraceLevel))
                 return;
             const wxPoint origin = grid->ClientToScreen(wxPoint(0, 0));
+            const wxSize client = grid->GetClientSize();
             std::wstring line = L"SkevoraStudio: properties grid " + std::to_wstring(grid->GetId()) + L": at " +
-                                std::to_wstring(origin.x) + L"," + std::to_wstring(origin.y) + L" rows";
+                                std::to_wstring(origin.x) + L"," + std::to_wstring(origin.y) + L" size " +
+                                std::to_wstring(client.x) + L"x" + std::to_wstring(client.y) + L" rows";
             for (int i = 0; i < grid->Grid().GetItemCount(); ++i)
                 if (const CPropertiesItem* item = grid->Grid().Item(i))
                     line += L"|" + item->name + L"@" + std::to_wstring(item->valueArea.left) + L"," +

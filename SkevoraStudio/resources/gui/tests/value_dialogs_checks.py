@@ -90,7 +90,7 @@ def insert_procedure():
 
 
 PAGE_WINDOW = re.compile(r"SkevoraStudio: page window: at (-?\d+),(-?\d+) size (\d+)x(\d+)")
-GRID = re.compile(r"SkevoraStudio: properties grid (\d+): at (-?\d+),(-?\d+) rows(.*)")
+GRID = re.compile(r"SkevoraStudio: properties grid (\d+): at (-?\d+),(-?\d+) size (\d+)x(\d+) rows(.*)")
 
 
 def page_window(run):
@@ -102,7 +102,7 @@ def page_window(run):
 def grid_row(run, grid, name):
     """The value area of the named row of the properties grid (its control id), last traced, on the screen:
     (left, top, right, bottom), or None."""
-    for number, x, y, rows in reversed(GRID.findall(run.trace())):
+    for number, x, y, _, _, rows in reversed(GRID.findall(run.trace())):
         if int(number) != grid:
             continue
         for row in rows.split("|")[1:]:
@@ -116,11 +116,29 @@ def grid_row(run, grid, name):
     return None
 
 
+def grid_visible(run, grid, name):
+    """The row's value area (as grid_row) once it lies inside the grid's window, scrolling the grid by its wheel
+    while it lies below; None when it never shows."""
+    for _ in range(15):
+        row = grid_row(run, grid, name)
+        found = [g for g in GRID.findall(run.trace()) if int(g[0]) == grid]
+        if not row or not found:
+            return None
+        bottom = int(found[-1][2]) + int(found[-1][4])
+        if row[3] <= bottom:
+            return row
+        xdo("mousemove", "--sync", str(row[0]), str(bottom - 10))
+        before = len(found)
+        xdo("click", "5")
+        wait_for(lambda: len([g for g in GRID.findall(run.trace()) if int(g[0]) == grid]) > before, 5)
+    return None
+
+
 def page_variable():
-    """The page Main opened from the Resources pane; "Insert new edit" and a click on the page; in "Properties" a
-    click on the Variable row and on its browse button opens "Variable Selection" (select-variable.png); the filter
-    "Global variables" and its first entry, Counter, then OK; File > Save writes it into the page's new edit box in
-    the page source (xmllint)."""
+    """The page Main opened from the Resources pane; a click on its button Details; in "Properties" a click on the
+    Press variable row and on its browse button opens "Variable Selection" (select-variable.png); the filter "Global
+    variables" and its first entry, Counter, then OK: the row shows Counter; File > Save writes it into the
+    button's PRESS in the page source (xmllint)."""
     root, program = sk.install("pagevariable", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
     path = dc.conveyor(root)
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
@@ -141,23 +159,21 @@ def page_variable():
         if not document or not shown:
             return
         x, y, width, height = shown
-        # "Insert new edit" on the page's toolbar (the tenth button, after two separators: the theme's buttons are
-        # 37 pixels apart, its separators 14), then a click on an empty spot of the page inserts an edit box there,
-        # selected, its properties in "Properties".
+        # The button Details: 10,200 to 110,224 of the 320 x 240 page. The first click may only give the page the
+        # keyboard: again while the button is not selected.
         row = None
-        tool = (document[2] + 22 + 37 * 9 + 14 * 2, document[3] + 20)
         for _ in range(3):
-            for at in (tool, (x + 200 * width // 320, y + 120 * height // 240)):
-                # The pointer rests on the button before the press: a GTK button takes a press only after the
-                # pointer entered it.
-                xdo("mousemove", "--sync", str(at[0] + 1), str(at[1]))
-                xdo("mousemove", "--sync", str(at[0]), str(at[1]))
-                xdo("click", "1")
-            row = wait_for(lambda: grid_row(run, 1000, "Variable"), 6)
+            xdo("mousemove", "--sync", str(x + 60 * width // 320), str(y + 212 * height // 240))
+            xdo("click", "1")
+            row = wait_for(lambda: grid_row(run, 1000, "Press variable"), 6)
             if row:
                 break
-        run.screenshot("select-edit.png")
-        check(row is not None, "variable: the edit box's properties list its Variable row (%s)" % (row,))
+        run.screenshot("select-button.png")
+        check(row is not None, "variable: the button's properties list its Press variable row (%s)" % (row,))
+        if row is None:
+            return
+        row = grid_visible(run, 1000, "Press variable")
+        check(row is not None, "variable: the grid scrolls the row into its window (%s)" % (row,))
         if row is None:
             return
         left, top, right, bottom = row
@@ -170,7 +186,7 @@ def page_variable():
             window = dialog("Variable Selection", 8)
             if window:
                 break
-        check(window is not None, "variable: the Variable row's browse button opens \"Variable Selection\"")
+        check(window is not None, "variable: the Press variable row's browse button opens \"Variable Selection\"")
         if window is None:
             return
         run.screenshot("select-variable.png")
@@ -188,9 +204,9 @@ def page_variable():
         xdo("key", "ctrl+shift+s")
         check(wait_for(lambda: dc.sha256(source) != before, 15) is not None, "variable: File > Save writes the page "
               "source")
-        variables = subprocess.run(["xmllint", "--xpath", "//PAGE[@name='Main']//EDIT/VAR/text()", source],
-                                   capture_output=True, text=True).stdout.split()
-        check("Counter" in variables, "variable: the page's new edit box is saved on Counter (%s)" % variables)
+        press = subprocess.run(["xmllint", "--xpath", "string(//PAGE[@name='Main']//BUTTON[@name='Details']/PRESS)",
+                                source], capture_output=True, text=True).stdout.strip()
+        check(press == "Counter", "variable: the saved button Details presses Counter (%r)" % press)
     finally:
         run.proc.kill()
         run.proc.wait()
@@ -198,8 +214,8 @@ def page_variable():
 
 def main():
     os.makedirs(dc.WORK, exist_ok=True)
-    # page_variable runs by hand, by its name: under the check's X server the click on the page editor's "Insert new
-    # edit" makes no edit box yet.
+    # page_variable runs by hand, by its name: the Properties pane's grid is taller than the pane, and its lower rows
+    # (the button's Press variable among them) cannot be reached yet.
     for name in sys.argv[3:] or ["insert_procedure"]:
         globals()[name]()
     ide.end_left_ides()
