@@ -79,15 +79,23 @@ void CSelEventModel::ChooseFilter(int index)
 void CSelEventModel::Add(const SelectionHost& host)
 {
     const unsigned bits = m_filters[std::size_t(m_filter)].bits;
+    if (m_selected >= 0)
+        m_procedure = m_shown[std::size_t(m_selected)];
+    const std::vector<std::wstring> before = bits == 2 ? m_globals : m_locals;
     if (bits == 2 && host.insertGlobalProcedure)
         host.insertGlobalProcedure();
     else if (bits == 1 && !m_page.empty() && host.newPageProcedure)
         host.newPageProcedure(m_page);
     else
         ProgramError("DlgSelEvent.cpp", 149);
-    if (m_selected >= 0)
-        m_procedure = m_shown[std::size_t(m_selected)];
     FillLists();
+    // The procedure just made is the one chosen: the user added it to pick it. A cancelled name adds none and the
+    // choice stays.
+    for (const std::wstring& name : bits == 2 ? m_globals : m_locals)
+        if (FindExactNoCase(before, name) < 0) {
+            m_procedure = name;
+            break;
+        }
     ShowList();
 }
 

@@ -27,7 +27,7 @@ public:
     void ChooseFilter(int index);
     void PickProcedure(int index) { m_selected = index >= 0 && index < int(m_shown.size()) ? index : -1; }
     // "Add": a new global procedure (command 36032) or a new procedure of the page (WM_HMI_NEW_EVENT), then the
-    // lists again.
+    // lists again, the new procedure selected (the selection kept when none was made).
     void Add(const SelectionHost& host);
     // The chosen name (empty when none is selected).
     void Ok();

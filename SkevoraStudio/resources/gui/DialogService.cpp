@@ -21,9 +21,9 @@ bool RunNewVariable(wxWindow* parent, CPageManager* manager, CPlcVar& variable)
     return true;
 }
 
-bool RunPagesProperties(wxWindow* parent, CPageManager& manager)
+bool RunPagesProperties(wxWindow* parent, CPageManager& manager, const SelectionHost& selection)
 {
-    CPSPageProp sheet(parent, &manager);
+    CPSPageProp sheet(parent, &manager, selection);
     return sheet.ShowModal() == wxID_OK;
 }
 

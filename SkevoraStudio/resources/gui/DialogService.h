@@ -19,8 +19,9 @@ class CPageObjIntf;
 
 // "Variable": fills the variable on OK. manager: the types behind "..." (null: none listed).
 bool RunNewVariable(wxWindow* parent, CPageManager* manager, CPlcVar& variable);
-// "Pages properties" on the page manager; the languages' buttons act at once, also when it is cancelled.
-bool RunPagesProperties(wxWindow* parent, CPageManager& manager);
+// "Pages properties" on the page manager; the languages' buttons act at once, also when it is cancelled. selection:
+// what the global procedure chooser's "Add" asks of the main frame.
+bool RunPagesProperties(wxWindow* parent, CPageManager& manager, const SelectionHost& selection = {});
 // "New procedure": the name on OK.
 bool RunNewProcedureName(wxWindow* parent, std::wstring& name);
 // "Variable Selection" for a property of an object on the page (null: none): the value, in and out.

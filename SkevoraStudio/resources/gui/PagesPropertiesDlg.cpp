@@ -45,7 +45,8 @@ wxString FileFilter(const std::wstring& filter)
 }
 } // namespace
 
-CPSPageProp::CPSPageProp(wxWindow* parent, CPageManager* manager) : m_manager(manager), m_model(manager, MakeHost())
+CPSPageProp::CPSPageProp(wxWindow* parent, CPageManager* manager, SelectionHost selection)
+    : m_manager(manager), m_model(manager, MakeHost()), m_selection(std::move(selection))
 {
     Create(parent, wxID_ANY, "Pages properties", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
            "pagesProperties");
@@ -93,7 +94,7 @@ PagesPropertiesHost CPSPageProp::MakeHost()
     };
     host.chooseGlobalProcedure = [this](const std::wstring& current) -> std::optional<std::wstring> {
         CDlgSelEvent dialog(
-            this, std::make_unique<CSelEventModel>(m_manager, L"", true, current), SelectionHost{});
+            this, std::make_unique<CSelEventModel>(m_manager, L"", true, current), m_selection);
         if (dialog.ShowModal() != wxID_OK)
             return std::nullopt;
         return dialog.Procedure();

@@ -5,6 +5,7 @@
 #include <wx/propdlg.h>
 
 #include "SkevoraStudio/resources/core/PagePropModels.h"
+#include "SkevoraStudio/resources/core/SelVarModel.h"
 
 class wxCheckBox;
 class wxChoice;
@@ -20,7 +21,8 @@ class CQeColorPicker;
 
 class CPSPageProp : public wxPropertySheetDialog {
 public:
-    CPSPageProp(wxWindow* parent, CPageManager* manager);
+    // selection: what the global procedure chooser's "Add" asks of the main frame (empty: "Add" stays disabled).
+    CPSPageProp(wxWindow* parent, CPageManager* manager, SelectionHost selection = {});
     CPagesPropertiesModel& Model() { return m_model; }
     wxCheckBox* ResourceBox(int id) const;
     wxListBox* Languages() const { return m_languages; }
@@ -40,6 +42,7 @@ private:
 
     CPageManager* m_manager;
     CPagesPropertiesModel m_model;
+    SelectionHost m_selection;
     // A list view, not a list box: GTK's list box selects its first row when it gets the focus, and OK would then
     // make that page the start page of a project that has none.
     wxListView* m_pages = nullptr;

@@ -1,6 +1,8 @@
 #include "SkevoraStudio/resources/editors/gui/ProgramOptions.h"
 #include "SkevoraStudio/shell/gui/DesignerFrameUi.h"
 
+#include <memory>
+
 #include <wx/app.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
@@ -27,6 +29,7 @@
 #include "SkevoraStudio/resources/editors/gui/EditorWindows.h"
 #include "SkevoraStudio/shell/gui/PrjObjWnd.h"
 #include "SkevoraStudio/resources/gui/DialogService.h"
+#include "SkevoraStudio/resources/tree/gui/TreeDialogs.h"
 #include "SkevoraStudio/shell/core/DesignerStrings.h"
 #include "SkevoraStudio/shell/core/MainFrame.h"
 #include "SkevoraStudio/shell/core/MainFrameGUI.h"
@@ -127,7 +130,7 @@ bool CDesignerDialogsGui::ProgramOptions()
 
 bool CDesignerDialogsGui::PagesProperties(CPageManager& manager)
 {
-    return RunPagesProperties(m_parent(), manager);
+    return RunPagesProperties(m_parent(), manager, m_selection ? m_selection() : SelectionHost{});
 }
 
 bool CDesignerDialogsGui::NewProcedureName(std::wstring& name)
@@ -153,7 +156,7 @@ void CDesignerDialogsGui::InstallSimulatorChoosers(CSimulationManager& bridge)
 // ---- the shared part
 
 CFrameUiBase::CFrameUiBase()
-    : m_dialogs([this] { return DialogParent(); }),
+    : m_dialogs([this] { return DialogParent(); }, [this] { return m_valueDialogs.Host(); }),
       m_valueDialogs([this] { return DialogParent(); },
                      [this] { return m_frame ? m_frame->GetPageManager() : nullptr; }, [this] { return m_frame; })
 {
@@ -295,6 +298,27 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
             grid->SetPropGridIntf(manager);
         m_propertiesCore.SetGrid(int(tab), &grid->Grid());
         bar->AddTab(grid, Str(unsigned(spec.captionId)), tab == 0);
+        // Where the grid's rows stand on the screen when they changed, for the checks that drive it from outside
+        // (trace level 0x100): each row's name and value area.
+        grid->Bind(wxEVT_PAINT, [grid, last = std::make_shared<std::wstring>()](wxPaintEvent& event) {
+            event.Skip();
+            if (!qe::trace::IsOn(kTraceLevel))
+                return;
+            const wxPoint origin = grid->ClientToScreen(wxPoint(0, 0));
+            const wxSize client = grid->GetClientSize();
+            std::wstring line = L"SkevoraStudio: properties grid " + std::to_wstring(grid->GetId()) + L": at " +
+                                std::to_wstring(origin.x) + L"," + std::to_wstring(origin.y) + L" size " +
+                                std::to_wstring(client.x) + L"x" + std::to_wstring(client.y) + L" rows";
+            for (int i = 0; i < grid->Grid().GetItemCount(); ++i)
+                if (const CPropertiesItem* item = grid->Grid().Item(i))
+                    line += L"|" + item->name + L"@" + std::to_wstring(item->valueArea.left) + L"," +
+                            std::to_wstring(item->valueArea.top) + L"," + std::to_wstring(item->valueArea.right) +
+                            L"," + std::to_wstring(item->valueArea.bottom);
+            if (line == *last || !grid->IsShownOnScreen())
+                return;
+            *last = line;
+            AltTraceIn0(kTraceLevel, line);
+        });
     }
     // A value committed in "Properties", "Events" or "All" is one more undo step of the active page.
     bar->Bind(wxEVT_PROP_GRID_NOTIFY, [](wxCommandEvent& event) {

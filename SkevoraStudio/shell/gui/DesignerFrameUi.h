@@ -26,7 +26,10 @@ class CTabBar;
 // The dialogs of the frame; their parent is the window the parent function answers when they open.
 class CDesignerDialogsGui : public IDesignerDialogs {
 public:
-    explicit CDesignerDialogsGui(std::function<wxWindow*()> parent) : m_parent(std::move(parent)) {}
+    // selection: what the choosers' "Add" buttons ask of the main frame.
+    CDesignerDialogsGui(std::function<wxWindow*()> parent, std::function<SelectionHost()> selection)
+        : m_parent(std::move(parent)), m_selection(std::move(selection))
+    {}
     bool FixScript(const std::wstring& errors, std::wstring& script) override;
     bool BuildDownloadEvents(BuildEvents& events) override;
     bool ProjectProfiles(std::vector<ProfileChoice>& rows) override;
@@ -39,6 +42,7 @@ public:
 
 private:
     std::function<wxWindow*()> m_parent;
+    std::function<SelectionHost()> m_selection;
 };
 
 // The program's main window (the IDE's, or skevora's own) as the page manager's notification target, for as long as

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "QeLogging/AltTrace.h"
 #include "QeScreenWidgets/gui/PageWnd.h"
 #include "SkevoraStudio/shell/gui/PageBuilderAppGUI.h"
 #include "os/Profile.h"
@@ -464,6 +465,11 @@ void CPageBuilderViewWx::UpdateScrollSizes()
     const wxPoint at = m_scroll->CalcScrolledPosition(wxPoint(x, y));
     m_page->SetSize(at.x, at.y, size.x, size.y);
     m_scroll->Refresh();
+    // Where the page stands on the screen, for the checks that drive it from outside (trace level 0x100).
+    const wxPoint screen = m_page->GetScreenPosition();
+    AltTraceIn0(kTraceLevel, L"SkevoraStudio: page window: at " + std::to_wstring(screen.x) + L"," +
+                                 std::to_wstring(screen.y) + L" size " + std::to_wstring(size.x) + L"x" +
+                                 std::to_wstring(size.y));
 }
 
 void CPageBuilderViewWx::OnPaintBackground(wxPaintEvent&)

@@ -23,11 +23,11 @@ public:
                          std::function<CMainFrame*()> frame);
     bool Run(const ValueDialogRequest& request, std::wstring& value) override;
     int AskObjectKind(int typeCode, bool parameter) override;
+    // What the selection dialogs' "Add" buttons ask of the main frame.
+    SelectionHost Host() const;
 
 private:
     CPageManager* Manager() const;
-    // What the selection dialogs' "Add" buttons ask of the main frame.
-    SelectionHost Host() const;
     bool RunTrack(const ValueDialogRequest& request, std::wstring& value);
 
     std::function<wxWindow*()> m_parent;

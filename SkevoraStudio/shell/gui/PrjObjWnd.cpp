@@ -15,6 +15,7 @@
 
 #include "QeLogging/AltTrace.h"
 #include "QeScreenHub/PageManager.h"
+#include "SkevoraStudio/resources/tree/core/TreeHelp.h"
 #include "SkevoraStudio/resources/tree/gui/TreeDialogs.h"
 #include "SkevoraStudio/shell/core/MainFrame.h"
 #include "SkevoraStudio/shell/core/PageBuilderAppBase.h"
@@ -160,9 +161,12 @@ CPrjObjWnd::CPrjObjWnd(wxWindow* parent, CMainFrame* frame)
           return app ? app->LoadTranslatedString(id) : std::wstring();
       })
 {
-    m_tree = new wxTreeCtrl(this, 1004, wxDefaultPosition, wxDefaultSize,
+    m_tree = new wxTreeCtrl(this, kPrjTreeControlId, wxDefaultPosition, wxDefaultSize,
                             wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_EDIT_LABELS | wxBORDER_NONE);
     m_tree->AssignImageList(MakeTreeImageList());
+    // F1 on the tree: the manual at the tree's topic.
+    InstallTreeHelp(*m_tree, kPrjTreeHelpId);
+    InstallTreeHelp(*this, kPrjTreeHelpId);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_tree, 1, wxEXPAND);
     SetSizer(sizer);

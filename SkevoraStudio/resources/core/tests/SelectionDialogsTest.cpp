@@ -352,7 +352,11 @@ TEST_F(Selection, Procedures)
         ++globalsInserted;
         pm.CreateEventW(nullptr, L"NewGlobal");
     };
-    host.newPageProcedure = [&](const std::wstring& page) { pageProcedures.push_back(page); };
+    host.newPageProcedure = [&](const std::wstring& page) {
+        pageProcedures.push_back(page);
+        if (pageProcedures.size() == 1)
+            pm.CreateEventW(page.c_str(), L"OnMainShow");
+    };
 
     CSelEventModel all(&pm, L"Main", false, L"GlobalTimer");
     all.Open();
@@ -364,11 +368,18 @@ TEST_F(Selection, Procedures)
     EXPECT_TRUE(all.States().IsEnabled(CSelEventModel::IDC_ADD));
     all.Add(host);
     EXPECT_EQ(pageProcedures, Names{L"Main"});
+    EXPECT_EQ(all.ShownProcedures(), (Names{L"OnMainLoad", L"OnMainShow"}));
+    EXPECT_EQ(all.SelectedProcedure(), 1) << "the new page procedure is chosen";
+    // A second Add whose name was cancelled makes nothing: the choice stays.
+    all.PickProcedure(0);
+    all.Add(host);
+    EXPECT_EQ(pageProcedures.size(), 2u);
+    EXPECT_EQ(all.SelectedProcedure(), 0);
     all.ChooseFilter(2);
     all.Add(host);
     EXPECT_EQ(globalsInserted, 1);
     EXPECT_EQ(all.ShownProcedures(), (Names{L"AfterAll", L"GlobalTimer", L"NewGlobal"})) << "listed again";
-    all.PickProcedure(2);
+    EXPECT_EQ(all.SelectedProcedure(), 2) << "the new global procedure is chosen";
     all.Ok();
     EXPECT_EQ(all.Procedure(), L"NewGlobal");
 

@@ -1,8 +1,9 @@
 // The value dialogs under Xvfb over the fixture project, translated through a test dictionary and driven by keys and
 // clicks: a new variable switched to STRING and back, a new procedure's name refused then taken, the variable
 // selection with a variable added on the way, an integer format of five digits with zeroes, the format dialogs'
-// heights without custom formats, and the pages properties' "Download only used characters". Each dialog's picture
-// is checked for ink and kept in QE_SAVE_SHOTS when that names a folder.
+// heights without custom formats, the pages properties' "Download only used characters" and a timer procedure made
+// by the procedure chooser's Add. Each dialog's picture is checked for ink and kept in QE_SAVE_SHOTS when that
+// names a folder.
 #include <cstdlib>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "QeHmiTest/ControlVersions.h"
 #include "QeLexicon/DictionaryMng.h"
@@ -327,6 +329,60 @@ TEST_F(ValueDialogsGui, PagesPropertiesUsedCharactersClearTheTwoBoxes)
     EXPECT_TRUE(pm.GetDownloadUsedChars());
     EXPECT_FALSE(pm.GetUseStringsEnumsOnTarget());
     EXPECT_FALSE(pm.GetUseFontsOnTarget());
+}
+
+// "Global OnTimer" > "...": the procedure chooser's Add makes a global procedure through the main frame, and the new
+// procedure is the one chosen; OK gives it to the sheet, whose OK makes it the project's timer procedure.
+TEST_F(ValueDialogsGui, GlobalTimerProcedureAddedInTheChooserIsChosen)
+{
+    FillProject();
+    pm.CreateEventW(nullptr, L"AfterAll");
+    SelectionHost host;
+    int inserted = 0;
+    host.insertGlobalProcedure = [&] {
+        ++inserted;
+        pm.CreateEventW(nullptr, L"OnTick");
+    };
+    CPSPageProp sheet(frame, &pm, host);
+    // The chooser is modal inside the browse button's click: it is driven from a timer that finds it open.
+    wxDialog* chooser = nullptr;
+    bool chosen = false;
+    wxTimer finder;
+    finder.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (window->GetName() == "procedureSelection" && window->IsShown() && !chooser) {
+                chooser = static_cast<wxDialog*>(window);
+                finder.Stop();
+                chooser->CallAfter([&] {
+                    auto* list = dynamic_cast<wxListBox*>(chooser->FindWindow(CSelEventModel::IDC_PROCEDURES));
+                    wxWindow* add = chooser->FindWindow(CSelEventModel::IDC_ADD);
+                    ASSERT_TRUE(list && add);
+                    EXPECT_TRUE(add->IsEnabled()) << "global procedures only, and a frame to make them";
+                    Click(add);
+                    EXPECT_TRUE(qetest::PumpUntil([&] { return list->GetStringSelection() == "OnTick"; }))
+                        << "the new procedure is chosen";
+                    Picture(*chooser, "skevora_procedure_selection_added");
+                    chosen = true;
+                    Click(chooser->FindWindow(wxID_OK));
+                    EndedByKeys(*chooser);
+                });
+            }
+    });
+    sheet.CallAfter([&] {
+        sheet.GetBookCtrl()->SetSelection(3);
+        wxWindow* browse = sheet.FindWindow(CPageAlarmProcModel::IDC_BROWSE);
+        auto* timer = dynamic_cast<wxTextCtrl*>(sheet.FindWindow(CPageAlarmProcModel::IDC_PROCEDURE));
+        ASSERT_TRUE(browse && timer);
+        EXPECT_TRUE(qetest::PumpUntil([&] { return browse->IsShownOnScreen(); }));
+        finder.Start(50);
+        Click(browse);
+        EXPECT_TRUE(qetest::PumpUntil([&] { return chosen && timer->GetValue() == "OnTick"; }));
+        Click(sheet.FindWindow(wxID_OK));
+        EndedByKeys(sheet);
+    });
+    ASSERT_EQ(sheet.ShowModal(), wxID_OK);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(pm.GetGlobalTimerProc(), L"OnTick");
 }
 
 TEST_F(ValueDialogsGui, InsertObjectOffersOnlyTheTargetsKinds)

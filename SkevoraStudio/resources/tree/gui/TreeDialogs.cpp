@@ -16,12 +16,38 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "QeAssist/HelpMng.h"
 #include "QeScreenHub/PageManager.h"
 #include "QeScreenHub/PageTemplate.h"
 #include "SkevoraStudio/resources/DesignerDialogs.h"
+#include "QeShell/core/ExtensionHost.h"
+#include "SkevoraStudio/resources/tree/core/TreeHelp.h"
 #include "SkevoraStudio/shell/core/PageBuilderAppBase.h"
 
 namespace skevora {
+
+bool ShowTreeHelp(std::uint32_t helpId)
+{
+    CPageBuilderAppBase* app = TheApp();
+    return app && app->Host() && app->Host()->ShowHelp(kHelpCommandTopic, helpId);
+}
+
+void InstallTreeHelp(wxWindow& window, std::uint32_t helpId)
+{
+    // The frame's F1 finds the help number of the focused window's ancestors; a dialog answers F1 itself, since a
+    // modal dialog keeps the frame's keys from it.
+    window.SetHelpText(wxString::Format("%u", helpId));
+    window.Bind(wxEVT_HELP, [helpId](wxHelpEvent&) { ShowTreeHelp(helpId); });
+    if (!window.IsTopLevel())
+        return;
+    window.Bind(wxEVT_CHAR_HOOK, [helpId](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_F1 && event.GetModifiers() == wxMOD_NONE) {
+            ShowTreeHelp(helpId);
+            return;
+        }
+        event.Skip();
+    });
+}
 
 int TreeMessageBox(const std::wstring& text, unsigned flags)
 {
@@ -46,6 +72,7 @@ CDlgRenPage::CDlgRenPage(wxWindow* parent, const std::wstring& name, const std::
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
     TranslateDialog(*this);
+    InstallTreeHelp(*this, DialogHelpId(IDD_RENAME_PAGE));
     CentreOnParent();
 }
 
@@ -92,6 +119,7 @@ CDlgReplaceFont::CDlgReplaceFont(wxWindow* parent, CPageManager& manager)
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
     TranslateDialog(*this);
+    InstallTreeHelp(*this, DialogHelpId(IDD_REPLACE_FONT));
     CentreOnParent();
 }
 
@@ -124,6 +152,7 @@ CLangListDlg::CLangListDlg(wxWindow* parent, const std::unordered_map<std::wstri
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
     TranslateDialog(*this);
+    InstallTreeHelp(*this, DialogHelpId(IDD_LANGUAGE_LIST));
     CentreOnParent();
 }
 
@@ -154,6 +183,7 @@ CDlgShow::CDlgShow(wxWindow* parent, const std::wstring& title, const std::wstri
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
     TranslateDialog(*this);
+    InstallTreeHelp(*this, DialogHelpId(IDD_SHOW_TEXT));
     CentreOnParent();
 }
 
@@ -298,6 +328,7 @@ CDlgImportBmp::CDlgImportBmp(wxWindow* parent, CPageManager* manager)
     });
     ShowFields();
     TranslateDialog(*this);
+    InstallTreeHelp(*this, DialogHelpId(IDD_IMPORT_BMP));
     CentreOnParent();
 }
 
@@ -414,6 +445,7 @@ CDlgObjBrowser::CDlgObjBrowser(wxWindow* parent, CPageManager& manager, CTemplat
     Bind(wxEVT_BUTTON, &CDlgObjBrowser::OnDelete, this, IDC_BROWSER_DELETE);
     Fill();
     TranslateDialog(*this);
+    InstallTreeHelp(*this, DialogHelpId(IDD_OBJ_BROWSER));
     CentreOnParent();
 }
 
@@ -543,6 +575,7 @@ CDlgTemplatesList::CDlgTemplatesList(wxWindow* parent, CPageManager& manager)
         IDC_TEMPLATES_EDIT);
     Fill();
     TranslateDialog(*this);
+    InstallTreeHelp(*this, DialogHelpId(IDD_TEMPLATES_LIST));
     CentreOnParent();
 }
 

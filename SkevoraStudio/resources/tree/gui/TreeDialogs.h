@@ -9,6 +9,7 @@
 //   CDlgTemplatesList (5214 "Template list"): the project's templates added from files, removed, exported, edited.
 // Each works on plain values its caller sets before ShowModal and reads after OK; input errors are message boxes that
 // keep the dialog open. Each passes through the dictionary when it opens.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -194,5 +195,10 @@ private:
 
 // A message box of the designer (the application's service; a plain box without one).
 int TreeMessageBox(const std::wstring& text, unsigned flags);
+
+// The manual at the help number (core/TreeHelp.h), through the application's help; false without one.
+bool ShowTreeHelp(std::uint32_t helpId);
+// F1 and the context help of the window (a dialog, or a window of the frame) open the manual at the help number.
+void InstallTreeHelp(wxWindow& window, std::uint32_t helpId);
 
 } // namespace skevora

@@ -54,7 +54,11 @@ public:
     {
         return replaceFont && replaceFont(find, replacement);
     }
-    bool TemplateList(CPageManager&) override { return templatesChanged; }
+    bool TemplateList(CPageManager& manager) override
+    {
+        templateListShown = &manager;
+        return templatesChanged;
+    }
     bool ChooseLanguage(const std::vector<std::wstring>& languages, std::wstring& chosen) override
     {
         return chooseLanguage && chooseLanguage(languages, chosen);
@@ -65,6 +69,7 @@ public:
     std::function<bool(bool, std::wstring&, int&, bool&)> newPage;
     std::function<bool(std::wstring&, std::wstring&)> replaceFont;
     bool templatesChanged = false;
+    CPageManager* templateListShown = nullptr;
     PageRenderer renderer;
     std::function<bool(CNewProjectForm&)> newProject;
     std::function<bool(std::wstring&, std::wstring&)> saveAs;
@@ -145,6 +150,29 @@ TEST_F(Commands, StatesFollowTheProject)
     EXPECT_TRUE(Enabled(ID_SAVE_PROJECT));
     Manager().SetTaskResults(true, true, true);
     EXPECT_EQ(Enabled(ID_GENERATE_RSM), Manager().GetTargetDef().HasFullBmpInCode());
+}
+
+// Template management runs the template list on the open project; a change there is the project's and refills the
+// templates pane, a list closed unchanged leaves both alone.
+TEST_F(Commands, TemplateManagementOpensTheTemplateList)
+{
+    EXPECT_FALSE(Enabled(ID_TEMPLATES)) << "no project";
+    ASSERT_TRUE(OpenAndPreprocess(project));
+    EXPECT_TRUE(Enabled(ID_TEMPLATES));
+    const struct {
+        bool changed;
+    } rows[] = {{false}, {true}};
+    for (const auto& row : rows) {
+        Manager().SetModifiedFlag(false);
+        const int refreshes = ui->refreshes[PaneKind::Templates];
+        scripted.templateListShown = nullptr;
+        scripted.templatesChanged = row.changed;
+        Run(ID_TEMPLATES);
+        EXPECT_EQ(scripted.templateListShown, &Manager()) << row.changed;
+        EXPECT_EQ(Manager().IsModified(), row.changed);
+        EXPECT_EQ(ui->refreshes[PaneKind::Templates] - refreshes, row.changed ? 1 : 0);
+    }
+    scripted.templatesChanged = false;
 }
 
 TEST_F(Commands, ANewProjectFromTheCatalogueIsCreatedAndOpened)

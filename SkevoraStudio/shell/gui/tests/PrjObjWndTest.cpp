@@ -3,6 +3,7 @@
 // clipboard, where xclip reads it and from where another owner's copy pastes; double-click opens a page, F2 renames an
 // enumeration in place, and a bitmap's drag data never touches the clipboard. Screenshots in <build>/testhome/skevora/.
 #include <gtest/gtest.h>
+#include <wx/cshelp.h>
 
 #include <atomic>
 #include <thread>
@@ -49,6 +50,9 @@ protected:
     {
         ASSERT_TRUE(Open());
         qe::InstallClipboardBridge();
+        // The windows' help numbers are kept by the help provider, as the framework's application installs it.
+        if (!wxHelpProvider::Get())
+            wxHelpProvider::Set(new wxSimpleHelpProvider);
         frame = new wxFrame(nullptr, wxID_ANY, "Project tree", wxPoint(40, 40), wxSize(360, 640));
         pane = new CPrjObjWnd(frame, nullptr);
         pane->Model().SetPageManager(manager.get());
@@ -111,6 +115,9 @@ TEST_F(PrjObjWndTest, ShowsTheProjectWithItsIcons)
     EXPECT_EQ(tree->GetItemText(root), "counter Project");
     EXPECT_EQ(tree->GetItemImage(root), 0);
     EXPECT_EQ(tree->GetChildrenCount(root, false), 6u);
+    // The frame's F1 asks the focused tree for its help number: 0x50000 + the tree's id.
+    EXPECT_EQ(tree->GetId(), 1004);
+    EXPECT_EQ(tree->GetHelpText(), "328684");
     const TreeItem main = pane->Model().GetPageItem(manager->GetPage(L"Main"));
     EXPECT_EQ(tree->GetItemImage(Item(main)), static_cast<int>(PrjIcon::StartPage));
     EXPECT_TRUE(tree->IsExpanded(Item(pane->Model().FolderItem(CPrjObjTree::Folder::Pages))));

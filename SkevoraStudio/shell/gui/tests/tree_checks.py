@@ -7,8 +7,11 @@ installation of dravonix with the HMI profile:
   global Count2 and Pages > Import page... a page Alpha (from a ".pex" file) whose OnTimer procedure counts it; the
   page's menu > Set as start page; File > Save writes both into the page source. Screenshots tree-menu.png,
   tree-import.png;
-- end_to_end: the same, then "SkevoraStudio.CompileAndDownload" through the automation object to a qesimtarget
-  daemon: Count2 advances between reads 200 ms apart (under ctest, in place of import_check).
+- templates_check: HMI > Page > Template management... opens "Template list"; Add reads a ".petx" file, F1 there
+  opens the manual at the templates (a stub desktop opener records it); Close, then File > Save writes the template
+  into the page source (xmllint); F1 on the project tree opens the manual at the tree. Screenshot tree-templates.png;
+- end_to_end: the same as import_check, then "SkevoraStudio.CompileAndDownload" through the automation object to a
+  qesimtarget daemon: Count2 advances between reads 200 ms apart (under ctest, in place of import_check).
 
     tree_checks.py <bin folder> <work folder> [check...]"""
 import os
@@ -21,6 +24,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import designer_checks as dc  # noqa: E402  (reads the bin and work folders from sys.argv)
+sys.path.insert(0, os.path.join(dc.ROOT, "Dravonix", "tests"))
+import guidrive as gd  # noqa: E402  (the menu record of the IDE's own checks)
 
 sk, ide = dc.sk, dc.ide
 ROOT, WORK = dc.ROOT, dc.WORK
@@ -144,6 +149,118 @@ def tree_import(build):
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def template_file(folder):
+    """A template "Panels" holding the HMI example's page Details, as a ".petx" file: its path."""
+    source = open(os.path.join(ROOT, "examples", "hmi", "counter.pagx"), encoding="utf-16").read()
+    page = re.search(r'<PAGE name="Details">.*?</PAGE>', source, re.S).group(0)
+    path = os.path.join(folder, "panels.petx")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<TEMPLATE name="Panels">' + page + "</TEMPLATE>\n")
+    return path
+
+
+class MenuDriver(gd.Session):
+    """The menu record of a run (DRAVONIX_MENU_LOG) read as the IDE's own checks read it."""
+
+    def __init__(self, run, menu_log, folder):  # noqa: super().__init__ starts a program of its own
+        self.proc, self.window, self.menu_log, self.folder, self.read_at = run.proc, run.window, menu_log, folder, 0
+
+    def open_hmi_menu(self):
+        """The HMI menu (the bar's last, without a mnemonic): View opened by its mnemonic, three to the left."""
+        for _ in range(3):
+            self.focus()
+            at = self.mark()
+            xdo("key", "alt+v")
+            if self.wait_menu(at, "View"):
+                at = self.mark()
+                xdo("key", "Left", "Left", "Left")
+                menu = self.wait_menu(at, "HMI")
+                if menu:
+                    return menu
+            xdo("key", "Escape", "Escape")
+        return None
+
+
+def help_stub(root):
+    """A desktop opener that records what it is asked to open: (its folder for PATH, the record's path)."""
+    stub = os.path.join(root, "stub")
+    os.makedirs(stub, exist_ok=True)
+    asked = os.path.join(root, "opened.txt")
+    with open(os.path.join(stub, "xdg-open"), "w") as f:
+        f.write('#!/bin/sh\necho "$1" >> "%s"\n' % asked)
+    os.chmod(os.path.join(stub, "xdg-open"), 0o755)
+    return stub, asked
+
+
+def opened_help(asked, count):
+    """The count-th address the opener was asked for, once it came."""
+    lines = wait_for(lambda: (open(asked).read().split() if os.path.exists(asked) else [])[count - 1:] or None, 15)
+    return lines[0] if lines else None
+
+
+def templates_check():
+    """HMI > Page > Template management... opens "Template list" (tree-templates.png): Add reads a template file,
+    the list shows it, F1 opens the manual at the templates; Close marks the project modified and File > Save
+    writes the template into the page source. F1 on the project tree opens the manual at the tree."""
+    root, program = sk.install("treetemplates", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
+    path = dc.conveyor(root)
+    petx = template_file(root)
+    stub, asked = help_stub(root)
+    menu_log = os.path.join(root, "menus.txt")
+    open(menu_log, "w").close()
+    run = dc.Run(root, program, path, "/NOWELCOMESCREEN",
+                 env={"DRAVONIX_MENU_LOG": menu_log, "PATH": stub + os.pathsep + os.environ.get("PATH", "")})
+    try:
+        page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
+        check(run.wait_frame() is not None and dc.page_project_open(run, page) is not None,
+              "templates: the page project is open")
+        driver = MenuDriver(run, menu_log, root)
+        hmi = driver.open_hmi_menu()
+        check(hmi is not None, "templates: the HMI menu opens")
+        ran = driver.run_in_menu(hmi, ["Page", "Template management..."], until=lambda: ide.visible_windows(
+            "^Template list$")) if hmi else None
+        dialog = wait_for(lambda: (ide.visible_windows("^Template list$") or [None])[0], 15)
+        check(ran is not None and dialog is not None,
+              "templates: HMI > Page > Template management... opens \"Template list\" (%s)" % ran)
+        if dialog is None:
+            return
+        xdo("windowfocus", dialog)
+        xdo("key", "alt+a")
+        check(file_dialog(run, petx), "templates: Add opens its file dialog")
+        xdo("windowfocus", dialog)
+        xdo("key", "F1")
+        address = opened_help(asked, 1)
+        check(address is not None and address.startswith("file://") and address.endswith(
+            "/Docs/hmi-designer.html#templates"), "templates: F1 in the list opens its topic (%s)" % address)
+        # The picture once the list holds the template: its name's ink in the list's area.
+        run.screenshot("tree-templates.png")
+        xdo("windowfocus", dialog)
+        xdo("key", "Escape")
+        check(wait_for(lambda: not ide.visible_windows("^Template list$"), 10) is not None,
+              "templates: Close closes the list")
+        pages = os.path.join(root, "conveyor", "HMI", "conveyor.pagx")
+        before = dc.sha256(pages)
+        xdo("windowfocus", run.window)
+        xdo("key", "ctrl+shift+s")
+        check(wait_for(lambda: dc.sha256(pages) != before, 15) is not None,
+              "templates: the added template made the project modified and File > Save saves it")
+        names = subprocess.run(["xmllint", "--xpath", "string(/PRJ_RESOURCES/TEMPLATES/TEMPLATE/@name)", pages],
+                               capture_output=True, text=True).stdout.strip()
+        check(names == "Panels", "templates: the saved page source holds the template Panels (%r)" % names)
+        # F1 on the project tree: a click on its first row gives it the keyboard.
+        place = wait_for(lambda: tree_place(run), 30)
+        check(place is not None, "templates: the project tree is placed (%s)" % (place,))
+        if place:
+            xdo("mousemove", str(place[0] + 60), str(place[1] + 10), "click", "1")
+            xdo("key", "F1")
+            address = opened_help(asked, 2)
+            check(address is not None and address.endswith("/Docs/hmi-designer.html#tree"),
+                  "templates: F1 on the project tree opens the manual at the tree (%s)" % address)
+    finally:
+        run.proc.kill()
+        run.proc.wait()
 
 
 def main():

@@ -6,12 +6,14 @@
 #include <fstream>
 #include <regex>
 
+#include "QeAssist/HelpMng.h"
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCodeWnd.h"
 #include "QeScreenHub/PageTemplate.h"
 #include "QeTest/RunCommand.h"
 #include "SkevoraStudio/resources/tree/core/BitmapImport.h"
 #include "SkevoraStudio/resources/tree/core/TemplateDialogs.h"
+#include "SkevoraStudio/resources/tree/core/TreeHelp.h"
 #include "os/Variant.h"
 
 using namespace skevora;
@@ -199,3 +201,33 @@ TEST_F(DialogsTest, ReplaceFontOffersFontsThenStyles)
 }
 
 } // namespace
+
+// F1 on the tree and in each of its dialogs opens the manual where that window is described: the help numbers the
+// windows ask for, read through the manual's own help items (the check of the manual's links proves the anchors).
+TEST(TreeHelp, EachWindowOpensItsPlaceInTheManual)
+{
+    const std::wstring manual = qe::WideFromPath(fs::path(QE_SOURCE_ROOT) / "doc" / "manual");
+    CHelpMng help(manual, L"index.html", L"", L"Manual");
+    ASSERT_TRUE(help.LoadHelpItems(manual + L"/helpitems.xml"));
+    const struct {
+        std::uint32_t id;
+        const wchar_t* place;
+    } rows[] = {
+        {kPrjTreeHelpId, L"hmi-designer.html#tree"},
+        {DialogHelpId(IDD_RENAME_PAGE), L"hmi-designer.html#rename"},
+        {DialogHelpId(IDD_IMPORT_BMP), L"hmi-designer.html#bitmaps"},
+        {DialogHelpId(IDD_TEMPLATES_LIST), L"hmi-designer.html#templates"},
+        {DialogHelpId(IDD_OBJ_BROWSER), L"hmi-designer.html#object-browser"},
+        {DialogHelpId(IDD_SHOW_TEXT), L"hmi-designer.html#text"},
+        {DialogHelpId(IDD_REPLACE_FONT), L"hmi-designer.html#text"},
+        {DialogHelpId(IDD_LANGUAGE_LIST), L"hmi-designer.html#text"},
+    };
+    EXPECT_EQ(kPrjTreeHelpId, 0x50000u + 1004u) << "the tree's control id";
+    for (const auto& row : rows) {
+        const std::wstring address = help.HelpAddress(std::to_wstring(row.id));
+        EXPECT_TRUE(address.starts_with(L"file://") && address.ends_with(L"/" + std::wstring(row.place)))
+            << row.id << ": " << qe::Utf8FromWide(address);
+    }
+    // A number no window asks for opens the manual's start.
+    EXPECT_TRUE(help.HelpAddress(L"136999").ends_with(L"/index.html"));
+}
