@@ -163,6 +163,11 @@ void CDockContainerWnd::Relayout()
         if (room.y < kLeastRoom)
             room.y = std::max(room.y, least.y);
         m_content->SetSize(0, top, room.x, room.y);
+        // The content's own children are placed for that size at once. wxGTK sends a window's size event (its
+        // sizer's layout) from the toolkit's allocation, after the toolkit has allocated the children the sizes
+        // they had: a content shown for the first time would have them allocated as created (a list of 1 by 1,
+        // smaller than its own scroll bars; the toolkit warns and draws garbage).
+        m_content->Layout();
     }
 }
 
