@@ -29,34 +29,35 @@ def dialog(title, seconds=10):
     return found[0] if found else None
 
 
-def open_insert_procedure(run):
-    """HMI > Page > Insert procedure...: View opened by its mnemonic, three menus to the left the HMI menu (the menu
-    bar's last: "HMI" has no mnemonic), Page its second entry, whose first enabled entry is Insert procedure....
-    Answers the dialog's window. The keys are paced as a user types them; a menu that missed one is closed and the
-    road taken again."""
-    for attempt in range(3):
-        xdo("windowfocus", run.window)
-        xdo("key", "--delay", "300", "alt+v", "Left", "Left", "Left", "Down", "Right")
-        if attempt == 0:
-            run.screenshot("hmi-page-menu.png")
-        xdo("key", "Return")
-        window = dialog("New procedure", 8)
+def open_insert_procedure(run, menu_log, folder):
+    """HMI > Page > Insert procedure... run through the menus the IDE records (DRAVONIX_MENU_LOG), the item found by
+    its label; answers the dialog's window."""
+    driver = tc.MenuDriver(run, menu_log, folder)
+    for attempt in range(2):
+        hmi = driver.open_hmi_menu()
+        if hmi is None:
+            continue
+        ran = driver.run_in_menu(hmi, ["Page", "Insert procedure..."],
+                                 until=lambda: visible_windows("^New procedure$"))
+        window = dialog("New procedure", 10) if ran else None
         if window:
             return window
-        xdo("key", "Escape", "Escape", "Escape", "Escape")
+        xdo("key", "Escape", "Escape", "Escape")
     return None
 
 
 def insert_procedure():
     root, program = sk.install("valuedialogs", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
     path = dc.conveyor(root)
-    run = dc.Run(root, program, "/NOWELCOMESCREEN")
+    menu_log = os.path.join(root, "menus.txt")
+    open(menu_log, "w").close()
+    run = dc.Run(root, program, "/NOWELCOMESCREEN", env={"DRAVONIX_MENU_LOG": menu_log})
     check(run.wait_frame() is not None, "the IDE starts with the designer and a profile")
     check(dc.open_project(run, path), "File > Open project shows its dialog")
     page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
     check(dc.page_project_open(run, page) is not None, "the profile's page project is opened")
 
-    window = open_insert_procedure(run)
+    window = open_insert_procedure(run, menu_log, root)
     check(window is not None, "HMI > Page > Insert procedure... opens \"New procedure\"")
     if window:
         time.sleep(0.3)  # the picture only: the dialog is there
