@@ -708,6 +708,11 @@ bool CMainFrame::OnFrameCommand(qe::UINT command)
     case ID_INSERT_PROCEDURE:
         OnNewProcedure(nullptr);
         return true;
+    case ID_INSERT_ACTION:
+    case ID_REMOVE_ACTION:
+        if (IsProjectOpen() && m_pageEditorPanes.runActionCommand)
+            m_pageEditorPanes.runActionCommand(static_cast<int>(command));
+        return true;
     case ID_CLOSE_ALL:
         m_app.CloseAllDocuments();
         return true;
@@ -748,6 +753,10 @@ bool CMainFrame::OnFrameCommandState(qe::UINT command, bool& enabled, bool& chec
     case ID_CLOSE_ALL:
         enabled = true;
         return true;
+    case ID_INSERT_ACTION:
+    case ID_REMOVE_ACTION:
+        enabled = open && m_pageEditorPanes.canEditActions && m_pageEditorPanes.canEditActions();
+        return true;
     // The commands whose dialogs and editors come with the page editor and the resource editors: shown, not yet
     // enabled.
     case ID_NEW_PROJECT:
@@ -756,8 +765,6 @@ bool CMainFrame::OnFrameCommandState(qe::UINT command, bool& enabled, bool& chec
     case ID_INSERT_MESSAGE_PAGE:
     case ID_REMOVE_PAGE:
     case ID_REMOVE_PROCEDURE:
-    case ID_INSERT_ACTION:
-    case ID_REMOVE_ACTION:
     case ID_REPLACE_FONT:
     case ID_IMPORT_LANGUAGE:
     case ID_EXPORT_LANGUAGE:

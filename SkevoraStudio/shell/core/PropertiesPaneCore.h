@@ -52,6 +52,10 @@ struct PageEditorPanes {
     std::function<void(CPageCodeObjList*)> showLocalActions;
     // Whether an MDI child is active (a closing view's announcement is then ignored).
     std::function<bool()> hasActiveChild;
+    // The actions pane's insert and remove (36052, 36053) on the list of its current tab, and whether that tab
+    // shows a list to edit (the global actions, or the actions of the page being edited).
+    std::function<bool(int)> runActionCommand;
+    std::function<bool()> canEditActions;
 };
 // WM_HMI_REFRESH_PROPERTIES and WM_PAGEWND_SELECTPAGE; false for other messages.
 bool HandlePageEditorMessage(PageEditorPanes& panes, qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam);

@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
+#include "QeLogging/AltTrace.h"
 #include "QeScreenWidgets/gui/PageWnd.h"
 #include "SkevoraStudio/shell/gui/PageBuilderAppGUI.h"
 #include "os/Profile.h"
@@ -301,6 +305,7 @@ void CPageBuilderDocWx::TitleChanged(CPageBuilderDoc& document)
         return;
     const wxString title = document.GetTitle();
     SetTitle(title);
+    AltTraceIn0(kTraceLevel, fmt::sprintf(L"SkevoraStudio: page document title: %s", title.ToStdWstring()));
     for (wxView* view : GetViewsVector())
         if (CPageBuilderViewWx* page = ViewOf(view))
             page->SetFrameTitle(title);
@@ -464,6 +469,17 @@ void CPageBuilderViewWx::UpdateScrollSizes()
     const wxPoint at = m_scroll->CalcScrolledPosition(wxPoint(x, y));
     m_page->SetSize(at.x, at.y, size.x, size.y);
     m_scroll->Refresh();
+    // Where the page stands on the screen and its pixels per page unit, for the checks that drive the editor from
+    // outside (trace level 0x100), once laid out.
+    CallAfter([this] {
+        if (!m_page || !m_page->IsShownOnScreen())
+            return;
+        const wxPoint screen = m_page->GetScreenPosition();
+        const wxSize shown = m_page->GetSize();
+        const CSize grid = m_page->Core().GetGridDimension();
+        AltTraceIn0(kTraceLevel, fmt::sprintf(L"SkevoraStudio: page view: page at %d,%d size %dx%d grid %d,%d",
+                                              screen.x, screen.y, shown.x, shown.y, int(grid.cx), int(grid.cy)));
+    });
 }
 
 void CPageBuilderViewWx::OnPaintBackground(wxPaintEvent&)
