@@ -5,10 +5,12 @@
 
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "FrameTestSupport.h"
 #include "SkevoraStudio/shell/core/FrameCommands.h"
 #include "SkevoraStudio/shell/core/MenuModel.h"
+#include "SkevoraStudio/shell/core/PropertiesPaneCore.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeScreenHub/BackGndParsing.h"
 #include "QeTest/RunCommand.h"
@@ -120,6 +122,31 @@ TEST_F(Commands, StatesFollowTheProject)
     EXPECT_TRUE(Enabled(ID_SAVE_PROJECT));
     Manager().SetTaskResults(true, true, true);
     EXPECT_EQ(Enabled(ID_GENERATE_RSM), Manager().GetTargetDef().HasFullBmpInCode());
+}
+
+// Insert and remove action reach the actions pane, and only while its current tab shows a list to edit.
+TEST_F(Commands, ActionCommandsGoToTheActionsPane)
+{
+    PageEditorPanes& panes = Frame().GetPageEditorPanes();
+    EXPECT_FALSE(Enabled(ID_INSERT_ACTION)) << "closed";
+    ASSERT_TRUE(OpenAndPreprocess(project));
+    EXPECT_FALSE(Enabled(ID_INSERT_ACTION)) << "no actions pane";
+    bool listShown = false;
+    std::vector<int> ran;
+    panes.canEditActions = [&] { return listShown; };
+    panes.runActionCommand = [&](int command) {
+        ran.push_back(command);
+        return true;
+    };
+    EXPECT_FALSE(Enabled(ID_INSERT_ACTION)) << "no list shown";
+    EXPECT_FALSE(Enabled(ID_REMOVE_ACTION));
+    listShown = true;
+    EXPECT_TRUE(Enabled(ID_INSERT_ACTION));
+    EXPECT_TRUE(Enabled(ID_REMOVE_ACTION));
+    Run(ID_INSERT_ACTION);
+    Run(ID_REMOVE_ACTION);
+    EXPECT_EQ(ran, (std::vector<int>{ID_INSERT_ACTION, ID_REMOVE_ACTION}));
+    panes = PageEditorPanes{};
 }
 
 TEST_F(Commands, ANewProjectFromTheCatalogueIsCreatedAndOpened)
