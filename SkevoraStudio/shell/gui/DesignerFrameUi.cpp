@@ -331,7 +331,7 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
         bar->AddTab(grid, Str(unsigned(spec.captionId)), tab == 0);
     }
     // A value committed in "Properties", "Events" or "All" is one more undo step of the active page.
-    bar->Bind(wxEVT_PROP_GRID_NOTIFY, [](wxCommandEvent& event) {
+    bar->Bind(wxEVT_PROP_GRID_NOTIFY, [this, alive = m_alive](wxCommandEvent& event) {
         const int id = event.GetId();
         if (event.GetInt() != kNotifyValueCommitted ||
             (id != IDC_PROPERTIES_GRID && id != IDC_EVENTS_GRID && id != IDC_ALL_GRID)) {
@@ -341,7 +341,8 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
         wxDocManager* documents = wxDocManager::GetDocumentManager();
         if (auto* page = documents ? dynamic_cast<CPageBuilderDocWx*>(documents->GetCurrentDocument()) : nullptr)
             page->Core().RecordSnapshot();
-        TracePropertyRows();
+        if (*alive)
+            TracePropertyRows();
     });
     bar->Bind(wxEVT_DESTROY, [this, bar, alive = m_alive](wxWindowDestroyEvent& event) {
         event.Skip();
