@@ -72,9 +72,32 @@ def give_fixture(folder):
     return source
 
 
+def resolve_links(folder):
+    """Files of the catalogue copy that hold only the relative path of another file (a link the checkout kept as
+    text) get that file's bytes."""
+    for base, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(base, name)
+            if os.path.getsize(path) > 200:
+                continue
+            text = open(path, "rb").read().strip()
+            try:
+                target = os.path.normpath(os.path.join(dc.ROOT, "examples", "conveyor", "target",
+                                                       os.path.relpath(base, folder), text.decode()))
+            except UnicodeDecodeError:
+                continue
+            if not text.startswith(b"..") or not os.path.isfile(target):
+                continue
+            with open(target, "rb") as f:
+                data = f.read()
+            with open(path, "wb") as f:
+                f.write(data)
+
+
 def start(name):
     """dravonix on a copy of the example whose page project has the fixture: (root, run, page source)."""
     root, program = sk.install(name, "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
+    resolve_links(os.path.join(root, "Catalog"))
     path = dc.conveyor(root)
     page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
     # The first start makes the page project from the profile's target.
