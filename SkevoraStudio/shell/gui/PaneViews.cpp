@@ -241,6 +241,18 @@ bool CActionView::RemoveSelectedAction()
     return true;
 }
 
+void CActionView::FocusRow(int row)
+{
+    m_grid.Move(row, 0);
+    m_grid.GetWindow()->SetFocus();
+}
+
+bool CActionView::GridHasFocus() const
+{
+    const wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == m_grid.GetWindow() || m_grid.IsWndChild(focus));
+}
+
 int CActionView::OnCellDblClick(int row, int col)
 {
     if (m_data.GetActionList() && m_data.AllowEdit(row, col)) {

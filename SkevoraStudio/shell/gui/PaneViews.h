@@ -46,6 +46,9 @@ public:
     bool RemoveSelectedAction();
 
     CEditGrid& Grid() { return m_grid; }
+    // The cursor to the row's first cell, the keyboard to the grid.
+    void FocusRow(int row);
+    bool GridHasFocus() const;
     CActionViewData& Data() { return m_data; }
     // Where the grid and its first cell stand on the screen, for checks driving it from outside (trace 0x100).
     void TracePlace() const;

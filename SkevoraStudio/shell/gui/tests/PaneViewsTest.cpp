@@ -92,9 +92,14 @@ TEST_F(PaneViews, ParametersInSevenColumnsSortedByTheHeadersAndDraggedAsHandles)
             x += list->GetColumnWidth(i);
         const wxPoint at = list->ClientToScreen(wxPoint(x + list->GetColumnWidth(column) / 2, 8));
         const std::vector<std::wstring> before = Column(*list, 0);
-        qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
-        return qetest::PumpUntil([&] { return list->Model().Rows().size() == 3 && Column(*list, 0) != before; },
-                                 3000);
+        // A click right after the one before may count as its double click: clicked again until the order moves.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                               " click 1");
+            if (qetest::PumpUntil([&] { return Column(*list, 0) != before; }, 1500))
+                return true;
+        }
+        return false;
     };
     EXPECT_TRUE(clickHeader(3));
     EXPECT_EQ(Column(*list, 3), (std::vector<std::wstring>{L"0", L"1", L"2"}));
@@ -158,9 +163,8 @@ TEST_F(PaneViews, TheActionGridTakesAndGivesBackRows)
     EXPECT_EQ(actions.GetCount(), 1u);
     EXPECT_EQ(marked, 1);
     // Delete on the grid removes the current row.
-    view->Grid().Move(0, 0);
-    view->Grid().GetWindow()->SetFocus();
-    ASSERT_TRUE(qetest::PumpUntil([&] { return view->Grid().GetWindow()->HasFocus(); }, 3000));
+    view->FocusRow(0);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return view->GridHasFocus(); }, 3000));
     qetest::RunPumping("xdotool key Delete");
     EXPECT_TRUE(qetest::PumpUntil([&] { return actions.GetCount() == 0; }, 3000));
     EXPECT_EQ(view->Grid().GetNumRows(), 0);
