@@ -167,7 +167,7 @@ void CTabBar::TraceTabs() const
     const wxSize size = m_tabs->GetSize();
     std::vector<std::pair<int, int>> spans(m_tabs->GetPageCount(), {-1, -1});
     int line = -1;
-    for (int y : {size.y - 12, 12, size.y - 18, 18}) {
+    for (int y = size.y - 4; y >= 0; y -= 3) {
         for (int x = 0; x < size.x; x += 2) {
             const int tab = m_tabs->HitTest(wxPoint(x, y));
             if (tab < 0 || std::size_t(tab) >= spans.size())
@@ -186,6 +186,15 @@ void CTabBar::TraceTabs() const
             continue;
         const wxPoint at = m_tabs->ClientToScreen(wxPoint((spans[i].first + spans[i].second) / 2, line));
         tabs += fmt::sprintf(L"[%s@%d,%d]", m_tabs->GetPageText(i).ToStdWstring(), at.x, at.y);
+    }
+    // The toolbar's tools, by command.
+    for (std::size_t i = 0; m_toolBar && i < m_toolBar->GetToolCount(); ++i) {
+        const wxAuiToolBarItem* tool = m_toolBar->FindToolByIndex(int(i));
+        if (!tool || tool->GetId() <= 0)
+            continue;
+        const wxRect rect = m_toolBar->GetToolRect(tool->GetId());
+        const wxPoint at = m_toolBar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        tabs += fmt::sprintf(L"[tool %d@%d,%d]", tool->GetId(), at.x, at.y);
     }
     AltTraceIn0(kTraceLevel, fmt::sprintf(L"SkevoraStudio: tabs \"%s\": %s", GetName().ToStdWstring(), tabs));
 }

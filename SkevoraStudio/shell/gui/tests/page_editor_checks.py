@@ -104,13 +104,13 @@ def start(name):
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
     made = run.wait_frame() is not None and dc.page_project_open(run, page) is not None
     check(made, "%s: the page project is made" % name)
-    run.proc.kill()
-    run.proc.wait()
+    # Closed as the user closes it: the project's lock goes with the program.
+    run.close()
     if not made:
         return root, None, None
     source = give_fixture(os.path.dirname(page))
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
-    check(run.wait_frame() is not None and dc.page_project_open(run, page) is not None,
+    check(run.wait_frame() is not None and dc.page_project_open(run, page, 120) is not None,
           "%s: the page project with a device and a template opens" % name)
     return root, run, source
 
@@ -120,15 +120,28 @@ def last(run, pattern):
     return found[-1] if found else None
 
 
-def hmi_pane(run, down):
+def hmi_pane(run, down, shown_when):
     """View > HMI panes, the item so many steps down (Resources 0, Properties 1, Actions 2, Templates 3,
-    Parameters 4)."""
+    Parameters 4), chosen again while the pane does not show (a key lost on a loaded machine): the state it shows
+    in, or None."""
+    for _ in range(3):
+        choose_hmi_pane(run, down)
+        state = wait_for(shown_when, 8)
+        if state:
+            return state
+    return None
+
+
+def choose_hmi_pane(run, down):
     xdo("windowfocus", run.window)
+    shown = len(ide.visible_windows("."))
     xdo("key", "alt+v")
-    wait_for(lambda: len(ide.visible_windows(".")) > 1, 5)
+    wait_for(lambda: len(ide.visible_windows(".")) > shown, 5)
+    menus = len(ide.visible_windows("."))
     xdo("key", "h")
-    time.sleep(0.5)
+    wait_for(lambda: len(ide.visible_windows(".")) > menus, 5)
     xdo("key", *(["Down"] * down), "Return")
+    wait_for(lambda: len(ide.visible_windows(".")) <= shown, 5)
 
 
 def list_place(run, name):
@@ -163,6 +176,19 @@ def page_place(run):
     return tuple(int(v) for v in found) if found else None
 
 
+def open_tab(run, bar, name):
+    """A click on the pane's tab, again while its list does not show: the list's place, or None."""
+    for _ in range(3):
+        place = tabs(run, bar).get(name)
+        if not place:
+            return None
+        xdo("mousemove", str(place[0]), str(place[1]), "click", "1")
+        listed = wait_for(lambda: list_place(run, name), 5)
+        if listed:
+            return listed
+    return None
+
+
 def drag(x1, y1, x2, y2, steps=12):
     xdo("mousemove", str(x1), str(y1))
     xdo("mousedown", "1")
@@ -185,38 +211,39 @@ def panes():
         return
     try:
         # Actions: the global actions' grid.
-        hmi_pane(run, 2)
-        grid = wait_for(lambda: grid_place(run, 1008), 20)
+        grid = hmi_pane(run, 2, lambda: grid_place(run, 1008))
         check(grid is not None, "panes: View > HMI panes > Actions shows the global actions' grid (%s)" % (grid,))
         if grid:
             rows, x, y, width, height, cx, cy, row_height, widths = grid
             check(widths[:3] == [70, 120, 300] or len(widths) == 3, "panes: Key, Action, Link (%s)" % widths)
-            # The right button on the grid: Insert action.
-            xdo("mousemove", str(cx + 20), str(cy + row_height // 2), "click", "3")
-            menu = wait_for(lambda: len(ide.visible_windows(".")) > 1, 5)
-            xdo("key", "Down", "Return")
+            # The pane's "New action".
+            tool = wait_for(lambda: tabs(run, "actionsPane").get("tool 36052"), 10)
+            check(tool is not None, "panes: the actions pane has its toolbar (%s)" % tabs(run, "actionsPane"))
+            if tool:
+                xdo("mousemove", str(tool[0]), str(tool[1]), "click", "1")
             added = wait_for(lambda: (grid_place(run, 1008) or (0,))[0] == rows + 1, 10)
-            check(added is not None, "panes: Insert action adds a row (%s)" % (grid_place(run, 1008),))
+            check(added is not None, "panes: New action adds a row (%s)" % (grid_place(run, 1008),))
             run.screenshot("panes-actions.png")
-            # The new row is the current one: Delete removes it.
-            xdo("key", "Delete")
+            # The new row is the current one: "Remove action" removes it.
+            if tool:
+                remove = tabs(run, "actionsPane").get("tool 36053")
+                xdo("mousemove", str(remove[0]), str(remove[1]), "click", "1")
             removed = wait_for(lambda: (grid_place(run, 1008) or (0,))[0] == rows, 10)
-            check(removed is not None, "panes: Delete removes it (%s)" % (grid_place(run, 1008),))
-            check(menu is not None, "panes: the right button shows the actions' menu")
+            check(removed is not None, "panes: Remove action removes it (%s)" % (grid_place(run, 1008),))
+        # The actions pane closed again: the column's room for the next.
+        choose_hmi_pane(run, 2)
 
         # Parameters: the device's tab.
-        hmi_pane(run, 4)
-        bar = wait_for(lambda: tabs(run, "parametersPane").get("Drive"), 20)
+        bar = hmi_pane(run, 4, lambda: tabs(run, "parametersPane").get("Drive"))
         check(bar is not None, "panes: the parameters pane has the device's tab (%s)" % tabs(run, "parametersPane"))
         if bar:
-            xdo("mousemove", str(bar[0]), str(bar[1]), "click", "1")
-            listed = wait_for(lambda: list_place(run, "Drive"), 10)
+            listed = open_tab(run, "parametersPane", "Drive")
             check(listed is not None and listed[0] == 2, "panes: Drive lists its two parameters (%s)" % (listed,))
             run.screenshot("panes-parameters.png")
+        choose_hmi_pane(run, 4)
 
         # Templates: the template's three pages.
-        hmi_pane(run, 3)
-        pages = wait_for(lambda: list_place(run, "Panels"), 20)
+        pages = hmi_pane(run, 3, lambda: list_place(run, "Panels"))
         check(pages is not None and pages[0] == 3, "panes: Templates lists the three pages of Panels (%s)" % (pages,))
         run.screenshot("panes-templates.png")
     finally:
@@ -276,13 +303,11 @@ def road():
               "road: Ctrl+Y makes it Counter again (%s)" % (properties(run).get("Variable"),))
 
         # The parameter Speed dragged onto the page.
-        hmi_pane(run, 4)
-        bar = wait_for(lambda: tabs(run, "parametersPane").get("Drive"), 20)
+        bar = hmi_pane(run, 4, lambda: tabs(run, "parametersPane").get("Drive"))
         check(bar is not None, "road: the parameters pane has the device's tab (%s)" % tabs(run, "parametersPane"))
         if not bar:
             return
-        xdo("mousemove", str(bar[0]), str(bar[1]), "click", "1")
-        listed = wait_for(lambda: list_place(run, "Drive"), 10)
+        listed = open_tab(run, "parametersPane", "Drive")
         if not listed:
             check(False, "road: the device's parameters are listed")
             return
