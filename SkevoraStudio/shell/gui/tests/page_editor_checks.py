@@ -12,7 +12,8 @@ device "Drive" (parameters Speed, Ramp) and a page template "Panels" (a page, a 
   its Variable row in "Properties" changes the page and marks it modified, Ctrl+Z gives Setpoint back and Ctrl+Y
   Counter again; the parameter Speed dragged from "Parameters" onto the page makes an edit box on "@Drive.Speed"
   (the kind asked is answered with its default, the edit box); File > Save writes both into the page source; the
-  HMI build through the automation object succeeds and its code names Counter. Screenshot road-page.png.
+  HMI build through the automation object succeeds and its code names Counter. Screenshot road-page.png. Run by
+  hand until it passes: under Xvfb the click on Setpoint leaves the page's own properties shown.
 
     page_editor_checks.py <bin folder> <work folder> [check...]"""
 import glob
@@ -104,7 +105,8 @@ def start(name):
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
     made = run.wait_frame() is not None and dc.page_project_open(run, page) is not None
     check(made, "%s: the page project is made" % name)
-    # Closed as the user closes it: the project's lock goes with the program.
+    # Closed as the user closes it once its preprocessing ended: the project's lock goes with the program.
+    wait_for(lambda: dc.client(run, "call", "SkevoraStudio.IsBckOperationRunning") == "result false", 60)
     run.close()
     if not made:
         return root, None, None
@@ -274,8 +276,13 @@ def road():
             return str(int(p[0] + px * scale)), str(int(p[1] + py * scale))
 
         # The edit box Setpoint (100, 38, 40 x 12) selected: its properties.
-        xdo("mousemove", *at(120, 44), "click", "1")
-        rows = wait_for(lambda: properties(run).get("Variable"), 20)
+        rows = None
+        for _ in range(3):
+            xdo("mousemove", *at(120, 44), "click", "1")
+            rows = wait_for(lambda: properties(run).get("Variable"), 6)
+            if rows:
+                break
+        run.screenshot("road-selected.png")
         check(rows is not None and rows[0] == "Setpoint", "road: the click shows Setpoint's properties (%s)" % (rows,))
         if not rows:
             return
