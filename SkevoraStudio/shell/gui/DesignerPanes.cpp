@@ -157,34 +157,43 @@ CTabBar::CTabBar(wxWindow* parent, const wxString& name, int toolBarId)
         event.Skip();
         CallAfter([this] { TraceTabs(); });
     });
+    // The page shown lays itself out again (and says where it stands, when it traces its place).
+    m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        event.Skip();
+        CallAfter([this] {
+            if (wxWindow* page = m_tabs->GetCurrentPage())
+                page->SendSizeEvent();
+        });
+    });
 }
 
 void CTabBar::TraceTabs() const
 {
     if (!m_tabs->IsShownOnScreen() || m_tabs->GetPageCount() == 0)
         return;
-    // The labels found by hit tests along the tab strip (at the top or the bottom of the notebook).
+    // The labels found by hit tests over the notebook (the strip at the top or the bottom): each tab's middle.
     const wxSize size = m_tabs->GetSize();
-    std::vector<std::pair<int, int>> spans(m_tabs->GetPageCount(), {-1, -1});
-    int line = -1;
-    for (int y = size.y - 4; y >= 0; y -= 3) {
-        for (int x = 0; x < size.x; x += 2) {
+    struct Span {
+        int left = -1, right = -1, top = -1, bottom = -1;
+    };
+    std::vector<Span> spans(m_tabs->GetPageCount());
+    for (int y = 0; y < size.y; y += 2)
+        for (int x = 0; x < size.x; x += 4) {
             const int tab = m_tabs->HitTest(wxPoint(x, y));
             if (tab < 0 || std::size_t(tab) >= spans.size())
                 continue;
-            if (spans[std::size_t(tab)].first < 0)
-                spans[std::size_t(tab)].first = x;
-            spans[std::size_t(tab)].second = x;
-            line = y;
+            Span& span = spans[std::size_t(tab)];
+            span.left = span.left < 0 ? x : std::min(span.left, x);
+            span.right = std::max(span.right, x);
+            span.top = span.top < 0 ? y : std::min(span.top, y);
+            span.bottom = std::max(span.bottom, y);
         }
-        if (line >= 0)
-            break;
-    }
     std::wstring tabs;
     for (std::size_t i = 0; i < spans.size(); ++i) {
-        if (spans[i].first < 0)
+        if (spans[i].left < 0)
             continue;
-        const wxPoint at = m_tabs->ClientToScreen(wxPoint((spans[i].first + spans[i].second) / 2, line));
+        const wxPoint at = m_tabs->ClientToScreen(
+            wxPoint((spans[i].left + spans[i].right) / 2, (spans[i].top + spans[i].bottom) / 2));
         tabs += fmt::sprintf(L"[%s@%d,%d]", m_tabs->GetPageText(i).ToStdWstring(), at.x, at.y);
     }
     // The toolbar's tools, by command.

@@ -278,7 +278,9 @@ def road():
         # The edit box Setpoint (100, 38, 40 x 12) selected: its properties.
         rows = None
         for _ in range(3):
-            xdo("mousemove", *at(120, 44), "click", "1")
+            xdo("mousemove", *at(120, 44))
+            xdo("mousedown", "1")
+            xdo("mouseup", "1")
             rows = wait_for(lambda: properties(run).get("Variable"), 6)
             if rows:
                 break
