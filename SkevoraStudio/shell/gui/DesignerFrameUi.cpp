@@ -322,13 +322,35 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
     for (std::size_t tab = 0; tab < kPropertyTabs.size(); ++tab) {
         const PropertyTab& spec = kPropertyTabs[tab];
         auto* grid = new CPropertiesWnd();
-        grid->Create(0, wxRect(0, 0, 200, 300), bar->Tabs(), spec.controlId);
+        // Made small: the size a page is made with is the least the notebook asks for it, and the pane is often
+        // shorter than the grid's rows (the grid scrolls); its tabs below the grid must stay in view.
+        grid->Create(0, wxRect(0, 0, 40, 40), bar->Tabs(), spec.controlId);
         grid->SetGroupID(spec.group);
         // The target's colours come from the page manager; the documentation grid has no host.
         if (spec.group != 3)
             grid->SetPropGridIntf(manager);
         m_propertiesCore.SetGrid(int(tab), &grid->Grid());
         bar->AddTab(grid, Str(unsigned(spec.captionId)), tab == 0);
+        // Scrolled by the wheel or the bar: the rows shown are traced again.
+        auto retrace = [this, grid, alive = m_alive](wxEvent& event) {
+            event.Skip();
+            grid->CallAfter([this, alive] {
+                if (*alive)
+                    TracePropertyRows();
+            });
+        };
+        grid->Bind(wxEVT_MOUSEWHEEL, retrace);
+        for (auto type : {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
+                          wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBRELEASE})
+            grid->Bind(type, retrace);
+        // An editor of a row took the keys (trace level 0x100, for the checks that type into it).
+        grid->Bind(wxEVT_CHILD_FOCUS, [grid](wxChildFocusEvent& event) {
+            event.Skip();
+            if (event.GetWindow() && event.GetWindow() != grid) {
+                const CPropertiesItem* item = grid->Grid().Item(grid->GetCurSel());
+                AltTraceIn0(kTraceLevel, L"SkevoraStudio: properties editor: " + (item ? item->displayName : L""));
+            }
+        });
     }
     // A value committed in "Properties", "Events" or "All" is one more undo step of the active page.
     bar->Bind(wxEVT_PROP_GRID_NOTIFY, [this, alive = m_alive](wxCommandEvent& event) {
@@ -377,14 +399,16 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
 void CFrameUiBase::TracePropertyRows() const
 {
     // The "Properties" grid's rows (display name, value, where the value stands on the screen), for the checks
-    // that drive the grid from outside (trace level 0x100).
+    // that drive the grid from outside (trace level 0x100). Only the rows the grid shows: those scrolled away
+    // above or lying below its bottom are left out.
     auto* grid = m_properties ? dynamic_cast<CPropertiesWnd*>(m_properties->Tabs()->GetPage(0)) : nullptr;
     if (!grid || !grid->IsShownOnScreen())
         return;
+    const int bottom = grid->GetClientSize().y;
     std::wstring rows;
     for (int i = 0; i < grid->GetItemCount(); ++i) {
         const CPropertiesItem* item = grid->Grid().Item(i);
-        if (!item || item->valueArea.Width() <= 0)
+        if (!item || item->valueArea.Width() <= 0 || item->valueArea.bottom > bottom)
             continue;
         const wxPoint at = grid->ClientToScreen(wxPoint(item->valueArea.left, item->valueArea.top));
         rows += fmt::sprintf(L"[%s=%s@%d,%d,%d,%d]", item->displayName, item->value, at.x, at.y,

@@ -173,6 +173,22 @@ def properties(run):
             for m in re.findall(r"\[([^=\]]*)=([^@\]]*)@(-?\d+),(-?\d+),(\d+),(\d+)\]", found or "")}
 
 
+def shown_row(run, name, tries=12):
+    """The row of "Properties" of that name, the grid turned down by the wheel while it lies below the rows shown
+    (the pane is short at the default size): (value, x, y, width, height), or None."""
+    for _ in range(tries):
+        rows = properties(run)
+        if name in rows:
+            return rows[name]
+        if not rows:
+            return None
+        first = min(rows.values(), key=lambda r: r[2])
+        traced = len(re.findall(r"SkevoraStudio: properties: ", run.trace()))
+        xdo("mousemove", str(first[1] - 40), str(first[2] + first[4] // 2), "click", "5")
+        wait_for(lambda: len(re.findall(r"SkevoraStudio: properties: ", run.trace())) > traced, 5)
+    return properties(run).get(name)
+
+
 def page_place(run):
     found = last(run, r"SkevoraStudio: page view: page at (-?\d+),(-?\d+) size (\d+)x(\d+)")
     return tuple(int(v) for v in found) if found else None
@@ -276,25 +292,37 @@ def road():
             return str(int(p[0] + px * scale)), str(int(p[1] + py * scale))
 
         # The edit box Setpoint (100, 38, 40 x 12) selected: its properties.
-        rows = None
+        named = None
         for _ in range(3):
             xdo("mousemove", *at(120, 44))
             xdo("mousedown", "1")
             xdo("mouseup", "1")
-            rows = wait_for(lambda: properties(run).get("Variable"), 6)
-            if rows:
+            named = wait_for(lambda: (properties(run).get("Name") or ("",))[0] == "Setpoint", 6)
+            if named:
                 break
         run.screenshot("road-selected.png")
+        rows = shown_row(run, "Variable") if named else None
+        run.screenshot("road-variable.png")
         check(rows is not None and rows[0] == "Setpoint", "road: the click shows Setpoint's properties (%s)" % (rows,))
         if not rows:
             return
         _, vx, vy, vw, vh = rows
-        xdo("mousemove", str(vx + vw // 2), str(vy + vh // 2), "click", "1")
-        time.sleep(0.3)
+        editing = None
+        for _ in range(3):
+            editors = len(re.findall(r"SkevoraStudio: properties editor: Variable", run.trace()))
+            xdo("mousemove", str(vx + vw // 2), str(vy + vh // 2), "click", "1")
+            editing = wait_for(lambda: len(re.findall(r"SkevoraStudio: properties editor: Variable", run.trace()))
+                               > editors, 6)
+            if editing:
+                break
+        check(editing is not None, "road: a click on Variable's value opens its editor")
+        if not editing:
+            return
+        run.screenshot("road-editor.png")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "Counter")
         xdo("key", "Return")
-        changed = wait_for(lambda: (properties(run).get("Variable") or ("",))[0] == "Counter", 10)
+        changed = wait_for(lambda: (shown_row(run, "Variable", 1) or ("",))[0] == "Counter", 10)
         modified = wait_for(lambda: last(run, r"SkevoraStudio: page document title: (.*)") == "Main*", 10)
         check(changed is not None and modified is not None,
               "road: Counter typed into Variable changes the page and marks it modified (%s, %s)"
@@ -304,7 +332,7 @@ def road():
             xdo("mousemove", *at(120, 44), "click", "1")
             xdo("key", keys)
             xdo("mousemove", *at(120, 44), "click", "1")
-            return wait_for(lambda: (properties(run).get("Variable") or ("",))[0] == expected, 10)
+            return wait_for(lambda: (shown_row(run, "Variable", 1) or ("",))[0] == expected, 10)
 
         check(variable_after("ctrl+z", "Setpoint") is not None,
               "road: Ctrl+Z gives Setpoint back (%s)" % (properties(run).get("Variable"),))
@@ -327,7 +355,7 @@ def road():
         if dialog:
             xdo("windowfocus", dialog)
             xdo("key", "Return")
-        dropped = wait_for(lambda: (properties(run).get("Variable") or ("",))[0] == "@Drive.Speed", 15)
+        dropped = wait_for(lambda: (shown_row(run, "Variable", 1) or ("",))[0] == "@Drive.Speed", 15)
         check(dropped is not None, "road: the drop makes an edit box on @Drive.Speed (%s)"
               % (properties(run).get("Variable"),))
         run.screenshot("road-page.png")
