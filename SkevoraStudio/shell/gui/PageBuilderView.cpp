@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/print.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 #include <wx/sizer.h>
 #include <wx/wrapsizer.h>
 
@@ -355,6 +356,30 @@ bool CPageBuilderViewWx::OnCreate(wxDocument* document, long flags)
     sizer->Add(bars, 0, wxEXPAND);
     sizer->Add(m_scroll, 1, wxEXPAND);
     m_frame->SetSizer(sizer);
+    // Edit > Undo, Redo, Cut, Copy and Paste of the host's menu (and their keys) reach the active view first;
+    // a focused text field (an editor of a pane) keeps its own.
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) {
+        Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent& event) {
+                if (!m_core || dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) {
+                    event.Skip();
+                    return;
+                }
+                OnTool(event);
+            },
+            id);
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& event) {
+                if (!m_core || dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) {
+                    event.Skip();
+                    return;
+                }
+                OnUpdateTool(event);
+            },
+            id);
+    }
     return true;
 }
 
