@@ -12,8 +12,9 @@ device "Drive" (parameters Speed, Ramp) and a page template "Panels" (a page, a 
   its Variable row in "Properties" changes the page and marks it modified, Ctrl+Z gives Setpoint back and Ctrl+Y
   Counter again; the parameter Speed dragged from "Parameters" onto the page makes an edit box on "@Drive.Speed"
   (the kind asked is answered with its default, the edit box); File > Save writes both into the page source; the
-  HMI build through the automation object succeeds and its code names Counter. Screenshot road-page.png. Run by
-  hand until it passes: under Xvfb the click on Setpoint leaves the page's own properties shown.
+  HMI build through the automation object succeeds and its code names Counter. Screenshots road-selected.png,
+  road-editor.png, road-page.png. Run by hand until it passes: the selection, the typed Variable, Ctrl+Z and
+  Ctrl+Y pass; the parameter Speed dragged from "Parameters" onto the page drops nothing yet (no kind is asked).
 
     page_editor_checks.py <bin folder> <work folder> [check...]"""
 import glob
