@@ -35,10 +35,17 @@ void CPageObjCells::RecalculateReverseRect(int anchor)
 {
     if (!m_view)
         return;
-    LookUpFont();
-    const CSize cell = draw::FontCell(m_fontObj);
-    m_width = std::max(cell.cx * m_numChars, cell.cx);
-    m_height = cell.cy;
+    // Without a font (a project that has none) the box keeps the size its model gives: a cell of one pixel
+    // would shrink it to a line the user cannot click, and the target, which draws it by that size, would get
+    // the shrunk size at the next save.
+    if (LookUpFont()) {
+        const CSize cell = draw::FontCell(m_fontObj);
+        m_width = std::max(cell.cx * m_numChars, cell.cx);
+        m_height = cell.cy;
+    } else {
+        m_width = std::max(m_width, 1);
+        m_height = std::max(m_height, 1);
+    }
     if (anchor > 0)
         m_x = anchor - m_width;
     CPageObj::RecalculateRect();
@@ -54,7 +61,8 @@ bool CPageObjCells::Resize(WORD element, CPoint point)
     if (!m_view)
         return false;
     const CSize cell = draw::FontCell(LookUpFont());
-    auto chars = [&](int width) { return std::max(width / std::max(cell.cx, 1), 1); };
+    // Without a font the width follows the drag and the number of chars stays.
+    auto chars = [&](int width) { return m_fontObj ? std::max(width / std::max(cell.cx, 1), 1) : m_numChars; };
     if (element == BORDER_RIGHT) {
         if (point.x == GetRightPosX() || point.x <= m_x)
             return false;

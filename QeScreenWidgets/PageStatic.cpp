@@ -121,14 +121,19 @@ void CPageStatic::RecalculateRect()
 {
     if (!m_view)
         return;
-    LookUpFont();
-    const CSize cell = draw::FontCell(m_fontObj);
-    if (m_numChars != 0)
-        m_width = cell.cx * m_numChars;
-    else
-        m_width = m_fontObj ? m_fontObj->CalcStringWidth(GetShownText(), 0, 0, nullptr, 1) : int(GetShownText().size());
-    m_width = std::max(m_width, cell.cx);
-    m_height = cell.cy;
+    // Without a font the text keeps the size its model gives (see CPageObjCells::RecalculateReverseRect).
+    if (LookUpFont()) {
+        const CSize cell = draw::FontCell(m_fontObj);
+        if (m_numChars != 0)
+            m_width = cell.cx * m_numChars;
+        else
+            m_width = m_fontObj->CalcStringWidth(GetShownText(), 0, 0, nullptr, 1);
+        m_width = std::max(m_width, cell.cx);
+        m_height = cell.cy;
+    } else {
+        m_width = std::max(m_width, 1);
+        m_height = std::max(m_height, 1);
+    }
     CPageObj::RecalculateRect();
 }
 

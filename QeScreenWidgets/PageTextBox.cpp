@@ -104,10 +104,15 @@ void CPageTextBox::RecalculateAnchored(int ax, int ay)
 {
     if (!m_view)
         return;
-    LookUpFont();
-    const CSize cell = draw::FontCell(m_fontObj);
-    m_width = std::max(cell.cx * m_numChars, cell.cx);
-    m_height = std::max(cell.cy * m_numRows, cell.cy);
+    // Without a font the box keeps its size (see CPageObjCells::RecalculateReverseRect).
+    if (LookUpFont()) {
+        const CSize cell = draw::FontCell(m_fontObj);
+        m_width = std::max(cell.cx * m_numChars, cell.cx);
+        m_height = std::max(cell.cy * m_numRows, cell.cy);
+    } else {
+        m_width = std::max(m_width, 1);
+        m_height = std::max(m_height, 1);
+    }
     if (ax > 0)
         m_x = ax - m_width;
     if (ay > 0)
@@ -183,8 +188,13 @@ bool CPageTextBox::Resize(WORD element, CPoint point)
     default:
         return false;
     }
-    const int chars = std::max(width / std::max(cell.cx, 1), 1);
-    const int rows = std::max(height / std::max(cell.cy, 1), 1);
+    if (!m_fontObj) {
+        // Without a font the size follows the drag and the counts stay.
+        m_width = std::max(width, 1);
+        m_height = std::max(height, 1);
+    }
+    const int chars = m_fontObj ? std::max(width / std::max(cell.cx, 1), 1) : m_numChars;
+    const int rows = m_fontObj ? std::max(height / std::max(cell.cy, 1), 1) : m_numRows;
     const bool charsChanged = chars != m_numChars, rowsChanged = rows != m_numRows;
     m_numChars = chars;
     m_numRows = rows;

@@ -1,5 +1,7 @@
 #include "QeScreenWidgets/PropMng.h"
 
+#include <unordered_set>
+
 #include "QeScreenWidgets/PageObjIntf.h"
 #include "os/NoCase.h"
 
@@ -40,18 +42,25 @@ void CPropMng::Initialize(long count, const OBJ_PROP* rows)
     auto& all = m_groups[0];
     if (!all)
         all = std::make_unique<CPropGroup>(0, true);
+    // A name given twice (in any case) keeps its first row. Every page object runs this, a page of many objects
+    // on every reload: the keys seen are looked up, not compared with each row before.
+    std::unordered_set<std::wstring> seen;
+    seen.reserve(std::size_t(count > 0 ? count : 0) + all->Properties().size());
+    for (CPageObjProp* property : all->Properties())
+        seen.insert(qe::LowerCase(property->GetName()));
     for (long i = 0; rows && i < count; ++i) {
-        if (!rows[i].name || all->Find(rows[i].name))
+        if (!rows[i].name || !seen.insert(qe::LowerCase(rows[i].name)).second)
             continue;
-        auto property = std::make_unique<CPageObjProp>(rows[i]);
-        if (all->Add(property.get()))
-            property.release();
+        all->Append(new CPageObjProp(rows[i]));
     }
-    for (CPageObjProp* property : all->Properties()) {
+    // Each property once in the group of its number; the keys are unique already.
+    CPropGroup* owner = all.get();
+    for (CPageObjProp* property : owner->Properties()) {
         auto& group = m_groups[property->GetGroup()];
         if (!group)
             group = std::make_unique<CPropGroup>(property->GetGroup(), false);
-        group->Add(property);
+        if (group.get() != owner)
+            group->Append(property);
     }
     m_initialized = true;
 }

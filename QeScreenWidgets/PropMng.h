@@ -21,6 +21,8 @@ public:
 
     // Appends the property; false (nothing added) for a key the group holds already.
     bool Add(CPageObjProp* property);
+    // Appends a property whose key the caller knows the group does not hold yet.
+    void Append(CPageObjProp* property) { m_properties.push_back(property); }
     CPageObjProp* Find(const std::wstring& key) const;
     CPageObjProp* At(int index) const;
     int Count() const { return int(m_properties.size()); }

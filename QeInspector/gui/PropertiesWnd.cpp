@@ -150,13 +150,21 @@ bool CPropertiesWnd::Create(long style, const wxRect& rect, wxWindow* parent, wx
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
-        // The toolkit also reports the same size again (when an editor is shown): only a change closes editors.
-        const wxSize size = GetClientSize();
-        if (size == m_lastSize)
+        // The toolkit also reports the same size again when an editor is shown, even a passing one (the client
+        // area without the scroll bar, then with it again): only a change still there once the events are
+        // handled closes editors.
+        if (m_sizePending)
             return;
-        m_lastSize = size;
-        m_grid.OnSize();
-        Refresh(false);
+        m_sizePending = true;
+        CallAfter([this] {
+            m_sizePending = false;
+            const wxSize size = GetClientSize();
+            if (size == m_lastSize)
+                return;
+            m_lastSize = size;
+            m_grid.OnSize();
+            Refresh(false);
+        });
     });
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_MOUSEWHEEL})
         Bind(type, &CPropertiesWnd::OnMouse, this);

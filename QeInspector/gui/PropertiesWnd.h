@@ -117,6 +117,7 @@ private:
     CComboProp* m_fixedList = nullptr;
     bool m_sizingCursor = false;
     wxSize m_lastSize;
+    bool m_sizePending = false;
 
     // Made by its class name too (wxCreateDynamicObject("CPropertiesWnd")), as hosts that create windows by name do.
     wxDECLARE_DYNAMIC_CLASS(CPropertiesWnd);

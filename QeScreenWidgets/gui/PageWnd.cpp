@@ -202,7 +202,11 @@ void CPageWnd::OnMotion(wxMouseEvent& event)
 void CPageWnd::OnKeyDown(wxKeyEvent& event)
 {
     const int key = qe::VirtualKeyFromWxKey(event.GetKeyCode());
-    if (key == 0) {
+    // Only the keys the page takes (Delete, Escape, the arrows); the others, and every key with Control or Alt,
+    // go on to the menus' shortcuts (Ctrl+Z, Ctrl+Y, Ctrl+C ...).
+    const bool taken = key == int(VK_DELETE_KEY) || key == int(VK_ESCAPE_KEY) ||
+                       (key >= int(VK_LEFT_KEY) && key <= int(VK_DOWN_KEY));
+    if (!taken || event.ControlDown() || event.AltDown()) {
         event.Skip();
         return;
     }

@@ -2,13 +2,20 @@
 // against the page and the frame set's bands, names, and the property checks that refuse a value.
 #include <gtest/gtest.h>
 
+#include "QeHmiModel/PageCodeComboBox.h"
 #include "QeHmiModel/PageCodeCustomCtrl.h"
+#include "QeHmiModel/PageCodeEdit.h"
+#include "QeHmiModel/PageCodeTextBox.h"
 #include "QeHmiModel/PageCodeFrameset.h"
 #include "QeHmiModel/PageCodeLine.h"
 #include "QeHmiModel/PageCodeString.h"
 #include "QeHmiTest/FakePageView.h"
 #include "os/Utf8.h"
+#include "QeScreenWidgets/PageComboBox.h"
 #include "QeScreenWidgets/PageCustomCtrl.h"
+#include "QeScreenWidgets/PageEdit.h"
+#include "QeScreenWidgets/PageStatic.h"
+#include "QeScreenWidgets/PageTextBox.h"
 
 using namespace skevora;
 
@@ -300,4 +307,49 @@ TEST_F(Geometry, AlignmentAndPositionNotifyTheView)
     EXPECT_EQ(obj.GetRect(), CRect(124, 144, 204, 164));
     EXPECT_TRUE(obj.IsPointInObj({124, 144}));
     EXPECT_FALSE(obj.IsPointInObj({204, 150}));
+}
+
+// A project without fonts (the example's): the controls sized by their font's cells keep the size of their model,
+// are hit where they stand, write that size back, and a drag of the right edge widens them without turning the
+// number of chars into pixels.
+TEST(GeometryWithoutFont, CellSizedControlsKeepTheirModelsSize)
+{
+    CPageCodeWnd page;
+    page.m_width = 320;
+    page.m_height = 240;
+    FakePageView view;
+    view.page = &page;
+    view.grid = {2, 2};
+    CPageCodeEdit edit;
+    CPageCodeString text;
+    CPageCodeTextBox box;
+    CPageCodeComboBox combo;
+    text.m_text = L"Conveyor line";
+    CPageEdit editObj;
+    CPageStatic textObj;
+    CPageTextBox boxObj;
+    CPageComboBox comboObj;
+    struct Case {
+        CPageCodeObj* model;
+        CPageObj* object;
+        bool charsByDrag;
+    } cases[] = {{&edit, &editObj, true}, {&text, &textObj, false}, {&box, &boxObj, true}, {&combo, &comboObj, true}};
+    for (const Case& c : cases) {
+        c.model->m_name = L"Setpoint";
+        c.model->m_x = 100, c.model->m_y = 38, c.model->m_width = 40, c.model->m_height = 12;
+        c.object->SetViewInterface(&view);
+        c.object->SetCodeObjData(c.model);
+        c.object->Update();
+        EXPECT_EQ(c.object->GetDimension(), CSize(40, 12)) << c.object->GetType();
+        // The window shows a page unit as 2 x 2 pixels: (120, 44) lies at (240, 88).
+        EXPECT_TRUE(c.object->IsPointInObj(CPoint(240, 88))) << c.object->GetType();
+        EXPECT_FALSE(c.object->IsPointInObj(CPoint(280, 100))) << c.object->GetType();
+        c.object->UpdateCodeObjData();
+        EXPECT_EQ(c.model->m_width, 40) << c.object->GetType();
+        EXPECT_EQ(c.model->m_height, 12) << c.object->GetType();
+        const std::wstring chars = c.object->GetPropertyValue(L"Number of chars");
+        ASSERT_TRUE(c.object->Resize(BORDER_RIGHT, CPoint(159, 38))) << c.object->GetType();
+        EXPECT_EQ(c.object->GetDimension(), CSize(60, 12)) << c.object->GetType();
+        EXPECT_EQ(c.object->GetPropertyValue(L"Number of chars"), chars) << c.object->GetType();
+    }
 }

@@ -250,9 +250,9 @@ CPageObj* CPageBuilderViewCore::InsertAt(UINT& flags, CPoint point)
     object->SetCodeObjData(model);
     m_page.NormalizeObjPos(object);
     m_page.SelectObject(object, false);
-    if (!(flags & 0x200))
-        m_document.RecordSnapshot();
     Announce(object);
+    // The click's end marks the page modified and records the undo step (OnObjClick); a drop records its own once
+    // the dropped value is set. A snapshot here too would write the whole page twice for one insert.
     flags |= 0x100;
     return object;
 }

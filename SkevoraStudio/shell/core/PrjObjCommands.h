@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SkevoraStudio/shell/core/DragPayloads.h"
 #include "SkevoraStudio/shell/core/PrjObjTree.h"
 
 class CPageManager;
@@ -91,10 +92,8 @@ inline constexpr const wchar_t* kFilterFont = L"Font files (*.plf)|*.plf|All Fil
 
 // The clipboard format of a copied page.
 inline constexpr const wchar_t* kClpPageCopy = L"ClpPageCopy";
-inline constexpr const wchar_t* kClpPageTempl = L"ClpPageTempl";
 // A dragged template page: its handle (module kHandleModule, kind "ClpPageTempl") under the format "ClpPageTempl",
-// and the handle of its template (kind "ClpPageTemplSet") under the format "ClpPageTemplSet".
-inline constexpr const wchar_t* kClpPageTemplSet = L"ClpPageTemplSet";
+// and the handle of its template (kind "ClpPageTemplSet") under the format "ClpPageTemplSet" (DragPayloads.h).
 
 // The message texts of the commands (English fallbacks of the designer's strings).
 std::wstring CommandString(unsigned id);

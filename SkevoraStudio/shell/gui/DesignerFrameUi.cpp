@@ -18,6 +18,8 @@
 
 #include "QeInspector/gui/PropertiesWnd.h"
 #include "QeLogging/AltTrace.h"
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
 #include "QeScreenHub/PageManager.h"
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
@@ -39,6 +41,10 @@
 #include "SkevoraStudio/shell/gui/DockOutputWnd.h"
 #include "SkevoraStudio/shell/gui/PageBuilderAppGUI.h"
 #include "SkevoraStudio/shell/gui/PageBuilderView.h"
+#include "SkevoraStudio/shell/gui/PaneViews.h"
+#include "QeHmiModel/PageCodeAction.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcObjList.h"
 
 namespace skevora {
 namespace {
@@ -234,9 +240,30 @@ void* CFrameUiBase::CreatePane(PaneKind kind, void* parentWindow)
         break;
     case PaneKind::Actions: {
         auto* bar = new CTabBar(parent, "actionsPane", 5415);
-        bar->AddTab(new CRowList(bar->Tabs(), IDC_LOCAL_ACTIONS, "Key", "Action"), Str(IDS_LOCAL_ACTIONS_TAB));
-        bar->AddTab(new CRowList(bar->Tabs(), IDC_GLOBAL_ACTIONS, "Key", "Action"), Str(IDS_GLOBAL_ACTIONS_TAB),
-                    true);
+        for (int id : {IDC_LOCAL_ACTIONS, IDC_GLOBAL_ACTIONS}) {
+            auto* view = new CActionView(bar->Tabs(), id);
+            view->SetCommandRunner([this, alive = m_alive](int command) {
+                if (*alive && m_frame)
+                    m_frame->OnFrameCommand(qe::UINT(command));
+            });
+            bar->AddTab(view, Str(id == IDC_LOCAL_ACTIONS ? IDS_LOCAL_ACTIONS_TAB : IDS_GLOBAL_ACTIONS_TAB),
+                        id == IDC_GLOBAL_ACTIONS);
+        }
+        // The bar's two commands are the frame's, with its rule for when they apply.
+        bar->Bind(wxEVT_TOOL, [this, alive = m_alive](wxCommandEvent& event) {
+            if (*alive && m_frame && (event.GetId() == ID_INSERT_ACTION || event.GetId() == ID_REMOVE_ACTION))
+                m_frame->OnFrameCommand(qe::UINT(event.GetId()));
+            else
+                event.Skip();
+        });
+        bar->Bind(wxEVT_UPDATE_UI, [this, alive = m_alive](wxUpdateUIEvent& event) {
+            bool enabled = false, checked = false;
+            if (*alive && m_frame && (event.GetId() == ID_INSERT_ACTION || event.GetId() == ID_REMOVE_ACTION) &&
+                m_frame->OnFrameCommandState(qe::UINT(event.GetId()), enabled, checked))
+                event.Enable(enabled);
+            else
+                event.Skip();
+        });
         m_actions = bar;
         pane = bar;
         break;
@@ -291,7 +318,9 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
     for (std::size_t tab = 0; tab < kPropertyTabs.size(); ++tab) {
         const PropertyTab& spec = kPropertyTabs[tab];
         auto* grid = new CPropertiesWnd();
-        grid->Create(0, wxRect(0, 0, 200, 300), bar->Tabs(), spec.controlId);
+        // Made small: the size a page is made with is the least the notebook asks for it, and the pane is often
+        // shorter than the grid's rows (the grid scrolls); its tabs below the grid must stay in view.
+        grid->Create(0, wxRect(0, 0, 40, 40), bar->Tabs(), spec.controlId);
         grid->SetGroupID(spec.group);
         // The target's colours come from the page manager; the documentation grid has no host.
         if (spec.group != 3)
@@ -319,9 +348,29 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
             *last = line;
             AltTraceIn0(kTraceLevel, line);
         });
+        // Scrolled by the wheel or the bar: the rows shown are traced again.
+        auto retrace = [this, grid, alive = m_alive](wxEvent& event) {
+            event.Skip();
+            grid->CallAfter([this, alive] {
+                if (*alive)
+                    TracePropertyRows();
+            });
+        };
+        grid->Bind(wxEVT_MOUSEWHEEL, retrace);
+        for (auto type : {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
+                          wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBRELEASE})
+            grid->Bind(type, retrace);
+        // An editor of a row took the keys (trace level 0x100, for the checks that type into it).
+        grid->Bind(wxEVT_CHILD_FOCUS, [grid](wxChildFocusEvent& event) {
+            event.Skip();
+            if (event.GetWindow() && event.GetWindow() != grid) {
+                const CPropertiesItem* item = grid->Grid().Item(grid->GetCurSel());
+                AltTraceIn0(kTraceLevel, L"SkevoraStudio: properties editor: " + (item ? item->displayName : L""));
+            }
+        });
     }
     // A value committed in "Properties", "Events" or "All" is one more undo step of the active page.
-    bar->Bind(wxEVT_PROP_GRID_NOTIFY, [](wxCommandEvent& event) {
+    bar->Bind(wxEVT_PROP_GRID_NOTIFY, [this, alive = m_alive](wxCommandEvent& event) {
         const int id = event.GetId();
         if (event.GetInt() != kNotifyValueCommitted ||
             (id != IDC_PROPERTIES_GRID && id != IDC_EVENTS_GRID && id != IDC_ALL_GRID)) {
@@ -331,6 +380,8 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
         wxDocManager* documents = wxDocManager::GetDocumentManager();
         if (auto* page = documents ? dynamic_cast<CPageBuilderDocWx*>(documents->GetCurrentDocument()) : nullptr)
             page->Core().RecordSnapshot();
+        if (*alive)
+            TracePropertyRows();
     });
     bar->Bind(wxEVT_DESTROY, [this, bar, alive = m_alive](wxWindowDestroyEvent& event) {
         event.Skip();
@@ -344,10 +395,14 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
             if (!*alive)
                 return;
             m_localActions = actions;
-            if (!m_actions || m_actions->Tabs()->GetPageCount() != 2)
-                return;
-            if (auto* local = dynamic_cast<CRowList*>(m_actions->Tabs()->GetPage(0)))
-                local->SetRows(actions ? ActionRows(actions) : std::vector<PaneRow>());
+            // The grids are bound right after: their rows are traced once laid out.
+            if (m_properties)
+                m_properties->CallAfter([this, alive] {
+                    if (*alive)
+                        TracePropertyRows();
+                });
+            if (CActionView* local = ActionView(0))
+                local->ShowActions(actions, actions ? MarkCurrentPage : std::function<void()>());
         };
         panes.hasActiveChild = [] {
             if (auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame))
@@ -359,6 +414,27 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
     return bar;
 }
 
+void CFrameUiBase::TracePropertyRows() const
+{
+    // The "Properties" grid's rows (display name, value, where the value stands on the screen), for the checks
+    // that drive the grid from outside (trace level 0x100). Only the rows the grid shows: those scrolled away
+    // above or lying below its bottom are left out.
+    auto* grid = m_properties ? dynamic_cast<CPropertiesWnd*>(m_properties->Tabs()->GetPage(0)) : nullptr;
+    if (!grid || !grid->IsShownOnScreen())
+        return;
+    const int bottom = grid->GetClientSize().y;
+    std::wstring rows;
+    for (int i = 0; i < grid->GetItemCount(); ++i) {
+        const CPropertiesItem* item = grid->Grid().Item(i);
+        if (!item || item->valueArea.Width() <= 0 || item->valueArea.bottom > bottom)
+            continue;
+        const wxPoint at = grid->ClientToScreen(wxPoint(item->valueArea.left, item->valueArea.top));
+        rows += fmt::sprintf(L"[%s=%s@%d,%d,%d,%d]", item->displayName, item->value, at.x, at.y,
+                             item->valueArea.Width(), item->valueArea.Height());
+    }
+    AltTraceIn0(kTraceLevel, L"SkevoraStudio: properties: " + rows);
+}
+
 void CFrameUiBase::UnbindPageEditorPanes()
 {
     for (std::size_t tab = 0; tab < kPropertyTabs.size(); ++tab)
@@ -367,25 +443,62 @@ void CFrameUiBase::UnbindPageEditorPanes()
         m_frame->GetPageEditorPanes() = PageEditorPanes{};
 }
 
+CActionView* CFrameUiBase::ActionView(int tab) const
+{
+    if (!m_actions || m_actions->Tabs()->GetPageCount() != 2)
+        return nullptr;
+    return dynamic_cast<CActionView*>(m_actions->Tabs()->GetPage(std::size_t(tab)));
+}
+
+CActionView* CFrameUiBase::CurrentActionView() const
+{
+    const int tab = m_actions ? m_actions->Tabs()->GetSelection() : -1;
+    return tab < 0 ? nullptr : ActionView(tab);
+}
+
+void CFrameUiBase::MarkCurrentPage()
+{
+    // A page's own actions change its working copy: one more undo step, and the page is modified.
+    wxDocManager* documents = wxDocManager::GetDocumentManager();
+    if (auto* page = documents ? dynamic_cast<CPageBuilderDocWx*>(documents->GetCurrentDocument()) : nullptr) {
+        page->Core().RecordSnapshot();
+        page->Core().SetModifiedFlag(true);
+    }
+}
+
 void CFrameUiBase::RefreshTabs(CTabBar& bar, const std::vector<PaneTab>& tabs)
 {
     bar.Freeze();
     bar.RemoveAllTabs();
     for (const PaneTab& tab : tabs) {
-        int id = wxID_ANY;
-        if (tab.kind == PaneTabKind::TargetVars)
-            id = IDC_TARGET_VARS;
-        else if (tab.kind == PaneTabKind::PlcVars)
-            id = IDC_PLC_VARS;
-        else if (tab.kind == PaneTabKind::Template)
-            id = IDC_TEMPLATE_LIST;
-        const bool variables = tab.kind != PaneTabKind::Template && tab.kind != PaneTabKind::NoTemplates &&
-                               tab.kind != PaneTabKind::LibraryBlocks;
-        auto* list = new CRowList(bar.Tabs(), id, "Name", variables ? "Type" : tab.kind == PaneTabKind::LibraryBlocks
-                                                                                  ? "Kind"
-                                                                                  : "");
+        wxWindow* view = nullptr;
+        switch (tab.kind) {
+        case PaneTabKind::TargetVars:
+            view = new CTargVarsView(bar.Tabs(), IDC_TARGET_VARS);
+            break;
+        case PaneTabKind::PlcVars:
+            view = new CTargVarsView(bar.Tabs(), IDC_PLC_VARS);
+            break;
+        case PaneTabKind::LibraryVars:
+            view = new CTargVarsView(bar.Tabs(), wxID_ANY);
+            break;
+        case PaneTabKind::LibraryBlocks:
+            view = new CLibTargBlkView(bar.Tabs(), wxID_ANY);
+            break;
+        case PaneTabKind::Device:
+            view = new CParamListView(bar.Tabs(), wxID_ANY);
+            break;
+        case PaneTabKind::Template:
+            view = new CTemplateListView(bar.Tabs(), IDC_TEMPLATE_LIST);
+            break;
+        case PaneTabKind::NoTemplates:
+            view = new wxPanel(bar.Tabs(), wxID_ANY);
+            break;
+        }
+        if (auto* list = dynamic_cast<CLibraryListView*>(view))
+            list->SetTraceName(wxString(tab.caption));
         bar.TabModels().push_back(tab);
-        bar.AddTab(list, wxString(tab.caption));
+        bar.AddTab(view, wxString(tab.caption));
         RefreshTabRows(bar, bar.TabModels().size() - 1);
     }
     if (bar.Tabs()->GetPageCount() > 0)
@@ -396,10 +509,50 @@ void CFrameUiBase::RefreshTabs(CTabBar& bar, const std::vector<PaneTab>& tabs)
 void CFrameUiBase::RefreshTabRows(CTabBar& bar, std::size_t index)
 {
     CPageManager* manager = m_frame ? m_frame->GetPageManager() : nullptr;
-    auto* list = dynamic_cast<CRowList*>(bar.Tabs()->GetPage(index));
-    if (!list || index >= bar.TabModels().size())
+    if (index >= bar.TabModels().size() || index >= bar.Tabs()->GetPageCount())
         return;
-    list->SetRows(manager && manager->IsOpen() ? TabRows(*manager, bar.TabModels()[index]) : std::vector<PaneRow>());
+    const PaneTab& tab = bar.TabModels()[index];
+    wxWindow* view = bar.Tabs()->GetPage(index);
+    const bool open = manager && manager->IsOpen();
+    static const CPlcObjList kNone;
+    switch (tab.kind) {
+    case PaneTabKind::TargetVars:
+    case PaneTabKind::PlcVars:
+    case PaneTabKind::LibraryVars:
+        if (auto* vars = dynamic_cast<CTargVarsView*>(view)) {
+            const CPlcObjList* list = nullptr;
+            if (open && tab.kind == PaneTabKind::TargetVars)
+                list = manager->GetTargetVarsList();
+            else if (open && tab.kind == PaneTabKind::PlcVars)
+                list = manager->GetExpoVarsList();
+            else if (CPlcModule* module = open ? manager->GetLibPlcModule(tab.index) : nullptr)
+                list = &module->GetVarList();
+            vars->AddObjects(list ? *list : kNone);
+        }
+        break;
+    case PaneTabKind::LibraryBlocks:
+        if (auto* blocks = dynamic_cast<CLibTargBlkView*>(view)) {
+            blocks->Clear();
+            // The library's four lists, in order, each row put on top.
+            if (CPlcModule* module = open ? manager->GetLibPlcModule(tab.index) : nullptr) {
+                blocks->AddObjects(module->GetFunctionBlocks());
+                blocks->AddObjects(module->GetFunctions());
+                blocks->AddObjects(module->GetMacros());
+                blocks->AddObjects(module->GetStructs());
+            }
+        }
+        break;
+    case PaneTabKind::Device:
+        if (auto* parameters = dynamic_cast<CParamListView*>(view))
+            parameters->FillParameters(open ? manager->GetDevices().GetDeviceById(tab.index) : nullptr);
+        break;
+    case PaneTabKind::Template:
+        if (auto* pages = dynamic_cast<CTemplateListView*>(view))
+            pages->FillTemplatePages(open ? manager->GetTemplates().GetPageTemplate(tab.index) : nullptr);
+        break;
+    case PaneTabKind::NoTemplates:
+        break;
+    }
 }
 
 void CFrameUiBase::RefreshPane(PaneKind kind)
@@ -414,13 +567,12 @@ void CFrameUiBase::RefreshPane(PaneKind kind)
         break;
     case PaneKind::Actions:
         m_localActions = nullptr;
-        if (m_actions && m_actions->Tabs()->GetPageCount() == 2) {
-            if (auto* local = dynamic_cast<CRowList*>(m_actions->Tabs()->GetPage(0)))
-                local->SetRows({});
-            if (auto* global = dynamic_cast<CRowList*>(m_actions->Tabs()->GetPage(1)))
-                global->SetRows(manager->IsOpen() ? ActionRows(manager->GetGlobalActionsList())
-                                                  : std::vector<PaneRow>());
-        }
+        for (int tab : {0, 1})
+            if (CActionView* view = ActionView(tab)) {
+                view->SetTargetDef(&manager->GetTargetDef());
+                view->SetMainWindow(PageEditorServices().mainWindow ? PageEditorServices().mainWindow() : nullptr);
+                view->ShowActions(tab == 1 && manager->IsOpen() ? manager->GetGlobalActionsList() : nullptr, {});
+            }
         break;
     case PaneKind::Parameters:
         if (m_parameters)
@@ -493,29 +645,29 @@ CPageCodeObjList* CFrameUiBase::CurrentActionList()
 
 int CFrameUiBase::SelectedActionRow()
 {
-    if (!m_actions || m_actions->Tabs()->GetPageCount() != 2)
-        return -1;
-    auto* list = dynamic_cast<CRowList*>(m_actions->Tabs()->GetCurrentPage());
-    return list ? int(list->List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) : -1;
+    CActionView* view = CurrentActionView();
+    return view ? view->Grid().SelectedRow() : -1;
 }
 
 void CFrameUiBase::ActionListChanged()
 {
     CPageCodeObjList* current = CurrentActionList();
-    if (!current || !m_actions)
+    CActionView* view = CurrentActionView();
+    if (!current || !view)
         return;
     const bool global = m_actions->Tabs()->GetSelection() == 1;
     if (!global) {
-        // The page editor of that page holds the change until its page is written back.
+        // The page editor of that page holds the change until its page is written back: one more undo step.
         if (wxDocManager* documents = wxDocManager::GetDocumentManager())
             for (wxDocument* document : documents->GetDocumentsVector())
                 if (auto* page = dynamic_cast<CPageBuilderDocWx*>(document))
                     if (CPageCodeWnd* working = page->Core().GetWorkingObject();
-                        working && &working->m_actionList == current)
+                        working && &working->m_actionList == current) {
+                        page->Core().RecordSnapshot();
                         page->Core().SetModifiedFlag(true);
+                    }
     }
-    if (auto* list = dynamic_cast<CRowList*>(m_actions->Tabs()->GetPage(global ? 1 : 0)))
-        list->SetRows(ActionRows(current));
+    view->ShowActions(current, global ? std::function<void()>() : std::function<void()>(MarkCurrentPage));
 }
 
 bool CFrameUiBase::OpenDocument(const std::wstring& path, const std::wstring& page)

@@ -19,6 +19,7 @@ class wxChoice;
 
 namespace skevora {
 
+class CActionView;
 class CDockOutputWnd;
 class CPrjObjWnd;
 class CTabBar;
@@ -102,6 +103,12 @@ private:
     // Forgets the grids (their pane went, or these windows go).
     void UnbindPageEditorPanes();
     void RefreshTabs(CTabBar& bar, const std::vector<PaneTab>& tabs);
+    // The actions pane's view of a tab (0 local, 1 global), and of the current tab.
+    CActionView* ActionView(int tab) const;
+    CActionView* CurrentActionView() const;
+    void TracePropertyRows() const;
+    // The active page document's actions changed.
+    static void MarkCurrentPage();
     void RefreshTabRows(CTabBar& bar, std::size_t index);
 
     CDesignerDialogsGui m_dialogs;

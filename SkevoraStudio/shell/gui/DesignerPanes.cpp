@@ -10,6 +10,10 @@
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
 
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
+#include "QeLogging/AltTrace.h"
 #include "SkevoraStudio/shell/core/DesignerStrings.h"
 #include "SkevoraStudio/shell/core/MenuModel.h"
 #include "SkevoraStudio/shell/core/PageBuilderAppBase.h"
@@ -136,30 +140,6 @@ wxAuiToolBar* MakeCommandToolBar(wxWindow* parent, int toolBarId, const std::vec
     return bar;
 }
 
-// ---- row lists
-
-CRowList::CRowList(wxWindow* parent, int id, const wxString& nameColumn, const wxString& detailColumn)
-    : wxPanel(parent, wxID_ANY)
-{
-    m_list = new wxListCtrl(this, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_NONE);
-    m_list->InsertColumn(0, nameColumn, wxLIST_FORMAT_LEFT, FromDIP(130));
-    m_list->InsertColumn(1, detailColumn, wxLIST_FORMAT_LEFT, FromDIP(110));
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_list, 1, wxEXPAND);
-    SetSizer(sizer);
-}
-
-void CRowList::SetRows(const std::vector<PaneRow>& rows)
-{
-    m_list->Freeze();
-    m_list->DeleteAllItems();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const long row = m_list->InsertItem(static_cast<long>(i), wxString(rows[i].name));
-        m_list->SetItem(row, 1, wxString(rows[i].detail));
-    }
-    m_list->Thaw();
-}
-
 // ---- tab bars
 
 CTabBar::CTabBar(wxWindow* parent, const wxString& name, int toolBarId)
@@ -173,6 +153,59 @@ CTabBar::CTabBar(wxWindow* parent, const wxString& name, int toolBarId)
     m_tabs = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
     sizer->Add(m_tabs, 1, wxEXPAND);
     SetSizer(sizer);
+    m_tabs->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { TraceTabs(); });
+    });
+    // The page shown lays itself out again (and says where it stands, when it traces its place).
+    m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        event.Skip();
+        CallAfter([this] {
+            if (wxWindow* page = m_tabs->GetCurrentPage())
+                page->SendSizeEvent();
+        });
+    });
+}
+
+void CTabBar::TraceTabs() const
+{
+    if (!m_tabs->IsShownOnScreen() || m_tabs->GetPageCount() == 0)
+        return;
+    // The labels found by hit tests over the notebook (the strip at the top or the bottom): each tab's middle.
+    const wxSize size = m_tabs->GetSize();
+    struct Span {
+        int left = -1, right = -1, top = -1, bottom = -1;
+    };
+    std::vector<Span> spans(m_tabs->GetPageCount());
+    for (int y = 0; y < size.y; y += 2)
+        for (int x = 0; x < size.x; x += 4) {
+            const int tab = m_tabs->HitTest(wxPoint(x, y));
+            if (tab < 0 || std::size_t(tab) >= spans.size())
+                continue;
+            Span& span = spans[std::size_t(tab)];
+            span.left = span.left < 0 ? x : std::min(span.left, x);
+            span.right = std::max(span.right, x);
+            span.top = span.top < 0 ? y : std::min(span.top, y);
+            span.bottom = std::max(span.bottom, y);
+        }
+    std::wstring tabs;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (spans[i].left < 0)
+            continue;
+        const wxPoint at = m_tabs->ClientToScreen(
+            wxPoint((spans[i].left + spans[i].right) / 2, (spans[i].top + spans[i].bottom) / 2));
+        tabs += fmt::sprintf(L"[%s@%d,%d]", m_tabs->GetPageText(i).ToStdWstring(), at.x, at.y);
+    }
+    // The toolbar's tools, by command.
+    for (std::size_t i = 0; m_toolBar && i < m_toolBar->GetToolCount(); ++i) {
+        const wxAuiToolBarItem* tool = m_toolBar->FindToolByIndex(int(i));
+        if (!tool || tool->GetId() <= 0)
+            continue;
+        const wxRect rect = m_toolBar->GetToolRect(tool->GetId());
+        const wxPoint at = m_toolBar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        tabs += fmt::sprintf(L"[tool %d@%d,%d]", tool->GetId(), at.x, at.y);
+    }
+    AltTraceIn0(kTraceLevel, fmt::sprintf(L"SkevoraStudio: tabs \"%s\": %s", GetName().ToStdWstring(), tabs));
 }
 
 void CTabBar::RemoveAllTabs()
@@ -184,6 +217,7 @@ void CTabBar::RemoveAllTabs()
 void CTabBar::AddTab(wxWindow* page, const wxString& caption, bool select)
 {
     m_tabs->AddPage(page, caption, select);
+    CallAfter([this] { TraceTabs(); });
 }
 
 } // namespace skevora

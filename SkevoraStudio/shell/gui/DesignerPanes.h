@@ -6,9 +6,7 @@
 //   parameters  CTabBar with toolbar 5417 (hosted) or 5416, its tabs from ParametersPaneTabs;
 //   templates   CTabBar, its tabs from TemplatesPaneTabs;
 //   output      CDockOutputWnd (id 1009).
-// What a tab holds is the seam the page editor's panes fill: today a tab lists its rows (PaneModels.h) in a
-// read-only report; the property grids, action editors and the views of templates, variables and parameters take
-// the tabs' places there.
+// The tabs hold the property grids, the action grids and the lists of PaneViews.h.
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,17 +37,6 @@ enum PaneControl : int {
     IDC_PLC_VARS = 1012,
 };
 
-// A report list of rows (name and detail), read-only.
-class CRowList : public wxPanel {
-public:
-    CRowList(wxWindow* parent, int id, const wxString& nameColumn, const wxString& detailColumn);
-    void SetRows(const std::vector<PaneRow>& rows);
-    wxListCtrl* List() const { return m_list; }
-
-private:
-    wxListCtrl* m_list = nullptr;
-};
-
 // A pane of tabs with an optional toolbar above them.
 class CTabBar : public wxPanel {
 public:
@@ -59,6 +46,8 @@ public:
     wxAuiToolBar* ToolBar() const { return m_toolBar; }
     void RemoveAllTabs();
     void AddTab(wxWindow* page, const wxString& caption, bool select = false);
+    // Where each tab's label stands on the screen, for the checks that drive the pane from outside (trace 0x100).
+    void TraceTabs() const;
     // The tabs as built last, in order (the parameters and templates panes).
     std::vector<PaneTab>& TabModels() { return m_models; }
 

@@ -8,11 +8,15 @@
 #include <wx/image.h>
 #include <wx/print.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 #include <wx/sizer.h>
 #include <wx/wrapsizer.h>
 
 #include <algorithm>
 #include <iterator>
+
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
 
 #include "QeLogging/AltTrace.h"
 #include "QeScreenWidgets/gui/PageWnd.h"
@@ -302,6 +306,7 @@ void CPageBuilderDocWx::TitleChanged(CPageBuilderDoc& document)
         return;
     const wxString title = document.GetTitle();
     SetTitle(title);
+    AltTraceIn0(kTraceLevel, fmt::sprintf(L"SkevoraStudio: page document title: %s", title.ToStdWstring()));
     for (wxView* view : GetViewsVector())
         if (CPageBuilderViewWx* page = ViewOf(view))
             page->SetFrameTitle(title);
@@ -351,6 +356,30 @@ bool CPageBuilderViewWx::OnCreate(wxDocument* document, long flags)
     sizer->Add(bars, 0, wxEXPAND);
     sizer->Add(m_scroll, 1, wxEXPAND);
     m_frame->SetSizer(sizer);
+    // Edit > Undo, Redo, Cut, Copy and Paste of the host's menu (and their keys) reach the active view first;
+    // a focused text field (an editor of a pane) keeps its own.
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) {
+        Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent& event) {
+                if (!m_core || dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) {
+                    event.Skip();
+                    return;
+                }
+                OnTool(event);
+            },
+            id);
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& event) {
+                if (!m_core || dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) {
+                    event.Skip();
+                    return;
+                }
+                OnUpdateTool(event);
+            },
+            id);
+    }
     return true;
 }
 
@@ -465,11 +494,17 @@ void CPageBuilderViewWx::UpdateScrollSizes()
     const wxPoint at = m_scroll->CalcScrolledPosition(wxPoint(x, y));
     m_page->SetSize(at.x, at.y, size.x, size.y);
     m_scroll->Refresh();
-    // Where the page stands on the screen, for the checks that drive it from outside (trace level 0x100).
-    const wxPoint screen = m_page->GetScreenPosition();
-    AltTraceIn0(kTraceLevel, L"SkevoraStudio: page window: at " + std::to_wstring(screen.x) + L"," +
-                                 std::to_wstring(screen.y) + L" size " + std::to_wstring(size.x) + L"x" +
-                                 std::to_wstring(size.y));
+    // Where the page stands on the screen and its pixels per page unit, for the checks that drive the editor from
+    // outside (trace level 0x100), once laid out.
+    CallAfter([this] {
+        if (!m_page || !m_page->IsShownOnScreen())
+            return;
+        const wxPoint screen = m_page->GetScreenPosition();
+        const wxSize shown = m_page->GetSize();
+        const CSize grid = m_page->Core().GetGridDimension();
+        AltTraceIn0(kTraceLevel, fmt::sprintf(L"SkevoraStudio: page view: page at %d,%d size %dx%d grid %d,%d",
+                                              screen.x, screen.y, shown.x, shown.y, int(grid.cx), int(grid.cy)));
+    });
 }
 
 void CPageBuilderViewWx::OnPaintBackground(wxPaintEvent&)

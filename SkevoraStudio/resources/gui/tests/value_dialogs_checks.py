@@ -90,7 +90,7 @@ def insert_procedure():
     check(code == 0, "exit code 0 (%s)" % code)
 
 
-PAGE_WINDOW = re.compile(r"SkevoraStudio: page window: at (-?\d+),(-?\d+) size (\d+)x(\d+)")
+PAGE_WINDOW = re.compile(r"SkevoraStudio: page view: page at (-?\d+),(-?\d+) size (\d+)x(\d+)")
 GRID = re.compile(r"SkevoraStudio: properties grid (\d+): at (-?\d+),(-?\d+) size (\d+)x(\d+) rows(.*)")
 
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "FrameTestSupport.h"
 #include "QeHmiModel/PageCodeWnd.h"
@@ -14,6 +15,7 @@
 #include "SkevoraStudio/shell/core/PageImages.h"
 #include "SkevoraStudio/shell/core/PrjObjTree.h"
 #include "SkevoraStudio/shell/core/MenuModel.h"
+#include "SkevoraStudio/shell/core/PropertiesPaneCore.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeScreenHub/BackGndParsing.h"
 #include "QeTest/RunCommand.h"

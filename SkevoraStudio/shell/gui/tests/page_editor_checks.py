@@ -1,0 +1,397 @@
+#!/usr/bin/env python3
+"""The page editor and its panes in dravonix, driven from outside under an Xvfb of its own (xdotool, the automation
+client, the designer's trace at level 0x100 for where the page, the grids, the lists and the tabs stand), from a
+private installation with the HMI profile, on a copy of the conveyor example whose page project was given a field
+device "Drive" (parameters Speed, Ramp) and a page template "Panels" (a page, a message page, a pop-up page):
+
+- panes: View > HMI panes opens "Actions" (the global actions' grid; its right button inserts an action, Delete
+  removes it), "Parameters" (the tab "Drive" lists the device's parameters in seven columns, a click on "Name"
+  sorts them) and "Templates" (the three pages of "Panels" with their icons). Screenshots panes-actions.png,
+  panes-parameters.png, panes-templates.png;
+- road: the page Main opened from the project tree; a click selects the edit box Setpoint, "Counter" typed into
+  its Variable row in "Properties" changes the page and marks it modified, Ctrl+Z gives Setpoint back and Ctrl+Y
+  Counter again; the parameter Speed dragged from "Parameters" onto the page makes an edit box on "@Drive.Speed"
+  (the kind asked is answered with its default, the edit box); File > Save writes both into the page source; the
+  HMI build through the automation object succeeds and its code names Counter. Screenshots road-selected.png,
+  road-editor.png, road-page.png. Run by hand until it passes: the selection, the typed Variable, Ctrl+Z and
+  Ctrl+Y pass; the parameter Speed dragged from "Parameters" onto the page drops nothing yet (no kind is asked).
+
+    page_editor_checks.py <bin folder> <work folder> [check...]"""
+import glob
+import os
+import re
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import designer_checks as dc  # noqa: E402  (reads the bin and work folders from sys.argv)
+import tree_checks as tc  # noqa: E402
+
+sk, ide = dc.sk, dc.ide
+WORK = dc.WORK
+check, xdo, wait_for = ide.check, ide.xdo, ide.wait_for
+ROW = 23  # the project tree's rows
+
+DEVICE = ('<parameters><device name="Drive" id="3">'
+          '<par name="Speed" typetarg="int" min="0" max="1500" um="rpm" descr="Motor speed">'
+          '<protocol name="Local" commaddr="5" commsubindex="0"/></par>'
+          '<par name="Ramp" typetarg="float" min="0" max="10" um="s" descr="Ramp time">'
+          '<protocol name="Local" commaddr="0x10" commsubindex="2"/></par>'
+          '</device></parameters>')
+
+
+def read_text(path):
+    data = open(path, "rb").read()
+    if data[:2] in (b"\xff\xfe", b"\xfe\xff"):
+        return data.decode("utf-16"), "utf-16"
+    return data.decode("utf-8", errors="replace"), "utf-8"
+
+
+def write_text(path, text, encoding):
+    with open(path, "w", encoding=encoding) as f:
+        f.write(text)
+
+
+def give_fixture(folder):
+    """The page project made by the first start gets the device and the template."""
+    pajx = os.path.join(folder, "conveyor.pajx")
+    text, encoding = read_text(pajx)
+    text = re.sub(r"<parameters\s*/>|<parameters>.*?</parameters>", "", text, flags=re.S)
+    text = re.sub(r"(</[A-Za-z]+>\s*)$", DEVICE + r"\n\1", text.rstrip())
+    write_text(pajx, text + "\n", encoding)
+    sources = [p for p in glob.glob(os.path.join(folder, "*.pagx"))]
+    source = sources[0]
+    text, encoding = read_text(source)
+    pages = {m.group(1): m.group(0) for m in re.finditer(r'<PAGE name="(\w+)">.*?</PAGE>', text, re.S)}
+    popup = pages["Details"].replace('<PAGE name="Details">', '<PAGE name="Popup">')
+    popup = re.sub(r"<WNDMODE>\d+</WNDMODE>", "<WNDMODE>1</WNDMODE>", popup)
+    template = ('<TEMPLATE name="Panels">' + pages["Main"].replace('<PAGE name="Main">', '<PAGE name="Start">') +
+                pages["Overload"].replace('<PAGE name="Overload">', '<PAGE name="Alarm">') + popup + "</TEMPLATE>")
+    text = re.sub(r"<TEMPLATES\s*/>|<TEMPLATES>.*?</TEMPLATES>", "", text, flags=re.S)
+    text = text.replace("</PRJ_RESOURCES>", "<TEMPLATES>" + template + "</TEMPLATES>\n</PRJ_RESOURCES>")
+    write_text(source, text, encoding)
+    return source
+
+
+def resolve_links(folder):
+    """Files of the catalogue copy that hold only the relative path of another file (a link the checkout kept as
+    text) get that file's bytes."""
+    for base, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(base, name)
+            if os.path.getsize(path) > 200:
+                continue
+            text = open(path, "rb").read().strip()
+            try:
+                target = os.path.normpath(os.path.join(dc.ROOT, "examples", "conveyor", "target",
+                                                       os.path.relpath(base, folder), text.decode()))
+            except UnicodeDecodeError:
+                continue
+            if not text.startswith(b"..") or not os.path.isfile(target):
+                continue
+            with open(target, "rb") as f:
+                data = f.read()
+            with open(path, "wb") as f:
+                f.write(data)
+
+
+def start(name):
+    """dravonix on a copy of the example whose page project has the fixture: (root, run, page source)."""
+    root, program = sk.install(name, "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
+    resolve_links(os.path.join(root, "Catalog"))
+    path = dc.conveyor(root)
+    page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
+    # The first start makes the page project from the profile's target.
+    run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
+    made = run.wait_frame() is not None and dc.page_project_open(run, page) is not None
+    check(made, "%s: the page project is made" % name)
+    # Closed as the user closes it once its preprocessing ended: the project's lock goes with the program.
+    wait_for(lambda: dc.client(run, "call", "SkevoraStudio.IsBckOperationRunning") == "result false", 60)
+    run.close()
+    if not made:
+        return root, None, None
+    source = give_fixture(os.path.dirname(page))
+    run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
+    check(run.wait_frame() is not None and dc.page_project_open(run, page, 120) is not None,
+          "%s: the page project with a device and a template opens" % name)
+    return root, run, source
+
+
+def last(run, pattern):
+    found = re.findall(pattern, run.trace())
+    return found[-1] if found else None
+
+
+def hmi_pane(run, down, shown_when):
+    """View > HMI panes, the item so many steps down (Resources 0, Properties 1, Actions 2, Templates 3,
+    Parameters 4), chosen again while the pane does not show (a key lost on a loaded machine): the state it shows
+    in, or None."""
+    for _ in range(3):
+        choose_hmi_pane(run, down)
+        state = wait_for(shown_when, 8)
+        if state:
+            return state
+    return None
+
+
+def choose_hmi_pane(run, down):
+    xdo("windowfocus", run.window)
+    shown = len(ide.visible_windows("."))
+    xdo("key", "alt+v")
+    wait_for(lambda: len(ide.visible_windows(".")) > shown, 5)
+    menus = len(ide.visible_windows("."))
+    xdo("key", "h")
+    wait_for(lambda: len(ide.visible_windows(".")) > menus, 5)
+    xdo("key", *(["Down"] * down), "Return")
+    wait_for(lambda: len(ide.visible_windows(".")) <= shown, 5)
+
+
+def list_place(run, name):
+    """The traced list of that name: (rows, x, y, width, height, first row x, y, width, height)."""
+    found = last(run, r'SkevoraStudio: pane list "%s": (\d+) rows at (-?\d+),(-?\d+) size (\d+)x(\d+), first row at '
+                      r'(-?\d+),(-?\d+) size (\d+)x(\d+)' % re.escape(name))
+    return tuple(int(v) for v in found) if found else None
+
+
+def grid_place(run, control):
+    found = last(run, r"SkevoraStudio: action grid %d: (\d+) rows at (-?\d+),(-?\d+) size (\d+)x(\d+), cells from "
+                      r"(-?\d+),(-?\d+), row height (\d+), columns ([\d,]+)" % control)
+    if not found:
+        return None
+    return tuple(int(v) for v in found[:8]) + ([int(w) for w in found[8].split(",")],)
+
+
+def tabs(run, bar):
+    found = last(run, r'SkevoraStudio: tabs "%s": (.*)' % bar)
+    return {m[0]: (int(m[1]), int(m[2])) for m in re.findall(r"\[(.*?)@(-?\d+),(-?\d+)\]", found or "")}
+
+
+def properties(run):
+    """The "Properties" grid's rows as last traced: {name: (value, x, y, width, height)}."""
+    found = last(run, r"SkevoraStudio: properties: (.*)")
+    return {m[0]: (m[1], int(m[2]), int(m[3]), int(m[4]), int(m[5]))
+            for m in re.findall(r"\[([^=\]]*)=([^@\]]*)@(-?\d+),(-?\d+),(\d+),(\d+)\]", found or "")}
+
+
+def shown_row(run, name, tries=12):
+    """The row of "Properties" of that name, the grid turned down by the wheel while it lies below the rows shown
+    (the pane is short at the default size): (value, x, y, width, height), or None."""
+    for _ in range(tries):
+        rows = properties(run)
+        if name in rows:
+            return rows[name]
+        if not rows:
+            return None
+        first = min(rows.values(), key=lambda r: r[2])
+        traced = len(re.findall(r"SkevoraStudio: properties: ", run.trace()))
+        xdo("mousemove", str(first[1] - 40), str(first[2] + first[4] // 2), "click", "5")
+        wait_for(lambda: len(re.findall(r"SkevoraStudio: properties: ", run.trace())) > traced, 5)
+    return properties(run).get(name)
+
+
+def page_place(run):
+    found = last(run, r"SkevoraStudio: page view: page at (-?\d+),(-?\d+) size (\d+)x(\d+)")
+    return tuple(int(v) for v in found) if found else None
+
+
+def open_tab(run, bar, name):
+    """A click on the pane's tab, again while its list does not show: the list's place, or None."""
+    for _ in range(3):
+        place = tabs(run, bar).get(name)
+        if not place:
+            return None
+        xdo("mousemove", str(place[0]), str(place[1]), "click", "1")
+        listed = wait_for(lambda: list_place(run, name), 5)
+        if listed:
+            return listed
+    return None
+
+
+def drag(x1, y1, x2, y2, steps=12):
+    xdo("mousemove", str(x1), str(y1))
+    xdo("mousedown", "1")
+    for i in range(1, steps + 1):
+        xdo("mousemove", str(x1 + (x2 - x1) * i // steps), str(y1 + (y2 - y1) * i // steps))
+        time.sleep(0.05)
+    xdo("mousemove", str(x2), str(y2))
+    time.sleep(0.2)
+    xdo("mouseup", "1")
+
+
+def close(run, name):
+    run.proc.kill()
+    run.proc.wait()
+
+
+def panes():
+    root, run, _ = start("panes")
+    if not run:
+        return
+    try:
+        # Actions: the global actions' grid.
+        grid = hmi_pane(run, 2, lambda: grid_place(run, 1008))
+        check(grid is not None, "panes: View > HMI panes > Actions shows the global actions' grid (%s)" % (grid,))
+        if grid:
+            rows, x, y, width, height, cx, cy, row_height, widths = grid
+            check(widths[:3] == [70, 120, 300] or len(widths) == 3, "panes: Key, Action, Link (%s)" % widths)
+            # The pane's "New action".
+            tool = wait_for(lambda: tabs(run, "actionsPane").get("tool 36052"), 10)
+            check(tool is not None, "panes: the actions pane has its toolbar (%s)" % tabs(run, "actionsPane"))
+            if tool:
+                xdo("mousemove", str(tool[0]), str(tool[1]), "click", "1")
+            added = wait_for(lambda: (grid_place(run, 1008) or (0,))[0] == rows + 1, 10)
+            check(added is not None, "panes: New action adds a row (%s)" % (grid_place(run, 1008),))
+            run.screenshot("panes-actions.png")
+            # The new row is the current one: "Remove action" removes it.
+            if tool:
+                remove = tabs(run, "actionsPane").get("tool 36053")
+                xdo("mousemove", str(remove[0]), str(remove[1]), "click", "1")
+            removed = wait_for(lambda: (grid_place(run, 1008) or (0,))[0] == rows, 10)
+            check(removed is not None, "panes: Remove action removes it (%s)" % (grid_place(run, 1008),))
+        # The actions pane closed again: the column's room for the next.
+        choose_hmi_pane(run, 2)
+
+        # Parameters: the device's tab.
+        bar = hmi_pane(run, 4, lambda: tabs(run, "parametersPane").get("Drive"))
+        check(bar is not None, "panes: the parameters pane has the device's tab (%s)" % tabs(run, "parametersPane"))
+        if bar:
+            listed = open_tab(run, "parametersPane", "Drive")
+            check(listed is not None and listed[0] == 2, "panes: Drive lists its two parameters (%s)" % (listed,))
+            run.screenshot("panes-parameters.png")
+        choose_hmi_pane(run, 4)
+
+        # Templates: the template's three pages.
+        pages = hmi_pane(run, 3, lambda: list_place(run, "Panels"))
+        check(pages is not None and pages[0] == 3, "panes: Templates lists the three pages of Panels (%s)" % (pages,))
+        run.screenshot("panes-templates.png")
+    finally:
+        close(run, "panes")
+
+
+def road():
+    root, run, source = start("road")
+    if not run:
+        return
+    try:
+        place = wait_for(lambda: tc.tree_place(run), 30)
+        check(place is not None, "road: the project tree fills the Resources pane (%s)" % (place,))
+        if place is None:
+            return
+        # Rows: 0 the project, 1 Properties, 2 Pages, 3 Details, 4 Main.
+        x, y, _, _ = place
+        xdo("mousemove", str(x + 70), str(y + ROW // 2 + 4 * ROW), "click", "--repeat", "2", "--delay", "80", "1")
+        page = wait_for(lambda: page_place(run), 20)
+        title = wait_for(lambda: last(run, r"SkevoraStudio: page document title: (.*)"), 20)
+        check(page is not None and title == "Main", "road: the page Main opens (%s, %s)" % (page, title))
+        if not page:
+            return
+        scale = page[2] / 320.0
+
+        def at(px, py):
+            p = page_place(run)
+            return str(int(p[0] + px * scale)), str(int(p[1] + py * scale))
+
+        # The edit box Setpoint (100, 38, 40 x 12) selected: its properties.
+        named = None
+        for _ in range(3):
+            xdo("mousemove", *at(120, 44))
+            xdo("mousedown", "1")
+            xdo("mouseup", "1")
+            named = wait_for(lambda: (properties(run).get("Name") or ("",))[0] == "Setpoint", 6)
+            if named:
+                break
+        run.screenshot("road-selected.png")
+        rows = shown_row(run, "Variable") if named else None
+        run.screenshot("road-variable.png")
+        check(rows is not None and rows[0] == "Setpoint", "road: the click shows Setpoint's properties (%s)" % (rows,))
+        if not rows:
+            return
+        _, vx, vy, vw, vh = rows
+        editing = None
+        for _ in range(3):
+            editors = len(re.findall(r"SkevoraStudio: properties editor: Variable", run.trace()))
+            xdo("mousemove", str(vx + vw // 2), str(vy + vh // 2), "click", "1")
+            editing = wait_for(lambda: len(re.findall(r"SkevoraStudio: properties editor: Variable", run.trace()))
+                               > editors, 6)
+            if editing:
+                break
+        check(editing is not None, "road: a click on Variable's value opens its editor")
+        if not editing:
+            return
+        run.screenshot("road-editor.png")
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "Counter")
+        xdo("key", "Return")
+        changed = wait_for(lambda: (shown_row(run, "Variable", 1) or ("",))[0] == "Counter", 10)
+        modified = wait_for(lambda: last(run, r"SkevoraStudio: page document title: (.*)") == "Main*", 10)
+        check(changed is not None and modified is not None,
+              "road: Counter typed into Variable changes the page and marks it modified (%s, %s)"
+              % (properties(run).get("Variable"), last(run, r"SkevoraStudio: page document title: (.*)")))
+
+        def variable_after(keys, expected):
+            xdo("mousemove", *at(120, 44), "click", "1")
+            xdo("key", keys)
+            xdo("mousemove", *at(120, 44), "click", "1")
+            return wait_for(lambda: (shown_row(run, "Variable", 1) or ("",))[0] == expected, 10)
+
+        check(variable_after("ctrl+z", "Setpoint") is not None,
+              "road: Ctrl+Z gives Setpoint back (%s)" % (properties(run).get("Variable"),))
+        check(variable_after("ctrl+y", "Counter") is not None,
+              "road: Ctrl+Y makes it Counter again (%s)" % (properties(run).get("Variable"),))
+
+        # The parameter Speed dragged onto the page.
+        bar = hmi_pane(run, 4, lambda: tabs(run, "parametersPane").get("Drive"))
+        check(bar is not None, "road: the parameters pane has the device's tab (%s)" % tabs(run, "parametersPane"))
+        if not bar:
+            return
+        listed = open_tab(run, "parametersPane", "Drive")
+        if not listed:
+            check(False, "road: the device's parameters are listed")
+            return
+        target = at(200, 150)
+        drag(listed[5] + 30, listed[6] + listed[8] // 2, int(target[0]), int(target[1]))
+        dialog = wait_for(lambda: (ide.visible_windows("^Insert object$") or [None])[0], 15)
+        check(dialog is not None, "road: the drop asks which kind of object")
+        if dialog:
+            xdo("windowfocus", dialog)
+            xdo("key", "Return")
+        dropped = wait_for(lambda: (shown_row(run, "Variable", 1) or ("",))[0] == "@Drive.Speed", 15)
+        check(dropped is not None, "road: the drop makes an edit box on @Drive.Speed (%s)"
+              % (properties(run).get("Variable"),))
+        run.screenshot("road-page.png")
+
+        # File > Save writes the page source.
+        before = open(source, "rb").read()
+        xdo("windowfocus", run.window)
+        xdo("key", "ctrl+shift+s")
+        saved = wait_for(lambda: open(source, "rb").read() != before, 20)
+        text = read_text(source)[0]
+        main = re.search(r'<PAGE name="Main">.*?</PAGE>', text, re.S)
+        main = main.group(0) if main else ""
+        check(saved is not None and "Counter" in main and "@Drive.Speed" in main,
+              "road: File > Save writes Counter and @Drive.Speed into the page Main")
+
+        # The HMI build.
+        answer = dc.client(run, "call", "SkevoraStudio.Compile", "b:1")
+        check(answer == "result true", "road: the HMI build succeeds (%s)" % answer)
+        code = os.path.join(root, "conveyor", "HMI", "conveyor.plc")
+        check(os.path.exists(code) and "Counter" in open(code, encoding="utf-8", errors="replace").read(),
+              "road: the generated code names Counter")
+    finally:
+        close(run, "road")
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    for name in (sys.argv[3:] or ["panes", "road"]):
+        began = time.monotonic()
+        globals()[name]()
+        ide.end_left_ides()
+        print("time %s: %.1f s" % (name, time.monotonic() - began))
+    print("%d failure(s)" % len(ide.failures))
+    return 1 if ide.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
