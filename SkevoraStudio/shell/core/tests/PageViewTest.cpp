@@ -163,13 +163,14 @@ TEST_F(PageViewTest, EscapeDropsAPendingPasteAndAnInsertTool)
     EXPECT_EQ(view->OnObjClick(1, box.left, box.top, setpoint), setpoint);
     EXPECT_EQ(view->GetAnnouncedObject(), setpoint);
 
-    // A pasted copy lands at the click, under a name of its own.
+    // A pasted copy lands at the click, under a name of its own (where the copy, as wide as its model says, fits on
+    // the page).
     ASSERT_TRUE(view->OnCommand(ID_EDIT_PASTE));
-    CPageObj* copy = Click(*view, 200, 200);
+    CPageObj* copy = Click(*view, 100, 200);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->GetName(), L"Title");
     // Snapped down to the page's character cell (6 x 8).
-    EXPECT_EQ(copy->GetPosition(), (CPoint{198, 200}));
+    EXPECT_EQ(copy->GetPosition(), (CPoint{96, 200}));
 
     view->StartInsert(2048);
     EXPECT_TRUE(view->GetCommandState(ID_INSERT_EDIT).checked);
