@@ -280,11 +280,26 @@ class Session:
         """Runs the item of a menu bar menu by its labels (a submenu's label, then the item's), walking the menu
         by keys as a user does: the menu's mnemonic opens it, Down and Right reach the item, Return runs it.
         The run line, or None when the menu or an item was not found or not enabled."""
-        menu = self.open_menu(title)
-        if menu is None:
-            xdo("key", "Escape")
-            return None
-        return self.run_in_menu(menu, path, seconds, until)
+        # Right after a project opens its commands may still be disabled (the project is read on a task): the menu
+        # is closed and opened again until the item is there and enabled, or the time is up.
+        end = time.monotonic() + seconds
+        while True:
+            menu = self.open_menu(title)
+            if menu is None:
+                xdo("key", "Escape")
+            elif self.enabled_along(menu, path):
+                return self.run_in_menu(menu, path, seconds, until)
+            else:
+                xdo("key", "Escape")
+            if time.monotonic() > end or not self.alive():
+                return None
+            time.sleep(0.5)
+
+    @staticmethod
+    def enabled_along(menu, path):
+        """Whether the open menu's first label along the path is an enabled item (the submenus' items are
+        looked at as they open)."""
+        return any(i["label"] == path[0] and "e" in i["flags"] for i in menu[1]) if path else False
 
     def run_in_menu(self, menu, path, seconds=20, until=None):
         """Walks the open menu along the labels and runs the last one (see menu_command). The wait for the
