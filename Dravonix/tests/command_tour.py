@@ -186,9 +186,9 @@ class Tour:
         self.session, self.project = ge.start("tour-%s-%d" % (self.kind, self.sessions), self.edit)
         if not self.session:
             return False
-        # The project tree fills once the project is read (a task of its own): tried again while the IDE lives.
-        return bool(g.wait_for(lambda: self.reopen() or not self.session.alive(), 60, every=1) and
-                    self.session.alive())
+        # The project tree fills once the project is read (a task of its own), when its commands are enabled.
+        self.session.wait_commands()
+        return self.reopen()
 
     def reopen(self):
         if not self.tree_item:

@@ -295,6 +295,22 @@ class Session:
                 return None
             time.sleep(0.5)
 
+    def wait_commands(self, title="Project", label="New program...", seconds=60):
+        """Waits until the menu's item is enabled (the project read after an opening): true when it is. The menu is
+        opened and closed again for each look."""
+        end = time.monotonic() + seconds
+        while True:
+            menu = self.open_menu(title)
+            ready = menu is not None and self.enabled_along(menu, [label])
+            at = self.mark()
+            xdo("key", "Escape")
+            self.wait_log(r"^idle\t|^highlight\t-3$", at, 1)
+            if ready:
+                return True
+            if time.monotonic() > end or not self.alive():
+                return False
+            time.sleep(0.5)
+
     @staticmethod
     def enabled_along(menu, path):
         """Whether the open menu's first label along the path is an enabled item (the submenus' items are
