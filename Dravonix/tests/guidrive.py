@@ -280,36 +280,34 @@ class Session:
         """Runs the item of a menu bar menu by its labels (a submenu's label, then the item's), walking the menu
         by keys as a user does: the menu's mnemonic opens it, Down and Right reach the item, Return runs it.
         The run line, or None when the menu or an item was not found or not enabled."""
-        # Right after a project opens its commands may still be disabled (the project is read on a task): the menu
-        # is closed and opened again until the item is there and enabled, or the time is up.
+        # Right after a project opens its commands may still be disabled (the project is read on a task).
+        menu = self.open_enabled(title, path[0], seconds) if path else None
+        return self.run_in_menu(menu, path, seconds, until) if menu else None
+
+    def open_enabled(self, title, label, seconds):
+        """Opens the menu bar's menu, closed and opened again until its item of that label is enabled: the open
+        menu, or None (closed) when the time is up."""
         end = time.monotonic() + seconds
         while True:
             menu = self.open_menu(title)
-            if menu is None:
-                xdo("key", "Escape")
-            elif self.enabled_along(menu, path):
-                return self.run_in_menu(menu, path, seconds, until)
-            else:
-                xdo("key", "Escape")
+            if menu is not None and self.enabled_along(menu, [label]):
+                return menu
+            self.close_menu()
             if time.monotonic() > end or not self.alive():
                 return None
             time.sleep(0.5)
 
+    def close_menu(self):
+        at = self.mark()
+        xdo("key", "Escape")
+        self.wait_log(r"^idle\t|^highlight\t-3$", at, 1)
+
     def wait_commands(self, title="Project", label="New program...", seconds=60):
-        """Waits until the menu's item is enabled (the project read after an opening): true when it is. The menu is
-        opened and closed again for each look."""
-        end = time.monotonic() + seconds
-        while True:
-            menu = self.open_menu(title)
-            ready = menu is not None and self.enabled_along(menu, [label])
-            at = self.mark()
-            xdo("key", "Escape")
-            self.wait_log(r"^idle\t|^highlight\t-3$", at, 1)
-            if ready:
-                return True
-            if time.monotonic() > end or not self.alive():
-                return False
-            time.sleep(0.5)
+        """Waits until the menu's item is enabled (the project read after an opening): true when it is."""
+        ready = self.open_enabled(title, label, seconds) is not None
+        if ready:
+            self.close_menu()
+        return ready
 
     @staticmethod
     def enabled_along(menu, path):
