@@ -1378,9 +1378,10 @@ void RegisterSourceEditors()
         CPSOption::AddPageFactory([](wxBookCtrlBase* book) {
             book->AddPage(new CILPPOption(book,
                                           [] {
-                                              // Every source view reloads its document's font.
+                                              // Every source view reloads its document's font, and the
+                                              // frame hands the change on to the extensions' editors.
                                               if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
-                                                  frame->BroadcastMessage(0x8016, 0, 0);
+                                                  frame->OnWindowMessage(0x8016, 0, 0);
                                           }),
                           "Text Editors");
             book->AddPage(new CLangPPOption(book), "Language");
