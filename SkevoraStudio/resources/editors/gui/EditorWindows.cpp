@@ -1,5 +1,6 @@
 #include "SkevoraStudio/resources/editors/gui/EditorWindows.h"
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -626,6 +627,12 @@ private:
 
     void OnKey(wxKeyEvent& event)
     {
+        // Alt and Ctrl keys are the menus' (Alt+S opens the "String" menu, Ctrl+S saves): they neither type into
+        // a cell nor open its editor.
+        if (event.HasModifiers()) {
+            event.Skip();
+            return;
+        }
         if (m_grid.ProcessKey(event.GetKeyCode()))
             return;
         if (event.GetKeyCode() == WXK_DELETE && !m_grid.IsEditing()) {
@@ -1010,11 +1017,18 @@ protected:
             return;
         }
         auto* doc = static_cast<CEditorSTDocument*>(GetDocument());
-        const wxString title = doc->CoreTitle();
+        // The printed title is the procedure's, without the tab's mark of a modified text; the page project
+        // names the project.
+        std::wstring title = doc->CoreTitle();
+        if (!title.empty() && title.back() == L'*')
+            title.pop_back();
+        CPageManager* manager = DesignerEditorHost().PageManager();
+        const std::wstring project =
+            manager ? std::filesystem::path(manager->GetFullPrjName()).stem().wstring() : std::wstring();
         switch (event.GetId()) {
-        case ID_FILE_PRINT: PrintListing(m_window, ProcedureListing(doc->Core().Buffer(), title.ToStdWstring()), title); return;
+        case ID_FILE_PRINT: PrintListing(m_window, ProcedureListing(doc->Core().Buffer(), title, project), title); return;
         case ID_FILE_PRINT_PREVIEW:
-            PreviewListing(m_window, ProcedureListing(doc->Core().Buffer(), title.ToStdWstring()), title);
+            PreviewListing(m_window, ProcedureListing(doc->Core().Buffer(), title, project), title);
             return;
         case ID_FILE_PRINT_SETUP: RunPageSetup(m_window); return;
         default: break;
@@ -1142,14 +1156,15 @@ wxView* CreateEditorView(int kind)
     }
 }
 
-std::shared_ptr<CILPrintManager> ProcedureListing(const CCrystalTextBuffer& buffer, const std::wstring& title)
+std::shared_ptr<CILPrintManager> ProcedureListing(const CCrystalTextBuffer& buffer, const std::wstring& title,
+                                                  const std::wstring& project)
 {
     auto printer = std::make_shared<CILPrintManager>();
     std::wstring text;
     for (int line = 0; line < buffer.GetLineCount(); ++line)
         text += buffer.GetLineText(line) + L"\n";
     printer->SetSource(text);
-    printer->SetDocInfo(L"", title, L"");
+    printer->SetDocInfo(project, title, L"Procedure");
     return printer;
 }
 

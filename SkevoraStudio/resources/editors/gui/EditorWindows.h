@@ -19,7 +19,9 @@ wxView* CreateEditorView(int kind);
 // Tells a page's local variables or procedure document the page it belongs to (its title names it); false for a
 // document of another kind.
 bool SetEditorDocumentPage(wxDocument* document, const std::wstring& page);
-// The listing a procedure prints (File > Print, Print Preview): its title above its numbered lines.
-std::shared_ptr<CILPrintManager> ProcedureListing(const CCrystalTextBuffer& buffer, const std::wstring& title);
+// The listing a procedure prints (File > Print, Print Preview): its title above its numbered lines, the project
+// and the kind "PROCEDURE" in the page's header.
+std::shared_ptr<CILPrintManager> ProcedureListing(const CCrystalTextBuffer& buffer, const std::wstring& title,
+                                                  const std::wstring& project = {});
 
 } // namespace skevora

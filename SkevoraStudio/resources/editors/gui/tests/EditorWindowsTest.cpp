@@ -153,7 +153,7 @@ TEST(ProcedurePrint, TheListingPrintsTitleAndLines)
     TempFolder folder;
     CCrystalTextBuffer buffer;
     buffer.LoadFromString(L"Counter := Counter + 1;\r\nTicks := Ticks + 1;\r\n");
-    CListingPrintout printout(ProcedureListing(buffer, L"CountUp - [Main]"), "CountUp - [Main]");
+    CListingPrintout printout(ProcedureListing(buffer, L"CountUp - [Main]", L"counter"), "CountUp - [Main]");
     const std::filesystem::path pdf = folder.path() / "countup.pdf";
     std::string error;
     ASSERT_TRUE(qe::PrintToPdf(printout, pdf, &error)) << error;
@@ -164,6 +164,9 @@ TEST(ProcedurePrint, TheListingPrintsTitleAndLines)
     EXPECT_NE(text.find("1 Counter := Counter + 1;"), std::string::npos) << text;
     EXPECT_NE(text.find("Ticks := Ticks + 1;"), std::string::npos) << text;
     EXPECT_NE(text.find("Page:1 of 1"), std::string::npos) << text;
+    // The header names the page project and the kind.
+    EXPECT_NE(text.find("Project : counter"), std::string::npos) << text;
+    EXPECT_NE(text.find("PROCEDURE"), std::string::npos) << text;
 }
 
 } // namespace
