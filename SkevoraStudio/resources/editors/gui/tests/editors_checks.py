@@ -16,11 +16,24 @@ selected), Return opens it. Every step waits for a state the trace or the screen
 - Project > Save project, and the page source read back with xmllint holds every edit; Build > Options... at 12
   points widens the procedure's text.
 
+The check "hosted" walks the same road in dravonix, whose profile makes the page project beside a copy of the PLC
+example (the HMI example with the language English): from the Resources pane the string table's caption typed and
+String > Insert... run from the IDE's menu bar (Alt+S), Variables > Insert... declaring Speed with its init value 7
+through the cell's "...", the procedure CountUp changed to count by two and printed by File > Print to a PDF file
+(pdftotext reads it back); File > Save, the page source read back with xmllint; "SkevoraStudio.CompileAndDownload"
+through the automation object onto a qesimtarget daemon, where Counter is even and grows between two reads 200 ms
+apart; File > Options > Text Editors at 12 points: the open procedure's lines grow apart (a screenshot probe). The
+check "drags" drags as a hand does, in dravonix on a page project given the field device "Drive": the parameter
+Speed from the "Parameters" pane onto the set Motors, the procedure's row of the project tree onto its text; File >
+Save writes both. Screenshots editors-hosted-*.png (the variables editor's editors-hosted-variables*.png) and
+editors-drag-*.png.
+
 Screenshots in <work>/editors-*.png.
 
     editors_checks.py <bin folder> <work folder> [check...]"""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -28,6 +41,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "shell", "gui", "tests"))
 import designer_checks as dc  # noqa: E402  (reads the bin and work folders from sys.argv)
+import tree_checks as tc  # noqa: E402  (the menu record's driver)
 
 ide = dc.ide
 check, xdo, wait_for, visible_windows = ide.check, ide.xdo, ide.wait_for, ide.visible_windows
@@ -40,7 +54,11 @@ GRID = re.compile(r"SkevoraStudio: editor grid: (.*?): (\d+) rows at (-?\d+),(-?
 class Editors:
     """One run of bin/skevora on a copy of the HMI example, and what the trace tells of it."""
 
-    def __init__(self):
+    def __init__(self, run=None, pagx=None):
+        """bin/skevora on a copy of the HMI example; or the run given (a dravonix) and its page source."""
+        if run:
+            self.run, self.pagx = run, pagx
+            return
         root, program = dc.sk.install("editors", "")
         self.pajx = dc.hmi_example(os.path.join(root, "hmi"))
         self.pagx = os.path.join(os.path.dirname(self.pajx), "counter.pagx")
@@ -60,6 +78,13 @@ class Editors:
             if int(nodes) > 0 and int(width) > 20 and int(height) > 20:
                 return int(x), int(y), int(width), int(height)
         return None
+
+    def selected_row(self, shot):
+        """The screen middle of the tree's selected row, found by the selection's colour in a screenshot: (x, y), or
+        None."""
+        import open_checks as oc
+        place = self.tree_place()
+        return oc.selected_row(self.run, place, shot) if place else None
 
     def key(self, key):
         """A key to the tree that moves its selection: the row it came to (None when it did not move)."""
@@ -201,6 +226,33 @@ def text_right(path):
     python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
     out = subprocess.run([python, "-c", probe], capture_output=True, text=True).stdout.strip()
     return int(out or 0)
+
+
+def user_drag(start, end, done, tries=3):
+    """A drag with the left button as a hand makes it: pressed on the start, moved a few pixels there first (a list
+    or tree starts its drag after three moves over itself: a first step that leaves it starts nothing), then on to
+    the end in steps, released there. Made again while done() does not answer (a drop lost on a loaded machine,
+    released before the target answered): done()'s answer, or None."""
+    (x1, y1), (x2, y2) = start, end
+    for _ in range(tries):
+        xdo("mousemove", "--sync", x1, y1)
+        xdo("mousedown", "1")
+        for i in range(1, 5):
+            xdo("mousemove", "--sync", x1 - 2 * i, y1)
+            time.sleep(0.05)
+        x0 = x1 - 8
+        for i in range(1, 13):
+            xdo("mousemove", "--sync", x0 + (x2 - x0) * i // 12, y1 + (y2 - y1) * i // 12)
+            time.sleep(0.05)
+        # Over the target a little longer: it answers each move with whether it takes the drop.
+        for dx in (2, -2, 0):
+            xdo("mousemove", "--sync", x2 + dx, y2)
+            time.sleep(0.1)
+        xdo("mouseup", "1")
+        answer = wait_for(done, 10)
+        if answer:
+            return answer
+    return None
 
 
 def string_table(e):
@@ -414,6 +466,284 @@ def editors():
     finally:
         e.run.proc.kill()
         e.run.proc.wait()
+
+
+# ---- the same road in dravonix, whose profile opens the page project beside the PLC example
+
+
+def line_pitch(path, place):
+    """The distance in pixels between the tops of the first two text lines of the procedure's window in a
+    screenshot: rows holding dark (text) pixels right of the line numbers, grouped into lines."""
+    x, y, width, height = place
+    probe = ("from PIL import Image\n"
+             "im = Image.open(%r).convert('L')\n"
+             "x0, y0, x1, y1 = %d, %d, %d, %d\n"
+             "rows = [y for y in range(y0, y1) if any(im.getpixel((x, y)) < 96 for x in range(x0, x1))]\n"
+             "tops = [y for y in rows if y - 1 not in rows]\n"
+             "print(tops[1] - tops[0] if len(tops) > 1 else 0)\n") % (path, x + 60, y + 2, x + min(width, 500),
+                                                                    y + min(height, 200))
+    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
+    out = subprocess.run([python, "-c", probe], capture_output=True, text=True).stdout.strip()
+    return int(out or 0)
+
+
+def hosted_string_table(e, driver):
+    title = "String table (English)"
+    if not e.open(["Resources [English]", "String table"], title, "&String"):
+        return
+    rows = e.rows(title)
+    e.type_into(title, 0, 1, "Conveyor A")
+    check(e.titled(title + "*"), "hosted editors: an edited caption marks the string table modified")
+    # String > Insert... from the IDE's menu bar, walked by keys.
+    ran = driver.menu_command("String", "Insert...")
+    check(ran is not None and wait_for(lambda: e.rows(title) == rows + 1, 10) is not None,
+          "hosted editors: String > Insert... adds a row (%s, %d rows)" % (ran, e.rows(title)))
+    e.type_into(title, rows, 0, "IDS_FRESH")
+    e.type_into(title, rows, 1, "Fresh text")
+    e.shot("editors-hosted-string-table.png")
+
+
+def hosted_variables(e, driver):
+    title = "Global variables"
+    if not e.open(["Global variables"], title, "V&ariables"):
+        return
+    rows = e.rows(title)
+    check(rows == 8, "hosted editors: the global variables editor lists the example's eight (%d)" % rows)
+    e.shot("editors-hosted-variables.png")
+    ran = driver.menu_command("Variables", "Insert...", until=lambda: visible_windows("^Variable$"))
+    dialog = e.dialog("^Variable$")
+    check(ran is not None and dialog is not None, "hosted editors: Variables > Insert... shows the new variable dialog")
+    if not dialog:
+        return
+    xdo("type", "--delay", "20", "Speed")
+    xdo("key", "Tab", "ctrl+a")
+    xdo("type", "--delay", "20", "INT")
+    xdo("key", "Return")
+    check(wait_for(lambda: e.rows(title) == rows + 1, 10) is not None,
+          "hosted editors: Speed is a row more (%d)" % e.rows(title))
+    x, y = e.cell(title, rows, 5, button=True)
+    xdo("mousemove", x, y, "click", "1")
+    dialog = e.dialog("^Init values for: Speed")
+    check(dialog is not None, "hosted editors: the init value's ... shows its dialog")
+    if dialog:
+        xdo("key", "ctrl+a")
+        xdo("type", "7")
+        xdo("key", "alt+o")
+        check(wait_for(lambda: not visible_windows("^Init values for"), 10) is not None,
+              "hosted editors: OK takes the init value")
+    e.shot("editors-hosted-variables-edited.png")
+
+
+def hosted_procedure(e):
+    """CountUp opened and changed to count by two: the traced place of its window, or None."""
+    title = "CountUp - [Main]"
+    if not e.open(["Pages", "Main", "Local procedures", "CountUp"], title):
+        return None
+    place = wait_for(lambda: e.shown_at("CSTDoc"), 10)
+    check(place is not None, "hosted editors: the procedure's window is traced")
+    if not place:
+        return None
+    x, y, width, height = place
+    xdo("mousemove", x + width // 2, y + height // 2, "click", "1")
+    xdo("key", "ctrl+Home", "End", "BackSpace", "BackSpace")
+    xdo("type", "2;")
+    check(e.titled(title + "*"), "hosted editors: typing marks the procedure modified")
+    e.shot("editors-hosted-procedure.png")
+    return place
+
+
+def hosted_print(e, driver, docs):
+    """File > Print of the active procedure editor, to a PDF file through the print dialog's file printer."""
+    ran = driver.menu_command("File", "Print...", until=lambda: visible_windows("^Print$"))
+    shown, pdf = ide.printed_to_pdf(e.run, docs, 40, "editors-hosted-print.png")
+    check(ran is not None and shown, "hosted editors: File > Print shows the print dialog (%s)" % ran)
+    check(pdf is not None, "hosted editors: the procedure is printed to a PDF file")
+    if pdf:
+        text = wait_for(lambda: subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True,
+                                               text=True).stdout, 10) or ""
+        check("Counter := Counter + 2;" in text and "Ticks := Ticks + 1;" in text,
+              "hosted editors: pdftotext finds the procedure's text (%r)" % text[:200])
+
+
+def hosted_saved(e, driver):
+    before = open(e.pagx, "rb").read()
+    ran = driver.menu_command("File", "Save project")
+    check(ran is not None and wait_for(lambda: open(e.pagx, "rb").read() != before, 20) is not None,
+          "hosted editors: File > Save writes the page source (%s)" % ran)
+    caption = e.source("string(//LANG[@descr='English']/STRINGTABLE/VAL[@id='IDS_TITLE'])").strip()
+    check(caption == "Conveyor A", "hosted editors: the page source holds the edited caption (%r)" % caption)
+    fresh = e.source("string(//LANG[@descr='English']/STRINGTABLE/VAL[@id='IDS_FRESH'])").strip()
+    check(fresh == "Fresh text", "hosted editors: and the inserted string (%r)" % fresh)
+    script = e.source("string(//PAGE[@name='Main']/SCRIPT)")
+    check("Counter := Counter + 2;" in script, "hosted editors: and the procedure's edit (%r)" % script[-80:])
+    globals_ = e.source("string(/PRJ_RESOURCES/SCRIPT)")
+    check(re.search(r"Speed\s*:\s*INT\s*:=\s*7\s*;", globals_) is not None,
+          "hosted editors: and Speed with its init value 7 (%r)" % globals_[:300])
+
+
+def hosted_build(e, comm, symbols):
+    """The build and download by the automation object; Counter read twice 200 ms apart on the target."""
+    check(dc.designer_idle(e.run), "hosted editors: the designer runs no background task")
+    answer = dc.client(e.run, "call", "SkevoraStudio.CompileAndDownload", "b:1", "b:0")
+    check(answer == "result true", "hosted editors: CompileAndDownload answers TRUE (%s)" % answer)
+    if not comm:
+        return
+    watch = subprocess.run([sys.executable, os.path.join(dc.ROOT, "programs", "dravonixc", "tests", "simquery.py"),
+                            "--socket", comm.split("#UNIX:")[1], "watch", symbols, "Counter", "--interval", "0.2"],
+                           capture_output=True, text=True)
+    values = re.search(r": (-?\d+), \d+ ms later (-?\d+)", watch.stdout)
+    first, second = (int(values.group(1)), int(values.group(2))) if values else (None, None)
+    check(values is not None and first % 2 == 0 and second % 2 == 0 and second > first,
+          "hosted editors: Counter is even and grows by twos on the target (%s)" % watch.stdout.strip())
+
+
+def hosted_font(e, driver, place, config):
+    """File > Options > Text Editors, size 12: the open procedure's lines are drawn further apart."""
+    before = line_pitch(e.shot("editors-hosted-font-before.png"), place)
+    ran = driver.menu_command("File", "Options...", until=lambda: visible_windows("^Program options$"))
+    sheet = e.dialog("^Program options$", 30)
+    check(ran is not None and sheet is not None, "hosted editors: File > Options shows the program options")
+    if not sheet:
+        return
+    shown = popups()
+    # The second tab, "Text Editors", clicked (offsets from the sheet's corner at its default size); the code
+    # editors' size list opened by a click, from 8 four entries down to 12; OK at the bottom right corner.
+    (sx, sy), size = ide.geometry(sheet)
+    xdo("mousemove", sx + 150, sy + 24, "click", "1")
+    xdo("mousemove", sx + 80, sy + 206, "click", "1")
+    listed = wait_for(lambda: (lambda new: new or None)(popups() - shown), 10)
+    e.shot("editors-hosted-options.png")
+    if listed:
+        xdo("key", "Down", "Down", "Down", "Down", "Return")
+        wait_for(lambda: not (popups() - shown), 10)
+    e.shot("editors-hosted-options-12.png")
+    xdo("mousemove", sx + size[0] - 52, sy + size[1] - 23, "click", "1")
+    check(wait_for(lambda: not visible_windows("^Program options$"), 10) is not None,
+          "hosted editors: OK closes the sheet")
+    stored = ide.profile(config).get("Settings", "TxtFontDim", fallback="")
+    check(stored == "120", "hosted editors: the sheet stores the size 12 (%r)" % stored)
+    after = wait_for(lambda: (lambda p: p if p > before else None)(line_pitch(e.shot("editors-hosted-font.png"),
+                                                                              place)), 10)
+    check(after is not None, "hosted editors: the procedure's lines grow apart with the font (%s, then %s)"
+          % (before, after))
+
+
+def hosted():
+    root, program = dc.sk.install("editorshosted", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
+    config = os.path.join(root, "config")
+    # The print dialog's file printer writes into the documents folder.
+    docs = os.path.join(root, "docs")
+    os.makedirs(docs)
+    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOCUMENTS_DIR="%s"\n' % docs)
+    daemon, comm, folder = ide.start_daemon(os.path.join(dc.ROOT, "examples", "conveyor", "target", "hmi",
+                                                         "hmi.imgx"))
+    check(comm is not None, "hosted editors: the simulated target starts")
+    path = dc.conveyor(root, comm=comm or "")
+    menu_log = os.path.join(root, "menus.txt")
+    open(menu_log, "w").close()
+    run = dc.Run(root, program, path, "/NOWELCOMESCREEN", env={"DRAVONIX_MENU_LOG": menu_log})
+    hmi = os.path.join(root, "conveyor", "HMI")
+    e = Editors(run, os.path.join(hmi, "conveyor.pagx"))
+    try:
+        opened = run.wait_frame() is not None and dc.page_project_open(run, os.path.join(hmi, "conveyor.pajx"))
+        check(opened is not None and dc.designer_idle(run), "hosted editors: the page project is open")
+        check(wait_for(e.tree_place, 30) is not None, "hosted editors: the project tree fills the Resources pane")
+        if not opened:
+            return
+        driver = tc.MenuDriver(run, menu_log, root)
+        hosted_string_table(e, driver)
+        hosted_variables(e, driver)
+        place = hosted_procedure(e)
+        if place:
+            hosted_print(e, driver, docs)
+        hosted_saved(e, driver)
+        hosted_build(e, comm, os.path.join(hmi, "conveyor.sym.xml"))
+        if place:
+            hosted_font(e, driver, place, config)
+    finally:
+        run.proc.kill()
+        run.proc.wait()
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def drags():
+    """Drags as a user makes them with the mouse, in dravonix on a page project with the field device "Drive": the
+    parameter Speed from the "Parameters" pane onto the set Motors' first row joins the set after it; the procedure
+    CountUp's row of the project tree onto its own text's empty third line inserts its name there. File > Save
+    writes both (xmllint)."""
+    import page_editor_checks as pe
+    root, program = dc.sk.install("editorsdrags", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
+    pe.resolve_links(os.path.join(root, "Catalog"))
+    path = dc.conveyor(root)
+    pajx = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
+    # The first start makes the page project from the profile's target; closed once its preprocessing ended, it is
+    # given the device.
+    run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
+    made = run.wait_frame() is not None and dc.page_project_open(run, pajx) is not None
+    check(made and dc.designer_idle(run), "drags: the page project is made")
+    run.close()
+    if not made:
+        return
+    source = pe.give_fixture(os.path.dirname(pajx))
+    menu_log = os.path.join(root, "menus.txt")
+    open(menu_log, "w").close()
+    run = dc.Run(root, program, path, "/NOWELCOMESCREEN", env={"DRAVONIX_MENU_LOG": menu_log})
+    check(run.wait_frame() is not None and dc.page_project_open(run, pajx, 120) is not None,
+          "drags: the page project with the device opens")
+    driver = tc.MenuDriver(run, menu_log, root)
+    e = Editors(run, source)
+    try:
+        check(dc.designer_idle(run) and wait_for(e.tree_place, 30) is not None,
+              "drags: the page project with the device is open")
+        # The set Motors, then the device's parameters listed in "Parameters".
+        title = "Sets - [Motors] "
+        if e.open(["Resources [English]", "Sets", "Motors"], title):
+            rows = e.rows(title)
+            bar = pe.hmi_pane(run, 4, lambda: pe.tabs(run, "parametersPane").get("Drive"))
+            listed = pe.open_tab(run, "parametersPane", "Drive") if bar else None
+            check(listed is not None, "drags: the Parameters pane lists the device's parameters (%s)"
+                  % pe.tabs(run, "parametersPane"))
+            if listed:
+                # Speed is the first row; the set's first row is chosen by a click, the parameter dropped on it.
+                x, y = e.cell(title, 0, 0)
+                xdo("mousemove", x, y, "click", "1")
+                dropped = user_drag((listed[5] + 30, listed[6] + listed[8] // 2), (x, y),
+                                    lambda: e.rows(title) == rows + 1)
+                check(dropped is not None,
+                      "drags: the parameter dropped on the set is a row more (%d, then %d)" % (rows, e.rows(title)))
+                e.shot("editors-drag-set.png")
+        # The procedure's own row in the tree dragged onto its text.
+        place = None
+        if e.open(["Pages", "Main", "Local procedures", "CountUp"], "CountUp - [Main]"):
+            place = wait_for(lambda: e.shown_at("CSTDoc"), 10)
+        row = e.selected_row("editors-drag-tree.png") if place else None
+        check(row is not None, "drags: the procedure's row is selected in the tree (%s)" % (row,))
+        if row:
+            x, y, width, height = place
+            # The third line, empty, below the two of the example; the line numbers take the left 50 pixels.
+            pitch = line_pitch(e.shot("editors-drag-procedure-before.png"), place) or 13
+            dropped = user_drag(row, (x + 120, y + 2 + pitch * 2 + pitch // 2),
+                                lambda: "CountUp - [Main]*" in e.lines("SkevoraStudio: editor title: "))
+            check(dropped is not None, "drags: the dropped name changes the procedure")
+            e.shot("editors-drag-procedure.png")
+        before = open(source, "rb").read()
+        ran = driver.menu_command("File", "Save project")
+        check(ran is not None and wait_for(lambda: open(source, "rb").read() != before, 20) is not None,
+              "drags: File > Save saves (%s)" % ran)
+        elements = e.source("string(//SET[@id='Motors'])")
+        names = subprocess.run(["xmllint", "--xpath", "//SET[@id='Motors']/VAL/text()", source],
+                               capture_output=True, text=True).stdout.split()
+        check(names[:3] == ["Speed1", "@Drive.Speed", "Speed2"] or names[:3] == ["Speed1", "Drive.Speed", "Speed2"],
+              "drags: the set holds the parameter after its first row (%s %r)" % (names, elements[:80]))
+        script = e.source("string(//PAGE[@name='Main']/SCRIPT)")
+        check(re.search(r"Ticks := Ticks \+ 1;\r?\nCountUp\r?\n", script) is not None,
+              "drags: the procedure holds the name dropped on its third line (%r)" % script[-80:])
+    finally:
+        run.proc.kill()
+        run.proc.wait()
 
 
 def main():
