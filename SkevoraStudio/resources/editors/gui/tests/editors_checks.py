@@ -563,6 +563,8 @@ def hosted_print(e, driver, docs):
                                                text=True).stdout, 10) or ""
         check("Counter := Counter + 2;" in text and "Ticks := Ticks + 1;" in text,
               "hosted editors: pdftotext finds the procedure's text (%r)" % text[:200])
+        check("Project : conveyor" in text and "CountUp - [Main]*" not in text,
+              "hosted editors: the page's header names the page project and the procedure without its mark")
 
 
 def hosted_saved(e, driver):
