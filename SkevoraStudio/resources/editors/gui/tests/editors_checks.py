@@ -228,6 +228,14 @@ def text_right(path):
     return int(out or 0)
 
 
+def no_toolkit_warnings(run, name):
+    """The toolkit's complaints of the run, but the docking's size warning the command tour lists as known (a pane
+    given a few pixels during a relayout)."""
+    known = re.compile(r"gtk_box_gadget_distribute: assertion 'size >= 0' failed in Gtk(Scrollbar|Notebook)")
+    warnings = [w for w in run.toolkit_warnings() if not known.search(w)]
+    check(not warnings, "%s: no toolkit warnings (%s)" % (name, warnings[:3]))
+
+
 def user_drag(start, end, done, tries=3):
     """A drag with the left button as a hand makes it: pressed on the start, moved a few pixels there first (a list
     or tree starts its drag after three moves over itself: a first step that leaves it starts nothing), then on to
@@ -663,6 +671,7 @@ def hosted():
         hosted_build(e, comm, os.path.join(hmi, "conveyor.sym.xml"))
         if place:
             hosted_font(e, driver, place, config)
+        no_toolkit_warnings(run, "hosted editors")
     finally:
         run.proc.kill()
         run.proc.wait()
@@ -743,6 +752,7 @@ def drags():
         script = e.source("string(//PAGE[@name='Main']/SCRIPT)")
         check(re.search(r"Ticks := Ticks \+ 1;\r?\nCountUp\r?\n", script) is not None,
               "drags: the procedure holds the name dropped on its third line (%r)" % script[-80:])
+        no_toolkit_warnings(run, "drags")
     finally:
         run.proc.kill()
         run.proc.wait()
