@@ -3,7 +3,8 @@
 // wxFrame program (this executable with --bare-frame), 20 runs each; the medians are the figures. Aim: dravonix within
 // 1.6x of the bare frame. DravonixWithoutDesigner starts the same program from a private program folder (links to
 // the build's files, dravonix itself hard linked so that the folder is its program folder) whose extension list is
-// empty: the HMI designer's plug-in is not loaded. Needs a display: ninja bench_ide_start (it builds the program and
+// empty: the HMI designer's plug-in is not loaded. dravonix opens the display without the toolkit's OpenGL (none of
+// its windows uses it); BareFrameWithoutGl gives the bare frame started so, the toolkit's start without that part. Needs a display: ninja bench_ide_start (it builds the program and
 // its plug-ins), then
 //   xvfb-run -a build/test/bin/bench_ide_start
 #include <benchmark/benchmark.h>
@@ -70,11 +71,21 @@ void BareFrame(benchmark::State& state)
     RunFirstIdle(state, "NO_AT_BRIDGE=1 " + (g_bin / "bench_ide_start").string() + " --bare-frame 2>/dev/null");
 }
 
+// The bare frame told, as dravonix tells the toolkit, to leave OpenGL while it opens the display: what is left of the
+// toolkit's own start.
+void BareFrameWithoutGl(benchmark::State& state)
+{
+    RunFirstIdle(state,
+                 "GDK_GL=disable NO_AT_BRIDGE=1 " + (g_bin / "bench_ide_start").string() + " --bare-frame 2>/dev/null");
+}
+
 BENCHMARK(Dravonix)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(DravonixWithoutDesigner)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BareFrame)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BareFrameWithoutGl)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond);
 } // namespace
 

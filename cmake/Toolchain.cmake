@@ -14,6 +14,11 @@ if(QE_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
+# A library's calls of its own functions go straight to them, not through the dynamic linker's symbol search: the
+# IDE loads some seventy libraries of ours, and a sixth of the symbols looked up at its start were each library's
+# own functions, searched for in all the others. Data (singletons, type information) is still shared as before.
+add_link_options($<$<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>:LINKER:-Bsymbolic-functions>)
+
 # Keep file names in __FILE__ relative, so that diagnostics and ccache do not depend on the clone folder.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 

@@ -167,7 +167,10 @@ void Helpers::Serve()
     // A large read posts several jobs one right after the other, with short serial work between them: a helper
     // looks for the next one a while before it sleeps. Waking sleeping helpers cost the posting thread a call into
     // the kernel for each job, and the helpers started one after the other, a good part of each short job late.
-    constexpr auto LookFor = std::chrono::microseconds(1500);
+    // The while is short: in a read of 10 000 POUs on four threads nearly every offer a looking helper took was
+    // there within 10 us, and looking for 1.5 ms ended in sleep after most jobs, each helper burning the
+    // processor for nothing (about a tenth of the read's processor time).
+    constexpr auto LookFor = std::chrono::microseconds(100);
     m_looking.fetch_add(1, std::memory_order_relaxed);
     for (;;) {
         Job* job = nullptr;

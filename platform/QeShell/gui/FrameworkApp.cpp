@@ -1,5 +1,6 @@
 #include "QeShell/gui/FrameworkApp.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -212,10 +213,28 @@ void CQeFrameworkApp::OnFrameworkHelp(wxCommandEvent&)
         m_mainFrame->OnFrameworkHelp();
 }
 
+namespace {
+// Opening the display, the toolkit asks it for OpenGL, for windows drawn with GL: that loads the GL driver and
+// the shader compiler behind it, about half of a bare window's start. None of our windows draws with GL, so the
+// toolkit is told to leave it, unless the user set the toolkit's GL setting himself. Only while the display
+// opens: programs started from here (the designer's own window, a browser) get the environment the user gave.
+bool OpenDisplayWithoutGl(int& argc, char** argv)
+{
+    constexpr const char* kGdkGl = "GDK_GL";
+    const bool given = std::getenv(kGdkGl) != nullptr;
+    if (!given)
+        ::setenv(kGdkGl, "disable", 1);
+    const bool opened = wxEntryStart(argc, argv);
+    if (!given)
+        ::unsetenv(kGdkGl);
+    return opened;
+}
+} // namespace
+
 int RunFrameworkApp(CQeFrameworkApp* app, int argc, char** argv)
 {
     wxApp::SetInstance(app);
-    if (!wxEntryStart(argc, argv)) {
+    if (!OpenDisplayWithoutGl(argc, argv)) {
         std::fprintf(stderr, "the window system could not be started (no display?)\n");
         return 2;
     }
