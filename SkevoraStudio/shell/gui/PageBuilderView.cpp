@@ -231,6 +231,16 @@ bool CPageBuilderDocWx::OnCloseDocument()
     return wxDocument::OnCloseDocument();
 }
 
+bool CPageBuilderDocWx::Save()
+{
+    if (!m_core.SaveModified())
+        return false;
+    CPageManager* manager = GetPageManager();
+    if (!manager || !manager->IsOpen() || !manager->IsModified())
+        return true;
+    return CPageBuilderAppBase::SaveExternalProject();
+}
+
 void CPageBuilderDocWx::CloseDocument()
 {
     m_core.SaveModified();

@@ -37,6 +37,8 @@ public:
 
     bool OnOpenDocument(const wxString& path) override;
     bool OnSaveDocument(const wxString&) override { return false; }
+    // File > Save: a page has no file of its own; its copy goes into the page project, which is written then.
+    bool Save() override;
     bool OnCloseDocument() override;
     bool IsModified() const override { return m_core.IsModified(); }
     void Modify(bool modified) override { m_core.SetModifiedFlag(modified); }
