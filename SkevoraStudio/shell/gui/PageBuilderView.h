@@ -102,6 +102,8 @@ public:
 
 private:
     bool BuildPage();
+    // File > Print (the print dialog) or Print Preview (the preview frame) of the page.
+    void PrintPage(bool preview);
     wxToolBar* MakeToolBar(wxWindow* parent, std::size_t first, std::size_t end);
     void OnTool(wxCommandEvent& event);
     void OnUpdateTool(wxUpdateUIEvent& event);

@@ -105,6 +105,11 @@ def start(name, comm=""):
     the one given: (root, run, page source)."""
     root, program = sk.install(name, "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
     resolve_links(os.path.join(root, "Catalog"))
+    # The print dialog's file printer writes into <root>/docs.
+    os.makedirs(os.path.join(root, "config"), exist_ok=True)
+    os.makedirs(os.path.join(root, "docs"), exist_ok=True)
+    with open(os.path.join(root, "config", "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOCUMENTS_DIR="%s"\n' % os.path.join(root, "docs"))
     path = dc.conveyor(root, comm=comm)
     page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
     # The first start makes the page project from the profile's target.
@@ -256,6 +261,11 @@ def drag_row(run, name, x1, y1, x2, y2, steps=8):
             break
     xdo("mouseup", "1")
     return inside is not None
+
+
+def pdf_pages(pdf):
+    found = re.search(r"Pages:\s+(\d+)", subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout)
+    return int(found.group(1)) if found else None
 
 
 def hmi_output(run, since):
@@ -423,6 +433,23 @@ def road():
         check(saved is not None, "road: File > Save (Ctrl+S) writes Counter and @Drive.Speed into the page Main")
         check(wait_for(lambda: last(run, r"SkevoraStudio: page document title: (.*)") == "Main", 10) is not None,
               "road: the saved page is no longer modified (%s)" % last(run, r"SkevoraStudio: page document title: (.*)"))
+
+        # File > Print (Ctrl+P): the print dialog's file printer writes the page as one page of a PDF.
+        xdo("windowfocus", run.window)
+        xdo("key", "ctrl+p")
+        dialog, pdf = ide.printed_to_pdf(run, os.path.join(root, "docs"), 40, "road-print-dialog.png")
+        check(dialog, "road: File > Print opens the print dialog")
+        pages = wait_for(lambda: pdf_pages(pdf), 10) if pdf else None
+        check(pages == 1, "road: the page prints as one page of a PDF (%s, %s pages)" % (pdf, pages))
+        if pdf:
+            shutil.copy(pdf, os.path.join(WORK, "road-print.pdf"))
+            # The page's black background fills the paper's width: most of the paper's top third is black.
+            raster = subprocess.run("pdftoppm -r 30 '%s' | convert ppm:- -depth 8 rgb:-" % pdf, shell=True,
+                                    capture_output=True).stdout
+            top = raster[:len(raster) // 3 // 3 * 3]
+            black = sum(1 for i in range(0, len(top), 3) if max(top[i:i + 3]) < 40)
+            check(top and black > 0.6 * len(top) / 3,
+                  "road: the printed page shows the page's background (%d of %d pixels black)" % (black, len(top) // 3))
 
         # The HMI build and its download onto the simulated target, asked by an automation client.
         check(dc.designer_idle(run), "road: the designer runs no background task")
