@@ -10,12 +10,13 @@ device "Drive" (parameters Speed, Ramp) and a page template "Panels" (a page, a 
   panes-parameters.png, panes-templates.png;
 - road: the page Main opened from the project tree; a click selects the edit box Setpoint, "Counter" typed into
   its Variable row in "Properties" changes the page and marks it modified, Ctrl+Z gives Setpoint back and Ctrl+Y
-  Counter again; the parameter Speed dragged from "Parameters" onto the page asks the kind of object ("Insert
-  object", answered with its default, the edit box) and makes an edit box on "@Drive.Speed"; File > Save (Ctrl+S)
-  of the page writes both into the page source; the HMI build with its download onto a simulated target, asked by
-  an automation client, answers TRUE, the designer's output names no error or warning and shows Dravonixc's run,
-  the generated code names Counter and Counter advances on the target. Screenshots road-selected.png,
-  road-editor.png, road-page.png, road-build.png.
+  Counter again; Title dragged a cell to the right stands there; the parameter Speed dragged from "Parameters"
+  onto the page asks the kind of object ("Insert object", answered with its default, the edit box) and makes an
+  edit box on "@Drive.Speed"; File > Save (Ctrl+S) of the page writes both into the page source; File > Print
+  prints the page through the print dialog's file printer as one page; the HMI build with its download onto a
+  simulated target, asked by an automation client, answers TRUE, the designer's output names no error or warning
+  and shows Dravonixc's run, the generated code names Counter and Counter advances on the target. Screenshots
+  road-selected.png, road-editor.png, road-page.png, road-print-dialog.png, road-build.png.
 
     page_editor_checks.py <bin folder> <work folder> [check...]"""
 import datetime
@@ -399,6 +400,18 @@ def road():
         check(variable_after("ctrl+y", "Counter") is not None,
               "road: Ctrl+Y makes it Counter again (%s)" % (properties(run).get("Variable"),))
 
+        # The static text Title (10, 10, 150 x 8) dragged a cell (6 pixels) to the right, a pixel at a time; the
+        # move's end marks the page modified again.
+        marks = count(run, r"SkevoraStudio: page document title: ")
+        xdo("mousemove", *at(60, 14))
+        xdo("mousedown", "1")
+        for dx in range(1, 7):
+            xdo("mousemove", "--sync", *at(60 + dx, 14))
+        xdo("mouseup", "1")
+        moved = wait_for(lambda: count(run, r"SkevoraStudio: page document title: ") > marks, 10)
+        check(moved is not None and (properties(run).get("Name") or ("",))[0] == "Title",
+              "road: Title is selected and dragged (%s)" % (properties(run).get("Name"),))
+
         # The parameter Speed dragged onto the page.
         bar = hmi_pane(run, 4, lambda: tabs(run, "parametersPane").get("Drive"))
         check(bar is not None, "road: the parameters pane has the device's tab (%s)" % tabs(run, "parametersPane"))
@@ -431,6 +444,10 @@ def road():
         xdo("key", "ctrl+s")
         saved = wait_for(lambda: "Counter" in main_page() and "@Drive.Speed" in main_page(), 30)
         check(saved is not None, "road: File > Save (Ctrl+S) writes Counter and @Drive.Speed into the page Main")
+        title = re.search(r'<STRING name="Title">.*?<XPOS>(\d+)</XPOS>', main_page(), re.S)
+        # Static texts snap to the character cells (6 pixels wide): moved by 6 to 16, it stands in the next cell.
+        check(title is not None and title.group(1) == "18",
+              "road: the saved Title stands in the next character cell, at 18 (%s)" % (title.group(1) if title else None))
         check(wait_for(lambda: last(run, r"SkevoraStudio: page document title: (.*)") == "Main", 10) is not None,
               "road: the saved page is no longer modified (%s)" % last(run, r"SkevoraStudio: page document title: (.*)"))
 
