@@ -494,6 +494,13 @@ bool CPageBuilderViewWx::OnClose(bool deleteWindow)
         return false;
     Activate(false);
     m_core.reset();
+    // The page window goes with the frame at a later turn of the event loop, after the document: until then it
+    // neither paints nor reaches the view or the document.
+    if (m_page) {
+        m_page->Hide();
+        m_page->Core().Detach();
+        m_page = nullptr;
+    }
     if (deleteWindow && m_frame) {
         m_frame->Destroy();
         SetFrame(nullptr);

@@ -115,7 +115,8 @@ def start(name, comm=""):
     page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
     # The first start makes the page project from the profile's target.
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
-    made = run.wait_frame() is not None and dc.page_project_open(run, page) is not None
+    # Bounds for a loaded machine: the first start also makes the project's files.
+    made = run.wait_frame(120) is not None and dc.page_project_open(run, page, 180) is not None
     check(made, "%s: the page project is made" % name)
     # Closed as the user closes it once its preprocessing ended: the project's lock goes with the program.
     wait_for(lambda: dc.client(run, "call", "SkevoraStudio.IsBckOperationRunning") == "result false", 60)
@@ -124,7 +125,7 @@ def start(name, comm=""):
         return root, None, None
     source = give_fixture(os.path.dirname(page))
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
-    check(run.wait_frame() is not None and dc.page_project_open(run, page, 120) is not None,
+    check(run.wait_frame(120) is not None and dc.page_project_open(run, page, 180) is not None,
           "%s: the page project with a device and a template opens" % name)
     return root, run, source
 
