@@ -202,8 +202,12 @@ int CPropertiesGrid::DeleteItem(int index)
 int CPropertiesGrid::DeleteAllItems(bool redraw)
 {
     if (redraw) {
+        // An open editor goes: the keyboard it held comes back to the grid. Without one the grid takes nothing: a
+        // refill follows the selection elsewhere (a page, a hidden pane's grid) and must leave the focus there.
+        const bool editorOpen = m_editing;
         EnableControl(false, false);
-        m_view.FocusGrid();
+        if (editorOpen)
+            m_view.FocusGrid();
     }
     m_items.clear();
     m_listEntries.clear();

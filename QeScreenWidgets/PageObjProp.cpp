@@ -101,12 +101,18 @@ CPageObjProp::CPageObjProp(const OBJ_PROP& row)
       m_dropTarget(row.dropTarget != 0)
 {}
 
+CPageObjProp::CPageObjProp(const OBJ_PROP& row, const std::wstring& sharedName)
+    : m_sharedName(&sharedName), m_group(row.group), m_valueType(qe::VARENUM(row.valueType)), m_kind(row.kind),
+      m_listCount(row.list ? row.listCount : 0), m_nameId(row.nameId), m_list(row.list),
+      m_dropTarget(row.dropTarget != 0)
+{}
+
 std::wstring CPageObjProp::GetTranslatedName() const
 {
     if (m_nameId == 0)
-        return m_name;
+        return GetName();
     std::wstring text = LoadTranslatedString(m_nameId);
-    return text.empty() ? m_name : text;
+    return text.empty() ? GetName() : text;
 }
 
 std::wstring CPageObjProp::GetValueString() const
@@ -151,7 +157,7 @@ std::wstring CPageObjProp::GetValuesList() const
     int count = m_listCount;
     if (count <= 0 || !entries) {
         count = 0;
-        entries = m_values ? m_values->GetPropertyValues(m_name.c_str(), count) : nullptr;
+        entries = m_values ? m_values->GetPropertyValues(GetName().c_str(), count) : nullptr;
     }
     std::wstring list;
     for (int i = 0; entries && i < count; ++i)

@@ -23,8 +23,10 @@ public:
     CPageObjProp() = default;
     // From fields 0, 1, 2, 3, 4, 6 and 7 of the row.
     explicit CPageObjProp(const OBJ_PROP& row);
+    // The same, the name being one that outlives the property (its table's).
+    CPageObjProp(const OBJ_PROP& row, const std::wstring& sharedName);
 
-    const std::wstring& GetName() const { return m_name; }
+    const std::wstring& GetName() const { return m_sharedName ? *m_sharedName : m_name; }
     int GetGroup() const { return m_group; }
     // The editor kind of the row.
     int GetType() const { return m_kind; }
@@ -50,6 +52,7 @@ public:
 
 private:
     std::wstring m_name;
+    const std::wstring* m_sharedName = nullptr;
     int m_group = 0;
     qe::VARENUM m_valueType = qe::VT_EMPTY;
     int m_kind = 1;

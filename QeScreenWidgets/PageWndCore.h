@@ -59,6 +59,12 @@ public:
 
     // The interfaces of the view and the document (not owned); the frame object receives the services.
     void Attach(CPageEventIntf* events, CPageObjIntf* services);
+    // The view and the document going before the window (which a toolkit deletes later): it keeps neither.
+    void Detach()
+    {
+        m_events = nullptr;
+        m_services = nullptr;
+    }
     void SetHost(CPageWndHost* host) { m_host = host; }
     CPageEventIntf* GetEventIntf() const { return m_events; }
     CPageObjIntf* GetServices() const { return m_services; }

@@ -1,10 +1,11 @@
 #pragma once
 // The property manager of a page object: the properties made from the control's table, filed by group. Group
-// 0 holds every property and owns them; groups 1 (properties), 2 (events) and 3 (description) hold the same
-// properties again by their row's group. Keys compare without regard to letter case; a key is kept once
-// (the first row wins).
-#include <map>
-#include <memory>
+// 0 holds every property; groups 1 (properties), 2 (events) and 3 (description) hold the same properties again
+// by their row's group. Keys compare without regard to letter case; a key is kept once (the first row wins).
+//
+// What a table gives (the rows kept, their names, the groups and the look-up by key) is the same for every object
+// of a control: it is worked out once per table and shared, so that an object (a page of hundreds reloaded on
+// every undo) only makes its own properties, in one block.
 #include <string>
 #include <vector>
 
@@ -12,27 +13,7 @@
 
 namespace skevora {
 
-class CPropGroup {
-public:
-    CPropGroup(int group, bool owner) : m_group(group), m_owner(owner) {}
-    ~CPropGroup();
-    CPropGroup(const CPropGroup&) = delete;
-    CPropGroup& operator=(const CPropGroup&) = delete;
-
-    // Appends the property; false (nothing added) for a key the group holds already.
-    bool Add(CPageObjProp* property);
-    // Appends a property whose key the caller knows the group does not hold yet.
-    void Append(CPageObjProp* property) { m_properties.push_back(property); }
-    CPageObjProp* Find(const std::wstring& key) const;
-    CPageObjProp* At(int index) const;
-    int Count() const { return int(m_properties.size()); }
-    const std::vector<CPageObjProp*>& Properties() const { return m_properties; }
-
-private:
-    int m_group;
-    bool m_owner;
-    std::vector<CPageObjProp*> m_properties;
-};
+class CPropTable;
 
 class CPropMng {
 public:
@@ -63,8 +44,13 @@ public:
     void SetPropIntf(CPropIntf* values);
 
 private:
-    const CPropGroup* Group(int group) const;
-    std::map<int, std::unique_ptr<CPropGroup>> m_groups;
+    // The property at that place of the group, or null.
+    CPageObjProp* At(int group, int index) const;
+
+    // Shared with every object made from the same rows; lives as long as the process.
+    const CPropTable* m_table = nullptr;
+    // In the table's order of kept rows; never grows after Initialize, so the pointers handed out stay valid.
+    mutable std::vector<CPageObjProp> m_properties;
     bool m_initialized = false;
 };
 

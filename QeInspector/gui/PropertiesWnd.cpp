@@ -258,7 +258,9 @@ void CPropertiesWnd::SetScrollBar(int minimum, int maximum, int page, int positi
 
 void CPropertiesWnd::FocusGrid()
 {
-    SetFocus();
+    // A grid of a pane page not shown cannot hold the keyboard: the keys would go nowhere the user sees.
+    if (IsShownOnScreen())
+        SetFocus();
 }
 
 void CPropertiesWnd::CaptureMouse(bool capture)

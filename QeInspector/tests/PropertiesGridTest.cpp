@@ -47,7 +47,8 @@ public:
     {
         scroll = {minimum, maximum, page, position};
     }
-    void FocusGrid() override {}
+    void FocusGrid() override { ++focused; }
+    int focused = 0;
     void CaptureMouse(bool capture) override { calls.push_back(capture ? "capture" : "release"); }
     void SetSizingCursor(bool s) override { sizing = s; }
     void InvertColumnLine(int x, int bottom) override { inverted.emplace_back(x, bottom); }
@@ -560,4 +561,23 @@ TEST_F(Grid, TheItemFunctionsCheckTheirPositions)
     EXPECT_EQ(grid.GetItemFromPt({-5, -5}), -1);
     EXPECT_EQ(grid.DeleteAllItems(true), 1);
     EXPECT_EQ(grid.GetCurSel(), -1);
+}
+
+TEST_F(Grid, ARefillTakesTheKeyboardOnlyFromItsOwnEditor)
+{
+    AddEdits(3);
+    grid.SetGroupID(1);
+    ASSERT_TRUE(grid.SetObject(&object));
+    // A refill while the focus is elsewhere (no editor open) leaves it there.
+    view.focused = 0;
+    grid.DeleteAllItems(true);
+    EXPECT_EQ(view.focused, 0);
+    // With an editor open, the editor goes and the grid keeps the keyboard.
+    ASSERT_TRUE(grid.SetObject(&object));
+    Click(1);
+    ASSERT_TRUE(grid.IsEditing());
+    view.focused = 0;
+    grid.DeleteAllItems(true);
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(view.focused, 1);
 }

@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/event.h>
 
+#include "QeLogging/AltTrace.h"
 #include "os/gui/Keys.h"
 
 namespace skevora {
@@ -31,9 +32,19 @@ wxStockCursor StockCursorOf(PageCursor cursor)
 CPageDropTarget::CPageDropTarget(CPageWnd* window)
     : qe::CDropTarget([window](const std::shared_ptr<const qe::DataObject>& data, wxCoord x, wxCoord y,
                                wxDragResult suggested) {
-          if (!data || !window->Core().CheckData(*data))
+          if (!data || !window->Core().CheckData(*data)) {
+              AltTraceIn0(0x100, L"page widgets: drop at " + std::to_wstring(x) + L"," + std::to_wstring(y) +
+                                     L": refused");
               return wxDragNone;
-          return window->Core().DoDrop(*data, CPoint(x, y)) ? suggested : wxDragNone;
+          }
+          // The drop may ask the user (which kind of object to insert): it runs once the toolkit's drag ended and
+          // the source let the pointer and the keyboard go, not inside the drag.
+          window->CallAfter([window, data, x, y] {
+              const bool dropped = window->Core().DoDrop(*data, CPoint(x, y)) != 0;
+              AltTraceIn0(0x100, L"page widgets: drop at " + std::to_wstring(x) + L"," + std::to_wstring(y) +
+                                     (dropped ? L": inserted" : L": nothing inserted"));
+          });
+          return suggested;
       }),
       m_window(window)
 {}
@@ -54,8 +65,9 @@ wxDragResult CPageDropTarget::OnDragOver(wxCoord, wxCoord, wxDragResult suggeste
     return Effect(suggested);
 }
 
-wxDragResult CPageDropTarget::OnEnter(wxCoord, wxCoord, wxDragResult suggested)
+wxDragResult CPageDropTarget::OnEnter(wxCoord x, wxCoord y, wxDragResult suggested)
 {
+    AltTraceIn0(0x100, L"page widgets: drag enters at " + std::to_wstring(x) + L"," + std::to_wstring(y));
     return Effect(suggested);
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "QeLogging/AltTrace.h"
+#include "SkevoraStudio/shell/core/PageBuilderAppBase.h"
+
 namespace skevora {
 
 void COutputText::Clear()
@@ -14,6 +17,7 @@ void COutputText::Clear()
 
 void COutputText::AppendText(const std::wstring& text)
 {
+    AltTraceIn0(kTraceLevel, L"SkevoraStudio: output: " + text);
     m_lines.Append(text);
     m_scroll += static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\n')) + 1;
     if (m_changed)

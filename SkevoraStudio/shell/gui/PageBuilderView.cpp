@@ -18,6 +18,7 @@
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "Dravonix/text/gui/ListingPrintout.h"
 #include "QeLogging/AltTrace.h"
 #include "QeScreenWidgets/gui/PageWnd.h"
 #include "SkevoraStudio/shell/gui/PageBuilderAppGUI.h"
@@ -231,6 +232,16 @@ bool CPageBuilderDocWx::OnCloseDocument()
     return wxDocument::OnCloseDocument();
 }
 
+bool CPageBuilderDocWx::Save()
+{
+    if (!m_core.SaveModified())
+        return false;
+    CPageManager* manager = GetPageManager();
+    if (!manager || !manager->IsOpen() || !manager->IsModified())
+        return true;
+    return CPageBuilderAppBase::SaveExternalProject();
+}
+
 void CPageBuilderDocWx::CloseDocument()
 {
     m_core.SaveModified();
@@ -380,7 +391,34 @@ bool CPageBuilderViewWx::OnCreate(wxDocument* document, long flags)
             },
             id);
     }
+    // File > Print and Print Preview of the host's menu (Ctrl+P) print the page.
+    for (int id : {int(ID_FILE_PRINT), int(ID_FILE_PRINT_PREVIEW)}) {
+        Bind(
+            wxEVT_MENU, [this](wxCommandEvent& event) { PrintPage(event.GetId() == ID_FILE_PRINT_PREVIEW); }, id);
+        Bind(
+            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_page != nullptr); }, id);
+    }
     return true;
+}
+
+void CPageBuilderViewWx::PrintPage(bool preview)
+{
+    if (!m_page)
+        return;
+    const wxString title = GetDocument() ? GetDocument()->GetUserReadableName() : wxString();
+    // The session's paper and printer, shared with the IDE's other printouts.
+    wxPrintDialogData data(ListingPageSetup().GetPrintData());
+    if (preview) {
+        ShowPrintPreview(new wxPrintPreview(OnCreatePrintout(), OnCreatePrintout(), &data), m_frame, title,
+                         "printPreview");
+        return;
+    }
+    wxPrinter printer(&data);
+    std::unique_ptr<wxPrintout> printout(OnCreatePrintout());
+    if (!printer.Print(m_frame, printout.get(), true))
+        return;
+    ListingPageSetup().SetPrintData(printer.GetPrintDialogData().GetPrintData());
+    AltTraceIn0(kTraceLevel, fmt::sprintf(L"SkevoraStudio: printed page %s", title.ToStdWstring()));
 }
 
 bool CPageBuilderViewWx::BuildPage()
@@ -456,6 +494,13 @@ bool CPageBuilderViewWx::OnClose(bool deleteWindow)
         return false;
     Activate(false);
     m_core.reset();
+    // The page window goes with the frame at a later turn of the event loop, after the document: until then it
+    // neither paints nor reaches the view or the document.
+    if (m_page) {
+        m_page->Hide();
+        m_page->Core().Detach();
+        m_page = nullptr;
+    }
     if (deleteWindow && m_frame) {
         m_frame->Destroy();
         SetFrame(nullptr);

@@ -37,6 +37,8 @@ public:
 
     bool OnOpenDocument(const wxString& path) override;
     bool OnSaveDocument(const wxString&) override { return false; }
+    // File > Save: a page has no file of its own; its copy goes into the page project, which is written then.
+    bool Save() override;
     bool OnCloseDocument() override;
     bool IsModified() const override { return m_core.IsModified(); }
     void Modify(bool modified) override { m_core.SetModifiedFlag(modified); }
@@ -100,6 +102,8 @@ public:
 
 private:
     bool BuildPage();
+    // File > Print (the print dialog) or Print Preview (the preview frame) of the page.
+    void PrintPage(bool preview);
     wxToolBar* MakeToolBar(wxWindow* parent, std::size_t first, std::size_t end);
     void OnTool(wxCommandEvent& event);
     void OnUpdateTool(wxUpdateUIEvent& event);

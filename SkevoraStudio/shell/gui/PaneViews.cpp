@@ -419,9 +419,13 @@ void CLibraryListView::OnKey(wxKeyEvent& event)
 void CLibraryListView::OnBeginDrag(wxListEvent& event)
 {
     std::shared_ptr<qe::DataObject> data = DragData(int(event.GetIndex()));
+    AltTraceIn0(kTraceLevel, fmt::sprintf(L"SkevoraStudio: pane list \"%s\": drag of row %d begins%s",
+                                          m_traceName.ToStdWstring(), int(event.GetIndex()), data ? L"" : L" (no data)"));
     if (!data)
         return;
-    qe::DoDragDrop(this, data, wxDrag_CopyOnly | wxDrag_AllowMove);
+    const wxDragResult result = qe::DoDragDrop(this, data, wxDrag_CopyOnly | wxDrag_AllowMove);
+    AltTraceIn0(kTraceLevel, fmt::sprintf(L"SkevoraStudio: pane list \"%s\": drag of row %d ends: %d",
+                                          m_traceName.ToStdWstring(), int(event.GetIndex()), int(result)));
 }
 
 // ---- blocks

@@ -10,16 +10,21 @@ device "Drive" (parameters Speed, Ramp) and a page template "Panels" (a page, a 
   panes-parameters.png, panes-templates.png;
 - road: the page Main opened from the project tree; a click selects the edit box Setpoint, "Counter" typed into
   its Variable row in "Properties" changes the page and marks it modified, Ctrl+Z gives Setpoint back and Ctrl+Y
-  Counter again; the parameter Speed dragged from "Parameters" onto the page makes an edit box on "@Drive.Speed"
-  (the kind asked is answered with its default, the edit box); File > Save writes both into the page source; the
-  HMI build through the automation object succeeds and its code names Counter. Screenshots road-selected.png,
-  road-editor.png, road-page.png. Run by hand until it passes: the selection, the typed Variable, Ctrl+Z and
-  Ctrl+Y pass; the parameter Speed dragged from "Parameters" onto the page drops nothing yet (no kind is asked).
+  Counter again; Title dragged a cell to the right stands there; the parameter Speed dragged from "Parameters"
+  onto the page asks the kind of object ("Insert object", answered with its default, the edit box) and makes an
+  edit box on "@Drive.Speed"; File > Save (Ctrl+S) of the page writes both into the page source; File > Print
+  prints the page through the print dialog's file printer as one page; the HMI build with its download onto a
+  simulated target, asked by an automation client, answers TRUE, the designer's output names no error or warning
+  and shows Dravonixc's run, the generated code names Counter and Counter advances on the target. Screenshots
+  road-selected.png, road-editor.png, road-page.png, road-print-dialog.png, road-build.png.
 
     page_editor_checks.py <bin folder> <work folder> [check...]"""
+import datetime
 import glob
 import os
 import re
+import shutil
+import subprocess
 import sys
 import time
 
@@ -96,15 +101,22 @@ def resolve_links(folder):
                 f.write(data)
 
 
-def start(name):
-    """dravonix on a copy of the example whose page project has the fixture: (root, run, page source)."""
+def start(name, comm=""):
+    """dravonix on a copy of the example whose page project has the fixture, the project's communication string
+    the one given: (root, run, page source)."""
     root, program = sk.install(name, "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
     resolve_links(os.path.join(root, "Catalog"))
-    path = dc.conveyor(root)
+    # The print dialog's file printer writes into <root>/docs.
+    os.makedirs(os.path.join(root, "config"), exist_ok=True)
+    os.makedirs(os.path.join(root, "docs"), exist_ok=True)
+    with open(os.path.join(root, "config", "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOCUMENTS_DIR="%s"\n' % os.path.join(root, "docs"))
+    path = dc.conveyor(root, comm=comm)
     page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
     # The first start makes the page project from the profile's target.
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
-    made = run.wait_frame() is not None and dc.page_project_open(run, page) is not None
+    # Bounds for a loaded machine: the first start also makes the project's files.
+    made = run.wait_frame(120) is not None and dc.page_project_open(run, page, 180) is not None
     check(made, "%s: the page project is made" % name)
     # Closed as the user closes it once its preprocessing ended: the project's lock goes with the program.
     wait_for(lambda: dc.client(run, "call", "SkevoraStudio.IsBckOperationRunning") == "result false", 60)
@@ -113,7 +125,7 @@ def start(name):
         return root, None, None
     source = give_fixture(os.path.dirname(page))
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
-    check(run.wait_frame() is not None and dc.page_project_open(run, page, 120) is not None,
+    check(run.wait_frame(120) is not None and dc.page_project_open(run, page, 180) is not None,
           "%s: the page project with a device and a template opens" % name)
     return root, run, source
 
@@ -171,21 +183,29 @@ def properties(run):
     """The "Properties" grid's rows as last traced: {name: (value, x, y, width, height)}."""
     found = last(run, r"SkevoraStudio: properties: (.*)")
     return {m[0]: (m[1], int(m[2]), int(m[3]), int(m[4]), int(m[5]))
-            for m in re.findall(r"\[([^=\]]*)=([^@\]]*)@(-?\d+),(-?\d+),(\d+),(\d+)\]", found or "")}
+            for m in re.findall(r"\[([^=\]]*)=([^\]]*?)@(-?\d+),(-?\d+),(\d+),(\d+)\]", found or "")}
+
+
+def grid_rows(run):
+    """The names of the "Properties" grid's rows in their order, as last traced."""
+    found = last(run, r"SkevoraStudio: properties grid 1000: .*?rows\|(.*)")
+    return [row.split("@")[0] for row in (found or "").split("|") if row]
 
 
 def shown_row(run, name, tries=12):
-    """The row of "Properties" of that name, the grid turned down by the wheel while it lies below the rows shown
-    (the pane is short at the default size): (value, x, y, width, height), or None."""
+    """The row of "Properties" of that name, the grid turned by the wheel towards it while it lies above or below
+    the rows shown (the pane is short at the default size): (value, x, y, width, height), or None."""
     for _ in range(tries):
         rows = properties(run)
         if name in rows:
             return rows[name]
         if not rows:
             return None
-        first = min(rows.values(), key=lambda r: r[2])
+        first = min(rows.items(), key=lambda r: r[1][2])
+        order = grid_rows(run)
+        up = name in order and first[0] in order and order.index(name) < order.index(first[0])
         traced = len(re.findall(r"SkevoraStudio: properties: ", run.trace()))
-        xdo("mousemove", str(first[1] - 40), str(first[2] + first[4] // 2), "click", "5")
+        xdo("mousemove", str(first[1][1] - 40), str(first[1][2] + first[1][4] // 2), "click", "4" if up else "5")
         wait_for(lambda: len(re.findall(r"SkevoraStudio: properties: ", run.trace())) > traced, 5)
     return properties(run).get(name)
 
@@ -208,15 +228,52 @@ def open_tab(run, bar, name):
     return None
 
 
-def drag(x1, y1, x2, y2, steps=12):
-    xdo("mousemove", str(x1), str(y1))
+def count(run, pattern):
+    return len(re.findall(pattern, run.trace()))
+
+
+def drag_row(run, name, x1, y1, x2, y2, steps=8):
+    """A row of the traced list dragged with the left button as a hand drags it: the button goes down on the row,
+    the pointer moves a pixel at a time over the row until the list starts its drag (a list starts one at the
+    third move over a row), then in steps to the place, where it rests until the page window says the drag entered;
+    the button comes up. True once the drag entered the page."""
+    begun = count(run, r'pane list "%s": drag of row \d+ begins' % re.escape(name))
+    entered = count(run, r"page widgets: drag enters")
+    xdo("mousemove", "--sync", str(x1), str(y1))
     xdo("mousedown", "1")
+    started = None
+    for dx in range(1, 13):
+        xdo("mousemove", "--sync", str(x1 + dx), str(y1))
+        started = wait_for(lambda: count(run, r'pane list "%s": drag of row \d+ begins' % re.escape(name)) > begun,
+                           2 if dx >= 3 else 0.3)
+        if started:
+            break
+    if not started:
+        xdo("mouseup", "1")
+        return False
     for i in range(1, steps + 1):
-        xdo("mousemove", str(x1 + (x2 - x1) * i // steps), str(y1 + (y2 - y1) * i // steps))
-        time.sleep(0.05)
-    xdo("mousemove", str(x2), str(y2))
-    time.sleep(0.2)
+        xdo("mousemove", "--sync", str(x1 + (x2 - x1) * i // steps), str(y1 + (y2 - y1) * i // steps))
+    inside = None
+    for dx in range(1, 9):
+        # The drag learns of the window under the pointer at a move (one to where the pointer stands would not
+        # end: xdotool waits for the pointer to move).
+        xdo("mousemove", "--sync", str(x2 + dx), str(y2))
+        inside = wait_for(lambda: count(run, r"page widgets: drag enters") > entered, 2)
+        if inside:
+            break
     xdo("mouseup", "1")
+    return inside is not None
+
+
+def pdf_pages(pdf):
+    found = re.search(r"Pages:\s+(\d+)", subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout)
+    return int(found.group(1)) if found else None
+
+
+def hmi_output(run, since):
+    """What the designer wrote into its output window (the IDE's "HMI Output") from the trace's time stamp on."""
+    lines = sorted(line for line in run.trace().splitlines() if "SkevoraStudio: output: " in line and line >= since)
+    return "\n".join(line.split("SkevoraStudio: output: ", 1)[1] for line in lines)
 
 
 def close(run, name):
@@ -270,10 +327,14 @@ def panes():
 
 
 def road():
-    root, run, source = start("road")
-    if not run:
-        return
+    daemon, comm, folder = ide.start_daemon(os.path.join(dc.ROOT, "examples", "conveyor", "target", "hmi",
+                                                         "hmi.imgx"))
+    check(comm is not None, "road: the simulated target starts")
+    run = None
     try:
+        root, run, source = start("road", comm or "")
+        if not run:
+            return
         place = wait_for(lambda: tc.tree_place(run), 30)
         check(place is not None, "road: the project tree fills the Resources pane (%s)" % (place,))
         if place is None:
@@ -340,6 +401,18 @@ def road():
         check(variable_after("ctrl+y", "Counter") is not None,
               "road: Ctrl+Y makes it Counter again (%s)" % (properties(run).get("Variable"),))
 
+        # The static text Title (10, 10, 150 x 8) dragged a cell (6 pixels) to the right, a pixel at a time; the
+        # move's end marks the page modified again.
+        marks = count(run, r"SkevoraStudio: page document title: ")
+        xdo("mousemove", *at(60, 14))
+        xdo("mousedown", "1")
+        for dx in range(1, 7):
+            xdo("mousemove", "--sync", *at(60 + dx, 14))
+        xdo("mouseup", "1")
+        moved = wait_for(lambda: count(run, r"SkevoraStudio: page document title: ") > marks, 10)
+        check(moved is not None and (properties(run).get("Name") or ("",))[0] == "Title",
+              "road: Title is selected and dragged (%s)" % (properties(run).get("Name"),))
+
         # The parameter Speed dragged onto the page.
         bar = hmi_pane(run, 4, lambda: tabs(run, "parametersPane").get("Drive"))
         check(bar is not None, "road: the parameters pane has the device's tab (%s)" % tabs(run, "parametersPane"))
@@ -350,7 +423,8 @@ def road():
             check(False, "road: the device's parameters are listed")
             return
         target = at(200, 150)
-        drag(listed[5] + 30, listed[6] + listed[8] // 2, int(target[0]), int(target[1]))
+        entered = drag_row(run, "Drive", listed[5] + 30, listed[6] + listed[8] // 2, int(target[0]), int(target[1]))
+        check(entered, "road: the parameter Speed dragged from the list enters the page")
         dialog = wait_for(lambda: (ide.visible_windows("^Insert object$") or [None])[0], 15)
         check(dialog is not None, "road: the drop asks which kind of object")
         if dialog:
@@ -361,25 +435,67 @@ def road():
               % (properties(run).get("Variable"),))
         run.screenshot("road-page.png")
 
-        # File > Save writes the page source.
-        before = open(source, "rb").read()
-        xdo("windowfocus", run.window)
-        xdo("key", "ctrl+shift+s")
-        saved = wait_for(lambda: open(source, "rb").read() != before, 20)
-        text = read_text(source)[0]
-        main = re.search(r'<PAGE name="Main">.*?</PAGE>', text, re.S)
-        main = main.group(0) if main else ""
-        check(saved is not None and "Counter" in main and "@Drive.Speed" in main,
-              "road: File > Save writes Counter and @Drive.Speed into the page Main")
+        # File > Save (Ctrl+S) of the page writes the page source.
+        def main_page():
+            text = read_text(source)[0]
+            found = re.search(r'<PAGE name="Main">.*?</PAGE>', text, re.S)
+            return found.group(0) if found else ""
 
-        # The HMI build.
-        answer = dc.client(run, "call", "SkevoraStudio.Compile", "b:1")
-        check(answer == "result true", "road: the HMI build succeeds (%s)" % answer)
+        xdo("windowfocus", run.window)
+        xdo("key", "ctrl+s")
+        saved = wait_for(lambda: "Counter" in main_page() and "@Drive.Speed" in main_page(), 30)
+        check(saved is not None, "road: File > Save (Ctrl+S) writes Counter and @Drive.Speed into the page Main")
+        title = re.search(r'<STRING name="Title">.*?<XPOS>(\d+)</XPOS>', main_page(), re.S)
+        # Static texts snap to the character cells (6 pixels wide): moved by 6 to 16, it stands in the next cell.
+        check(title is not None and title.group(1) == "18",
+              "road: the saved Title stands in the next character cell, at 18 (%s)" % (title.group(1) if title else None))
+        check(wait_for(lambda: last(run, r"SkevoraStudio: page document title: (.*)") == "Main", 10) is not None,
+              "road: the saved page is no longer modified (%s)" % last(run, r"SkevoraStudio: page document title: (.*)"))
+
+        # File > Print (Ctrl+P): the print dialog's file printer writes the page as one page of a PDF.
+        xdo("windowfocus", run.window)
+        xdo("key", "ctrl+p")
+        dialog, pdf = ide.printed_to_pdf(run, os.path.join(root, "docs"), 40, "road-print-dialog.png")
+        check(dialog, "road: File > Print opens the print dialog")
+        pages = wait_for(lambda: pdf_pages(pdf), 10) if pdf else None
+        check(pages == 1, "road: the page prints as one page of a PDF (%s, %s pages)" % (pdf, pages))
+        if pdf:
+            shutil.copy(pdf, os.path.join(WORK, "road-print.pdf"))
+            # The page's black background fills the paper's width: most of the paper's top third is black.
+            raster = subprocess.run("pdftoppm -r 30 '%s' | convert ppm:- -depth 8 rgb:-" % pdf, shell=True,
+                                    capture_output=True).stdout
+            top = raster[:len(raster) // 3 // 3 * 3]
+            black = sum(1 for i in range(0, len(top), 3) if max(top[i:i + 3]) < 40)
+            check(top and black > 0.6 * len(top) / 3,
+                  "road: the printed page shows the page's background (%d of %d pixels black)" % (black, len(top) // 3))
+
+        # The HMI build and its download onto the simulated target, asked by an automation client.
+        check(dc.designer_idle(run), "road: the designer runs no background task")
+        since = datetime.datetime.now().strftime("%Y-%m-%d %H:%M:%S.%f")[:-3]
+        answer = dc.client(run, "call", "SkevoraStudio.CompileAndDownload", "b:1", "b:0")
+        check(answer == "result true", "road: CompileAndDownload answers TRUE (%s)" % answer)
+        output = hmi_output(run, since)
+        run.screenshot("road-build.png")
+        # A line naming an error or a warning, other than the counts of none.
+        bad = [line for line in output.splitlines()
+               if re.search(r"error|warning", re.sub(r"\b0 (error|warning)\(s\)", "", line), re.I)]
+        check("Dravonixc: done" in output and not bad,
+              "road: Dravonixc ran and the build's output has no error or warning line (%s)" % (bad or output[-300:]))
         code = os.path.join(root, "conveyor", "HMI", "conveyor.plc")
         check(os.path.exists(code) and "Counter" in open(code, encoding="utf-8", errors="replace").read(),
               "road: the generated code names Counter")
+        symbols = os.path.join(root, "conveyor", "HMI", "conveyor.sym.xml")
+        watch = subprocess.run([sys.executable, os.path.join(dc.ROOT, "programs", "dravonixc", "tests", "simquery.py"),
+                                "--socket", comm.split("#UNIX:")[1], "watch", symbols, "Counter", "--interval", "0.2"],
+                               capture_output=True, text=True) if comm else None
+        check(watch is not None and watch.returncode == 0 and len(set(watch.stdout.split())) > 1,
+              "road: Counter advances on the target (%s)" % (watch.stdout.strip() if watch else "no target"))
     finally:
-        close(run, "road")
+        if run:
+            close(run, "road")
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():
