@@ -281,7 +281,8 @@ void CActionView::OnKey(wxKeyEvent& event)
         RemoveSelectedAction();
         return;
     }
-    if (m_grid.ProcessKey(event.GetKeyCode()))
+    // Alt and Ctrl keys belong to the menus: they neither type into a cell nor open its editor.
+    if (!event.HasModifiers() && m_grid.ProcessKey(event.GetKeyCode()))
         return;
     event.Skip();
 }

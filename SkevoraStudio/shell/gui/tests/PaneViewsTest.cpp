@@ -162,9 +162,11 @@ TEST_F(PaneViews, TheActionGridTakesAndGivesBackRows)
     EXPECT_EQ(view->Grid().GetNumRows(), 1);
     EXPECT_EQ(actions.GetCount(), 1u);
     EXPECT_EQ(marked, 1);
-    // Delete on the grid removes the current row.
+    // Delete on the grid removes the current row. An Alt key before it is the menus': had it opened the cell's
+    // editor, the editor would take the Delete and the row would stay.
     view->FocusRow(0);
     ASSERT_TRUE(qetest::PumpUntil([&] { return view->GridHasFocus(); }, 3000));
+    qetest::RunPumping("xdotool key alt+k");
     qetest::RunPumping("xdotool key Delete");
     EXPECT_TRUE(qetest::PumpUntil([&] { return actions.GetCount() == 0; }, 3000));
     EXPECT_EQ(view->Grid().GetNumRows(), 0);
