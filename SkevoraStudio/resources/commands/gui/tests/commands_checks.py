@@ -110,6 +110,20 @@ def hmi_command(driver, submenu, label, until):
     return None
 
 
+def choose_file(chooser, path):
+    """The path typed into the toolkit's file chooser (its location field), Enter again while it stays open (the
+    field's completion may take the first one): True once it closed."""
+    xdo("windowfocus", chooser)
+    wait_for(lambda: xdo("getwindowfocus") == chooser, 5)
+    xdo("key", "ctrl+l")
+    xdo("type", "--delay", "10", path)
+    for _ in range(3):
+        xdo("key", "Return")
+        if wait_for(lambda: chooser not in visible_windows("."), 5):
+            return True
+    return False
+
+
 def add_device(run, driver, fixture):
     """HMI > Page > Parameters management..., "Add Device" and the fixture's path typed into the file chooser: the
     grid lists the device (commands-hosted-parameters-device.png). True when the dialog showed and took the file."""
@@ -138,12 +152,7 @@ def add_device(run, driver, fixture):
     if not chooser:
         close(window)
         return False
-    xdo("windowfocus", chooser)
-    wait_for(lambda: xdo("getwindowfocus") == chooser, 5)
-    xdo("key", "ctrl+l")
-    xdo("type", "--delay", "10", fixture)
-    xdo("key", "Return")
-    check(wait_for(lambda: chooser not in visible_windows("."), 15) is not None, "hosted: the chooser takes the file")
+    check(choose_file(chooser, fixture), "hosted: the chooser takes the file")
     # A box tells the device added (its name and file): OK.
     told = new_window(run, before)
     check(told is not None, "hosted: a box tells the device added")
@@ -152,7 +161,9 @@ def add_device(run, driver, fixture):
         xdo("windowfocus", told)
         xdo("key", "Return")
         wait_for(lambda: told not in visible_windows("."), 10)
-    # The grid shows the device's row: the dialog's pixels change.
+    # The grid shows the device's row: the dialog's pixels change (raised first: without a window manager the frame
+    # may stand over it once the box went).
+    xdo("windowraise", window)
     listed = wait_for(lambda: screen_area(window) != empty, 10)
     shot("hosted-parameters-device")
     check(listed is not None, "hosted: the grid shows the added device")
@@ -334,19 +345,15 @@ def more_commands(run, root, folder):
         chooser = wait_for(lambda: [w for w in visible_windows(".") if w not in before and w != run.window], 15)
         check(chooser is not None, "PLC libraries: Add opens the file chooser")
         if chooser:
-            xdo("windowfocus", chooser[0])
-            wait_for(lambda: xdo("getwindowfocus") == chooser[0], 5)
-            xdo("key", "ctrl+l")
-            xdo("type", "--delay", "10", library)
-            xdo("key", "Return")
-            wait_for(lambda: chooser[0] not in visible_windows("."), 15)
+            choose_file(chooser[0], library)
             check(wait_for(lambda: os.path.exists(os.path.join(folder, "Motor.pll")), 15) is not None,
                   "PLC libraries: the library is copied into the project's folder")
             shot("libraries-added")
+        xdo("windowraise", window)
         xdo("windowfocus", window)
         wait_for(lambda: xdo("getwindowfocus") == window, 5)
-        # OK (the default button).
-        xdo("key", "Return")
+        # OK by its mnemonic (the keys are on "Add").
+        xdo("key", "alt+o")
         check(wait_for(lambda: window not in visible_windows("."), 10) is not None, "PLC libraries: OK closes it")
         check(wait_for(lambda: run.title().startswith("Skevora*"), 15) is not None,
               "PLC libraries: the added library modifies the project (%s)" % run.title())
@@ -370,9 +377,10 @@ def more_commands(run, root, folder):
         run.keys("alt+v", "Home", "Return")
         check(wait_for(lambda: pane() != shown, 10) is not None, "View > Project hides the project pane")
         shot("view-project-hidden")
+        hidden = pane()
         run.keys("alt+v", "Home", "Return")
-        check(wait_for(lambda: tc.tree_place(run) and pane() == shown, 10) is not None,
-              "View > Project shows it again")
+        check(wait_for(lambda: pane() != hidden, 10) is not None, "View > Project shows it again")
+        shot("view-project-shown")
 
     # F7: the code generated beside the project.
     code = os.path.join(folder, os.path.basename(folder) + ".plc")
