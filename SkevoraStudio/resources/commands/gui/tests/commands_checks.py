@@ -100,13 +100,17 @@ def new_window(run, before):
 def hmi_command(driver, submenu, label, until):
     """HMI > submenu > label through the menus the IDE records (the item found by its label, enabled), again while
     until() answers nothing: its answer, or None."""
-    for _ in range(2):
+    # Right after the project opened its commands may still be disabled: tried again for a while.
+    end = time.monotonic() + 40
+    while time.monotonic() < end:
         menu = driver.open_hmi_menu()
         if menu is not None and driver.run_in_menu(menu, [submenu, label], until=until):
             found = wait_for(until, 15)
             if found:
                 return found
-        xdo("key", "Escape", "Escape", "Escape")
+        else:
+            xdo("key", "Escape", "Escape", "Escape")
+            wait_for(lambda: False, 0.5)
     return None
 
 
@@ -171,22 +175,6 @@ def add_device(run, driver, fixture):
     return True
 
 
-def hmi_submenu(run, index, *keys):
-    """Opens the IDE's HMI menu (the last of the menu bar), its submenu at index (0 Project, 1 Page, 2 Build), then
-    the keys."""
-    xdo("windowfocus", run.window)
-    # A click on "HMI", the last title of the menu bar at the checks' font (F10 and Left did not keep the menu open
-    # for the keys that followed).
-    xdo("mousemove", "--window", run.window, "493", "11", "click", "1")
-    time.sleep(0.8)
-    for key in ["Down"] * (index + 1) + ["Right"]:
-        xdo("key", key)
-        time.sleep(0.4)
-    for key in keys:
-        xdo("key", key)
-        time.sleep(0.3)
-
-
 def hosted():
     """dravonix with a profile: HMI > Page > Parameters management... and HMI > Build > Generate Doc."""
     root, program = sk.install("commands-hosted", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
@@ -216,7 +204,6 @@ def hosted_road(root, run, path, comm, menu_log):
     check(dc.open_project(run, path), "hosted: File > Open project shows its dialog")
     page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
     check(dc.page_project_open(run, page) is not None, "hosted: the profile's page project opens")
-    time.sleep(1.5)
     folder = os.path.dirname(page)
     dc.shutil.copy(os.path.join(HERE, "..", "..", "core", "tests", "data", "Documentation.xsl"), folder)
 
@@ -227,9 +214,8 @@ def hosted_road(root, run, path, comm, menu_log):
     added = add_device(run, driver, fixture)
 
     # HMI > Page > Insert page... (the submenu's first item): the page is in the tree and, saved, in the file.
-    hmi_submenu(run, 1, "Home", "Return")
+    hmi_command(driver, "Page", "Insert page...", lambda: visible_windows("^New page$"))
     if new_page("Alarms", "hosted: HMI > Page > Insert page...", "hosted-"):
-        time.sleep(0.5)
         shot("hosted-new-page-tree")
         # File > Save project (Ctrl+Shift+S) saves the page project with the PLC project.
         xdo("windowfocus", run.window)
@@ -239,16 +225,14 @@ def hosted_road(root, run, path, comm, menu_log):
         check(added and wait_for(lambda: 'name="Valve"' in project_text(folder), 10) is not None,
               "hosted: and the added device Valve")
     # Template management... and Replace font... (four and seven above the submenu's last item).
-    hmi_submenu(run, 1, "End", "Up", "Up", "Up", "Return")
+    hmi_command(driver, "Page", "Template management...", lambda: visible_windows("^Template list$"))
     shown_and_closed("Template list", "hosted: HMI > Page > Template management... shows its dialog",
                      "hosted-templates")
-    hmi_submenu(run, 1, "End", "Up", "Up", "Up", "Up", "Up", "Up", "Return")
+    hmi_command(driver, "Page", "Replace font...", lambda: visible_windows("^Replace font$"))
     shown_and_closed("Replace font", "hosted: HMI > Page > Replace font... shows its dialog", "hosted-replace-font")
 
     # Build: Communication settings, Generate code, Download project, (Generate RSM: not compiled), Generate Doc.
-    hmi_submenu(run, 2, "Down", "Down", "Down")
-    shot("hosted-build-menu")
-    xdo("key", "Return")
+    hmi_command(driver, "Build", "Generate Doc.", lambda: visible_windows("^Documentation$"))
     window = dialog("Documentation", 30)
     check(window is not None, "hosted: HMI > Build > Generate Doc. shows the documentation")
     check(os.path.exists(os.path.join(folder, "conveyor.html")), "hosted: the HTML is written beside the project")
