@@ -83,11 +83,14 @@ void CEditProp::OnKeyDown(wxKeyEvent& event)
 void CEditProp::OnKillFocus(wxFocusEvent& event)
 {
     event.Skip();
+    if (m_dismissed || !IsShown())
+        return;
     // The browse button beside the edit takes the focus without ending the edit.
-    wxWindow* next = event.GetWindow();
-    const bool toSibling = next && next->GetParent() == GetParent() && dynamic_cast<CEditMix*>(GetParent());
-    if (!m_dismissed && IsShown() && !toSibling)
-        m_report(kEditorCommit);
+    if (auto* mix = dynamic_cast<CEditMix*>(GetParent())) {
+        mix->FocusLeft(event.GetWindow());
+        return;
+    }
+    m_report(kEditorCommit);
 }
 
 // ---- CEditMix
@@ -110,9 +113,7 @@ CEditMix::CEditMix(wxWindow* parent, wxWindowID id, Report report, Browse browse
     m_button->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
         // Leaving the browse edit from its button ends the edit as leaving the edit does.
-        wxWindow* next = event.GetWindow();
-        if (IsShown() && next != m_edit)
-            m_report(kEditorCommit);
+        FocusLeft(event.GetWindow());
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { ArrangeChildren(); });
 }
@@ -145,11 +146,42 @@ std::wstring CEditMix::GetText() const
     return m_edit->GetValue().ToStdWstring();
 }
 
+void CEditMix::FocusLeft(wxWindow* next)
+{
+    // The browse dialog takes the focus while it runs: the edit waits for its answer.
+    if (m_browsing || !IsShown())
+        return;
+    if (next) {
+        if (next != m_edit && next != m_button)
+            m_report(kEditorCommit);
+        return;
+    }
+    // The toolkit does not always name the window the focus goes to (a click on the button gives it the focus
+    // before the click ends): looked at once the focus arrived, so that the click still finds the button shown.
+    CallAfter([this] {
+        if (!m_browsing && IsShown() && !HoldsFocus())
+            m_report(kEditorCommit);
+    });
+}
+
+bool CEditMix::HoldsFocus() const
+{
+    const wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == m_edit || focus == m_button || focus == this);
+}
+
 void CEditMix::OnBrowse()
 {
     std::wstring text = GetText();
-    if (!m_browse(text))
+    m_browsing = true;
+    const bool chosen = m_browse(text);
+    m_browsing = false;
+    if (!chosen) {
+        // Cancelled: the edit goes on where it was.
+        if (IsShown())
+            m_edit->SetFocus();
         return;
+    }
     m_edit->ChangeValue(wxString(text));
     CallAfter([this] {
         if (IsShown())

@@ -51,15 +51,20 @@ public:
     std::wstring GetText() const;
     CEditProp* Edit() const { return m_edit; }
     wxButton* Button() const { return m_button; }
+    // The focus left the edit or the button for `next` (null: the toolkit did not say): the edit ends (commit)
+    // unless the focus stays within the pair or a browse dialog runs.
+    void FocusLeft(wxWindow* next);
 
 private:
     void ArrangeChildren();
     void OnBrowse();
+    bool HoldsFocus() const;
 
     CEditProp* m_edit = nullptr;
     wxButton* m_button = nullptr;
     Report m_report;
     Browse m_browse;
+    bool m_browsing = false;
 };
 
 class CComboProp : public wxOwnerDrawnComboBox {

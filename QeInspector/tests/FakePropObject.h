@@ -35,6 +35,8 @@ public:
     std::function<bool(const std::wstring& name, const std::wstring& value)> accept = [](auto&, auto&) { return true; };
     // BrowseValue's answer: nothing is cancelled.
     std::optional<std::wstring> browseAnswer;
+    // Called inside BrowseValue, before the answer (where a real object runs its dialog).
+    std::function<void()> onBrowse;
     std::wstring helpKeyword = L"PropertiesWndEdit";
     // Called inside SetPropertyValue (tests look at the grid from there).
     std::function<void()> onSet;
@@ -106,6 +108,8 @@ public:
     bool BrowseValue(const std::wstring&, std::wstring& value) override
     {
         ++browses;
+        if (onBrowse)
+            onBrowse();
         if (!browseAnswer)
             return false;
         value = *browseAnswer;

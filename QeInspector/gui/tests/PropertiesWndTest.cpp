@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/odcombo.h>
+#include <wx/textctrl.h>
 
 #include "../../tests/FakePropObject.h"
 #include "QeInspector/gui/ColorWnd.h"
@@ -162,6 +163,34 @@ TEST_F(PropertiesWindow, AFixedListOpensAndItsChoiceIsStored)
     ASSERT_TRUE(qetest::PumpUntil([&] { return !list->IsShown(); }));
     ASSERT_FALSE(notifications.empty());
     EXPECT_EQ(notifications.back(), std::make_pair(int(kNotifyValueCommitted), 1));
+}
+
+// The browse button clicked as a user clicks it: the click gives it the focus before it ends (the toolkit does not
+// tell the edit where the focus went), and the chooser takes the focus while it runs; the edit waits for the
+// chooser's answer, which is stored.
+TEST_F(PropertiesWindow, TheBrowseButtonsChoiceIsStored)
+{
+    auto* elsewhere = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(0, 300), wxSize(100, 20));
+    Xdo("mousemove " + Value(2) + " click 1");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return grid->BrowseEdit() && grid->BrowseEdit()->IsShown(); }));
+    CEditMix* mix = grid->BrowseEdit();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return mix->Edit()->HasFocus(); }));
+    bool shownWhileChoosing = false;
+    object.browseAnswer = L"speed";
+    object.onBrowse = [&] {
+        // The chooser's window has the keys.
+        elsewhere->SetFocus();
+        qetest::PumpUntil([&] { return elsewhere->HasFocus(); });
+        shownWhileChoosing = mix->IsShown();
+    };
+    const wxSize button = mix->Button()->GetClientSize();
+    Xdo("mousemove --sync " + Screen(mix->Button(), button.x / 2, button.y / 2) + " click 1");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return object.Find(L"Variable")->value == L"speed"; }))
+        << "browses " << object.browses << ", value " << object.Find(L"Variable")->value;
+    EXPECT_EQ(object.browses, 1);
+    EXPECT_TRUE(shownWhileChoosing);
+    EXPECT_EQ(object.sets, (std::vector<std::pair<std::wstring, std::wstring>>{{L"Variable", L"speed"}}));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return !mix->IsShown(); }));
 }
 
 TEST_F(PropertiesWindow, AColourIsPickedFromThePalette)

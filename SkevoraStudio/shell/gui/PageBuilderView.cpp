@@ -23,6 +23,7 @@
 #include "QeScreenWidgets/gui/PageWnd.h"
 #include "SkevoraStudio/shell/gui/PageBuilderAppGUI.h"
 #include "os/Profile.h"
+#include "os/gui/ToolPlaces.h"
 
 namespace skevora {
 namespace {
@@ -478,8 +479,14 @@ void CPageBuilderViewWx::OnTool(wxCommandEvent& event)
 
 void CPageBuilderViewWx::OnUpdateTool(wxUpdateUIEvent& event)
 {
-    if (!m_core)
+    // The bars' own update (their window's id) comes here too: it is no command, and disabling it would leave the
+    // whole bar deaf to clicks while its pictures still looked enabled.
+    const bool tool = std::any_of(std::begin(kTools), std::end(kTools),
+                                  [&event](const ToolRow& row) { return row.id != 0 && row.id == event.GetId(); });
+    if (!m_core || !tool) {
+        event.Skip();
         return;
+    }
     const CommandState state = m_core->GetCommandState(event.GetId());
     event.Enable(state.enabled);
     if (event.IsCheckable())
@@ -549,6 +556,17 @@ void CPageBuilderViewWx::UpdateScrollSizes()
         const CSize grid = m_page->Core().GetGridDimension();
         AltTraceIn0(kTraceLevel, fmt::sprintf(L"SkevoraStudio: page view: page at %d,%d size %dx%d grid %d,%d",
                                               screen.x, screen.y, shown.x, shown.y, int(grid.cx), int(grid.cy)));
+        // And the middle of each tool of the two bars, by command.
+        std::wstring tools;
+        for (const wxToolBar* bar : {m_toolbar, m_layoutBar})
+            for (std::size_t i = 0; bar && i < bar->GetToolsCount(); ++i)
+                if (const wxToolBarToolBase* tool = bar->GetToolByPos(int(i)); tool && !tool->IsSeparator()) {
+                    const wxRect place = qe::ToolScreenRect(*bar, tool->GetId());
+                    if (!place.IsEmpty())
+                        tools += fmt::sprintf(L"[%d@%d,%d]", tool->GetId(), place.x + place.width / 2,
+                                              place.y + place.height / 2);
+                }
+        AltTraceIn0(kTraceLevel, L"SkevoraStudio: page view: tools " + tools);
     });
 }
 

@@ -2,9 +2,11 @@
 """The designer's value dialogs reached in dravonix, driven from outside under an Xvfb of its own: a copy of the
 conveyor example opened through its profile's page project; HMI > Page > Insert procedure... opens "New procedure"
 (new-procedure.png); a name the compiler refuses is told and keeps it open, a good one creates the global procedure,
-which File > Save writes into the page project (insert_procedure); the page Main opened from the Resources pane,
-its edit box Setpoint clicked, the Variable row's browse button in "Properties" opens "Variable Selection", the
-global variable Counter chosen, File > Save writes it into the edit box of the page source (page_variable).
+which File > Save writes into the page project (insert_procedure);
+on a copy whose project talks to a qesimtarget daemon, an edit box inserted on the page Main from the toolbar, its
+variable chosen (a new global Speed declared on the way) and its format set through the browse buttons of
+"Properties", saved, built and downloaded: the page source, the generated code and the running target judged
+from outside (page_variable).
 
     value_dialogs_checks.py <bin folder> <work folder> [check...]"""
 import os
@@ -135,13 +137,81 @@ def grid_visible(run, grid, name):
     return None
 
 
+def tools(run):
+    """The page editor's tools on the screen, last traced: {command: (x, y)}."""
+    found = re.findall(r"SkevoraStudio: page view: tools (.*)", run.trace())
+    return {int(m[0]): (int(m[1]), int(m[2])) for m in re.findall(r"\[(\d+)@(-?\d+),(-?\d+)\]", found[-1])} \
+        if found else {}
+
+
+def title(run):
+    found = re.findall(r"SkevoraStudio: page document title: (.*)", run.trace())
+    return found[-1] if found else None
+
+
+def shown_value(run, name):
+    """The value the "Properties" grid shows in the named row, last traced, or None."""
+    found = re.findall(r"SkevoraStudio: properties: (.*)", run.trace())
+    values = dict(re.findall(r"\[([^=\]]*)=([^@\]]*)@", found[-1])) if found else {}
+    return values.get(name)
+
+
+def browse(run, name, title_text):
+    """A click on the named row of "Properties" (the row's editor opens), then on its browse button at the row's
+    right end, again while the dialog of that title does not show: its window, or None."""
+    for _ in range(3):
+        row = grid_visible(run, 1000, name)
+        if row is None:
+            return None
+        left, top, right, bottom = row
+        middle = (top + bottom) // 2
+        editors = run.trace().count("SkevoraStudio: properties editor: " + name)
+        xdo("mousemove", "--sync", str(left + 20), str(middle), "click", "1")
+        wait_for(lambda: run.trace().count("SkevoraStudio: properties editor: " + name) > editors, 6)
+        xdo("mousemove", "--sync", str(right - 6), str(middle), "click", "1")
+        window = dialog(title_text, 8)
+        if window:
+            return window
+    return None
+
+
+def focus(window):
+    xdo("windowfocus", window)
+    wait_for(lambda: xdo("getwindowfocus") == window, 5)
+
+
+def keys(*names):
+    for name in names:
+        xdo("key", name)
+
+
+EDIT_CALL = re.compile(r"fb\w+ : EditBox\w* := \(([^;]*)\);")
+
+
+def edit_format(code, variable):
+    """The format word the generated code gives the edit box on the variable, or None."""
+    for call in EDIT_CALL.findall(code):
+        fields = dict(f.strip().split(":=", 1) for f in call.split(",") if ":=" in f)
+        if fields.get("pVar") == "?" + variable and fields.get("format", "").startswith("16#"):
+            return int(fields["format"][3:], 16)
+    return None
+
+
 def page_variable():
-    """The page Main opened from the Resources pane; a click on its button Details; in "Properties" a click on the
-    Press variable row and on its browse button opens "Variable Selection" (select-variable.png); the filter "Global
-    variables" and its first entry, Counter, then OK: the row shows Counter; File > Save writes it into the
-    button's PRESS in the page source (xmllint)."""
+    """The road of an edit box on the page Main, from the toolbar to the running target: "Insert new edit" and a
+    click on the page; in "Properties" the Variable row's browse button opens "Property definition" (the variable
+    selection, select-variable.png): the value a Variable, the filter "Global variables", "Add variable" declares
+    Speed as an INT chosen in "Variable types" (new-variable.png), then Counter is chosen; the Format row's browse
+    button opens "Integer format": 5 integers filled with zeroes (integer-format.png); File > Save; the HMI build
+    and download through the automation object onto a qesimtarget daemon. Judged from outside: xmllint finds Speed
+    and the edit box in the page source, the generated code gives the edit box the format word of width 5 (bits 27
+    to 31) with the zero flag (0x2), dravonixc builds the generated project without an error line, Counter advances
+    on the target between two reads 200 ms apart."""
     root, program = sk.install("pagevariable", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
-    path = dc.conveyor(root)
+    daemon, comm, folder = ide.start_daemon(os.path.join(dc.ROOT, "examples", "conveyor", "target", "hmi",
+                                                         "hmi.imgx"))
+    check(comm is not None, "variable: the simulated target starts")
+    path = dc.conveyor(root, comm=comm or "")
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
     try:
         page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
@@ -156,68 +226,148 @@ def page_variable():
         document = oc.opened(run, 1, "CPageBuilderDoc")
         check(document is not None and "Main" in document[1], "variable: the page Main opens (%s)" % (document,))
         shown = wait_for(lambda: page_window(run), 20)
-        check(shown is not None, "variable: the page stands on the screen (%s)" % (shown,))
-        if not document or not shown:
+        tool = wait_for(lambda: tools(run).get(36003), 20)
+        check(shown is not None and tool is not None,
+              "variable: the page and its tools stand on the screen (%s, %s)" % (shown, tool))
+        if not document or not shown or not tool:
             return
-        x, y, width, height = shown
-        # The button Details: 10,200 to 110,224 of the 320 x 240 page. The first click may only give the page the
-        # keyboard: again while the button is not selected.
-        row = None
+
+        # "Insert new edit", then a click where the page is empty (200, 120 of the 320 x 240 page).
+        inserted = None
         for _ in range(3):
-            xdo("mousemove", "--sync", str(x + 60 * width // 320), str(y + 212 * height // 240))
-            xdo("click", "1")
-            row = wait_for(lambda: grid_row(run, 1000, "Press variable"), 6)
-            if row:
+            xdo("mousemove", "--sync", str(tool[0]), str(tool[1]), "click", "1")
+            x, y, width, height = page_window(run)
+            xdo("mousemove", "--sync", str(x + 200 * width // 320), str(y + 120 * height // 240), "click", "1")
+            inserted = wait_for(lambda: title(run) == "Main*" and grid_row(run, 1000, "Number of chars"), 6)
+            if inserted:
                 break
-        run.screenshot("select-button.png")
-        check(row is not None, "variable: the button's properties list its Press variable row (%s)" % (row,))
-        if row is None:
+        run.screenshot("insert-edit.png")
+        check(inserted is not None, "variable: \"Insert new edit\" and a click insert an edit box, whose properties "
+              "show (%s)" % title(run))
+        if not inserted:
             return
-        row = grid_visible(run, 1000, "Press variable")
-        check(row is not None, "variable: the grid scrolls the row into its window (%s)" % (row,))
-        if row is None:
-            return
-        left, top, right, bottom = row
-        middle = (top + bottom) // 2
-        xdo("mousemove", str(left + 20), str(middle), "click", "1")
-        # The row's editor: a text and its browse button at the row's right end.
-        window = None
-        for _ in range(3):
-            xdo("mousemove", str(right - 6), str(middle), "click", "1")
-            window = dialog("Variable Selection", 8)
-            if window:
-                break
-        check(window is not None, "variable: the Press variable row's browse button opens \"Variable Selection\"")
+
+        # The Variable row's browse button: the variable selection.
+        window = browse(run, "Variable", "Property definition")
+        check(window is not None, "variable: the Variable row's browse button opens \"Property definition\"")
         if window is None:
             return
         run.screenshot("select-variable.png")
-        xdo("windowfocus", window)
-        # F&ilter: its second entry is the project's global variables, whose first sorted is Counter.
-        xdo("key", "--delay", "200", "alt+i", "Home", "Down", "Tab", "Tab", "Home")
-        run.screenshot("select-variable-globals.png")
+        # The value: the list under "Value selection" opened by a click (its top row), Variable below None.
+        (wx, wy), (ww, wh) = ide.geometry(window)
+        before = set(visible_windows("."))
+        xdo("mousemove", "--sync", str(wx + ww // 2), str(wy + 50), "click", "1")
+        popup = wait_for(lambda: set(visible_windows(".")) - before, 5)
+        check(popup is not None, "variable: the value list drops")
+        keys("Down", "Return")
+        wait_for(lambda: not set(visible_windows(".")) - before, 5)
+        # F&ilter: its second entry, the global variables; then &Add variable.
+        focus(window)
+        keys("alt+i", "Home", "Down")
+        new_variable = None
+        for _ in range(2):
+            xdo("key", "alt+a")
+            new_variable = dialog("Variable", 8)
+            if new_variable:
+                break
+        check(new_variable is not None, "variable: \"Add variable\" opens the new variable's dialog")
+        if new_variable is None:
+            return
+        focus(new_variable)
+        xdo("type", "--delay", "40", "Speed")
+        # The type's browse button (two fields on): "Variable types", in alphabetical order; INT is the fifth.
+        keys("Tab", "Tab", "space")
+        types = dialog("Variable types", 8)
+        check(types is not None, "variable: the type's browse button opens \"Variable types\"")
+        if types is None:
+            return
+        focus(types)
+        keys("Home", "Down", "Down", "Down", "Down")
+        run.screenshot("variable-types.png")
         xdo("key", "Return")
-        check(wait_for(lambda: not visible_windows("^Variable Selection$"), 10) is not None,
-              "variable: OK closes the dialog")
-        run.screenshot("select-variable-done.png")
+        wait_for(lambda: not visible_windows("^Variable types$"), 5)
+        run.screenshot("new-variable.png")
+        # Back to the name (Enter there is OK).
+        focus(new_variable)
+        keys("shift+Tab", "shift+Tab", "Return")
+        check(wait_for(lambda: not visible_windows("^Variable$"), 8) is not None, "variable: OK declares Speed")
+        # The list (after the filter and the button): its first entry, Counter; OK.
+        focus(window)
+        keys("Tab", "Tab", "Home")
+        run.screenshot("select-variable-counter.png")
+        xdo("key", "Return")
+        check(wait_for(lambda: not visible_windows("^Property definition$"), 8) is not None,
+              "variable: OK closes the variable selection")
+        check(wait_for(lambda: shown_value(run, "Variable") == "Counter", 10) is not None,
+              "variable: the row shows Counter (%s)" % shown_value(run, "Variable"))
+
+        # The Format row's browse button: 5 integers, zeroes. The dialog opens on OK; Tab goes round to the first
+        # box, Integers, whose digits follow; "Fill with zeroes" is four on (Decimals' digits stay disabled).
+        window = browse(run, "Format", "Integer format")
+        check(window is not None, "variable: the Format row's browse button opens \"Integer format\"")
+        if window is None:
+            return
+        focus(window)
+        keys("Tab", "space", "Tab", "ctrl+a")
+        xdo("type", "5")
+        keys("Tab", "Tab", "Tab", "Tab", "space")
+        run.screenshot("integer-format.png")
+        # Back to the digits, where Enter is OK.
+        keys("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "Return")
+        check(wait_for(lambda: not visible_windows("^Integer format$"), 8) is not None, "variable: OK closes it")
+        check(wait_for(lambda: shown_value(run, "Format") == "%05d", 10) is not None,
+              "variable: the row shows %%05d (%s)" % shown_value(run, "Format"))
+
         source = os.path.join(root, "conveyor", "HMI", "conveyor.pagx")
         before = dc.sha256(source)
         xdo("windowfocus", run.window)
         xdo("key", "ctrl+shift+s")
         check(wait_for(lambda: dc.sha256(source) != before, 15) is not None, "variable: File > Save writes the page "
               "source")
-        press = subprocess.run(["xmllint", "--xpath", "string(//PAGE[@name='Main']//BUTTON[@name='Details']/PRESS)",
-                                source], capture_output=True, text=True).stdout.strip()
-        check(press == "Counter", "variable: the saved button Details presses Counter (%r)" % press)
+        answer = dc.client(run, "call", "SkevoraStudio.CompileAndDownload", "b:1", "b:0")
+        check(answer == "result true", "variable: the HMI build and download answer TRUE (%s)" % answer)
+
+        def xpath(expression):
+            return subprocess.run(["xmllint", "--xpath", expression, source], capture_output=True,
+                                  text=True).stdout.strip()
+        check(xpath("contains(/PRJ_RESOURCES/SCRIPT, 'Speed : INT;')") == "true",
+              "variable: the page source declares Speed as an INT (xmllint)")
+        edit = "//PAGE[@name='Main']//EDIT[VAR='Counter' and XPOS='%s']" % xpath(
+            "string(//PAGE[@name='Main']//EDIT[last()]/XPOS)")
+        check(xpath("string(%s/FORMAT)" % edit) == "%05d",
+              "variable: the page source's new edit box shows Counter as %%05d (%s)" % xpath("string(%s/FORMAT)"
+                                                                                             % edit))
+        with open(os.path.join(root, "conveyor", "HMI", "conveyor.plc"), encoding="utf-8", errors="replace") as f:
+            word = edit_format(f.read(), "Counter")
+        check(word is not None and (word >> 27) & 0x1F == 5 and word & 0x2,
+              "variable: the generated edit box has width 5 in bits 27-31 and the zero flag 0x2 (%s)"
+              % (hex(word) if word is not None else None))
+        symbols = os.path.join(root, "conveyor", "HMI", "conveyor.sym.xml")
+        watch = subprocess.run([sys.executable, os.path.join(dc.ROOT, "programs", "dravonixc", "tests",
+                                                             "simquery.py"),
+                                "--socket", comm.split("#UNIX:")[1], "watch", symbols, "Counter", "--interval", "0.2"],
+                               capture_output=True, text=True) if comm else None
+        check(watch is not None and watch.returncode == 0 and "later" in watch.stdout and "(+0)" not in watch.stdout,
+              "variable: Counter advances on the target (%s)" % (watch.stdout.strip() if watch else "no target"))
+        # The command-line compiler on the project the build generated: no error line.
+        build = subprocess.run([os.path.join(dc.BIN, "dravonixc"), os.path.join(root, "conveyor", "HMI",
+                                                                                "conveyor.ppjx"), "/R"],
+                               capture_output=True, text=True, timeout=120)
+        errors = [line for line in (build.stdout + build.stderr).splitlines()
+                  if re.search(r"\berror\b", line, re.I) and not re.search(r"\b0 error\(s\)", line)]
+        check(build.returncode == 0 and not errors, "variable: dravonixc prints no error line (exit %d, %s)"
+              % (build.returncode, errors[:3]))
     finally:
         run.proc.kill()
         run.proc.wait()
+        daemon.kill()
+        daemon.wait()
+        dc.shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():
     os.makedirs(dc.WORK, exist_ok=True)
-    # page_variable runs by hand, by its name: the Properties pane's grid is taller than the pane, and its lower rows
-    # (the button's Press variable among them) cannot be reached yet.
-    for name in sys.argv[3:] or ["insert_procedure"]:
+    for name in sys.argv[3:] or ["insert_procedure", "page_variable"]:
         globals()[name]()
     ide.end_left_ides()
     print("%d failure(s)" % len(ide.failures))

@@ -17,6 +17,7 @@
 #include "QeShell/gui/DocWindows.h"
 #include "QeTest/GuiTest.h"
 #include "os/gui/PrintToPdf.h"
+#include "os/gui/ToolPlaces.h"
 #include "SkevoraStudio/shell/core/DocumentPaths.h"
 #include "SkevoraStudio/shell/gui/PageBuilderView.h"
 
@@ -166,6 +167,38 @@ TEST_F(PageEditorWindow, InsertAnEditBoxByToolAndClickUndoRedoAndWriteBack)
     const std::size_t edits = page->m_editList.GetCount();
     ASSERT_TRUE(manager->CloseDocuments(true));
     EXPECT_EQ(page->m_editList.GetCount(), edits + 1);
+}
+
+// The bars stay enabled once their tools' states are updated, so that a click on a tool (xdotool, as a user clicks)
+// runs it: "Insert new edit" waits for the click on the page, "Grid" hides the grid.
+TEST_F(PageEditorWindow, AClickOnAToolRunsIt)
+{
+    CPageCodeWnd* page = pm->GetPage(L"Main");
+    ASSERT_NE(page, nullptr);
+    wxDocument* document = manager->CreateDocument(paths.MakeDocumentPath(L"/prj/", page, 0), wxDOC_SILENT);
+    ASSERT_NE(document, nullptr);
+    auto* view = dynamic_cast<CPageBuilderViewWx*>(document->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    wxWindow* frame = view->FrameWindow();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    frame->Raise();
+    wxToolBar* bar = view->ToolBar();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return qe::ToolScreenRect(*bar, ID_PAGE_GRID).width > 1; }, 5000));
+    // The idle time's updates, the bar's own among them.
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    qetest::Pump();
+    EXPECT_TRUE(bar->IsEnabled());
+    EXPECT_TRUE(view->ToolBar()->GetParent()->IsEnabled());
+
+    auto click = [](const wxRect& place) {
+        qetest::RunPumping("xdotool mousemove --sync " + std::to_string(place.x + place.width / 2) + " " +
+                           std::to_string(place.y + place.height / 2) + " click 1");
+    };
+    click(qe::ToolScreenRect(*bar, ID_INSERT_EDIT));
+    EXPECT_TRUE(qetest::PumpUntil([&] { return view->Core()->GetPendingKind() == 2048; }, 5000));
+    const bool grid = view->PageWindow()->Core().IsGridVisible();
+    click(qe::ToolScreenRect(*bar, ID_PAGE_GRID));
+    EXPECT_TRUE(qetest::PumpUntil([&] { return view->PageWindow()->Core().IsGridVisible() != grid; }, 5000));
 }
 
 // The user closes the editor's window: the view and the document go, the page's copy is written back first.

@@ -4,10 +4,14 @@ a private installation: Project > New project... (Ctrl+N) makes a page project f
 it; Page > PLC libraries... and Page > Parameters management... show their dialogs; Build > Select target... to a
 second panel asks 5133 and saves the project with it; Build > Change Language... lists the project's languages;
 Project > Save project as... opens the copy; Page > Insert page... makes a page the saved project holds; Page >
-Template management... and Replace font... show their dialogs; Page > Remove page asks and takes the page out. With "hosted": dravonix with a profile, HMI > Page >
-Parameters management... shows its dialog, HMI > Page > Insert page... makes a page File > Save project writes, Template
-management... and Replace font... show their dialogs, and HMI > Build > Generate Doc. writes the HTML and one BMP a
-page and shows it. Screenshots commands-*.png in the work folder.
+Template management... and Replace font... show their dialogs; Page > Remove page asks and takes the page out.
+With "hosted": dravonix with a profile whose flag 1 gives the PLC project's address (a qesimtarget daemon) to the
+page project, on a panel keeping whole bitmaps in the code: HMI > Page > Parameters management... adds a fixture
+device (the grid shows it), HMI > Page > Insert page... makes a page File > Save project writes with the device,
+Template management... and Replace font... show their dialogs, HMI > Build > Generate Doc. writes the HTML and one
+BMP a page and shows it, HMI > Build > Download project asks 5404 (not compiled) and Yes builds and downloads
+(Counter advances on the target), HMI > Build > Generate RSM with the password abcd writes an archive unzip opens
+with the customer identifier only, abcd kept as its ID. Screenshots commands-*.png in the work folder.
 
     commands_checks.py <bin folder> <work folder> [hosted]"""
 import os
@@ -17,10 +21,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "shell", "gui", "tests"))
 import designer_checks as dc  # noqa: E402  (reads the bin and work folders from sys.argv)
+import tree_checks as tc  # noqa: E402
 
 ide, sk = dc.ide, dc.sk
 check, xdo, wait_for, visible_windows = ide.check, ide.xdo, ide.wait_for, ide.visible_windows
 WORK = dc.WORK
+# The customisation's customer identifier: the password of the compiler's archives.
+CUSTOMER_ID = "AaJfsiujPtkCEFouu82qqcU6yDWWAarbb8qJ/jYDYMXzX6DkY5vha2Ql"
 
 
 def shot(name):
@@ -75,62 +82,157 @@ def new_page(name, what, prefix):
     return True
 
 
-def hmi_submenu(run, index, *keys):
-    """Opens the IDE's HMI menu (the last of the menu bar), its submenu at index (0 Project, 1 Page, 2 Build), then
-    the keys."""
-    xdo("windowfocus", run.window)
-    # A click on "HMI", the last title of the menu bar at the checks' font (F10 and Left did not keep the menu open
-    # for the keys that followed).
-    xdo("mousemove", "--window", run.window, "493", "11", "click", "1")
-    time.sleep(0.8)
-    for key in ["Down"] * (index + 1) + ["Right"]:
-        xdo("key", key)
-        time.sleep(0.4)
-    for key in keys:
-        xdo("key", key)
-        time.sleep(0.3)
+def screen_area(window):
+    """The window's pixels now (a raw dump of its area of the screen), or None."""
+    origin, size = ide.geometry(window)
+    if not origin or not size:
+        return None
+    return dc.subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (size + origin), "+repage",
+                              "-depth", "8", "rgb:-"], capture_output=True).stdout
+
+
+def new_window(run, before):
+    """A window shown since the list `before` (a dialog, a question), once it shows."""
+    found = wait_for(lambda: [w for w in visible_windows(".") if w not in before and w != run.window], 15)
+    return found[0] if found else None
+
+
+def hmi_command(driver, submenu, label, until):
+    """HMI > submenu > label through the menus the IDE records (the item found by its label, enabled), again while
+    until() answers nothing: its answer, or None."""
+    # Right after the project opened its commands may still be disabled: tried again for a while.
+    end = time.monotonic() + 40
+    while time.monotonic() < end:
+        menu = driver.open_hmi_menu()
+        if menu is not None and driver.run_in_menu(menu, [submenu, label], until=until):
+            found = wait_for(until, 15)
+            if found:
+                return found
+        else:
+            xdo("key", "Escape", "Escape", "Escape")
+            wait_for(lambda: False, 0.5)
+    return None
+
+
+def choose_file(chooser, path):
+    """The path typed into the toolkit's file chooser (its location field), Enter again while it stays open (the
+    field's completion may take the first one): True once it closed."""
+    xdo("windowfocus", chooser)
+    wait_for(lambda: xdo("getwindowfocus") == chooser, 5)
+    xdo("key", "ctrl+l")
+    xdo("type", "--delay", "10", path)
+    for _ in range(3):
+        xdo("key", "Return")
+        if wait_for(lambda: chooser not in visible_windows("."), 5):
+            return True
+    return False
+
+
+def add_device(run, driver, fixture):
+    """HMI > Page > Parameters management..., "Add Device" and the fixture's path typed into the file chooser: the
+    grid lists the device (commands-hosted-parameters-device.png). True when the dialog showed and took the file."""
+    window = hmi_command(driver, "Page", "Parameters management...",
+                         lambda: (visible_windows("^Parameters management$") or [None])[0])
+    check(window is not None, "hosted: HMI > Page > Parameters management... shows its dialog")
+    if not window:
+        return False
+    shot("hosted-parameters")
+    xdo("windowfocus", window)
+    wait_for(lambda: xdo("getwindowfocus") == window, 5)
+    empty = screen_area(window)
+    before = visible_windows(".")
+    # The grid has the keys; the next in the tab order is "Add Device".
+    xdo("key", "Tab", "space")
+    chooser = new_window(run, before)
+    if chooser and xdo("getwindowname", chooser) != "Parameters management" and "Open" not in xdo("getwindowname",
+                                                                                                   chooser):
+        # A warning before the chooser (the profile keeps parameters local): OK.
+        xdo("windowfocus", chooser)
+        xdo("key", "Return")
+        wait_for(lambda: chooser not in visible_windows("."), 10)
+        chooser = new_window(run, before)
+    check(chooser is not None, "hosted: \"Add Device\" opens the file chooser (%s)"
+          % (xdo("getwindowname", chooser) if chooser else None))
+    if not chooser:
+        close(window)
+        return False
+    check(choose_file(chooser, fixture), "hosted: the chooser takes the file")
+    # A box tells the device added (its name and file): OK.
+    told = new_window(run, before)
+    check(told is not None, "hosted: a box tells the device added")
+    if told:
+        shot("hosted-parameters-added")
+        xdo("windowfocus", told)
+        xdo("key", "Return")
+        wait_for(lambda: told not in visible_windows("."), 10)
+    # The grid shows the device's row: the dialog's pixels change (raised first: without a window manager the frame
+    # may stand over it once the box went).
+    xdo("windowraise", window)
+    listed = wait_for(lambda: screen_area(window) != empty, 10)
+    shot("hosted-parameters-device")
+    check(listed is not None, "hosted: the grid shows the added device")
+    close(window)
+    return True
 
 
 def hosted():
     """dravonix with a profile: HMI > Page > Parameters management... and HMI > Build > Generate Doc."""
     root, program = sk.install("commands-hosted", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
-    path = dc.conveyor(root)
-    run = dc.Run(root, program, "/NOWELCOMESCREEN")
+    # The panel keeps whole bitmaps in the code (what an RSM needs).
+    with open(os.path.join(root, "Catalog", "hmi", "hmi.def"), "a", encoding="utf-8") as f:
+        f.write("BMPFULL\t1\n")
+    # The PLC project talks to a simulated target: the profile's flag 1 gives its address to the page project.
+    daemon, comm, sim_folder = ide.start_daemon(os.path.join(dc.ROOT, "examples", "conveyor", "target", "hmi",
+                                                             "hmi.imgx"))
+    check(comm is not None, "hosted: the simulated target starts")
+    path = dc.conveyor(root, comm=comm or "")
+    menu_log = os.path.join(root, "menus.txt")
+    open(menu_log, "w").close()
+    run = dc.Run(root, program, "/NOWELCOMESCREEN", env={"DRAVONIX_MENU_LOG": menu_log})
+    try:
+        hosted_road(root, run, path, comm, menu_log)
+    finally:
+        run.proc.kill()
+        run.proc.wait()
+        daemon.kill()
+        daemon.wait()
+        dc.shutil.rmtree(sim_folder, ignore_errors=True)
+
+
+def hosted_road(root, run, path, comm, menu_log):
     check(run.wait_frame() is not None, "hosted: the IDE starts with the designer")
     check(dc.open_project(run, path), "hosted: File > Open project shows its dialog")
     page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
     check(dc.page_project_open(run, page) is not None, "hosted: the profile's page project opens")
-    time.sleep(1.5)
     folder = os.path.dirname(page)
     dc.shutil.copy(os.path.join(HERE, "..", "..", "core", "tests", "data", "Documentation.xsl"), folder)
 
-    hmi_submenu(run, 1, "End", "Up", "Up")
-    shot("hosted-page-menu")
-    xdo("key", "Return")
-    shown_and_closed("Parameters management", "hosted: HMI > Page > Parameters management... shows its dialog",
-                     "hosted-parameters")
+    # HMI > Page > Parameters management...: a fixture device added.
+    driver = tc.MenuDriver(run, menu_log, root)
+    fixture = os.path.join(root, "Valve.parx")
+    dc.shutil.copy(os.path.join(HERE, "..", "..", "core", "tests", "data", "Valve.parx"), fixture)
+    added = add_device(run, driver, fixture)
 
     # HMI > Page > Insert page... (the submenu's first item): the page is in the tree and, saved, in the file.
-    hmi_submenu(run, 1, "Home", "Return")
+    hmi_command(driver, "Page", "Insert page...", lambda: visible_windows("^New page$"))
     if new_page("Alarms", "hosted: HMI > Page > Insert page...", "hosted-"):
-        time.sleep(0.5)
         shot("hosted-new-page-tree")
         # File > Save project (Ctrl+Shift+S) saves the page project with the PLC project.
         xdo("windowfocus", run.window)
         xdo("key", "ctrl+shift+s")
         check(wait_for(lambda: "Alarms" in project_text(folder), 30) is not None,
               "hosted: File > Save project writes the new page into the page project")
+        check(added and wait_for(lambda: 'name="Valve"' in project_text(folder), 10) is not None,
+              "hosted: and the added device Valve")
     # Template management... and Replace font... (four and seven above the submenu's last item).
-    hmi_submenu(run, 1, "End", "Up", "Up", "Up", "Return")
+    hmi_command(driver, "Page", "Template management...", lambda: visible_windows("^Template list$"))
     shown_and_closed("Template list", "hosted: HMI > Page > Template management... shows its dialog",
                      "hosted-templates")
-    hmi_submenu(run, 1, "End", "Up", "Up", "Up", "Up", "Up", "Up", "Return")
+    hmi_command(driver, "Page", "Replace font...", lambda: visible_windows("^Replace font$"))
     shown_and_closed("Replace font", "hosted: HMI > Page > Replace font... shows its dialog", "hosted-replace-font")
 
     # Build: Communication settings, Generate code, Download project, (Generate RSM: not compiled), Generate Doc.
-    hmi_submenu(run, 2, "Down", "Down", "Down")
-    shot("hosted-build-menu")
-    xdo("key", "Return")
+    hmi_command(driver, "Build", "Generate Doc.", lambda: visible_windows("^Documentation$"))
     window = dialog("Documentation", 30)
     check(window is not None, "hosted: HMI > Build > Generate Doc. shows the documentation")
     check(os.path.exists(os.path.join(folder, "conveyor.html")), "hosted: the HTML is written beside the project")
@@ -141,8 +243,135 @@ def hosted():
         shot("hosted-documentation")
         xdo("windowfocus", window)
         xdo("key", "Return")
-        time.sleep(0.5)
+        wait_for(lambda: window not in visible_windows("."), 10)
+
+    # HMI > Build > Download project: not compiled, 5404 asks; Yes builds and downloads to the target, where
+    # Counter advances.
+    before = visible_windows(".")
+    question = hmi_command(driver, "Build", "Download project", lambda: new_window(run, before))
+    check(question is not None, "hosted: HMI > Build > Download project asks first (not compiled)")
+    if question:
+        shot("hosted-download-question")
+        xdo("windowfocus", question)
+        # Yes is the default button.
+        xdo("key", "Return")
+        wait_for(lambda: question not in visible_windows("."), 10)
+        check(dc.wait_for(lambda: dc.client(run, "call", "SkevoraStudio.IsBckOperationRunning") == "result false"
+                          and os.path.exists(os.path.join(folder, "conveyor.sym.xml")), 240) is not None,
+              "hosted: Yes builds and downloads")
+        symbols = os.path.join(folder, "conveyor.sym.xml")
+        watch = dc.subprocess.run([sys.executable, os.path.join(dc.ROOT, "programs", "dravonixc", "tests",
+                                                                "simquery.py"),
+                                   "--socket", comm.split("#UNIX:")[1], "watch", symbols, "Counter", "--interval",
+                                   "0.2"], capture_output=True, text=True) if comm else None
+        check(watch is not None and watch.returncode == 0 and "later" in watch.stdout and "(+0)" not in watch.stdout,
+              "hosted: Counter advances on the target (%s)" % (watch.stdout.strip() if watch else "no target"))
+
+    # HMI > Build > Generate RSM, protected with the password abcd: unzip opens it with the password only.
+    window = hmi_command(driver, "Build", "Generate RSM",
+                         lambda: (visible_windows("^Generate redistributable source module$") or [None])[0])
+    check(window is not None, "hosted: HMI > Build > Generate RSM shows its dialog")
+    if window:
+        xdo("windowfocus", window)
+        wait_for(lambda: xdo("getwindowfocus") == window, 5)
+        # From OK (which has the keys) round to the box: the file's name, then "Protect with password".
+        before = visible_windows(".")
+        xdo("key", "Tab", "Tab", "space")
+        password = new_window(run, before)
+        check(password is not None, "hosted: \"Protect with password\" asks for it")
+        if password:
+            xdo("windowfocus", password)
+            wait_for(lambda: xdo("getwindowfocus") == password, 5)
+            xdo("type", "--delay", "30", "abcd")
+            xdo("key", "Tab")
+            xdo("type", "--delay", "30", "abcd")
+            shot("hosted-rsm-password")
+            xdo("key", "Return")
+            wait_for(lambda: password not in visible_windows("."), 10)
+        shot("hosted-rsm")
+        existing = set(dc.glob.glob(os.path.join(folder, "*.rsm")))
+        xdo("windowfocus", window)
+        wait_for(lambda: xdo("getwindowfocus") == window, 5)
+        # OK by Enter on the default button (the focus is on the box): Tab round to OK.
+        xdo("key", "shift+Tab", "shift+Tab", "Return")
+        made = wait_for(lambda: set(dc.glob.glob(os.path.join(folder, "*.rsm"))) - existing, 60)
+        check(made is not None, "hosted: the RSM file is written (%s)" % (made,))
+        if made:
+            archive = sorted(made)[0]
+            # The compiler protects the archive with the customer identifier and keeps the password typed here as
+            # its entry "ID" (the project's password when the archive is opened).
+            good = wait_for(lambda: dc.subprocess.run(["unzip", "-P", CUSTOMER_ID, "-t", archive], capture_output=True,
+                                                      text=True, stdin=dc.subprocess.DEVNULL).returncode == 0, 20)
+            bare = dc.subprocess.run(["unzip", "-t", archive], capture_output=True, text=True,
+                                     stdin=dc.subprocess.DEVNULL)
+            kept = dc.subprocess.run(["unzip", "-P", CUSTOMER_ID, "-p", archive, "ID"], capture_output=True).stdout
+            check(good is not None, "hosted: unzip -P <customer id> -t passes")
+            check(bare.returncode != 0, "hosted: unzip -t without the password fails (%d)" % bare.returncode)
+            check(kept == b"abcd", "hosted: the archive keeps the password abcd as its ID (%r)" % kept)
     run.close()
+
+
+def more_commands(run, root, folder):
+    """Page > PLC libraries... adds a library; Build > Options... opens the program options; View > Project hides and
+    shows the project pane; F7 generates the code."""
+    # Page > PLC libraries... (the last but one enabled item): "Add", the library's path typed into the chooser, OK.
+    library = os.path.join(root, "Motor.pll")
+    dc.shutil.copy(os.path.join(dc.ROOT, "platform", "QeTranslator", "tests", "data", "preproc",
+                                "project_library.pll"), library)
+    run.keys("alt+a", "End", "Up", "Return")
+    window = dialog("PLC library management")
+    check(window is not None, "Page > PLC libraries... shows its dialog")
+    if window:
+        xdo("windowfocus", window)
+        wait_for(lambda: xdo("getwindowfocus") == window, 5)
+        before = visible_windows(".")
+        xdo("key", "alt+a")
+        chooser = wait_for(lambda: [w for w in visible_windows(".") if w not in before and w != run.window], 15)
+        check(chooser is not None, "PLC libraries: Add opens the file chooser")
+        if chooser:
+            choose_file(chooser[0], library)
+            check(wait_for(lambda: os.path.exists(os.path.join(folder, "Motor.pll")), 15) is not None,
+                  "PLC libraries: the library is copied into the project's folder")
+            shot("libraries-added")
+        xdo("windowraise", window)
+        xdo("windowfocus", window)
+        wait_for(lambda: xdo("getwindowfocus") == window, 5)
+        # OK by its mnemonic (the keys are on "Add").
+        xdo("key", "alt+o")
+        check(wait_for(lambda: window not in visible_windows("."), 10) is not None, "PLC libraries: OK closes it")
+        check(wait_for(lambda: run.title().startswith("Skevora*"), 15) is not None,
+              "PLC libraries: the added library modifies the project (%s)" % run.title())
+        run.keys("ctrl+s")
+        check(wait_for(lambda: "Motor.pll" in project_text(folder), 30) is not None,
+              "PLC libraries: the saved project lists the library")
+
+    # Build > Options... (the last but one item): the program options.
+    run.keys("alt+b", "End", "Up", "Return")
+    shown_and_closed("Program options", "Build > Options... opens the program options", "options")
+
+    # View > Project (the first item): the project pane goes, and comes back.
+    place = wait_for(lambda: tc.tree_place(run), 15)
+    check(place is not None, "View > Project: the project pane is traced (%s)" % (place,))
+    if place:
+        def pane():
+            return dc.subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (place[2], place[3],
+                                      place[0], place[1]), "+repage", "-depth", "8", "rgb:-"],
+                                     capture_output=True).stdout
+        shown = pane()
+        run.keys("alt+v", "Home", "Return")
+        check(wait_for(lambda: pane() != shown, 10) is not None, "View > Project hides the project pane")
+        shot("view-project-hidden")
+        hidden = pane()
+        run.keys("alt+v", "Home", "Return")
+        check(wait_for(lambda: pane() != hidden, 10) is not None, "View > Project shows it again")
+        shot("view-project-shown")
+
+    # F7: the code generated beside the project.
+    code = os.path.join(folder, os.path.basename(folder) + ".plc")
+    before = os.path.getmtime(code) if os.path.exists(code) else None
+    run.keys("F7")
+    check(wait_for(lambda: os.path.exists(code) and os.path.getmtime(code) != before, 120) is not None,
+          "F7 generates the code (%s)" % code)
 
 
 def main():
@@ -280,6 +509,7 @@ def main():
             check(wait_for(lambda: "Alarms" not in project_text(os.path.dirname(copy)), 30) is not None,
                   "Page > Remove page takes the page out of the saved project")
             shot("remove-page-tree")
+        more_commands(run, root, os.path.dirname(copy))
     run.close_window()
     question = wait_for(lambda: [w for w in visible_windows(".") if w != run.window], 5)
     if question:
