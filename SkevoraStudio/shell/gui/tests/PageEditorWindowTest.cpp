@@ -70,6 +70,21 @@ protected:
         pm.reset();
     }
 
+    // The page's editor opened through the document manager as the host opens it, its window shown; null (and a
+    // failure) when any step fails.
+    CPageBuilderViewWx* OpenPageView(CPageCodeWnd* page)
+    {
+        wxDocument* document = manager->CreateDocument(paths.MakeDocumentPath(L"/prj/", page, 0), wxDOC_SILENT);
+        EXPECT_NE(document, nullptr);
+        auto* view = document ? dynamic_cast<CPageBuilderViewWx*>(document->GetFirstView()) : nullptr;
+        EXPECT_NE(view, nullptr);
+        if (view && !qetest::PumpUntil([&] { return view->FrameWindow()->IsShownOnScreen(); })) {
+            ADD_FAILURE() << "the page editor's window is not shown";
+            return nullptr;
+        }
+        return view;
+    }
+
     std::unique_ptr<CPageManager> pm;
     SilentWindow main;
     CDocumentPaths paths;
@@ -175,12 +190,9 @@ TEST_F(PageEditorWindow, AClickOnAToolRunsIt)
 {
     CPageCodeWnd* page = pm->GetPage(L"Main");
     ASSERT_NE(page, nullptr);
-    wxDocument* document = manager->CreateDocument(paths.MakeDocumentPath(L"/prj/", page, 0), wxDOC_SILENT);
-    ASSERT_NE(document, nullptr);
-    auto* view = dynamic_cast<CPageBuilderViewWx*>(document->GetFirstView());
+    CPageBuilderViewWx* view = OpenPageView(page);
     ASSERT_NE(view, nullptr);
     wxWindow* frame = view->FrameWindow();
-    ASSERT_TRUE(qetest::PumpUntil([&] { return frame->IsShownOnScreen(); }));
     frame->Raise();
     wxToolBar* bar = view->ToolBar();
     ASSERT_TRUE(qetest::PumpUntil([&] { return qe::ToolScreenRect(*bar, ID_PAGE_GRID).width > 1; }, 5000));
@@ -206,12 +218,9 @@ TEST_F(PageEditorWindow, ClosingTheWindowByHandWritesTheCopyBack)
 {
     CPageCodeWnd* page = pm->GetPage(L"Main");
     ASSERT_NE(page, nullptr);
-    wxDocument* document = manager->CreateDocument(paths.MakeDocumentPath(L"/prj/", page, 0), wxDOC_SILENT);
-    ASSERT_NE(document, nullptr);
-    auto* view = dynamic_cast<CPageBuilderViewWx*>(document->GetFirstView());
+    CPageBuilderViewWx* view = OpenPageView(page);
     ASSERT_NE(view, nullptr);
     wxWindow* frame = view->FrameWindow();
-    ASSERT_TRUE(qetest::PumpUntil([&] { return frame->IsShownOnScreen(); }));
     view->Core()->StartInsert(128);
     ASSERT_NE(view->Core()->OnObjClick(1, 40, 40, nullptr), nullptr);
     const std::size_t statics = page->m_staticList.GetCount();
@@ -226,11 +235,8 @@ TEST_F(PageEditorWindow, PrintingGivesOnePageWithTheEditBox)
     CPageCodeWnd* page = pm->GetPage(L"Main");
     ASSERT_NE(page, nullptr);
     page->m_backColour = 0xFFFFFF;
-    wxDocument* document = manager->CreateDocument(paths.MakeDocumentPath(L"/prj/", page, 0), wxDOC_SILENT);
-    ASSERT_NE(document, nullptr);
-    auto* view = dynamic_cast<CPageBuilderViewWx*>(document->GetFirstView());
+    CPageBuilderViewWx* view = OpenPageView(page);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(qetest::PumpUntil([&] { return view->FrameWindow()->IsShownOnScreen(); }));
     view->PageWindow()->Core().SetGridDimension({3, 3});
     view->UpdateScrollSizes();
     view->Core()->StartInsert(2048);
