@@ -95,12 +95,6 @@ long long LeadingInteger(const std::wstring& text)
     return std::wcstoll(text.c_str(), nullptr, 10);
 }
 
-CPageObjProp::CPageObjProp(const OBJ_PROP& row)
-    : m_name(row.name ? row.name : L""), m_group(row.group), m_valueType(qe::VARENUM(row.valueType)),
-      m_kind(row.kind), m_listCount(row.list ? row.listCount : 0), m_nameId(row.nameId), m_list(row.list),
-      m_dropTarget(row.dropTarget != 0)
-{}
-
 CPageObjProp::CPageObjProp(const OBJ_PROP& row, const std::wstring& sharedName)
     : m_sharedName(&sharedName), m_group(row.group), m_valueType(qe::VARENUM(row.valueType)), m_kind(row.kind),
       m_listCount(row.list ? row.listCount : 0), m_nameId(row.nameId), m_list(row.list),

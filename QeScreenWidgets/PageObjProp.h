@@ -20,13 +20,10 @@ using PropField = std::variant<std::monostate, std::int8_t*, std::uint8_t*, std:
 
 class CPageObjProp {
 public:
-    CPageObjProp() = default;
-    // From fields 0, 1, 2, 3, 4, 6 and 7 of the row.
-    explicit CPageObjProp(const OBJ_PROP& row);
-    // The same, the name being one that outlives the property (its table's).
+    // From fields 1, 2, 3, 4, 6 and 7 of the row; the name is one that outlives the property (its table's).
     CPageObjProp(const OBJ_PROP& row, const std::wstring& sharedName);
 
-    const std::wstring& GetName() const { return m_sharedName ? *m_sharedName : m_name; }
+    const std::wstring& GetName() const { return *m_sharedName; }
     int GetGroup() const { return m_group; }
     // The editor kind of the row.
     int GetType() const { return m_kind; }
@@ -51,8 +48,7 @@ public:
     void UpdateValue();
 
 private:
-    std::wstring m_name;
-    const std::wstring* m_sharedName = nullptr;
+    const std::wstring* m_sharedName;
     int m_group = 0;
     qe::VARENUM m_valueType = qe::VT_EMPTY;
     int m_kind = 1;
