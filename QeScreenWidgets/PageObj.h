@@ -94,6 +94,7 @@ public:
     virtual bool IsBordElemResizable(WORD element);
     virtual bool IsSelected() { return m_selected; }
     virtual void Select(bool selected, bool flag2);
+    bool GetSelectFlag2() const { return m_selectFlag2; }
     // Moves the object (page units), writes the position into the model and tells the view.
     virtual void SetPosition(CPoint point);
     virtual void SetPosition(long x, long y) { SetPosition(CPoint(int(x), int(y))); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <utility>
 #include <vector>
 
 #include "QeBase/ProgramError.h"
@@ -890,6 +891,24 @@ void CPageWndCore::Paint(CDC& dc, const CRect& client)
     Draw(&dc, client);
     if (const std::optional<CRect> band = GetBand())
         dc.DrawFocusRect(*band);
+}
+
+void CPageWndCore::PaintPage(CDC& dc)
+{
+    const CRect page = m_frame->GetRect();
+    const int saved = dc.SaveDC();
+    dc.SetViewportOrg(-page.left, -page.top);
+    dc.FillSolidRect(page, m_proxy->IsTransparentColor(m_frame->GetBkgndColor(), nullptr));
+    std::vector<std::pair<CPageObj*, bool>> selected;
+    for (CPageObj* object : m_objects)
+        if (object->IsSelected()) {
+            selected.emplace_back(object, object->GetSelectFlag2());
+            object->Select(false, false);
+        }
+    Draw(&dc, page);
+    for (const auto& mark : selected)
+        mark.first->Select(true, mark.second);
+    dc.RestoreDC(saved);
 }
 
 void CPageWndCore::Draw(CDC* dc, const CRect&)

@@ -162,6 +162,9 @@ public:
     void Paint(CDC& dc, const CRect& client);
     // The frame and the objects into any context.
     void Draw(CDC* dc, const CRect& rect);
+    // The page as it is printed, its top left corner at the context's origin: the background, the frame and the
+    // objects, without the grid, the selection's marks or the rubber band (the selection is kept).
+    void PaintPage(CDC& dc);
     // The grid step in window pixels (at least 4) and whether the grid image is built.
     static int GridStep(int step);
     bool HasGridImage() const { return m_gridImage.has_value(); }

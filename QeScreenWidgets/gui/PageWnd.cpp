@@ -1,5 +1,7 @@
 #include "QeScreenWidgets/gui/PageWnd.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/event.h>
 
@@ -162,6 +164,17 @@ void CPageWnd::OnPaint(wxPaintEvent&)
     m_core.Paint(dc, CRect(0, 0, size.x, size.y));
     dc.RestoreDC(saved);
     m_buffer->Paint();
+}
+
+qe::PixelImage CPageWnd::PrintImage()
+{
+    const CRect page = m_core.GetFrameObj()->GetRect();
+    qe::PixelImage image(std::max(page.Width(), 1), std::max(page.Height(), 1));
+    {
+        qe::CWxDC dc(&image);
+        m_core.PaintPage(dc);
+    }
+    return image;
 }
 
 void CPageWnd::OnSize(wxSizeEvent& event)

@@ -53,6 +53,8 @@ public:
     static inline UINT& s_mainWndSelectPageMsgID = CPageWndCore::s_mainWndSelectPageMsgID;
     // The pixels the window shows (the back buffer).
     const qe::PixelImage& Pixels() const { return m_buffer->Image(); }
+    // The page alone as it is printed (the page's size; no grid, selection marks or band).
+    qe::PixelImage PrintImage();
 
 private:
     void InvalidateRect(const CRect* rect) override;

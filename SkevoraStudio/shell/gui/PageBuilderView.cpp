@@ -157,7 +157,7 @@ const std::size_t kLayoutStart = std::size_t(
     std::find_if(std::begin(kTools), std::end(kTools), [](const ToolRow& row) { return row.id == ID_ALIGN_LEFT; }) -
     std::begin(kTools));
 
-// One page: the page window's picture, fitted to the paper.
+// One page: the page as the window draws it, without the editing marks, fitted to the paper.
 class CPagePrintout : public wxPrintout {
 public:
     CPagePrintout(CPageWnd* page, const wxString& title) : wxPrintout(title), m_page(page) {}
@@ -168,7 +168,7 @@ public:
         wxDC* dc = GetDC();
         if (!dc || !m_page)
             return false;
-        const qe::PixelImage& pixels = m_page->Pixels();
+        const qe::PixelImage pixels = m_page->PrintImage();
         if (pixels.width <= 0 || pixels.height <= 0)
             return false;
         wxImage image(pixels.width, pixels.height);

@@ -229,7 +229,9 @@ TEST_F(PageEditorWindow, ClosingTheWindowByHandWritesTheCopyBack)
     EXPECT_EQ(page->m_staticList.GetCount(), statics + 1);
 }
 
-// File > Print: one page, and on it the red of an edit box's background (pdfinfo and pdftoppm judge).
+// File > Print: one page, and on it the red of an edit box's background (pdfinfo and pdftoppm judge); the grid's
+// dots and the selection's marks stay on the screen: the selected box on a page with its grid prints as the same box
+// unselected on the page without its grid, and the selection is kept.
 TEST_F(PageEditorWindow, PrintingGivesOnePageWithTheEditBox)
 {
     CPageCodeWnd* page = pm->GetPage(L"Main");
@@ -237,28 +239,49 @@ TEST_F(PageEditorWindow, PrintingGivesOnePageWithTheEditBox)
     page->m_backColour = 0xFFFFFF;
     CPageBuilderViewWx* view = OpenPageView(page);
     ASSERT_NE(view, nullptr);
-    view->PageWindow()->Core().SetGridDimension({3, 3});
+    auto& core = view->PageWindow()->Core();
+    core.SetGridDimension({3, 3});
     view->UpdateScrollSizes();
     view->Core()->StartInsert(2048);
     CPageObj* edit = view->Core()->OnObjClick(1, 150, 150, nullptr);
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(edit->SetPropertyValue(L"Number of chars", L"12"));
     ASSERT_TRUE(edit->SetPropertyValue(L"Background color", L"255"));
+    core.ViewGrid(true);
     view->PageWindow()->Refresh();
     view->PageWindow()->Update();
     qetest::Pump();
+    // Selected as the window draws it (not waiting for a paint: leaving the view takes the selection).
+    core.SelectObject(edit, false);
+    view->PageWindow()->Refresh();
+    view->PageWindow()->Update();
+    ASSERT_TRUE(edit->IsSelected());
 
-    std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
-    ASSERT_TRUE(printout);
-    const std::filesystem::path pdf = ShotFile("page_editor.pdf");
-    std::string error;
-    ASSERT_TRUE(qe::PrintToPdf(*printout, pdf, &error)) << error;
-    const auto info = qetest::RunPumping("pdfinfo '" + pdf.string() + "'");
-    EXPECT_TRUE(std::regex_search(info.output, std::regex("Pages:\\s+1\\n"))) << info.output;
-    const auto raster = qetest::RunPumping("pdftoppm -r 150 '" + pdf.string() + "' | convert ppm:- -depth 8 rgb:-");
+    auto print = [&](const char* name) {
+        std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
+        EXPECT_TRUE(printout);
+        if (!printout)
+            return std::string();
+        const std::filesystem::path pdf = ShotFile(name);
+        std::string error;
+        EXPECT_TRUE(qe::PrintToPdf(*printout, pdf, &error)) << error;
+        const auto info = qetest::RunPumping("pdfinfo '" + pdf.string() + "'");
+        EXPECT_TRUE(std::regex_search(info.output, std::regex("Pages:\\s+1\\n"))) << info.output;
+        return qetest::RunPumping("pdftoppm -r 150 '" + pdf.string() + "' | convert ppm:- -depth 8 rgb:-").output;
+    };
+    const std::string marked = print("page_editor.pdf");
+    EXPECT_TRUE(edit->IsSelected());
     int red = 0;
-    for (std::size_t i = 0; i + 2 < raster.output.size(); i += 3)
-        red += std::uint8_t(raster.output[i]) > 150 && std::uint8_t(raster.output[i + 1]) < 100 &&
-               std::uint8_t(raster.output[i + 2]) < 100;
+    for (std::size_t i = 0; i + 2 < marked.size(); i += 3)
+        red += std::uint8_t(marked[i]) > 150 && std::uint8_t(marked[i + 1]) < 100 && std::uint8_t(marked[i + 2]) < 100;
     EXPECT_GT(red, 0);
+
+    edit->Select(false, false);
+    core.ViewGrid(false);
+    view->PageWindow()->Refresh();
+    view->PageWindow()->Update();
+    qetest::Pump();
+    const std::string plain = print("page_editor_plain.pdf");
+    ASSERT_EQ(marked.size(), plain.size());
+    EXPECT_TRUE(marked == plain) << "the grid or the selection marks were printed";
 }
