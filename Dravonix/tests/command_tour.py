@@ -260,7 +260,14 @@ class Tour:
         the middle of its document area): (title, items), or None."""
         s = self.session
         if title != POPUP:
-            return s.open_menu(title)
+            # A menu's first opening in an instrumented program on a busy machine can take longer than the
+            # driver's usual wait: once more, waiting longer, before the menu counts as showing nothing.
+            menu = s.open_menu(title)
+            if menu is None:
+                g.xdo("key", "Escape")
+                s.wait_log(r"^idle\t", s.mark(), 5)
+                menu = s.open_menu(title, 40)
+            return menu
         # Without --sync: a pointer already on the point would make xdotool wait for a move that never comes.
         g.xdo("mousemove", *POPUP_POINTS.get(self.kind, POPUP_POINT))
         menu = None

@@ -265,7 +265,7 @@ class Session:
                 return line.split("\t")[1:]
         return []
 
-    def open_menu(self, title):
+    def open_menu(self, title, seconds=10):
         """Opens the menu bar's menu of that title (without "&") by its mnemonic: (title, items), or None."""
         for label in self.menu_bar():
             if label.replace("&", "") == title and "&" in label:
@@ -273,7 +273,7 @@ class Session:
                 self.focus()
                 at = self.mark()
                 xdo("key", "alt+" + letter)
-                return self.wait_menu(at, title)
+                return self.wait_menu(at, title, seconds)
         return None
 
     def menu_command(self, title, *path, seconds=20, until=None):
