@@ -470,8 +470,11 @@ def tree_rows(png):
     rows = []
     for n in range(18):
         y = TREE_ROOT_Y + n * TREE_ROW
+        # Text and a selection stand out from the row's background (the pane's right end), light or dark look.
+        ground = screen.rgb(224, y)
         marked = sum(1 for x in range(60, 200) for dy in (-3, 0, 3)
-                     if (lambda c: c is not None and (max(c) < 100 or c == TREE_SELECTED))(screen.rgb(x, y + dy)))
+                     if (lambda c: c is not None and ground is not None and
+                         sum(abs(a - b) for a, b in zip(c, ground)) > 200)(screen.rgb(x, y + dy)))
         if marked < 3:
             break
         rows.append(marked)
@@ -479,11 +482,13 @@ def tree_rows(png):
 
 
 def tree_selected(png):
-    """The project tree's selected row in a screenshot (its label in the selection's colour), or None."""
+    """The project tree's selected row in a screenshot (its label's background in a strong blue, the selection's
+    colour of the light and the dark look), or None."""
     screen = Screen(png)
     for n in range(18):
         y = TREE_ROOT_Y + n * TREE_ROW
-        if sum(1 for x in range(40, 220) if screen.rgb(x, y - 6) == TREE_SELECTED) > 10:
+        blue = lambda c: c is not None and (c == TREE_SELECTED or (c[2] > 150 and c[2] - c[0] > 90))
+        if sum(1 for x in range(85, 220) if blue(screen.rgb(x, y - 6))) > 10:  # right of the icons
             return n
     return None
 
@@ -499,11 +504,13 @@ def wait_project_tree(ide, name="tree.png"):
     return wait_tree(ide, lambda png: len(tree_rows(png)) >= 11, name, 30)
 
 
-def tree_changed(ide, act, name="tree-changed.png"):
-    """Does act() (a click or key on the tree) and waits until the tree's area shows the change."""
-    before = ide.screenshot(name[:-4] + "-before.png")
+def tree_toggled(ide, row, act, name="tree-toggled.png"):
+    """Does act() (a click or key that expands or collapses the tree's row) and waits until the rows below it
+    show the change (a selection alone changes only the row itself)."""
+    before = ide.settled(name[:-4] + "-before.png")
+    below = "200x%d+20+%d" % (3 * TREE_ROW, TREE_ROOT_Y + (row + 1) * TREE_ROW - TREE_ROW // 2)
     act()
-    return screen_changed(before, os.path.join(WORK, name), TREE_AREA, 20)
+    return screen_changed(before, os.path.join(WORK, name), below, 50)
 
 
 def expand_programs(ide):
@@ -514,9 +521,7 @@ def expand_programs(ide):
     wait_tree(ide, lambda png: tree_selected(png) == 0)
     xdo("key", "Down")
     wait_tree(ide, lambda png: tree_selected(png) == 1)
-    rows = len(tree_rows(ide.screenshot("tree.png")))
-    xdo("key", "Right")
-    wait_tree(ide, lambda png: len(tree_rows(png)) > rows)
+    tree_toggled(ide, 1, lambda: xdo("key", "Right"))
 
 
 def open_from_tree(ide, row, title=None, seconds=20):
@@ -547,10 +552,9 @@ def project_tree():
         title = lambda: xdo("getwindowname", ide.window)
         check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None,
               "project tree (%s): the project is open" % look)
-        time.sleep(1)
         expand_programs(ide)
         xdo("key", "Down")  # BeltControl
-        time.sleep(0.3)
+        wait_tree(ide, lambda png: tree_selected(png) == 2)
         subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
         xdo("key", "ctrl+c")
         copied = wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
@@ -564,13 +568,15 @@ def project_tree():
         # A right click on "Lift" selects it and shows its popup beside the pointer.
         before = os.path.join(WORK, "tree-before-menu.png")
         subprocess.run(["import", "-window", "root", before], check=False)
-        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(3), "click", "3")
-        time.sleep(1.0)
-        menu = ide.screenshot("tree-menu.png")
-        xdo("key", "Escape")
-        time.sleep(0.5)
         pos, _ = geometry(ide.window)
         area = "200x200+%d+%d" % (pos[0] + TREE_X + 5, pos[1] + int(tree_row(3)) + 5)
+        at = ide.mark()
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(3), "click", "3")
+        ide.wait_log(r"^open\t\d+\tpopup", at, 10)
+        menu = ide.settled("tree-menu.png")
+        xdo("key", "Escape")
+        # The popup gone: the area below the pointer is the tree's again.
+        screen_changed(menu, os.path.join(WORK, "tree-menu-closed.png"), area, 5000)
         diff = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(menu, area), "null:"],
                               capture_output=True, text=True).stderr.strip()
         check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 5000,
@@ -579,10 +585,8 @@ def project_tree():
         # in the tab strip (the children's titles are drawn by the frame, not windows of X: probed as pixels).
         strip = "400x28+%d+%d" % (pos[0] + 262, pos[1] + 44)
         closed = ide.screenshot("tree-no-editor.png")
-        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay",
-            "80", "1")
-        time.sleep(1.5)
-        opened = ide.screenshot("tree-open.png")
+        open_from_tree(ide, 2, "BeltControl")
+        opened = ide.settled("tree-open.png")
         tab = subprocess.run(["compare", "-metric", "AE", crop(closed, strip), crop(opened, strip), "null:"],
                              capture_output=True, text=True).stderr.strip()
         check(tab.split(" ")[0].isdigit() and int(tab.split(" ")[0]) > 300,
@@ -678,13 +682,11 @@ def variables_pane():
     open_from_tree(ide, 4)
     globals_shot = ide.settled("variables-global.png", lambda png: colours(crop(png, "700x200+250+80")) > 10)
     check(colours(crop(globals_shot, "700x200+250+80")) > 10, "global variables: the list's grid opens")
-    rows = len(tree_rows(globals_shot))
-    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")  # collapse
-    wait_tree(ide, lambda png: len(tree_rows(png)) < rows)
+    tree_toggled(ide, 4, lambda: xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay",
+                                     "80", "1"))  # collapse
     # A double click on "Programs" expands it, one on "BeltControl" opens its editor.
-    rows = len(tree_rows(ide.screenshot("tree.png")))
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    wait_tree(ide, lambda png: len(tree_rows(png)) > rows)
+    tree_toggled(ide, 1, lambda: xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay",
+                                     "80", "1"))
     open_from_tree(ide, 2, "BeltControl")
     before = ide.settled("variables-pane.png", lambda png: pixel(png, 600, 61) == caption)
     check(pixel(before, 600, 61) == caption, "variables pane: a POU's editor shows the local variables pane")
@@ -767,9 +769,8 @@ def type_editors():
     past_catalogue_box(ide, "types-none.png")
 
     def expand(row):
-        rows = len(tree_rows(ide.screenshot("tree.png")))
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "--repeat", "2", "--delay", "80", "1")
-        wait_tree(ide, lambda png: len(tree_rows(png)) > rows)
+        tree_toggled(ide, row, lambda: xdo("mousemove", str(TREE_X), tree_row(row), "click", "--repeat", "2",
+                                           "--delay", "80", "1"))
 
     def double(row):
         open_from_tree(ide, row)
@@ -876,9 +877,8 @@ def new_variable():
     xdo("type", "--delay", "40", "maxItems")
     xdo("key", "Return")
     check(wait_for(lambda: not visible_windows("^New variable$"), 8) is not None, "new variable: OK closes the dialog")
-    rows = len(tree_rows(ide.settled("new-variable-added.png")))
-    xdo("mousemove", "31", "176", "click", "1")  # Global variables expanded
-    wait_tree(ide, lambda png: len(tree_rows(png)) > rows, "new-variable-tree.png")
+    tree_toggled(ide, 4, lambda: xdo("mousemove", "31", "176", "click", "1"),  # Global variables expanded
+                 "new-variable-tree.png")
     at = ide.mark()
     xdo("mousemove", "19", "12", "click", "1")  # File > Save project
     ide.wait_log(r"^open\t", at, 10)
@@ -1077,66 +1077,68 @@ def text_files():
         return wait_for(lambda: (visible_windows("^%s$" % title) or [None])[0], 10)
 
     def enter_path(dialog, name):
-        # GTK's file chooser: a typed "/" opens its location field.
+        # GTK's file chooser: a typed "/" opens its location field; Return once the field shows the path (the
+        # screen settled: its completion done).
+        ide.settled("text-dialog.png")
         xdo("windowfocus", dialog)
-        time.sleep(0.5)
         xdo("type", "--delay", "20", name)
-        time.sleep(0.5)
+        ide.settled("text-dialog-path.png")
         xdo("key", "Return")
 
-    ide.keys("alt+f", "o", pause=1.0)  # File > Open...
+    def saved_bytes(path, expected):
+        return saved_as(lambda: open(path, "rb").read() if os.path.exists(path) else None, expected)
+
+    count = ide.editors()[0]
+    ide.command("alt+f", "o")  # File > Open...
     dialog = open_dialog("Open")
     check(dialog is not None, "File > Open shows the file dialog")
     if dialog:
         enter_path(dialog, path)
         check(wait_for(lambda: not visible_windows("^Open$"), 10) is not None, "the file dialog closes on the path")
-    time.sleep(1.5)
-    shot = ide.screenshot("text-open.png")
+    wait_for(lambda: ide.editors()[0] > count, 20)
+    shot = ide.settled("text-open.png", lambda png: pixels_of(png, (156, 162, 173)) > 50)
     check(pixels_of(shot, (156, 162, 173)) > 50, "text file: the edit view paints its line numbers")
     # To the end of the text; "gamma" undone by Ctrl+Z, brought back by Ctrl+Y and undone again.
     ide.keys("ctrl+End")
     xdo("type", "--delay", "30", "gamma")
     ide.keys("ctrl+z", "ctrl+y", "ctrl+z")
     xdo("type", "--delay", "30", "delta")
-    time.sleep(0.3)
-    ide.keys("alt+e", "f", pause=1.0)  # Edit > Find...
+    ide.command("alt+e", "f")  # Edit > Find...
     find = open_dialog("Find")
     check(find is not None, "Edit > Find... shows the find dialog")
     if find:
         xdo("windowfocus", find)
-        time.sleep(0.3)
         xdo("type", "--delay", "30", "beta")
+        typed = ide.settled("text-find-typed.png")
         xdo("key", "Return")  # Find Next selects the word
-        time.sleep(0.6)
-        ide.screenshot("text-find.png")
+        screen_changed(typed, os.path.join(WORK, "text-find.png"))
         xdo("key", "Escape")
         check(wait_for(lambda: not visible_windows("^Find$"), 5) is not None, "Escape closes the find dialog")
-    time.sleep(0.5)
+    # No window manager: the keyboard goes back to the frame only when told.
+    xdo("windowfocus", ide.window)
     xdo("type", "--delay", "30", "BETA")  # typed over the selection
-    ide.keys("ctrl+s", pause=1.0)
-    with open(path, "rb") as f:
-        saved = f.read()
+    ide.command("ctrl+s")
+    saved = saved_bytes(path, b"alpha\r\nBETA caf\xe9\r\ndelta")
     check(saved == b"alpha\r\nBETA caf\xe9\r\ndelta",
           "text file: typing, undo, redo, find and save give the expected bytes (%r)" % saved)
 
-    ide.keys("alt+f", "n", pause=1.0)  # File > New Text File
+    count = ide.editors()[0]
+    ide.command("alt+f", "n")  # File > New Text File
+    wait_for(lambda: ide.editors()[0] > count, 20)
     xdo("type", "--delay", "30", "new text")
     ide.keys("Return")
     xdo("type", "--delay", "30", "line 2")
-    time.sleep(0.5)
-    ide.screenshot("text-new.png")
-    ide.keys("ctrl+s", pause=1.0)
+    ide.wait_editor(ide.editors()[1].rstrip(" *") + " *")
+    ide.settled("text-new.png")
+    ide.command("ctrl+s")
     dialog = open_dialog("Save As")
     check(dialog is not None, "saving a new text file asks for its name")
     created = os.path.join(config, "created.txt")
     if dialog:
         enter_path(dialog, created)
-        wait_for(lambda: os.path.exists(created), 10)
-        time.sleep(0.5)
-    saved = open(created, "rb").read() if os.path.exists(created) else None
+    saved = saved_bytes(created, b"new text\r\nline 2")
     check(saved == b"new text\r\nline 2", "File > New: the new text is saved with CR LF (%r)" % saved)
     xdo("windowfocus", ide.window)  # the closed dialog took the input focus along (no window manager here)
-    time.sleep(0.3)
     check(ide.close() == 0, "text file: the IDE closes after saving")
 
 
@@ -1152,42 +1154,43 @@ def project_commands():
     check(ide.window is not None, "project commands: the IDE starts with the example")
     title = lambda: xdo("getwindowname", ide.window)
     check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None, "project commands: title of the project")
-    time.sleep(1)
     # A double click on "BeltControl" in the project tree (under "Programs", expanded first) opens its editor
     # as a document tab in the middle of the frame (the local variables pane then shows above the panes).
-    empty = colours(crop(ide.screenshot("objects-before.png"), "500x300+260+55"))
+    empty = colours(crop(wait_project_tree(ide, "objects-before.png") or ide.screenshot("objects-before.png"),
+                         "500x300+260+55"))
     expand_programs(ide)
-    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
-    opened = colours(crop(ide.screenshot("object-open.png"), "500x300+260+55"))
+    open_from_tree(ide, 2, "BeltControl")
+    opened = colours(crop(ide.settled("object-open.png",
+                                      lambda png: colours(crop(png, "500x300+260+55")) > empty), "500x300+260+55"))
     check(opened > empty, "a double click in the project tree opens the object's editor (%d > %d colours)"
           % (opened, empty))
-    ide.keys("alt+f", pause=0.8)
-    ide.screenshot("file-menu.png")
+    at = ide.mark()
+    ide.keys("alt+f", pause=0)
+    ide.wait_log(r"^open\t", at, 10)
+    menu = ide.settled("file-menu.png")
     xdo("key", "Escape")
-    time.sleep(0.3)
-    ide.keys("alt+f", "r", pause=1.0)  # File > Save project As...
+    # The menu gone: its area shows the frame again.
+    screen_changed(menu, os.path.join(WORK, "file-menu-closed.png"), "200x300+0+25", 500)
+    ide.command("alt+f", "r")  # File > Save project As...
     dialog = wait_for(lambda: (visible_windows("^Save project as..$") or [None])[0], 5)
     check(dialog is not None, "File > Save project As shows its dialog")
     if dialog:
         ide.screenshot("save-as-project.png")
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Save project as..$"), 5)
-    ide.keys("alt+f", "l", pause=1.0)  # File > Close project
+    ide.command("alt+f", "l")  # File > Close project
     check(wait_for(lambda: title() == "No name - Dravonix", 10) is not None, "File > Close project closes it")
-    ide.keys("alt+f", "e", pause=1.0)  # File > New project...
+    ide.command("alt+f", "e")  # File > New project...
     dialog = wait_for(lambda: (visible_windows("^New project$") or [None])[0], 5)
     check(dialog is not None, "File > New project shows its dialog")
     if dialog:
         xdo("type", "--delay", "30", "Fresh")
-        time.sleep(0.5)
-        ide.screenshot("new-project.png")
+        ide.settled("new-project.png")
         xdo("key", "Return")
         check(wait_for(lambda: title() == "Fresh - Dravonix", 30) is not None,
               "New project creates and opens the project (%s)" % title())
         check(glob.glob(os.path.join(projects, "Fresh", "*.plcprj")) != [], "New project writes its file")
-        time.sleep(1)
-        ide.screenshot("new-project-open.png")
+        ide.settled("new-project-open.png", lambda png: len(tree_rows(png)) > 1)
     check(ide.close() == 0, "project commands: the IDE closes with 0")
 
 

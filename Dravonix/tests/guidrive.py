@@ -4,6 +4,7 @@ Dravonix/shell/gui/MenuTourLog.h), a window, a pixel of a screenshot, a file. No
 for the program; a state not reached in its time is a failure of the check, said as such.
 
 Used by graphic_editor_checks.py, command_tour.py, dravonix_checks.py and first_day_checks.py."""
+import ctypes
 import os
 import re
 import shutil
@@ -104,26 +105,78 @@ def differing_pixels(a, b):
         return -1
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_x11 = {}
+
+
+def _grab_x11():
+    """The root window's pixels read straight from the X server (a few milliseconds, where a screenshot program
+    takes a second on a loaded machine): PPM bytes, or None where the server's pictures are not 32-bit BGRX."""
+    if "lib" not in _x11:
+        try:
+            x11 = ctypes.CDLL("libX11.so.6")
+            x11.XOpenDisplay.restype = ctypes.c_void_p
+            x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            x11.XDefaultRootWindow.restype = ctypes.c_ulong
+            x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            x11.XGetImage.restype = ctypes.POINTER(_XImage)
+            x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+            display = x11.XOpenDisplay(None)
+            _x11["lib"], _x11["display"] = (x11, display) if display else (None, None)
+        except OSError:
+            _x11["lib"] = None
+    x11, display = _x11.get("lib"), _x11.get("display")
+    if not x11:
+        return None
+    w, h = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
+    image = x11.XGetImage(display, x11.XDefaultRootWindow(display), 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+    if not image:
+        return None
+    try:
+        i = image.contents
+        if i.bits_per_pixel != 32 or i.byte_order != 0 or i.red_mask != 0xFF0000 or i.bytes_per_line != 4 * w:
+            return None
+        raw = ctypes.string_at(i.data, i.bytes_per_line * h)
+    finally:
+        x11.XDestroyImage(image)
+    rgb = bytearray(w * h * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+    return b"P6\n%d %d\n255\n" % (w, h) + bytes(rgb)
+
+
+def grab():
+    """The screen's pixels now (a PPM picture's bytes: quick to take and to compare)."""
+    return _grab_x11() or subprocess.run(["import", "-window", "root", "ppm:-"], capture_output=True).stdout
+
+
 def settled_screenshot(path, ready=None, seconds=20.0):
     """A screenshot of the screen once it stopped changing (two pictures in a row alike) and, when given, ready(path)
     answers true for it: the path. When the time is up the last picture stays at the path (the check's own
     probe then says what it lacks)."""
     end = time.monotonic() + seconds
-    previous = path[:-4] + "-previous.png"
-    screenshot(previous)
+    previous = grab()
     while True:
-        screenshot(path)
-        if differing_pixels(previous, path) == 0 and (ready is None or ready(path)):
-            break
-        if time.monotonic() > end:
-            break
-        shutil.copyfile(path, previous)
-        time.sleep(0.1)
-    try:
-        os.remove(previous)
-    except OSError:
-        pass
-    return path
+        now = grab()
+        late = time.monotonic() > end
+        if now == previous or late:
+            subprocess.run(["convert", "ppm:-", path], input=now, check=False)
+            if now == previous and (ready is None or ready(path)):
+                return path
+            if late:
+                print("(the screen did not settle on what %s wants in %.0f s)" % (os.path.basename(path), seconds),
+                      flush=True)
+                return path
+        previous = now
+        time.sleep(0.05)
 
 
 def screen_changed(before, path, area=None, least=1, seconds=20.0):
