@@ -200,10 +200,11 @@ class MenuDriver(gd.Session):
             self.focus()
             at = self.mark()
             xdo("key", "alt+v")
-            if self.wait_menu(at, "View"):
+            # Generous: on a loaded machine the frame may be busy for a while after the project opened.
+            if self.wait_menu(at, "View", 30):
                 at = self.mark()
                 xdo("key", "Left", "Left", "Left")
-                menu = self.wait_menu(at, "HMI")
+                menu = self.wait_menu(at, "HMI", 30)
                 if menu:
                     return menu
             xdo("key", "Escape", "Escape")
@@ -244,6 +245,8 @@ def templates_check():
         check(run.wait_frame() is not None and dc.page_project_open(run, page) is not None,
               "templates: the page project is open")
         driver = MenuDriver(run, menu_log, root)
+        # The page project's opening work done (its preprocessing runs on after the open), the frame listens.
+        dc.designer_idle(run)
         hmi = driver.open_hmi_menu()
         check(hmi is not None, "templates: the HMI menu opens")
         ran = driver.run_in_menu(hmi, ["Page", "Template management..."], until=lambda: ide.visible_windows(
