@@ -74,9 +74,14 @@ class Run(sk.Run, gd.MenuRecord):
 
     def __init__(self, root, program, *args, env=None):
         self.root = root
-        self.menu_log = os.path.join(root, "menus-%d.txt" % len(glob.glob(os.path.join(root, "menus-*.txt"))))
-        open(self.menu_log, "w").close()
-        super().__init__(root, program, *args, env=dict(env or {}, DRAVONIX_MENU_LOG=self.menu_log))
+        env = dict(env or {})
+        # A record the caller names (a check that reads it itself), else one of the run's own.
+        self.menu_log = env.get("DRAVONIX_MENU_LOG") or os.path.join(
+            root, "menus-%d.txt" % len(glob.glob(os.path.join(root, "menus-*.txt"))))
+        if not os.path.exists(self.menu_log):
+            open(self.menu_log, "w").close()
+        env["DRAVONIX_MENU_LOG"] = self.menu_log
+        super().__init__(root, program, *args, env=env)
 
     def menu(self, key, title=None):
         """Alt+letter (or a key in an open menu) and the wait for the menu it opens: the record's open line."""
