@@ -83,8 +83,12 @@ def trace(config):
 
 
 def opened(ide, title="conveyor - Dravonix"):
+    """Until the frame's title names the project and the screen shows its tree (the example's folders) settled."""
     ok = wait_for(lambda: xdo("getwindowname", ide.window) == title, 20) is not None
-    time.sleep(1.0)
+    if title == "conveyor - Dravonix":
+        dc.wait_project_tree(ide, "opened.png")
+    else:
+        ide.settled("opened.png")
     return ok
 
 
@@ -92,11 +96,19 @@ def open_program(ide, row, expanded=False):
     """The project tree: the root clicked, Programs expanded by keys (unless it is), the program `row` places
     below it (0 the first) opened with Return."""
     xdo("mousemove", "--window", ide.window, str(TREE_X), str(TREE_ROOT_Y), "click", "1")
-    time.sleep(0.4)
-    for key in ["Down"] + ([] if expanded else ["Right"]) + ["Down"] * (row + 1) + ["Return"]:
-        xdo("key", key)
-        time.sleep(0.25)
-    time.sleep(1.5)
+    dc.wait_tree(ide, lambda png: dc.tree_selected(png) == 0)
+    xdo("key", "Down")
+    dc.wait_tree(ide, lambda png: dc.tree_selected(png) == 1)
+    if not expanded:
+        dc.tree_toggled(ide, 1, lambda: xdo("key", "Right"))
+    for _ in range(row + 1):
+        xdo("key", "Down")
+    dc.wait_tree(ide, lambda png: dc.tree_selected(png) == row + 2)
+    # Return opens the program's editor (or brings it to the front): the record shows the editors changed.
+    at = ide.mark()
+    xdo("key", "Return")
+    ide.wait_log(r"^editors\t", at, 20)
+    ide.settled("open-program.png")
 
 
 def raw(png, geometry=None):
