@@ -27,7 +27,10 @@ import subprocess
 import sys
 import time
 
-from guidrive import geometry, visible_windows, xdo  # the desktop as xdotool sees it
+# The desktop as xdotool sees it, and the waits on a state every check here uses (a window, a settled screenshot
+# showing what is expected, a file's text, a line of the program's menu record): no check step waits a fixed time.
+from guidrive import (MenuRecord, differing_pixels, file_text, geometry, mtime, screen_changed,  # noqa: F401
+                      settled_screenshot, visible_windows, wait_file, wait_mtime, xdo)
 
 BIN = os.path.abspath(sys.argv[1])
 WORK = os.path.abspath(sys.argv[2])
@@ -46,15 +49,17 @@ def check(condition, what):
         failures.append(what)
 
 
-def env_for(config):
+def env_for(config, menu_log=None):
     env = dict(os.environ)
     env["XDG_CONFIG_HOME"] = config
-    # A steady caret: two screenshots of an unchanged window are then the same picture.
+    # A steady caret and no animations: two screenshots of an unchanged window are then the same picture.
     gtk = os.path.join(config, "gtk-3.0")
     if not os.path.exists(os.path.join(gtk, "settings.ini")):
         os.makedirs(gtk, exist_ok=True)
         with open(os.path.join(gtk, "settings.ini"), "w") as f:
-            f.write("[Settings]\ngtk-cursor-blink=false\n")
+            f.write("[Settings]\ngtk-cursor-blink=false\ngtk-enable-animations=false\n")
+    if menu_log:
+        env["DRAVONIX_MENU_LOG"] = menu_log
     env["XDG_RUNTIME_DIR"] = os.path.join(WORK, "run")
     env["NO_AT_BRIDGE"] = "1"
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
@@ -71,15 +76,19 @@ def wait_for(predicate, seconds=15.0):
     return None
 
 
-class Ide:
-    """One run of dravonix: started, its main window found, closed as the user closes it (Alt+F4)."""
+class Ide(MenuRecord):
+    """One run of dravonix: started, its main window found, closed as the user closes it (Alt+F4). Its menu
+    record (<config>/menus.txt, see guidrive.MenuRecord) tells when a command ran and the program is idle again,
+    which menu is open, which editors are."""
 
     # Every run started, so that one a check leaves behind is ended before the next check looks for windows.
     started = []
 
     def __init__(self, config, *args, program=DRAVONIX):
+        self.menu_log = os.path.join(config, "menus.txt")
         for attempt in range(2):
-            self.proc = subprocess.Popen([program, *args], env=env_for(config), stdout=subprocess.PIPE,
+            open(self.menu_log, "w").close()
+            self.proc = subprocess.Popen([program, *args], env=env_for(config, self.menu_log), stdout=subprocess.PIPE,
                                          stderr=subprocess.STDOUT, text=True)
             Ide.started.append(self.proc)
             self.window = wait_for(lambda: (visible_windows("Dravonix$") or [None])[0], 30)
@@ -104,10 +113,31 @@ class Ide:
             xdo("key", key)
             time.sleep(pause)
 
+    def command(self, *keys, seconds=20):
+        """Keys that run a menu command (an accelerator, or a menu's Alt+letter and the item's keys): each menu
+        the keys open is waited for before the next key, then until the command ran and the program is idle
+        again (or holds a modal dialog). The run line, or None when no command ran."""
+        xdo("windowfocus", self.window)
+        at = self.mark()
+        for n, key in enumerate(keys):
+            opened = self.mark()
+            xdo("key", key)
+            if n + 1 < len(keys) and re.match(r"^alt\+[a-z]$", key):
+                self.wait_log(r"^open\t", opened, 10)
+        return self.wait_command(at, seconds)
+
+    def wait_title(self, title, seconds=20):
+        return wait_for(lambda: xdo("getwindowname", self.window) == title, seconds)
+
     def screenshot(self, name):
         path = os.path.join(WORK, name)
         subprocess.run(["import", "-window", "root", path], check=False)
         return path
+
+    def settled(self, name, ready=None, seconds=20):
+        """A screenshot once the screen stopped changing and ready(path) holds for it (guidrive's
+        settled_screenshot): the path."""
+        return settled_screenshot(os.path.join(WORK, name), ready, seconds)
 
     def close(self):
         # Alt+F4 to the focused frame. Without a window manager a key that arrives while a popup menu is still
@@ -243,8 +273,7 @@ def first_start():
     config = fresh("first")
     ide = Ide(config)
     check(ide.window is not None, "first start: the main window maps")
-    time.sleep(2)
-    shot = ide.screenshot("first-start.png")
+    shot = ide.settled("first-start.png", lambda png: colours(png) > 50)
     check(colours(shot) > 50, "first start: the screenshot shows a drawn frame")
     check(ide.close() == 0, "first start: Alt+F4 ends the program with 0")
     check(shown_records(config, "BarState_CommandBars-DockBar", "pane") == DEFAULT_PANES,
@@ -258,10 +287,10 @@ def layout_survives_restart():
     config = fresh("restart")
     write_settings(config, WinPos=1)
     ide = Ide(config)
-    ide.keys("alt+v", "w")          # View > Watch: opens
-    ide.keys("alt+v", "o")          # View > Output: closes
+    ide.command("alt+v", "w")          # View > Watch: opens
+    ide.command("alt+v", "o")          # View > Output: closes
     xdo("windowmove", ide.window, "60", "45")
-    time.sleep(0.5)
+    wait_for(lambda: geometry(ide.window)[0] == (60, 45), 10)
     ide.close()
     shown = shown_records(config, "BarState_CommandBars-DockBar", "pane") or set()
     check(59427 in shown and 59426 not in shown, "toggles: View > Watch opened and View > Output closed are stored")
@@ -269,7 +298,7 @@ def layout_survives_restart():
     check((s.get("Left"), s.get("Top"), s.get("WinPos")) == ("60", "45", "1"),
           "placement: the moved frame's rectangle and show state are stored (%s)" % dict(s))
     ide = Ide(config)
-    time.sleep(1)
+    wait_for(lambda: geometry(ide.window)[0] == (60, 45), 15)
     pos, _ = geometry(ide.window)
     check(pos == (60, 45), "restart: the frame comes back where it was moved (%s)" % (pos,))
     ide.close()
@@ -289,7 +318,10 @@ def placement_rules():
         config = fresh("placement")
         write_settings(config, **settings)
         ide = Ide(config)
-        time.sleep(1)
+        expected = ((100, 80), (800, 620)) if applied else ((0, 0), (1200, 820))
+        # The frame is placed before it shows; its first idle time (the menu bar in the record) is after that.
+        ide.wait_log(r"^bar\t", 0, 30)
+        wait_for(lambda: geometry(ide.window) == expected, 10)
         pos, size = geometry(ide.window)
         ide.close()
         if applied:
@@ -306,14 +338,14 @@ def options_and_about(config):
     check(ide.window is not None, "run_ide.sh (scripts/run with DISPLAY) starts dravonix")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "run_ide.sh opens the example project")
-    ide.keys("alt+f", "p", pause=1.0)  # File > Options...
+    ide.command("alt+f", "p")  # File > Options...
     sheet = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 5)
     check(sheet is not None, "File > Options shows the option sheet")
     if sheet:
         ide.screenshot("options.png")
         xdo("key", "Escape")
         check(wait_for(lambda: not visible_windows("^Program options$"), 5) is not None, "Escape closes the option sheet")
-    ide.keys("alt+h", "a", pause=1.0)  # Help > About
+    ide.command("alt+h", "a")  # Help > About
     about = wait_for(lambda: (visible_windows("^About") or [None])[0], 5)
     check(about is not None, "Help > About shows the about box")
     if about:
@@ -330,9 +362,8 @@ def example_project():
     check(ide.window is not None, "the example project: the IDE starts with it")
     title = wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
     check(title is not None, "the example project: the title names the project")
-    time.sleep(2)
-    ide.screenshot("conveyor.png")
-    ide.keys("F7", pause=3.0)  # Project > Compile
+    wait_project_tree(ide, "conveyor.png")
+    ide.command("F7", seconds=60)  # Project > Compile
     check(ide.close() == 0, "the example project: the IDE closes")
 
 
@@ -428,13 +459,79 @@ def tree_row(n):
     return str(TREE_ROOT_Y + n * TREE_ROW)
 
 
+# The selected row's colour in the project tree; the tree's area in a screenshot of the frame at the screen's corner.
+TREE_SELECTED, TREE_AREA = (53, 132, 228), "228x420+2+70"
+
+
+def tree_rows(png):
+    """The project tree's rows a screenshot shows, top down: for each row whether it holds text (dark pixels or
+    the selection's colour right of the expanders), until the first empty row."""
+    screen = Screen(png)
+    rows = []
+    for n in range(18):
+        y = TREE_ROOT_Y + n * TREE_ROW
+        # Text and a selection stand out from the row's background (the pane's right end), light or dark look.
+        ground = screen.rgb(224, y)
+        marked = sum(1 for x in range(60, 200) for dy in (-3, 0, 3)
+                     if (lambda c: c is not None and ground is not None and
+                         sum(abs(a - b) for a, b in zip(c, ground)) > 200)(screen.rgb(x, y + dy)))
+        if marked < 3:
+            break
+        rows.append(marked)
+    return rows
+
+
+def tree_selected(png):
+    """The project tree's selected row in a screenshot (its label's background in a strong blue, the selection's
+    colour of the light and the dark look), or None."""
+    screen = Screen(png)
+    for n in range(18):
+        y = TREE_ROOT_Y + n * TREE_ROW
+        blue = lambda c: c is not None and (c == TREE_SELECTED or (c[2] > 150 and c[2] - c[0] > 90))
+        if sum(1 for x in range(85, 220) if blue(screen.rgb(x, y - 6))) > 10:  # right of the icons
+            return n
+    return None
+
+
+def wait_tree(ide, ready, name="tree.png", seconds=20):
+    """Until a settled screenshot shows the project tree as ready(png) wants it: the screenshot's path, or None."""
+    shot = ide.settled(name, ready, seconds)
+    return shot if ready(shot) else None
+
+
+def wait_project_tree(ide, name="tree.png"):
+    """Until the opened project's tree shows its root and its folders (eleven rows)."""
+    return wait_tree(ide, lambda png: len(tree_rows(png)) >= 11, name, 30)
+
+
+def tree_toggled(ide, row, act, name="tree-toggled.png"):
+    """Does act() (a click or key that expands or collapses the tree's row) and waits until the rows below it
+    show the change (a selection alone changes only the row itself)."""
+    before = ide.settled(name[:-4] + "-before.png")
+    below = "200x%d+20+%d" % (3 * TREE_ROW, TREE_ROOT_Y + (row + 1) * TREE_ROW - TREE_ROW // 2)
+    act()
+    return screen_changed(before, os.path.join(WORK, name), below, 50)
+
+
 def expand_programs(ide):
-    """Selects the root with a click, goes down to "Programs" and expands it with the Right key."""
+    """Selects the root with a click, goes down to "Programs" and expands it with the Right key, each step seen
+    in the tree."""
+    wait_project_tree(ide)
     xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
-    time.sleep(0.4)
-    for key in ("Down", "Right"):
-        xdo("key", key)
-        time.sleep(0.3)
+    wait_tree(ide, lambda png: tree_selected(png) == 0)
+    xdo("key", "Down")
+    wait_tree(ide, lambda png: tree_selected(png) == 1)
+    tree_toggled(ide, 1, lambda: xdo("key", "Right"))
+
+
+def open_from_tree(ide, row, title=None, seconds=20):
+    """A double click on the tree's row that opens an editor: waits until the record shows one editor more (with
+    that title when given); the record's (count, title)."""
+    count = ide.editors()[0]
+    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(row), "click", "--repeat", "2", "--delay", "80",
+        "1")
+    wait_for(lambda: ide.editors()[0] > count and (title is None or ide.editors()[1].startswith(title)), seconds)
+    return ide.editors()
 
 
 def project_tree():
@@ -455,10 +552,9 @@ def project_tree():
         title = lambda: xdo("getwindowname", ide.window)
         check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None,
               "project tree (%s): the project is open" % look)
-        time.sleep(1)
         expand_programs(ide)
         xdo("key", "Down")  # BeltControl
-        time.sleep(0.3)
+        wait_tree(ide, lambda png: tree_selected(png) == 2)
         subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
         xdo("key", "ctrl+c")
         copied = wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
@@ -472,13 +568,15 @@ def project_tree():
         # A right click on "Lift" selects it and shows its popup beside the pointer.
         before = os.path.join(WORK, "tree-before-menu.png")
         subprocess.run(["import", "-window", "root", before], check=False)
-        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(3), "click", "3")
-        time.sleep(1.0)
-        menu = ide.screenshot("tree-menu.png")
-        xdo("key", "Escape")
-        time.sleep(0.5)
         pos, _ = geometry(ide.window)
         area = "200x200+%d+%d" % (pos[0] + TREE_X + 5, pos[1] + int(tree_row(3)) + 5)
+        at = ide.mark()
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(3), "click", "3")
+        ide.wait_log(r"^open\t\d+\tpopup", at, 10)
+        menu = ide.settled("tree-menu.png")
+        xdo("key", "Escape")
+        # The popup gone: the area below the pointer is the tree's again.
+        screen_changed(menu, os.path.join(WORK, "tree-menu-closed.png"), area, 5000)
         diff = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(menu, area), "null:"],
                               capture_output=True, text=True).stderr.strip()
         check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 5000,
@@ -487,10 +585,8 @@ def project_tree():
         # in the tab strip (the children's titles are drawn by the frame, not windows of X: probed as pixels).
         strip = "400x28+%d+%d" % (pos[0] + 262, pos[1] + 44)
         closed = ide.screenshot("tree-no-editor.png")
-        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay",
-            "80", "1")
-        time.sleep(1.5)
-        opened = ide.screenshot("tree-open.png")
+        open_from_tree(ide, 2, "BeltControl")
+        opened = ide.settled("tree-open.png")
         tab = subprocess.run(["compare", "-metric", "AE", crop(closed, strip), crop(opened, strip), "null:"],
                              capture_output=True, text=True).stderr.strip()
         check(tab.split(" ")[0].isdigit() and int(tab.split(" ")[0]) > 300,
@@ -509,23 +605,20 @@ def objects_and_resources():
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"))
     title = lambda: xdo("getwindowname", ide.window)
     check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None, "objects: the example opens")
-    time.sleep(1.5)
-    before = ide.screenshot("objects-open.png")
+    before = wait_project_tree(ide, "objects-open.png") or os.path.join(WORK, "objects-open.png")
     caption = pixel(before, 1100, 61)  # the library tree pane's caption
     check(pixel(before, 600, 61) != caption, "objects: no local variables pane without an editor")
     expand_programs(ide)
-    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
-    pou = ide.screenshot("pou-child.png")
+    open_from_tree(ide, 2, "BeltControl")
+    pou = ide.settled("pou-child.png", lambda png: pixel(png, 600, 61) == caption)
     check(pixel(pou, 600, 61) == caption, "a POU's editor shows the local variables pane above the editors")
-    ide.keys("alt+v", "u", pause=1.5)  # View > Resources
-    resources = ide.screenshot("resources.png")
+    ide.command("alt+v", "u")  # View > Resources
+    resources = ide.settled("resources.png")
     check(pixel(resources, 600, 61) == caption,
           "View > Resources: its window is active, the local variables pane keeps its place")
-    ide.keys("alt+f", "l", pause=1.5)  # File > Close project
+    ide.command("alt+f", "l")  # File > Close project
     check(wait_for(lambda: title() == "No name - Dravonix", 10) is not None, "objects: Close project closes it")
-    time.sleep(1)
-    start = ide.screenshot("start-page.png")
+    start = ide.settled("start-page.png", lambda png: colours(crop(png, "600x120+250+80")) > 20)
     check(colours(crop(start, "600x120+250+80")) > 20, "Close project shows the start page")
     check(ide.close() == 0, "objects: the IDE closes with 0")
 
@@ -550,14 +643,27 @@ VARS_NAME_X, VARS_ROW0_Y = 330, 101  # the pane stands above the editors only
 
 def past_catalogue_box(ide, shot):
     """A profile without the catalogue gets a box before the frame shows: its OK goes on; then the frame (not
-    the box) is the IDE's window."""
-    time.sleep(3)
-    if pixel(ide.screenshot(shot), 600, 500) in ("srgb(0,0,0)", "black"):
+    the box) is the IDE's window, once the project's tree shows."""
+    framed = lambda png: pixel(png, 600, 500) not in ("srgb(0,0,0)", "black")
+    # The box or the frame, whichever comes: a settled screen with a window of the program on it.
+    ide.settled(shot, lambda png: xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)) != "", 30)
+    if not framed(ide.screenshot(shot)):
         xdo("mousemove", "205", "114", "click", "1")
-    wait_for(lambda: len(visible_windows("Dravonix$")) > 0 and
-             pixel(ide.screenshot(shot), 600, 500) not in ("srgb(0,0,0)", "black"), 20)
-    time.sleep(3)
+    wait_for(lambda: len(visible_windows("Dravonix$")) > 0 and framed(ide.screenshot(shot)), 20)
     ide.window = (visible_windows("Dravonix$") or [ide.window])[0]
+    wait_project_tree(ide, shot)
+
+
+def saved_as(read, expected, seconds=20):
+    """Until read() (a saved file's content) answers the expected value (a save written whole); read()'s last
+    answer, None while the file could not be read."""
+    def now():
+        try:
+            return read()
+        except Exception:  # a file read while it is written
+            return None
+    wait_for(lambda: now() == expected, seconds)
+    return now()
 
 
 def variables_pane():
@@ -573,28 +679,26 @@ def variables_pane():
     past_catalogue_box(ide, "variables-none.png")
     caption = pixel(ide.screenshot("variables-none.png"), 1100, 61)  # the library tree pane's caption
     # A double click on "Global variables" opens the list's grid in a document tab.
-    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(2)
-    globals_shot = ide.screenshot("variables-global.png")
+    open_from_tree(ide, 4)
+    globals_shot = ide.settled("variables-global.png", lambda png: colours(crop(png, "700x200+250+80")) > 10)
     check(colours(crop(globals_shot, "700x200+250+80")) > 10, "global variables: the list's grid opens")
-    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")  # collapse
-    time.sleep(1)
+    tree_toggled(ide, 4, lambda: xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay",
+                                     "80", "1"))  # collapse
     # A double click on "Programs" expands it, one on "BeltControl" opens its editor.
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1)
-    xdo("mousemove", str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(2)
-    before = ide.screenshot("variables-pane.png")
+    tree_toggled(ide, 1, lambda: xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay",
+                                     "80", "1"))
+    open_from_tree(ide, 2, "BeltControl")
+    before = ide.settled("variables-pane.png", lambda png: pixel(png, 600, 61) == caption)
     check(pixel(before, 600, 61) == caption, "variables pane: a POU's editor shows the local variables pane")
     check(colours(crop(before, "800x22+35+72")) > 10, "variables pane: the grid's header is drawn")
     strip = "400x28+262+248"  # the editors' tabs, below the local variables pane
     original = belt_control_vars(project)
+    grid = "800x130+35+90"  # the pane's rows
     # Insert on the first row's Name cell, a name, Enter, the Type cell, a type, Enter.
     xdo("mousemove", str(VARS_NAME_X), str(VARS_ROW0_Y), "click", "1")
-    time.sleep(0.4)
-    for key in ("Insert",):
-        xdo("key", key)
-        time.sleep(0.6)
+    clicked = ide.settled("variables-clicked.png")
+    xdo("key", "Insert")
+    screen_changed(clicked, os.path.join(WORK, "variables-inserted.png"), grid)
     xdo("type", "--delay", "60", "speed")
     xdo("key", "Return")
     time.sleep(0.3)
@@ -602,8 +706,9 @@ def variables_pane():
     time.sleep(0.3)
     xdo("type", "--delay", "60", "REAL")
     xdo("key", "Return")
-    time.sleep(0.6)
-    edited = ide.screenshot("variables-edited.png")
+    # The name typed makes the editor's document changed: its title carries the mark.
+    ide.wait_editor("BeltControl *")
+    edited = ide.settled("variables-edited.png")
     tab = subprocess.run(["compare", "-metric", "AE", crop(before, strip), crop(edited, strip), "null:"],
                          capture_output=True, text=True).stderr.strip()
     check(tab.split(" ")[0].isdigit() and int(tab.split(" ")[0]) > 20,
@@ -613,32 +718,33 @@ def variables_pane():
     check(wait_for(lambda: clipboard() == "speed", 5) is not None, "variables pane: Ctrl+C copies the new row")
     check("application/x-qe-ClpPlcObj" in clipboard("-t", "TARGETS"),
           "variables pane: the copy carries the variables' own format")
-    xdo("key", "shift+ctrl+s")  # File > Save project
-    time.sleep(2)
-    saved = belt_control_vars(project)
+    ide.command("shift+ctrl+s")  # File > Save project
+    saved = saved_as(lambda: belt_control_vars(project), original + [("speed", "REAL")]) or []
     check(saved == original + [("speed", "REAL")], "variables pane: the new variable is saved (%s)" % saved[-1:])
     # The Delete key removes the cursor row without touching the clipboard.
     subprocess.run(["xclip", "-selection", "clipboard", "-i"], input="marker", text=True, check=False)
-    time.sleep(0.3)
+    wait_for(lambda: clipboard() == "marker", 5)
+    shown = ide.settled("variables-saved.png")
     xdo("key", "Delete")
-    time.sleep(0.6)
-    xdo("key", "shift+ctrl+s")
-    time.sleep(2)
-    check(belt_control_vars(project) == original, "variables pane: the Delete key removes the row")
+    screen_changed(shown, os.path.join(WORK, "variables-deleted.png"), grid)
+    ide.command("shift+ctrl+s")
+    check(saved_as(lambda: belt_control_vars(project), original) == original,
+          "variables pane: the Delete key removes the row")
     check(clipboard() == "marker", "variables pane: the Delete key leaves the clipboard unchanged")
     # The context menu's Delete copies the row first.
     xdo("mousemove", str(VARS_NAME_X), str(VARS_ROW0_Y), "click", "1")
-    time.sleep(0.3)
+    at = ide.mark()
     xdo("click", "3")
-    time.sleep(0.8)
-    ide.screenshot("variables-menu.png")
+    ide.wait_log(r"^open\t\d+\tpopup", at, 10)
+    ide.settled("variables-menu.png")
+    at = ide.mark()
     xdo("key", "d")
-    time.sleep(0.8)
-    check("application/x-qe-ClpPlcObj" in clipboard("-t", "TARGETS"),
+    ide.wait_command(at)
+    check(wait_for(lambda: "application/x-qe-ClpPlcObj" in clipboard("-t", "TARGETS"), 5) is not None,
           "variables pane: the Delete command leaves the row on the clipboard")
-    xdo("key", "shift+ctrl+s")
-    time.sleep(2)
-    check(len(belt_control_vars(project)) == len(original) - 1, "variables pane: the Delete command removes the row")
+    ide.command("shift+ctrl+s")
+    fewer = saved_as(lambda: len(belt_control_vars(project)), len(original) - 1)
+    check(fewer == len(original) - 1, "variables pane: the Delete command removes the row")
     check(ide.close() == 0, "variables pane: the IDE closes")
 
 
@@ -660,24 +766,21 @@ def type_editors():
         f.write(text)
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     check(ide.window is not None, "type editors: the IDE starts with the example")
-    time.sleep(3)
-    # A profile without the catalogue gets a box before the frame shows: its OK goes on.
-    if pixel(ide.screenshot("types-none.png"), 600, 500) in ("srgb(0,0,0)", "black"):
-        xdo("mousemove", "205", "114", "click", "1")
-    wait_for(lambda: pixel(ide.screenshot("types-none.png"), 600, 500) not in ("srgb(0,0,0)", "black"), 20)
-    time.sleep(2)
-    ide.window = (visible_windows("Dravonix$") or [ide.window])[0]
+    past_catalogue_box(ide, "types-none.png")
+
+    def expand(row):
+        tree_toggled(ide, row, lambda: xdo("mousemove", str(TREE_X), tree_row(row), "click", "--repeat", "2",
+                                           "--delay", "80", "1"))
 
     def double(row):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.5)
+        open_from_tree(ide, row)
 
-    empty = ide.screenshot("types-empty.png")
+    empty = ide.settled("types-empty.png")
     grid = "600x80+250+80"
     # Structures (row 6) expands, Axis (row 7) opens.
-    double(6)
+    expand(6)
     double(7)
-    shot = ide.screenshot("types-struct.png")
+    shot = ide.settled("types-struct.png", lambda png: colours(crop(png, grid)) > colours(crop(empty, grid)) + 5)
     check(colours(crop(shot, grid)) > colours(crop(empty, grid)) + 5, "type editors: the structure Axis opens")
     # Copy of the first member: the private format and the name as text.
     xdo("mousemove", "334", "118", "click", "1")
@@ -690,18 +793,17 @@ def type_editors():
     # (row 11) then Percent (row 12).
     opened = []
     for folder, item, name in ((8, 9, "enum"), (5, 6, "typedef"), (11, 12, "subrange")):
-        before = ide.screenshot("types-before-%s.png" % name)
-        double(folder)
+        before = ide.settled("types-before-%s.png" % name)
+        expand(folder)
         double(item)
-        after = ide.screenshot("types-%s.png" % name)
+        after = ide.settled("types-%s.png" % name)
         changed = subprocess.run(["compare", "-metric", "AE", crop(before, "600x80+250+80"),
                                   crop(after, "600x80+250+80"), "null:"], capture_output=True, text=True).stderr
         opened.append(changed.split(" ")[0])
     check(all(n.isdigit() and int(n) > 200 for n in opened),
           "type editors: the enumeration, type definition and subrange open (%s pixels)" % ", ".join(opened))
     # Project > New Structure: a name typed and confirmed adds the structure; the project saved keeps it.
-    ide.keys("alt+p", pause=0.6)
-    xdo("key", "s")  # "New &Structure" holds the menu's only 's'
+    ide.command("alt+p", "s")  # "New &Structure" holds the menu's only 's'
     dialog = wait_for(lambda: visible_windows("^New Structure$"), 5)
     check(dialog is not None, "type editors: Project > New Structure shows its dialog")
     if dialog:
@@ -710,14 +812,11 @@ def type_editors():
         if pos and size:
             xdo("mousemove", str(pos[0] + size[0] // 2), str(pos[1] + 20), "click", "1")
         xdo("windowfocus", dialog[0])  # no window manager here: the keyboard follows only an explicit focus
-        time.sleep(0.3)
         xdo("type", "--delay", "40", "Pallet")
         xdo("key", "Return")
-        time.sleep(1.5)
-        xdo("key", "shift+ctrl+s")
-        time.sleep(2)
-        with open(path, encoding="utf-8") as f:
-            saved = f.read()
+        wait_for(lambda: not visible_windows("^New Structure$"), 10)
+        ide.command("shift+ctrl+s")
+        saved = wait_file(path, lambda text: '<struct name="Pallet"' in text) or file_text(path) or ""
         check('<struct name="Pallet"' in saved, "type editors: the new structure is saved with the project")
     check(ide.close() == 0, "type editors: the IDE closes")
 def global_names(project):
@@ -740,53 +839,58 @@ def new_variable():
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(ide.window is not None, "new variable: the IDE starts with the example")
     past_catalogue_box(ide, "new-variable-none.png")
+    at = ide.mark()
     xdo("mousemove", "164", "12", "click", "1")  # the Project menu
-    time.sleep(0.8)
-    ide.screenshot("new-variable-menu.png")
-    for key in ("Up", "Right", "Down", "Down", "Return"):  # the last entry, its submenu, "Constant"
+    ide.wait_log(r"^open\t", at, 10)
+    ide.settled("new-variable-menu.png")
+    at = ide.mark()
+    for key in ("Up", "Right"):  # the last entry, its submenu
         xdo("key", key)
-        time.sleep(0.4)
+        time.sleep(0.2)
+    ide.wait_log(r"^open\t", at, 10)
+    for key in ("Down", "Down", "Return"):  # "Constant"
+        xdo("key", key)
+        time.sleep(0.2)
     dialog = wait_for(lambda: visible_windows("^New variable$"), 8)
     check(dialog is not None, "new variable: Project > New variable > Constant opens the dialog")
     if dialog is None:
         ide.close()
         return
-    time.sleep(0.6)
-    ide.screenshot("new-variable.png")
+    ide.settled("new-variable.png")
     xdo("type", "--delay", "40", "beltSpeed")
     xdo("key", "Tab")
     xdo("type", "--delay", "40", "INT")
     xdo("key", "Return")
-    time.sleep(1.0)
-    ide.screenshot("new-variable-used.png")
+    # The message (the newest window of the program's name) says the name is used.
+    message = lambda: [w for w in visible_windows("^Dravonix$") if w != ide.window]
+    boxes = wait_for(message, 10) or []
+    ide.settled("new-variable-used.png")
     check(visible_windows("^New variable$") != [], "new variable: a used name keeps the dialog open")
-    # The message's OK (the message is the newest window of the program's name), then the name edit again.
-    boxes = [w for w in visible_windows("^Dravonix$") if w != ide.window]
+    # The message's OK, then the name edit again.
     if boxes:
         (bx, by), (bw, bh) = geometry(boxes[-1])
         xdo("mousemove", str(bx + bw // 2), str(by + bh - 14), "click", "1")
-        time.sleep(0.6)
+        wait_for(lambda: not message(), 10)
     (dx, dy), _ = geometry(visible_windows("^New variable$")[0])
     xdo("mousemove", str(dx + 200), str(dy + 22), "click", "1")
-    time.sleep(0.3)
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "40", "maxItems")
     xdo("key", "Return")
     check(wait_for(lambda: not visible_windows("^New variable$"), 8) is not None, "new variable: OK closes the dialog")
-    time.sleep(0.5)
-    xdo("mousemove", "31", "176", "click", "1")  # Global variables expanded
-    time.sleep(0.6)
-    ide.screenshot("new-variable-tree.png")
+    tree_toggled(ide, 4, lambda: xdo("mousemove", "31", "176", "click", "1"),  # Global variables expanded
+                 "new-variable-tree.png")
+    at = ide.mark()
     xdo("mousemove", "19", "12", "click", "1")  # File > Save project
-    time.sleep(0.6)
+    ide.wait_log(r"^open\t", at, 10)
     for key in ("Down",) * 5 + ("Return",):
         xdo("key", key)
         time.sleep(0.2)
-    time.sleep(2)
-    ide.screenshot("new-variable-saved.png")
+    ide.wait_command(at)
+    names = lambda: "maxItems" in global_names(project)
+    saved_as(names, True)
+    ide.settled("new-variable-saved.png")
     check("maxItems" in global_names(project), "new variable: the constant is saved (%s)" % global_names(project))
     xdo("windowfocus", ide.window)  # the keyboard back to the frame (the dialog had it)
-    time.sleep(0.4)
     check(ide.close() == 0, "new variable: the IDE closes")
 
 
@@ -799,10 +903,9 @@ def watch_pane():
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "watch pane: the example project opens")
-    time.sleep(1)
-    ide.keys("alt+v", "w", pause=1.0)
-    time.sleep(1)
-    shot = ide.screenshot("watch-pane.png")
+    wait_project_tree(ide, "watch-pane.png")
+    ide.command("alt+v", "w")
+    shot = ide.settled("watch-pane.png", lambda png: colours(png) > 50)
     check(colours(shot) > 50, "watch pane: the screenshot shows a drawn frame")
     check(ide.close() == 0, "watch pane: the IDE closes")
     check(59427 in (shown_records(config, "BarState_CommandBars-DockBar", "pane") or set()),
@@ -974,66 +1077,68 @@ def text_files():
         return wait_for(lambda: (visible_windows("^%s$" % title) or [None])[0], 10)
 
     def enter_path(dialog, name):
-        # GTK's file chooser: a typed "/" opens its location field.
+        # GTK's file chooser: a typed "/" opens its location field; Return once the field shows the path (the
+        # screen settled: its completion done).
+        ide.settled("text-dialog.png")
         xdo("windowfocus", dialog)
-        time.sleep(0.5)
         xdo("type", "--delay", "20", name)
-        time.sleep(0.5)
+        ide.settled("text-dialog-path.png")
         xdo("key", "Return")
 
-    ide.keys("alt+f", "o", pause=1.0)  # File > Open...
+    def saved_bytes(path, expected):
+        return saved_as(lambda: open(path, "rb").read() if os.path.exists(path) else None, expected)
+
+    count = ide.editors()[0]
+    ide.command("alt+f", "o")  # File > Open...
     dialog = open_dialog("Open")
     check(dialog is not None, "File > Open shows the file dialog")
     if dialog:
         enter_path(dialog, path)
         check(wait_for(lambda: not visible_windows("^Open$"), 10) is not None, "the file dialog closes on the path")
-    time.sleep(1.5)
-    shot = ide.screenshot("text-open.png")
+    wait_for(lambda: ide.editors()[0] > count, 20)
+    shot = ide.settled("text-open.png", lambda png: pixels_of(png, (156, 162, 173)) > 50)
     check(pixels_of(shot, (156, 162, 173)) > 50, "text file: the edit view paints its line numbers")
     # To the end of the text; "gamma" undone by Ctrl+Z, brought back by Ctrl+Y and undone again.
     ide.keys("ctrl+End")
     xdo("type", "--delay", "30", "gamma")
     ide.keys("ctrl+z", "ctrl+y", "ctrl+z")
     xdo("type", "--delay", "30", "delta")
-    time.sleep(0.3)
-    ide.keys("alt+e", "f", pause=1.0)  # Edit > Find...
+    ide.command("alt+e", "f")  # Edit > Find...
     find = open_dialog("Find")
     check(find is not None, "Edit > Find... shows the find dialog")
     if find:
         xdo("windowfocus", find)
-        time.sleep(0.3)
         xdo("type", "--delay", "30", "beta")
+        typed = ide.settled("text-find-typed.png")
         xdo("key", "Return")  # Find Next selects the word
-        time.sleep(0.6)
-        ide.screenshot("text-find.png")
+        screen_changed(typed, os.path.join(WORK, "text-find.png"))
         xdo("key", "Escape")
         check(wait_for(lambda: not visible_windows("^Find$"), 5) is not None, "Escape closes the find dialog")
-    time.sleep(0.5)
+    # No window manager: the keyboard goes back to the frame only when told.
+    xdo("windowfocus", ide.window)
     xdo("type", "--delay", "30", "BETA")  # typed over the selection
-    ide.keys("ctrl+s", pause=1.0)
-    with open(path, "rb") as f:
-        saved = f.read()
+    ide.command("ctrl+s")
+    saved = saved_bytes(path, b"alpha\r\nBETA caf\xe9\r\ndelta")
     check(saved == b"alpha\r\nBETA caf\xe9\r\ndelta",
           "text file: typing, undo, redo, find and save give the expected bytes (%r)" % saved)
 
-    ide.keys("alt+f", "n", pause=1.0)  # File > New Text File
+    count = ide.editors()[0]
+    ide.command("alt+f", "n")  # File > New Text File
+    wait_for(lambda: ide.editors()[0] > count, 20)
     xdo("type", "--delay", "30", "new text")
     ide.keys("Return")
     xdo("type", "--delay", "30", "line 2")
-    time.sleep(0.5)
-    ide.screenshot("text-new.png")
-    ide.keys("ctrl+s", pause=1.0)
+    ide.wait_editor(ide.editors()[1].rstrip(" *") + " *")
+    ide.settled("text-new.png")
+    ide.command("ctrl+s")
     dialog = open_dialog("Save As")
     check(dialog is not None, "saving a new text file asks for its name")
     created = os.path.join(config, "created.txt")
     if dialog:
         enter_path(dialog, created)
-        wait_for(lambda: os.path.exists(created), 10)
-        time.sleep(0.5)
-    saved = open(created, "rb").read() if os.path.exists(created) else None
+    saved = saved_bytes(created, b"new text\r\nline 2")
     check(saved == b"new text\r\nline 2", "File > New: the new text is saved with CR LF (%r)" % saved)
     xdo("windowfocus", ide.window)  # the closed dialog took the input focus along (no window manager here)
-    time.sleep(0.3)
     check(ide.close() == 0, "text file: the IDE closes after saving")
 
 
@@ -1049,42 +1154,43 @@ def project_commands():
     check(ide.window is not None, "project commands: the IDE starts with the example")
     title = lambda: xdo("getwindowname", ide.window)
     check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None, "project commands: title of the project")
-    time.sleep(1)
     # A double click on "BeltControl" in the project tree (under "Programs", expanded first) opens its editor
     # as a document tab in the middle of the frame (the local variables pane then shows above the panes).
-    empty = colours(crop(ide.screenshot("objects-before.png"), "500x300+260+55"))
+    empty = colours(crop(wait_project_tree(ide, "objects-before.png") or ide.screenshot("objects-before.png"),
+                         "500x300+260+55"))
     expand_programs(ide)
-    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
-    opened = colours(crop(ide.screenshot("object-open.png"), "500x300+260+55"))
+    open_from_tree(ide, 2, "BeltControl")
+    opened = colours(crop(ide.settled("object-open.png",
+                                      lambda png: colours(crop(png, "500x300+260+55")) > empty), "500x300+260+55"))
     check(opened > empty, "a double click in the project tree opens the object's editor (%d > %d colours)"
           % (opened, empty))
-    ide.keys("alt+f", pause=0.8)
-    ide.screenshot("file-menu.png")
+    at = ide.mark()
+    ide.keys("alt+f", pause=0)
+    ide.wait_log(r"^open\t", at, 10)
+    menu = ide.settled("file-menu.png")
     xdo("key", "Escape")
-    time.sleep(0.3)
-    ide.keys("alt+f", "r", pause=1.0)  # File > Save project As...
+    # The menu gone: its area shows the frame again.
+    screen_changed(menu, os.path.join(WORK, "file-menu-closed.png"), "200x300+0+25", 500)
+    ide.command("alt+f", "r")  # File > Save project As...
     dialog = wait_for(lambda: (visible_windows("^Save project as..$") or [None])[0], 5)
     check(dialog is not None, "File > Save project As shows its dialog")
     if dialog:
         ide.screenshot("save-as-project.png")
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Save project as..$"), 5)
-    ide.keys("alt+f", "l", pause=1.0)  # File > Close project
+    ide.command("alt+f", "l")  # File > Close project
     check(wait_for(lambda: title() == "No name - Dravonix", 10) is not None, "File > Close project closes it")
-    ide.keys("alt+f", "e", pause=1.0)  # File > New project...
+    ide.command("alt+f", "e")  # File > New project...
     dialog = wait_for(lambda: (visible_windows("^New project$") or [None])[0], 5)
     check(dialog is not None, "File > New project shows its dialog")
     if dialog:
         xdo("type", "--delay", "30", "Fresh")
-        time.sleep(0.5)
-        ide.screenshot("new-project.png")
+        ide.settled("new-project.png")
         xdo("key", "Return")
         check(wait_for(lambda: title() == "Fresh - Dravonix", 30) is not None,
               "New project creates and opens the project (%s)" % title())
         check(glob.glob(os.path.join(projects, "Fresh", "*.plcprj")) != [], "New project writes its file")
-        time.sleep(1)
-        ide.screenshot("new-project-open.png")
+        ide.settled("new-project-open.png", lambda png: len(tree_rows(png)) > 1)
     check(ide.close() == 0, "project commands: the IDE closes with 0")
 
 
@@ -1705,25 +1811,27 @@ def window_commands():
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"))
     wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
-    time.sleep(1)
+    wait_project_tree(ide, "fullscreen.png")
     _, before = geometry(ide.window)
-    ide.keys("ctrl+u", pause=1.5)  # View > Full screen
+    ide.command("ctrl+u")  # View > Full screen
+    wait_for(lambda: geometry(ide.window)[1] != before, 10)
     _, full = geometry(ide.window)
-    ide.screenshot("fullscreen.png")
+    ide.settled("fullscreen.png")
     check(full[0] >= before[0] and full[1] > before[1], "Ctrl+U: full screen covers more of the screen")
     bar = wait_for(lambda: (visible_windows("^Full screen$") or [None])[0], 5)
     check(bar is not None, "full screen: the floating bar to leave it shows")
-    ide.keys("ctrl+u", pause=1.5)
+    ide.command("ctrl+u")
+    wait_for(lambda: geometry(ide.window)[1] == before, 10)
     _, after = geometry(ide.window)
     check(after == before, "Ctrl+U again: the window has its size back")
-    ide.keys("alt+t", "c", pause=1.0)  # Tools > Custom tools...
+    ide.command("alt+t", "c")  # Tools > Custom tools...
     sheet = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 5)
     check(sheet is not None, "Tools > Custom tools... shows the options sheet")
     if sheet:
         ide.screenshot("custom-tools.png")
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Program options$"), 5)
-    ide.keys("alt+w", "w", pause=1.0)  # Window > Windows...
+    ide.command("alt+w", "w")  # Window > Windows...
     listed = wait_for(lambda: (visible_windows("^Windows List$") or [None])[0], 5)
     check(listed is not None, "Window > Windows... shows the Windows List")
     if listed:

@@ -83,8 +83,12 @@ def trace(config):
 
 
 def opened(ide, title="conveyor - Dravonix"):
+    """Until the frame's title names the project and the screen shows its tree (the example's folders) settled."""
     ok = wait_for(lambda: xdo("getwindowname", ide.window) == title, 20) is not None
-    time.sleep(1.0)
+    if title == "conveyor - Dravonix":
+        dc.wait_project_tree(ide, "opened.png")
+    else:
+        ide.settled("opened.png")
     return ok
 
 
@@ -92,11 +96,19 @@ def open_program(ide, row, expanded=False):
     """The project tree: the root clicked, Programs expanded by keys (unless it is), the program `row` places
     below it (0 the first) opened with Return."""
     xdo("mousemove", "--window", ide.window, str(TREE_X), str(TREE_ROOT_Y), "click", "1")
-    time.sleep(0.4)
-    for key in ["Down"] + ([] if expanded else ["Right"]) + ["Down"] * (row + 1) + ["Return"]:
-        xdo("key", key)
-        time.sleep(0.25)
-    time.sleep(1.5)
+    dc.wait_tree(ide, lambda png: dc.tree_selected(png) == 0)
+    xdo("key", "Down")
+    dc.wait_tree(ide, lambda png: dc.tree_selected(png) == 1)
+    if not expanded:
+        dc.tree_toggled(ide, 1, lambda: xdo("key", "Right"))
+    for _ in range(row + 1):
+        xdo("key", "Down")
+    dc.wait_tree(ide, lambda png: dc.tree_selected(png) == row + 2)
+    # Return opens the program's editor (or brings it to the front): the record shows the editors changed.
+    at = ide.mark()
+    xdo("key", "Return")
+    ide.wait_log(r"^editors\t", at, 20)
+    ide.settled("open-program.png")
 
 
 def raw(png, geometry=None):
@@ -234,18 +246,21 @@ def first_day_layout():
     try:
         check(opened(ide), "layout: the example opens")
         open_program(ide, 0)  # BeltControl: its local variables above the editors
-        pou = ide.screenshot("layout-pou.png")
+        pou = ide.settled("layout-pou.png")
         # The global variables: the tree's node after the five programs, the function blocks and functions.
         xdo("mousemove", "--window", ide.window, str(TREE_X), str(TREE_ROOT_Y), "click", "1")
-        time.sleep(0.4)
+        dc.wait_tree(ide, lambda png: dc.tree_selected(png) == 0)
         for _ in range(9):
             xdo("key", "Down")
-            time.sleep(0.15)
+        dc.wait_tree(ide, lambda png: dc.tree_selected(png) == 9)
+        at = ide.mark()
         xdo("key", "Return")
-        time.sleep(2.0)
-        globals_shot = ide.screenshot("layout-globals.png")
-        ide.keys("ctrl+Tab", pause=1.5)  # back to BeltControl
-        back = ide.screenshot("layout-pou-again.png")
+        ide.wait_log(r"^editors\t", at, 20)
+        globals_shot = ide.settled("layout-globals.png")
+        at = ide.mark()
+        ide.keys("ctrl+Tab", pause=0.1)  # back to BeltControl
+        ide.wait_log(r"^editors\t", at, 20)
+        back = ide.settled("layout-pou-again.png")
         pos, size = dc.geometry(ide.window)
         # What must not move: the project pane's caption and root row, the tree's left column (lines and
         # buttons, left of the selection's highlight), the local variables pane's caption, the editors' tab strip.
@@ -266,10 +281,9 @@ def first_day_layout():
         # 800x600 with the run-time status pane: the editors keep room (judged in process by MainFrameTest's
         # AtEightHundredBySixHundredNoPaneOverlaps; the screenshot for a look).
         xdo("windowsize", ide.window, "800", "600")
-        time.sleep(1.0)
-        ide.keys("alt+v", "r", pause=1.0)
-        time.sleep(1.5)
-        small = ide.screenshot("layout-800x600.png")
+        wait_for(lambda: dc.geometry(ide.window)[1] == (800, 600), 10)
+        ide.command("alt+v", "r")
+        small = ide.settled("layout-800x600.png")
         editors = dc.crop(small, "500x200+%d+%d" % (pos[0] + 250, pos[1] + 150))
         check(dc.colours(editors) > 3, "layout: at 800x600 the editors still show their text")
         check(ide.close() == 0, "layout: the IDE closes")

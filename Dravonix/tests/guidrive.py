@@ -3,7 +3,8 @@ own), with every wait on a state: a line of the program's menu record (DRAVONIX_
 Dravonix/shell/gui/MenuTourLog.h), a window, a pixel of a screenshot, a file. Nothing here waits a fixed time
 for the program; a state not reached in its time is a failure of the check, said as such.
 
-Used by graphic_editor_checks.py and command_tour.py."""
+Used by graphic_editor_checks.py, command_tour.py, dravonix_checks.py and first_day_checks.py."""
+import ctypes
 import os
 import re
 import shutil
@@ -104,6 +105,124 @@ def differing_pixels(a, b):
         return -1
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_x11 = {}
+
+
+def _grab_x11():
+    """The root window's pixels read straight from the X server (a few milliseconds, where a screenshot program
+    takes a second on a loaded machine): PPM bytes, or None where the server's pictures are not 32-bit BGRX."""
+    if "lib" not in _x11:
+        try:
+            x11 = ctypes.CDLL("libX11.so.6")
+            x11.XOpenDisplay.restype = ctypes.c_void_p
+            x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            x11.XDefaultRootWindow.restype = ctypes.c_ulong
+            x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            x11.XGetImage.restype = ctypes.POINTER(_XImage)
+            x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+            display = x11.XOpenDisplay(None)
+            _x11["lib"], _x11["display"] = (x11, display) if display else (None, None)
+        except OSError:
+            _x11["lib"] = None
+    x11, display = _x11.get("lib"), _x11.get("display")
+    if not x11:
+        return None
+    w, h = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
+    image = x11.XGetImage(display, x11.XDefaultRootWindow(display), 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+    if not image:
+        return None
+    try:
+        i = image.contents
+        if i.bits_per_pixel != 32 or i.byte_order != 0 or i.red_mask != 0xFF0000 or i.bytes_per_line != 4 * w:
+            return None
+        raw = ctypes.string_at(i.data, i.bytes_per_line * h)
+    finally:
+        x11.XDestroyImage(image)
+    rgb = bytearray(w * h * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+    return b"P6\n%d %d\n255\n" % (w, h) + bytes(rgb)
+
+
+def grab():
+    """The screen's pixels now (a PPM picture's bytes: quick to take and to compare)."""
+    return _grab_x11() or subprocess.run(["import", "-window", "root", "ppm:-"], capture_output=True).stdout
+
+
+def settled_screenshot(path, ready=None, seconds=20.0):
+    """A screenshot of the screen once it stopped changing (two pictures in a row alike) and, when given, ready(path)
+    answers true for it: the path. When the time is up the last picture stays at the path (the check's own
+    probe then says what it lacks)."""
+    end = time.monotonic() + seconds
+    previous = grab()
+    while True:
+        now = grab()
+        late = time.monotonic() > end
+        if now == previous or late:
+            subprocess.run(["convert", "ppm:-", path], input=now, check=False)
+            if now == previous and (ready is None or ready(path)):
+                return path
+            if late:
+                print("(the screen did not settle on what %s wants in %.0f s)" % (os.path.basename(path), seconds),
+                      flush=True)
+                return path
+        previous = now
+        time.sleep(0.05)
+
+
+def screen_changed(before, path, area=None, least=1, seconds=20.0):
+    """A settled screenshot at path that differs from the picture before (in the area "WxH+X+Y" when given) by at
+    least that many pixels: the path (the last picture taken when the time is up)."""
+    def changed(shot):
+        if area is None:
+            return differing_pixels(before, shot) >= least
+        return differing_pixels(crop(before, area, "area"), crop(shot, area, "area")) >= least
+    return settled_screenshot(path, changed, seconds)
+
+
+def file_text(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def wait_file(path, predicate, seconds=20.0):
+    """Until the file's text answers the predicate true (a save is written whole and read back): the text, or
+    None when the time is up."""
+    def read():
+        text = file_text(path)
+        return text if text is not None and predicate(text) else None
+    return wait_for(read, seconds)
+
+
+def wait_mtime(path, since, seconds=20.0):
+    """Until the file was written after the modification time since (a save): true, or None."""
+    def written():
+        try:
+            return os.stat(path).st_mtime_ns != since
+        except OSError:
+            return False
+    return wait_for(written, seconds)
+
+
+def mtime(path):
+    try:
+        return os.stat(path).st_mtime_ns
+    except OSError:
+        return None
+
+
 def env_for(config, menu_log):
     env = dict(os.environ)
     env["XDG_CONFIG_HOME"] = config
@@ -132,7 +251,52 @@ def example_copy(folder, edit=None):
     return path
 
 
-class Session:
+class MenuRecord:
+    """The program's menu record (DRAVONIX_MENU_LOG, see Dravonix/shell/gui/MenuTourLog.h) read back: the menus
+    shown, the commands run and the program idle after them, the editors open. self.menu_log is the file."""
+
+    def log(self):
+        with open(self.menu_log, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+
+    def mark(self):
+        """The record's length now: waits look at what comes after it."""
+        return len(self.log())
+
+    def wait_log(self, pattern, since, seconds=20):
+        """The first line after the mark that matches the pattern (a regular expression), or None."""
+        rx = re.compile(pattern)
+
+        def found():
+            for line in self.log()[since:]:
+                if rx.search(line):
+                    return line
+            return None
+        return wait_for(found, seconds)
+
+    def editors(self):
+        """(count, active title) of the last editors line of the record; (0, "") before any."""
+        for line in reversed(self.log()):
+            if line.startswith("editors\t"):
+                parts = line.split("\t")
+                return int(parts[1]), parts[2] if len(parts) > 2 else ""
+        return 0, ""
+
+    def wait_editor(self, title, seconds=20):
+        """Until the active editor's title starts with the text (a changed document's carries " *")."""
+        return wait_for(lambda: self.editors()[1].startswith(title), seconds)
+
+    def wait_command(self, since, seconds=20):
+        """Until a command ran after the mark and the program is idle again (or holds a modal dialog): the run
+        line, or None when no command ran."""
+        if not self.wait_log(r"^run\t", since, seconds):
+            return None
+        run = self.wait_log(r"^run\t", since, 1)
+        self.wait_log(r"^(idle|modal)\t%s$" % re.escape(run.split("\t")[1]), since, seconds)
+        return run
+
+
+class Session(MenuRecord):
     """One run of dravonix on a project, its output in <folder>/output.txt and its menu record in
     <folder>/menus.txt."""
 
@@ -207,38 +371,6 @@ class Session:
                 return w
         return None
 
-    # --- the menu record
-    def log(self):
-        with open(self.menu_log, encoding="utf-8", errors="replace") as f:
-            return f.read().splitlines()
-
-    def mark(self):
-        """The record's length now: waits look at what comes after it."""
-        return len(self.log())
-
-    def wait_log(self, pattern, since, seconds=20):
-        """The first line after the mark that matches the pattern (a regular expression), or None."""
-        rx = re.compile(pattern)
-
-        def found():
-            for line in self.log()[since:]:
-                if rx.search(line):
-                    return line
-            return None
-        return wait_for(found, seconds)
-
-    def editors(self):
-        """(count, active title) of the last editors line of the record; (0, "") before any."""
-        for line in reversed(self.log()):
-            if line.startswith("editors\t"):
-                parts = line.split("\t")
-                return int(parts[1]), parts[2] if len(parts) > 2 else ""
-        return 0, ""
-
-    def wait_editor(self, title, seconds=20):
-        """Until the active editor's title starts with the text (a changed document's carries " *")."""
-        return wait_for(lambda: self.editors()[1].startswith(title), seconds)
-
     # --- input
     def focus(self):
         xdo("windowactivate", "--sync", self.window)
@@ -251,12 +383,7 @@ class Session:
         at = self.mark()
         for key in keys:
             xdo("key", key)
-        if not self.wait_log(r"^run\t", at, seconds):
-            return None
-        run = self.wait_log(r"^run\t", at, 1)
-        ran = run.split("\t")[1]
-        self.wait_log(r"^(idle|modal)\t%s$" % ran, at, seconds)
-        return run
+        return self.wait_command(at, seconds)
 
     def menu_bar(self):
         """The menu bar's titles with their mnemonics ("&File"), from the record's last bar line."""

@@ -31,6 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import skevora_checks as sk  # noqa: E402  (reads the bin and work folders from sys.argv)
+import guidrive as gd  # noqa: E402  (the IDE's menu record; skevora_checks put the IDE's tests on the path)
 
 ide = sk.ide
 BIN, WORK, ROOT = sk.BIN, sk.WORK, sk.ROOT
@@ -67,10 +68,37 @@ def conveyor(root, value="HMI\\conveyor.pajx", comm=""):
     return path
 
 
-class Run(sk.Run):
+class Run(sk.Run, gd.MenuRecord):
+    """A run of the private dravonix with its menu record (<root>/menus-<n>.txt): the menus shown, the commands
+    run and the program idle after them."""
+
     def __init__(self, root, program, *args, env=None):
         self.root = root
+        env = dict(env or {})
+        # A record the caller names (a check that reads it itself), else one of the run's own.
+        self.menu_log = env.get("DRAVONIX_MENU_LOG") or os.path.join(
+            root, "menus-%d.txt" % len(glob.glob(os.path.join(root, "menus-*.txt"))))
+        if not os.path.exists(self.menu_log):
+            open(self.menu_log, "w").close()
+        env["DRAVONIX_MENU_LOG"] = self.menu_log
         super().__init__(root, program, *args, env=env)
+
+    def menu(self, key, title=None):
+        """Alt+letter (or a key in an open menu) and the wait for the menu it opens: the record's open line."""
+        at = self.mark()
+        xdo("key", key)
+        return self.wait_log(r"^open\t\d+\t" + (re.escape(title) + "$" if title else ""), at, 15)
+
+
+def settled(name, ready=None):
+    """A screenshot in the work folder once the screen stopped changing and ready(path) holds: its path."""
+    return ide.settled_screenshot(os.path.join(WORK, name), ready)
+
+
+def menu_gone(menu_shot, name):
+    """Until the screen no longer shows the open menu of the screenshot (a settled picture with the menu's pixels
+    changed): its path."""
+    return ide.screen_changed(menu_shot, os.path.join(WORK, name), None, 500)
 
 
 def open_project(run, path):
@@ -81,11 +109,13 @@ def open_project(run, path):
                                (ide.geometry(w)[1] or (0, 0))[0] > 300], 10)
     if not dialog:
         return False
+    # GTK's file chooser: the location field (Ctrl+L) once the dialog is drawn, the path once the field shows it.
+    settled("open-project-dialog.png")
     xdo("windowfocus", dialog[0])
-    time.sleep(0.3)
     xdo("key", "ctrl+l")
-    time.sleep(0.3)
+    settled("open-project-location.png")
     xdo("type", "--delay", "20", path)
+    settled("open-project-path.png")
     xdo("key", "Return")
     return True
 
@@ -116,8 +146,9 @@ def layout_record(config, application, section, name):
 
 def right_column_panes(run, shot):
     """The runs of the pane captions' colour in a column 100 pixels inside the frame's right edge of a screenshot:
-    one for each pane stacked in the right-hand column (and one for the toolbar rows above)."""
-    run.screenshot(shot)
+    one for each pane stacked in the right-hand column (and one for the toolbar rows above). The screenshot is taken
+    once the screen stopped changing."""
+    settled(shot)
     origin, size = ide.geometry(run.window)
     if not origin or not size:
         return -1
@@ -143,7 +174,6 @@ def hosted():
     check(run.wait_frame() is not None, "hosted: the IDE starts with the designer and a profile")
     title = lambda: xdo("getwindowname", run.window)
     # Without a page project the IDE's own panes keep their room: the right column holds the library tree alone.
-    time.sleep(1)
     plain = right_column_panes(run, "hosted-no-page-project.png")
     check(plain > 0, "hosted: the right-hand column shows the library tree (%d)" % plain)
     check(open_project(run, path), "hosted: File > Open project shows its dialog")
@@ -159,23 +189,20 @@ def hosted():
           % right_column_panes(run, "hosted.png"))
     # The HMI menu, the last of the menu bar: Alt+F opens the first, Left the last.
     xdo("windowfocus", run.window)
-    xdo("key", "alt+f")
-    time.sleep(0.6)
-    xdo("key", "Left")
-    time.sleep(0.6)
-    run.screenshot("hosted-hmi-menu.png")
+    run.menu("alt+f", "File")
+    run.menu("Left", "HMI")
+    shot = settled("hosted-hmi-menu.png")
     xdo("key", "Escape", "Escape", "Escape")
-    time.sleep(0.5)
+    menu_gone(shot, "hosted-hmi-menu-closed.png")
 
     # View > HMI panes: its list of the five bars; the fourth (Templates) chosen opens it.
     xdo("windowfocus", run.window)
-    xdo("key", "alt+v")
-    time.sleep(0.6)
-    xdo("key", "h")
-    time.sleep(0.8)
-    run.screenshot("hmi-panes.png")
+    run.menu("alt+v", "View")
+    run.menu("h")
+    settled("hmi-panes.png")
+    at = run.mark()
     xdo("key", "Down", "Down", "Down", "Return")
-    time.sleep(1)
+    run.wait_command(at)
 
     # A page project changed by the IDE's communication string (profile flag 1) is saved by File > Save.
     before = sha256(page)
@@ -237,22 +264,21 @@ def new_project():
     check(run.wait_frame() is not None, "new project: the IDE starts")
     title = lambda: xdo("getwindowname", run.window)
     xdo("windowfocus", run.window)
-    xdo("key", "alt+f")
-    time.sleep(0.8)
+    run.menu("alt+f", "File")
     xdo("key", "e")
     dialog = wait_for(lambda: (visible_windows("^New project$") or [None])[0], 10)
     check(dialog is not None, "new project: File > New project shows its dialog")
     if dialog:
         xdo("windowfocus", dialog)
         xdo("type", "--delay", "30", "Fresh")
-        time.sleep(0.5)
+        settled("new-project-name.png")
         xdo("key", "Return")
         check(wait_for(lambda: title() == "Fresh - Dravonix", 40) is not None, "new project: it opens (%s)" % title())
         page = os.path.join(projects, "Fresh", "HMI", "Fresh.pajx")
         check(os.path.exists(page), "new project: the page project is made beside it")
         check(page_project_open(run, page) is not None, "new project: and opened (%s)"
               % client(run, "call", "SkevoraStudio.GetFullPrjName"))
-        run.screenshot("new-project-hmi.png")
+        settled("new-project-hmi.png")
     run.proc.kill()
     run.proc.wait()
 
@@ -269,8 +295,7 @@ def simulation():
         check(page_project_open(run, os.path.join(root, "conveyor", "HMI", "conveyor.pajx")) is not None,
               "simulation: the page project is open")
         xdo("windowfocus", run.window)
-        xdo("key", "alt+o")
-        time.sleep(0.8)
+        run.menu("alt+o")
         xdo("key", "m")
         chooser = wait_for(lambda: (visible_windows("^Choose workspace$") or [None])[0], 10)
         check(chooser is not None, "simulation: the IDE's workspace dialog shows")
@@ -283,16 +308,22 @@ def simulation():
         kalvani = ide.kalvani_pids(rot)
         check(len(kalvani) == 1, "simulation: one simulator instance, shared (%s)" % kalvani)
         check("Choose workspace" not in run.trace(), "simulation: the designer asks nothing")
-        run.screenshot("simulation-designer.png")
+        settled("simulation-designer.png")
+        windows = lambda: set(xdo("search", "--onlyvisible", "--pid", str(run.proc.pid)).split())
+        before = windows()
         xdo("windowfocus", run.window)
-        xdo("key", "alt+o")
-        time.sleep(0.8)
+        run.menu("alt+o")
         xdo("key", "m")
-        time.sleep(4)
+        # Off: a question the IDE may ask on the way (a window of its own that was not there) answered with its
+        # default, until the designer says it is off.
+        off = lambda: "SkevoraStudio: simulation off" in run.trace()
         for _ in range(2):
-            if xdo("getactivewindow") != run.window:
+            asked = wait_for(lambda: off() or (windows() - before), 20)
+            if asked and asked is not True:
+                question = sorted(asked)[0]
+                xdo("windowfocus", question)
                 xdo("key", "Return")
-                time.sleep(1.5)
+                wait_for(lambda: off() or question not in windows(), 10)
         check(wait_for(lambda: "SkevoraStudio: simulation off" in run.trace(), 20) is not None,
               "simulation: off detaches the designer")
     finally:
@@ -404,13 +435,32 @@ class Skevora:
     def close_window(self):
         self.keys("alt+F4", pause=0.2)
 
-    def keys(self, *keys, pause=0.6):
-        # No click first: the window, activated, gives the keyboard to its project tree itself.
+    def keys(self, *keys, pause=0.2):
+        # No click first: the window, activated, gives the keyboard to its project tree itself. A short pacing
+        # pause between keys; a step that needs what they did waits for it.
         xdo("windowfocus", self.window)
-        time.sleep(0.2)
         for key in keys:
             xdo("key", key)
             time.sleep(pause)
+
+    def menu(self, key, name):
+        """A key that opens a menu (Alt+letter, a submenu's letter), focused on the window: waits until the
+        screen shows the menu and stopped changing; the screenshot's path."""
+        before = settled(name[:-4] + "-before.png")
+        xdo("windowfocus", self.window)
+        xdo("key", key)
+        return ide.screen_changed(before, os.path.join(WORK, name), None, 200)
+
+    def tool_windows_lines(self):
+        return [line for line in self.trace().splitlines() if "SkevoraStudio: tool windows:" in line]
+
+    def tool_windows(self, name):
+        """View > Tool windows opened: waits until the designer traced its list and the screen shows it."""
+        count = len(self.tool_windows_lines())
+        self.menu("alt+v", name)
+        xdo("key", "w")
+        wait_for(lambda: len(self.tool_windows_lines()) > count, 15)
+        return settled(name)
 
 
 def window():
@@ -423,31 +473,27 @@ def window():
         return
     check(wait_for(lambda: run.title() == "Skevora - " + pajx, 30) is not None,
           "skevora: the page project opens (%s)" % run.title())
-    time.sleep(2)
-    ide.screenshot = None
-    subprocess.run(["import", "-window", "root", os.path.join(WORK, "skevora.png")], check=False)
+    settled("skevora.png")
     # View: its panes, the toolbars and "Tool windows".
-    run.keys("alt+v")
-    subprocess.run(["import", "-window", "root", os.path.join(WORK, "skevora-view.png")], check=False)
+    shot = run.menu("alt+v", "skevora-view.png")
     xdo("key", "Escape")
-    time.sleep(0.4)
+    menu_gone(shot, "skevora-view-closed.png")
     # Tool windows opened twice: the six panes, the four shown marked.
     for shot in ("skevora-tool-windows.png", "skevora-tool-windows-again.png"):
-        run.keys("alt+v", "w", pause=0.8)
-        subprocess.run(["import", "-window", "root", os.path.join(WORK, shot)], check=False)
+        run.tool_windows(shot)
         xdo("key", "Escape", "Escape", "Escape")
-        time.sleep(0.5)
+        menu_gone(os.path.join(WORK, shot), shot[:-4] + "-closed.png")
     lines = [line for line in run.trace().splitlines() if "SkevoraStudio: tool windows:" in line]
     check(len(lines) >= 2 and all(line.endswith("6 items, 4 checked") for line in lines[-2:]),
           "skevora: Tool windows lists six panes with four marks, each time (%s)" % lines[-2:])
 
     # A modified project (Build > Build/Download Events, OK) asks at the close; Cancel keeps the window.
-    run.keys("alt+a")
+    run.menu("alt+a", "skevora-build-menu.png")
     xdo("key", "End", "Return")
     dialog = wait_for(lambda: (visible_windows("^Build/Download Events$") or [None])[0], 10)
     check(dialog is not None, "skevora: Page > Build/Download Events shows its dialog")
     if dialog:
-        subprocess.run(["import", "-window", "root", os.path.join(WORK, "skevora-build-events.png")], check=False)
+        settled("skevora-build-events.png")
         xdo("windowfocus", dialog)
         xdo("key", "Return")
     check(wait_for(lambda: run.title().startswith("Skevora*"), 10) is not None,
@@ -456,10 +502,10 @@ def window():
     question = wait_for(lambda: [w for w in visible_windows(".") if w != run.window and
                                  "Save the current project" in "".join(run.trace().splitlines()[-3:])], 10)
     check(question is not None, "skevora: closing a modified project asks")
-    time.sleep(0.5)
-    subprocess.run(["import", "-window", "root", os.path.join(WORK, "skevora-close-question.png")], check=False)
+    settled("skevora-close-question.png")
     xdo("key", "Escape")
-    time.sleep(1.5)
+    wait_for(lambda: not [w for w in question or [] if w in visible_windows(".")], 10)
+    settled("skevora-close-cancelled.png")
     check(run.proc.poll() is None and visible_windows("^Skevora"), "skevora: Cancel keeps the window")
     # Closed, the question answered with its default (Yes, save): the layout is stored.
     run.close_window()
@@ -485,18 +531,19 @@ def window():
     run = Skevora(root, program, pajx)
     check(run.window is not None, "skevora: a second start shows the window")
     wait_for(lambda: run.title() == "Skevora - " + pajx, 30)
-    time.sleep(1)
-    run.keys("alt+v", "Down", "Return")
+    run.menu("alt+v", "skevora-second-view.png")
+    run.keys("Down", "Return")
+    menu_gone(os.path.join(WORK, "skevora-second-view.png"), "skevora-second-view-closed.png")
     run.close_window()
     run.proc.wait(20)
     run = Skevora(root, program, pajx)
-    time.sleep(2)
-    subprocess.run(["import", "-window", "root", os.path.join(WORK, "skevora-second.png")], check=False)
+    wait_for(lambda: run.title() == "Skevora - " + pajx, 30)
+    settled("skevora-second.png")
     check(not shown(layout_record(config, "Skevora", section, "pane59425")),
           "skevora: the second start keeps the properties pane closed")
-    run.keys("alt+v", "w", pause=0.8)
+    run.tool_windows("skevora-third-tool-windows.png")
     xdo("key", "Escape", "Escape", "Escape")
-    lines = [line for line in run.trace().splitlines() if "SkevoraStudio: tool windows:" in line]
+    lines = run.tool_windows_lines()
     check(lines and lines[-1].endswith("6 items, 3 checked"), "skevora: the layout is restored (%s)" % lines[-1:])
     run.close_window()
     try:

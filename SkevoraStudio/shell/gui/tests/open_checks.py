@@ -50,12 +50,10 @@ def opened(run, count, kind, seconds=20):
 SELECTED = (53, 132, 228)
 
 
-def selected_row(run, place, name):
-    """The middle of the selected row's highlight inside the tree (the first column that crosses it), from a
+def selection(png, place):
+    """The middle of the selected row's highlight inside the tree (the first column that crosses it) in a
     screenshot: (x, y), or None."""
-    time.sleep(0.5)
-    run.screenshot(name)
-    screen = ide.Screen(os.path.join(WORK, name))
+    screen = ide.Screen(png)
     x, y, width, height = place
     for column in range(x + 20, x + width - 10, 4):
         for first, last in screen.runs(column, SELECTED, longer=8):
@@ -64,10 +62,30 @@ def selected_row(run, place, name):
     return None
 
 
+def selected_row(run, place, name, moved_from=None, at=None):
+    """The selected row's middle once a settled screenshot shows the selection (on another row than moved_from,
+    where the keys left the row given; on the row at, where a click selected it): (x, y), or None."""
+    def moved(png):
+        row = selection(png, place)
+        # (The tree may scroll: a row moved to keeps its height then, its indent tells it apart.)
+        return row is not None and (moved_from is None or abs(row[1] - moved_from[1]) > ROW // 2 or
+                                    abs(row[0] - moved_from[0]) > 8) and \
+            (at is None or abs(row[1] - at[1]) <= ROW // 2)
+    shot = settled(name, moved)
+    return selection(shot, place) if moved(shot) else None
+
+
+def settled(name, ready=None):
+    """A screenshot in the work folder once the screen stopped changing and ready(path) holds: its path."""
+    return ide.settled_screenshot(os.path.join(WORK, name), ready)
+
+
 def tree_keys(*keys):
+    """Keys to the tree, each once the screen shows what the one before did (a branch the designer fills as it
+    expands, the scrolled rows) and stopped changing."""
     for key in keys:
         xdo("key", key)
-        time.sleep(0.4)
+        settled("open-tree-key.png")
 
 
 def inked(png, geometry):
@@ -87,18 +105,15 @@ def open_documents():
         check(place is not None, "open: the project tree fills the Resources pane (%s)" % (place,))
         if place is None:
             return
-        time.sleep(1)
-        run.screenshot("open-tree.png")
+        settled("open-tree.png")
         # Rows: 0 the project, 1 Properties, 2 Pages, 3 its page (Pages comes expanded).
         double_click(place, 3)
         document = opened(run, 1, "CPageBuilderDoc")
         check(document is not None, "open: a double click on the page opens the page editor (%s)" % shown(run))
         if document:
             _, title, x, y, width, height, _ = document
-            time.sleep(1)
-            shot = os.path.join(WORK, "open-page.png")
-            run.screenshot("open-page.png")
             area = "%dx%d+%d+%d" % (min(width, 600), min(height, 400), x, y)
+            shot = settled("open-page.png", lambda png: inked(png, area) > 8)
             colours = inked(shot, area)
             check(width > 200 and height > 150 and colours > 8,
                   "open: the page editor's window shows the page (%dx%d, %d colours)" % (width, height, colours))
@@ -109,9 +124,11 @@ def open_documents():
               "open: the page again brings its editor to the front, no second document (%s)" % shown(run)[1:])
         # Main's branch: its local variables, then its local procedures' first, CountUp, each selected by keys and
         # double-clicked.
-        xdo("mousemove", str(place[0] + 70), str(place[1] + ROW // 2 + 3 * ROW), "click", "1")
+        page_row = (place[0] + 70, place[1] + ROW // 2 + 3 * ROW)
+        xdo("mousemove", str(page_row[0]), str(page_row[1]), "click", "1")
+        selected_row(run, place, "open-page-row.png", at=page_row)
         tree_keys("Down", "Right", "Right")
-        row = selected_row(run, place, "open-variables-row.png")
+        row = selected_row(run, place, "open-variables-row.png", page_row)
         check(row is not None, "open: the page's local variables are selected in the tree (%s)" % (row,))
         if row:
             xdo("mousemove", str(row[0]), str(row[1]), "click", "--repeat", "2", "--delay", "80", "1")
@@ -120,30 +137,30 @@ def open_documents():
                   "open: a double click on the local variables opens their editor, titled with the page (%s)"
                   % shown(run)[2:])
             # The editor took the keyboard: a click on the row gives it back to the tree.
-            time.sleep(1)
-            run.screenshot("open-variables.png")
+            settled("open-variables.png")
             xdo("mousemove", str(row[0]), str(row[1]), "click", "1")
+        variables_row = row
         tree_keys("Down", "Right", "Down")
-        row = selected_row(run, place, "open-procedure-row.png")
+        row = selected_row(run, place, "open-procedure-row.png", variables_row)
         check(row is not None, "open: the procedure's row is selected in the tree (%s)" % (row,))
         if row:
             xdo("mousemove", str(row[0]), str(row[1]), "click", "--repeat", "2", "--delay", "80", "1")
             procedure = opened(run, 4, "CSTDoc")
             check(procedure is not None and "CountUp" in procedure[1] and "Main" in procedure[1],
                   "open: a double click on the page's procedure opens its ST editor (%s)" % shown(run)[3:])
-            time.sleep(1)
-            run.screenshot("open-procedure.png")
+            settled("open-procedure.png")
         # The Resources branch, the tree's last: expanded, its last child is the string table.
-        xdo("mousemove", str(place[0] + 70), str(place[1] + ROW // 2), "click", "1")
+        top_row = (place[0] + 70, place[1] + ROW // 2)
+        xdo("mousemove", str(top_row[0]), str(top_row[1]), "click", "1")
+        selected_row(run, place, "open-top-row.png", at=top_row)
         tree_keys("Home", "Left", "Right", "End", "Right", "End")
-        row = selected_row(run, place, "open-resource-row.png")
+        row = selected_row(run, place, "open-resource-row.png", top_row)
         check(row is not None, "open: the string table's row is selected in the tree (%s)" % (row,))
         if row:
             xdo("mousemove", str(row[0]), str(row[1]), "click", "--repeat", "2", "--delay", "80", "1")
             table = opened(run, 5, "CStringDoc")
             check(table is not None, "open: a double click on the string table opens its editor (%s)" % shown(run)[4:])
-            time.sleep(1)
-            run.screenshot("open-resource.png")
+            settled("open-resource.png")
     finally:
         # The frame closes with its three documents, nothing to ask (the focus may be in a document's tab).
         xdo("windowfocus", run.window)

@@ -110,7 +110,7 @@ class Run:
             xdo("windowfocus", window)
             xdo("key", "Return")
             self.boxes_answered += 1
-            time.sleep(0.5)
+            wait_for(lambda: window not in visible_windows("Dravonix$"), 10)
         return None
 
     def wait_frame(self, seconds=60):
@@ -156,7 +156,7 @@ def start_up():
     root, program = install("startup", "load|SkevoraStudio.dll\n", def_files=DEF_FILES)
     run = Run(root, program, "/NOWELCOMESCREEN")
     check(run.wait_frame() is not None, "start-up: the IDE's frame shows with the designer loaded")
-    run.screenshot("startup.png")
+    settled("startup.png")
     trace = run.trace()
     check("SkevoraStudio: 2 HMI target(s)" in trace and "ConveyorPanel" in trace and "Oldpanel_HMI_1p5" in trace,
           "start-up: the designer finds the shipped HMI device and the converted panel (%s)"
@@ -188,7 +188,7 @@ def no_catalogue_server():
     root, program = install("nocatalog", "load|SkevoraStudio.dll\n", catalogue_server=False)
     run = Run(root, program, "/NOWELCOMESCREEN")
     check(run.wait_frame() is not None, "without the catalogue server: the IDE still opens")
-    run.screenshot("no-catalogue.png")
+    settled("no-catalogue.png")
     trace = run.trace()
     check("SkevoraStudio: box: Catalog Manager not correctly installed !" in trace,
           "without the catalogue server: the designer shows box 5199")
@@ -196,11 +196,16 @@ def no_catalogue_server():
     check(run.close() == 0, "without the catalogue server: exit code 0")
 
 
+def settled(name, ready=None):
+    """A screenshot in the work folder once the screen stopped changing and ready(path) holds: its path."""
+    return ide.settled_screenshot(os.path.join(WORK, name), ready)
+
+
 def answer_question(run, shot=None):
     """Waits for a question box beside the frame and answers its default (Yes); false when none came."""
     question = wait_for(lambda: [w for w in visible_windows("Dravonix$") if w != run.window], 10)
     if shot:
-        run.screenshot(shot)
+        settled(shot)
     if question:
         xdo("windowfocus", question[0])
         xdo("key", "Return")
@@ -209,9 +214,10 @@ def answer_question(run, shot=None):
 
 def close_project(run, shot):
     """File > Close project, its save question answered Yes."""
+    before = settled(shot[:-4] + "-before.png")
     xdo("windowfocus", run.window)
     xdo("key", "alt+f")
-    time.sleep(0.8)
+    ide.screen_changed(before, os.path.join(WORK, shot[:-4] + "-menu.png"), None, 200)  # the File menu shows
     xdo("key", "l")
     return answer_question(run, shot)
 
@@ -228,7 +234,7 @@ def saves():
     check(run.wait_frame() is not None, "saves: the IDE opens the example with the test extension")
     title = lambda: xdo("getwindowname", run.window)
     check(wait_for(lambda: title() == "conveyor - Dravonix", 20) is not None, "saves: the project is open")
-    time.sleep(1)
+    settled("saves-open.png")
     xdo("windowfocus", run.window)
     xdo("key", "ctrl+shift+s")  # File > Save project
     check(wait_for(lambda: lines() == ["save"], 10) is not None, "saves: File > Save runs the extension's save (%s)"
@@ -244,14 +250,16 @@ def saves():
                                (geometry(w)[1] or (0, 0))[0] > 300], 10)
     check(dialog is not None, "saves: File > Open project shows its dialog")
     if dialog:
+        # GTK's file chooser: the location field (Ctrl+L) once the dialog is drawn, the path once it shows.
+        settled("saves-dialog.png")
         xdo("windowfocus", dialog[0])
-        time.sleep(0.3)
         xdo("key", "ctrl+l")
-        time.sleep(0.3)
+        settled("saves-dialog-location.png")
         xdo("type", "--delay", "20", path)
+        settled("saves-dialog-path.png")
         xdo("key", "Return")
     check(wait_for(lambda: title() == "conveyor - Dravonix", 20) is not None, "saves: the project opens again")
-    time.sleep(1)
+    settled("saves-reopened.png")
     xdo("windowfocus", run.window)
     xdo("key", "ctrl+shift+s")
     check(wait_for(lambda: lines() == ["save", "save", "save"], 10) is not None,
@@ -273,13 +281,14 @@ def saves():
     run = Run(root, program, path, "/NOWELCOMESCREEN", env={"QESHELL_TEST_LOG": log, "QESHELL_TEST_SAVE_FAILS": "1"})
     check(run.wait_frame() is not None and wait_for(lambda: title() == "conveyor - Dravonix", 30) is not None,
           "failing save: the project is open (%s)" % (title() if run.window else "no frame"))
-    time.sleep(1)
+    settled("saves-failing-open.png")
     check(close_project(run, "saves-failing-question.png"), "failing save: closing asks whether to save")
     check(wait_for(lambda: lines() == ["save", "failed"], 10) is not None, "failing save: the save ran and failed (%s)"
           % lines())
-    time.sleep(1.5)
+    # The question answered and the failed save's outcome drawn: the screen stopped changing, the box gone.
+    wait_for(lambda: not [w for w in visible_windows("Dravonix$") if w != run.window], 10)
+    settled("saves-failed.png")
     check(title() == "conveyor - Dravonix", "failing save: the project stays open (%s)" % title())
-    run.screenshot("saves-failed.png")
     run.proc.kill()
     run.proc.wait()
 

@@ -59,11 +59,18 @@ def page_file(folder):
     return pex, script
 
 
-def tree_keys(run, *keys, pause=0.4):
+def tree_keys(run, *keys, pause=0.1):
+    """Keys to the frame's focused window, a short pacing pause between them: a step that needs what they did waits
+    for it (a menu shown, a command run, a file written)."""
     xdo("windowfocus", run.window)
     for key in keys:
         xdo("key", key)
         time.sleep(pause)
+
+
+def settled(name, ready=None):
+    """A screenshot in the work folder once the screen stopped changing and ready(path) holds: its path."""
+    return ide.settled_screenshot(os.path.join(WORK, name), ready)
 
 
 def file_dialog(run, path):
@@ -72,11 +79,13 @@ def file_dialog(run, path):
                                (ide.geometry(w)[1] or (0, 0))[0] > 300], 10)
     if not dialog:
         return False
+    # GTK's file chooser: the location field (Ctrl+L) once the dialog is drawn, the path once the field shows.
+    settled("tree-file-dialog.png")
     xdo("windowfocus", dialog[0])
-    time.sleep(0.3)
     xdo("key", "ctrl+l")
-    time.sleep(0.3)
+    settled("tree-file-location.png")
     xdo("type", "--delay", "20", path)
+    settled("tree-file-path.png")
     xdo("key", "Return")
     wait_for(lambda: not [w for w in ide.visible_windows(".") if w == dialog[0]], 10)
     return True
@@ -96,7 +105,9 @@ def tree_import(build):
     check(comm is not None, "tree: the simulated target starts")
     path = dc.conveyor(root, comm=comm or "")
     pex, script = page_file(root)
-    run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
+    menu_log = os.path.join(root, "menus.txt")
+    open(menu_log, "w").close()
+    run = dc.Run(root, program, path, "/NOWELCOMESCREEN", env={"DRAVONIX_MENU_LOG": menu_log})
     try:
         page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
         check(run.wait_frame() is not None and dc.page_project_open(run, page) is not None,
@@ -106,25 +117,41 @@ def tree_import(build):
         if place is None:
             return
         x, y, width, height = place
-        # A click on the tree's first row (the project), then Home, Down, Down: Pages; the menu key opens its menu.
-        xdo("mousemove", str(x + 60), str(y + 10), "click", "1")
-        time.sleep(0.5)
-        tree_keys(run, "Home", "Down", "Down", "Menu", pause=0.6)
-        run.screenshot("tree-menu.png")
+        driver = MenuDriver(run, menu_log, root)
+
+        def popup(*keys):
+            """A click on the tree's first row (the project), the keys to a row, the menu key: its popup, waited
+            for; the mark before it."""
+            at = driver.mark()
+            xdo("mousemove", str(x + 60), str(y + 10), "click", "1")
+            tree_keys(run, *keys, "Menu")
+            return driver.wait_log(r"^open\t\d+\tpopup", at, 15), at
+
+        def ran(at, seconds=30):
+            """Until the popup's command ran and the program is idle again (its file dialog closed): the run line."""
+            command = driver.wait_log(r"^run\t", at, seconds)
+            if command:
+                driver.wait_log(r"^idle\t%s$" % re.escape(command.split("\t")[1]), at, seconds)
+            return command
+
+        # Home, Down, Down: Pages; the menu key opens its menu.
+        popup("Home", "Down", "Down")
+        settled("tree-menu.png")
         # The first Down takes the first item; "Import var/procedures..." is the seventh that can be chosen (Paste page
         # is grayed).
+        at = driver.mark()
         tree_keys(run, *["Down"] * 7, "Return")
         check(file_dialog(run, script), "tree: Import var/procedures... opens its file dialog")
-        time.sleep(1)
-        xdo("mousemove", str(x + 60), str(y + 10), "click", "1")
-        tree_keys(run, "Home", "Down", "Down", "Menu", "Down", "Down", "Down", "Down", "Return", pause=0.5)
+        ran(at)
+        _, at = popup("Home", "Down", "Down")
+        tree_keys(run, "Down", "Down", "Down", "Down", "Return")
         check(file_dialog(run, pex), "tree: Import page... opens its file dialog")
-        time.sleep(1.5)
+        ran(at)
         # Alpha sorts first under Pages: the page's menu > Set as start page (its first item).
-        xdo("mousemove", str(x + 60), str(y + 10), "click", "1")
-        tree_keys(run, "Home", "Down", "Down", "Down", "Menu", "Down", "Return", pause=0.5)
-        time.sleep(1)
-        run.screenshot("tree-import.png")
+        _, at = popup("Home", "Down", "Down", "Down")
+        tree_keys(run, "Down", "Return")
+        ran(at)
+        settled("tree-import.png")
         before = dc.sha256(page)
         tree_keys(run, "ctrl+shift+s")
         check(wait_for(lambda: dc.sha256(page) != before, 15) is not None, "tree: File > Save saves the page project")
@@ -173,10 +200,11 @@ class MenuDriver(gd.Session):
             self.focus()
             at = self.mark()
             xdo("key", "alt+v")
-            if self.wait_menu(at, "View"):
+            # Generous: on a loaded machine the frame may be busy for a while after the project opened.
+            if self.wait_menu(at, "View", 30):
                 at = self.mark()
                 xdo("key", "Left", "Left", "Left")
-                menu = self.wait_menu(at, "HMI")
+                menu = self.wait_menu(at, "HMI", 30)
                 if menu:
                     return menu
             xdo("key", "Escape", "Escape")
@@ -217,6 +245,8 @@ def templates_check():
         check(run.wait_frame() is not None and dc.page_project_open(run, page) is not None,
               "templates: the page project is open")
         driver = MenuDriver(run, menu_log, root)
+        # The page project's opening work done (its preprocessing runs on after the open), the frame listens.
+        dc.designer_idle(run)
         hmi = driver.open_hmi_menu()
         check(hmi is not None, "templates: the HMI menu opens")
         ran = driver.run_in_menu(hmi, ["Page", "Template management..."], until=lambda: ide.visible_windows(
@@ -235,7 +265,7 @@ def templates_check():
         check(address is not None and address.startswith("file://") and address.endswith(
             "/Docs/hmi-designer.html#templates"), "templates: F1 in the list opens its topic (%s)" % address)
         # The picture once the list holds the template: its name's ink in the list's area.
-        run.screenshot("tree-templates.png")
+        settled("tree-templates.png")
         xdo("windowfocus", dialog)
         xdo("key", "Escape")
         check(wait_for(lambda: not ide.visible_windows("^Template list$"), 10) is not None,
