@@ -419,8 +419,12 @@ bool CMainFrame::SetSimulationMode(bool on)
 void* CMainFrame::CreatePane(PaneKind kind, void* parent)
 {
     void* pane = m_ui->CreatePane(kind, parent);
-    if (pane)
-        m_ui->RefreshPane(kind);
+    if (!pane)
+        return nullptr;
+    m_ui->RefreshPane(kind);
+    // A pane made while a page editor is open (the host makes a pane at its first show) shows that editor's part.
+    if (kind == PaneKind::Properties || kind == PaneKind::Actions)
+        m_ui->ShowEditorSelection();
     return pane;
 }
 
