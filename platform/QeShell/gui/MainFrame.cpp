@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/display.h>
+#include <wx/weakref.h>
 
 #include "QeAssist/HelpMng.h"
 #include "QeShell/gui/CommandImages.h"
@@ -494,7 +495,13 @@ bool CFWMainFrame_MDI::AttachExtensionPane(PaneEntry& entry)
     const std::wstring extension = entry.extension;
     const wchar_t* exportName = std::exchange(entry.exportName, nullptr);
     CDockContainerWnd* bar = entry.window;
+    // Made where it shows, the content could take the focus while it is made (a grid does): the focus stays where
+    // it was, as with content made hidden, and a pane the user opens is activated as any other.
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWeakRef<wxWindow> focused(focus);
     auto* content = static_cast<wxWindow*>(m_app->GetExtensionMng().GetExtensionPane(extension, exportName, bar));
+    if (focused && wxWindow::FindFocus() != focused.get())
+        focused->SetFocus();
     // An answer that does not resolve leaves the bar empty (the manager traced it).
     if (!content || bar->GetContent())
         return false;
