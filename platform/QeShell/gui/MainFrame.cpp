@@ -442,9 +442,14 @@ void CFWMainFrame_MDI::ClosePane(int id)
     const PaneEntry* e = FindEntry(id);
     if (!e)
         return;
-    m_aui.GetPane(e->window).Hide();
     if (m_activePane == id)
         m_activePane = 0;
+    // A pane already closed changes nothing on the screen: no layout of the whole frame (the frame closes the panes
+    // that open only with a document when it starts and when it ends).
+    wxAuiPaneInfo& pane = m_aui.GetPane(e->window);
+    if (!pane.IsShown())
+        return;
+    pane.Hide();
     UpdateLayout();
 }
 
