@@ -210,6 +210,9 @@ public:
     std::wstring ConfigComm();
     // A task exists (from its start until its end was handled).
     bool IsBckOperationRunning() const;
+    // The task is the open's preprocessing: its thread fills the pages, variables and resources meanwhile, so that
+    // nothing may read them until its end was handled (PGMEVT_PREPROCESSED).
+    bool IsPreprocessing() const;
     // Waits until the current task's end has been handled (command-line mode, where the end arrives on the
     // worker thread); true at once without a task.
     bool WaitBckOperationEnd();

@@ -149,6 +149,12 @@ bool CPageManager::IsBckOperationRunning() const
     return m_task != nullptr;
 }
 
+bool CPageManager::IsPreprocessing() const
+{
+    std::lock_guard<std::mutex> guard(m_taskLock);
+    return m_task && m_task->GetType() == BCKTASK_PREPROCESS;
+}
+
 bool CPageManager::WaitBckOperationEnd()
 {
     std::unique_lock<std::mutex> guard(m_taskLock);

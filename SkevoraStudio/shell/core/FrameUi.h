@@ -106,6 +106,9 @@ public:
     virtual void* CreatePane(PaneKind kind, void* parent) = 0;
     // Rebuilds the content of a pane from the page manager (nothing when the pane does not exist).
     virtual void RefreshPane(PaneKind kind) = 0;
+    // The properties and actions panes show the selection and the page of the page editor that is active (they
+    // are told of them at each change; a pane made later asks here).
+    virtual void ShowEditorSelection() {}
     // The project tree's variables or procedures branches rebuilt (0x2B21, 0x2B22).
     virtual void RefreshTreeBranches(bool variables, bool procedures) = 0;
     // The parameters pane's tab of the device (true when one shows it) and its "PLC vars" tab.

@@ -419,8 +419,18 @@ bool CMainFrame::SetSimulationMode(bool on)
 void* CMainFrame::CreatePane(PaneKind kind, void* parent)
 {
     void* pane = m_ui->CreatePane(kind, parent);
-    if (pane)
-        m_ui->RefreshPane(kind);
+    if (!pane)
+        return nullptr;
+    // The host makes a pane at its first show, which may come while the open's preprocessing runs (the panes show
+    // as the project opens): the pane stays empty then, as the panes made before did, and the preprocessing's end
+    // fills it with the others. Filled now, it would read the lists the task's thread is filling and offer
+    // half-read pages and variables to open.
+    if (m_pageManager && m_pageManager->IsPreprocessing())
+        return pane;
+    m_ui->RefreshPane(kind);
+    // A pane made while a page editor is open (the host makes a pane at its first show) shows that editor's part.
+    if (kind == PaneKind::Properties || kind == PaneKind::Actions)
+        m_ui->ShowEditorSelection();
     return pane;
 }
 

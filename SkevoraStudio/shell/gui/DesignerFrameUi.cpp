@@ -588,6 +588,17 @@ void CFrameUiBase::RefreshPane(PaneKind kind)
     }
 }
 
+void CFrameUiBase::ShowEditorSelection()
+{
+    wxDocManager* documents = wxDocManager::GetDocumentManager();
+    auto* view = documents ? dynamic_cast<CPageBuilderViewWx*>(documents->GetCurrentView()) : nullptr;
+    if (!m_frame || !view || !view->Core())
+        return;
+    // What the editor announced last, announced again for the panes that were not there.
+    HandlePageEditorMessage(m_frame->GetPageEditorPanes(), WM_PAGEWND_SELECTPAGE, 0,
+                            reinterpret_cast<qe::LPARAM>(view->Core()->GetAnnouncedObject()));
+}
+
 void CFrameUiBase::RefreshTreeBranches(bool variables, bool procedures)
 {
     if (m_prjObj) {

@@ -76,6 +76,7 @@ public:
 
     void* CreatePane(PaneKind kind, void* parent) override;
     void RefreshPane(PaneKind kind) override;
+    void ShowEditorSelection() override;
     void RefreshTreeBranches(bool variables, bool procedures) override;
     bool RefreshDeviceTab(int deviceId) override;
     void RefreshPlcVarsTab() override;

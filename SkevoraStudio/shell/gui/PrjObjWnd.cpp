@@ -376,7 +376,11 @@ bool CPrjObjWnd::RefillWhenStale()
 {
     if (!m_model.IsStale())
         return false;
-    Refill();
+    // While the open's preprocessing runs, its thread is filling the lists the tree shows: the tree stays as it
+    // is, and the preprocessing's end fills it.
+    CPageManager* manager = m_frame ? m_frame->GetPageManager() : nullptr;
+    if (!manager || !manager->IsPreprocessing())
+        Refill();
     return true;
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/display.h>
+#include <wx/weakref.h>
 
 #include "QeAssist/HelpMng.h"
 #include "QeShell/gui/CommandImages.h"
@@ -440,9 +442,14 @@ void CFWMainFrame_MDI::ClosePane(int id)
     const PaneEntry* e = FindEntry(id);
     if (!e)
         return;
-    m_aui.GetPane(e->window).Hide();
     if (m_activePane == id)
         m_activePane = 0;
+    // A pane already closed changes nothing on the screen: no layout of the whole frame (the frame closes the panes
+    // that open only with a document when it starts and when it ends).
+    wxAuiPaneInfo& pane = m_aui.GetPane(e->window);
+    if (!pane.IsShown())
+        return;
+    pane.Hide();
     UpdateLayout();
 }
 
@@ -478,12 +485,33 @@ void CFWMainFrame_MDI::UpdateLayout()
 
 void CFWMainFrame_MDI::NotifyFirstShows()
 {
-    for (const PaneEntry& e : m_panes) {
+    // By index: the content made may add panes of its own.
+    for (std::size_t i = 0; i < m_panes.size(); ++i) {
+        PaneEntry& e = m_panes[i];
         if (e.window->GetContent() || !m_aui.GetPane(e.window).IsShown())
             continue;
-        if (OnPaneNotify(kPaneNotifyShow, e.id, e.window))
-            e.window->Relayout();
+        if (e.exportName ? AttachExtensionPane(e) : OnPaneNotify(kPaneNotifyShow, e.id, e.window))
+            m_panes[i].window->Relayout();
     }
+}
+
+bool CFWMainFrame_MDI::AttachExtensionPane(PaneEntry& entry)
+{
+    const std::wstring extension = entry.extension;
+    const wchar_t* exportName = std::exchange(entry.exportName, nullptr);
+    CDockContainerWnd* bar = entry.window;
+    // Made where it shows, the content could take the focus while it is made (a grid does): the focus stays where
+    // it was, as with content made hidden, and a pane the user opens is activated as any other.
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWeakRef<wxWindow> focused(focus);
+    auto* content = static_cast<wxWindow*>(m_app->GetExtensionMng().GetExtensionPane(extension, exportName, bar));
+    if (focused && wxWindow::FindFocus() != focused.get())
+        focused->SetFocus();
+    // An answer that does not resolve leaves the bar empty (the manager traced it).
+    if (!content || bar->GetContent())
+        return false;
+    bar->SetContent(content, false);
+    return true;
 }
 
 void CFWMainFrame_MDI::RestorePaneLooks()
@@ -921,13 +949,19 @@ void CFWMainFrame_MDI::HostExtensionPanes()
                     AdoptExtensionBar(name, bar);
                 }
             }
-            wxWindow* parent = output ? output : static_cast<wxWindow*>(bar);
-            if (!parent)
+            if (output) {
+                // The output tab exists from the start: the extension writes to it whether it shows or not.
+                extensions.GetExtensionPane(name, slot.exportName, output);
                 continue;
-            auto* pane = static_cast<wxWindow*>(extensions.GetExtensionPane(name, slot.exportName, parent));
-            // An answer that does not resolve leaves the bar empty (the manager traced it).
-            if (pane && bar && !output)
-                bar->SetContent(pane, false);
+            }
+            // A dock bar gets its content when it first shows (NotifyFirstShows): most stay hidden at the start
+            // (an extension hides its bars until it has a document), and making their windows was a good part of
+            // the program's start.
+            for (PaneEntry& e : m_panes)
+                if (bar && e.window == bar && !bar->GetContent()) {
+                    e.extension = name;
+                    e.exportName = slot.exportName;
+                }
         }
     }
 }

@@ -104,7 +104,8 @@ public:
     int RestoreWindowPlacement(int showCommand = kShowNormal);
 
     // The framework part of the frame's creation (after the deriving frame made its own bars and panes):
-    // the extensions' menus, dock bars and panes, then the layout records still waiting. -1 on failure.
+    // the extensions' menus and dock bars (each asks its extension for its content when it first shows), then the
+    // layout records still waiting. -1 on failure.
     virtual int OnCreate();
 
 protected:
@@ -235,6 +236,10 @@ private:
         wxString caption;
         CDockContainerWnd* window;
         wxBitmap icon;
+        // An extension's dock bar whose content its extension makes at the bar's first show (exportName null once
+        // asked).
+        std::wstring extension{};
+        const wchar_t* exportName = nullptr;
     };
     struct ToolBarEntry {
         int id;
@@ -251,6 +256,8 @@ private:
     void OnChildFocus(wxChildFocusEvent& event);
     void NotifyFirstShows();
     void HostExtensionPanes();
+    // Asks the extension for the content of its dock bar (once); true when the bar got content.
+    bool AttachExtensionPane(PaneEntry& entry);
     bool RouteToRegisteredFrames(wxEvent& event);
     void RebuildToolBar(wxAuiToolBar* bar, const std::vector<int>& commands);
     const PaneEntry* FindEntry(int id) const;

@@ -95,6 +95,33 @@ TEST_F(Hub, OpeningShowsTheOutputAndThePreprocessingEndsThroughTheTaskMessage)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(Hub, APaneMadeWhileThePreprocessingRunsIsFilledAtItsEnd)
+{
+    // The host makes a pane at its first show, which may come as the project opens: the preprocessing's thread
+    // fills the project's lists then, and nothing may read them before its end.
+    int parent = 0;
+    ASSERT_TRUE(Frame().OpenHmiProject(qe::WideFromPath(project)));
+    // Its end is handled through a message that was not pumped yet.
+    ASSERT_TRUE(Manager().IsPreprocessing());
+    for (PaneKind kind : kAllPanes) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const int before = ui->refreshes[kind];
+        EXPECT_NE(Frame().CreatePane(kind, &parent), nullptr);
+        EXPECT_EQ(ui->refreshes[kind], before) << "made empty";
+    }
+    const int tree = ui->refreshes[PaneKind::ProjectTree];
+    const int parameters = ui->refreshes[PaneKind::Parameters];
+    ASSERT_TRUE(PumpUntil([&] { return !Manager().IsBckOperationRunning(); }));
+    EXPECT_TRUE(Manager().IsPreprocessed());
+    EXPECT_FALSE(Manager().IsPreprocessing());
+    EXPECT_GT(ui->refreshes[PaneKind::ProjectTree], tree) << "filled at the end";
+    EXPECT_GT(ui->refreshes[PaneKind::Parameters], parameters);
+    // Made later, a pane is filled as it is made.
+    const int templates = ui->refreshes[PaneKind::Templates];
+    EXPECT_NE(Frame().CreatePane(PaneKind::Templates, &parent), nullptr);
+    EXPECT_EQ(ui->refreshes[PaneKind::Templates], templates + 1);
+}
+
 TEST_F(Hub, AProjectLockedByAnotherProcessShows5405AndOpensNothing)
 {
     ForeignLock lock(project);

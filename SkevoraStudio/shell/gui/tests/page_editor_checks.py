@@ -17,6 +17,9 @@ device "Drive" (parameters Speed, Ramp) and a page template "Panels" (a page, a 
   simulated target, asked by an automation client, answers TRUE, the designer's output names no error or warning
   and shows Dravonixc's run, the generated code names Counter and Counter advances on the target. Screenshots
   road-selected.png, road-editor.png, road-page.png, road-print-dialog.png, road-build.png.
+- late_properties: "Properties" closed and the IDE started again, the pane is made only when View > HMI panes shows
+  it: made while the page Main is open in its editor, it shows that page's properties at once, and a click on the
+  edit box Setpoint shows Setpoint's. Screenshot late-properties.png.
 
     page_editor_checks.py <bin folder> <work folder> [check...]"""
 import datetime
@@ -498,9 +501,60 @@ def road():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def late_properties():
+    root, run, _ = start("late_properties")
+    if not run:
+        return
+    try:
+        # Properties closed; the layout stored so by a normal end.
+        choose_hmi_pane(run, 1)
+        closed = run.close()
+        check(closed == 0, "late_properties: the IDE ends with Properties closed (%s)" % closed)
+        program = os.path.join(root, "inst", "dravonix", "bin")
+        path = os.path.join(root, "conveyor", "conveyor.plcprj")
+        page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
+        run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
+        check(run.wait_frame() is not None and dc.page_project_open(run, page, 120) is not None,
+              "late_properties: the page project opens again")
+        place = wait_for(lambda: tc.tree_place(run), 30)
+        check(place is not None, "late_properties: the project tree fills the Resources pane (%s)" % (place,))
+        if place is None:
+            return
+        x, y, _, _ = place
+        xdo("mousemove", str(x + 70), str(y + ROW // 2 + 4 * ROW), "click", "--repeat", "2", "--delay", "80", "1")
+        opened = wait_for(lambda: page_place(run), 20)
+        check(opened is not None, "late_properties: the page Main opens")
+        if not opened:
+            return
+        check(properties(run) == {}, "late_properties: no properties grid shows while the pane is closed (%s)"
+              % properties(run))
+        # Shown now: made with the page editor open, its "Properties" grid paints the page's own rows.
+        painted = lambda: [r for r in re.findall(r"SkevoraStudio: properties grid 1000: at .* rows(.*)", run.trace())
+                           if "CharDimX@" in r]
+        rows = hmi_pane(run, 1, painted)
+        run.screenshot("late-properties.png")
+        check(rows is not None, "late_properties: the pane made late shows the open page's properties (%s)"
+              % (last(run, r"SkevoraStudio: properties grid 1000: (.*)"),))
+        # Bound to the editor: a click on Setpoint shows Setpoint's.
+        scale = opened[2] / 320.0
+        named = None
+        for _ in range(3):
+            p = page_place(run)
+            xdo("mousemove", str(int(p[0] + 120 * scale)), str(int(p[1] + 44 * scale)))
+            xdo("mousedown", "1")
+            xdo("mouseup", "1")
+            named = wait_for(lambda: (properties(run).get("Name") or ("",))[0] == "Setpoint", 6)
+            if named:
+                break
+        check(named is not None, "late_properties: a click on Setpoint shows its properties (%s)"
+              % (properties(run).get("Name"),))
+    finally:
+        close(run, "late_properties")
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
-    for name in (sys.argv[3:] or ["panes", "road"]):
+    for name in (sys.argv[3:] or ["panes", "road", "late_properties"]):
         began = time.monotonic()
         globals()[name]()
         ide.end_left_ides()
