@@ -551,7 +551,7 @@ bool CFWMainFrame_MDI::FitPanesToContent()
         const std::vector<int> least = LeastAlongDock(length, needs);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             // Across the dock the floor holds; a dock opens as deep as its deepest pane needs (its best size), but
-            // the editors' room may take it below that in a small frame: the content then hides until it fits.
+            // the editors' room may take it below that in a small frame: the pane then clips its content.
             wxAuiPaneInfo& info = m_aui.GetPane(entries[i]->window);
             const wxSize floor = entries[i]->floor;
             set(info, row ? wxSize(least[i], floor.y) : wxSize(floor.x, least[i]));

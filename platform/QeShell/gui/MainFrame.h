@@ -258,7 +258,7 @@ private:
     // Gives every pane along its dock the least length its content needs, and the frame's floor where the dock has
     // room for all floors (see LeastAlongDock); across its dock the frame's floor, a dock opening as deep as its
     // panes' contents need. A pane given less than its content needs all the same (a dock too short for all of
-    // them, a small frame keeping the editors' room) hides the content until it fits. Relaid out when anything
+    // them, a small frame keeping the editors' room) keeps it at that size, clipped. Relaid out when anything
     // changed; true when it did.
     bool FitPanesToContent();
     // Whether a shown pane's content needs another size than at the last fit (a tab strip, a row of controls shown).
