@@ -309,6 +309,7 @@ bool CFWMainFrame_MDI::Create(CQeFrameworkApp& app, wxDocManager* manager, const
     m_aui.Bind(wxEVT_AUI_PANE_ACTIVATED, &CFWMainFrame_MDI::OnPaneActivated, this);
     Bind(wxEVT_CLOSE_WINDOW, &CFWMainFrame_MDI::OnClose, this);
     Bind(wxEVT_CHILD_FOCUS, &CFWMainFrame_MDI::OnChildFocus, this);
+    Bind(wxEVT_IDLE, &CFWMainFrame_MDI::OnIdleFit, this);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnFrameworkHelp(); }, kFrameworkHelpCommand);
     Bind(wxEVT_HELP, [this](wxHelpEvent&) { OnFrameworkHelp(); });
@@ -390,15 +391,22 @@ CDockContainerWnd* CFWMainFrame_MDI::CreatePane(const PaneSpec& spec)
             entry && !m_fitPending && m_fitRounds < kFitRounds && OutgrowsLeast(*entry)) {
             m_fitPending = true;
             ++m_fitRounds;
-            CallAfter([this] {
-                m_fitPending = false;
-                m_inRefit = true;
-                UpdateLayout();
-                m_inRefit = false;
-            });
         }
     });
     return pane;
+}
+
+void CFWMainFrame_MDI::OnIdleFit(wxIdleEvent& event)
+{
+    event.Skip();
+    // Once the events of now have run (an editor opened asks for the focus after its own): the panes fitted to
+    // what their contents need now.
+    if (!m_fitPending)
+        return;
+    m_fitPending = false;
+    m_inRefit = true;
+    FitPanesToContent();
+    m_inRefit = false;
 }
 
 void CFWMainFrame_MDI::SetPaneIcons(const wxBitmap& strip, const std::vector<int>& paneIds)
@@ -504,7 +512,7 @@ void CFWMainFrame_MDI::UpdateLayout()
                     w->Enable(shown);
             }
     NotifyFirstShows();
-    FitPanesToContent();
+    if (!std::getenv("NOFIT")) FitPanesToContent();
 }
 
 bool CFWMainFrame_MDI::OutgrowsLeast(const PaneEntry& entry)
@@ -562,8 +570,9 @@ bool CFWMainFrame_MDI::FitPanesToContent()
                 info.BestSize(need.x, info.best_size.y);
         }
     }
-    if (changed)
+    if (changed) {
         m_aui.Update();
+    }
     if (!m_inRefit)
         m_fitRounds = 0;
     return changed;

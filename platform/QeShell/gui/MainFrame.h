@@ -263,6 +263,7 @@ private:
     bool FitPanesToContent();
     // Whether a shown pane's content needs another size than at the last fit (a tab strip, a row of controls shown).
     bool OutgrowsLeast(const PaneEntry& entry);
+    void OnIdleFit(wxIdleEvent& event);
     void HostExtensionPanes();
     bool RouteToRegisteredFrames(wxEvent& event);
     void RebuildToolBar(wxAuiToolBar* bar, const std::vector<int>& commands);
@@ -280,7 +281,7 @@ private:
     CQeFrameworkApp* m_app = nullptr;
     wxAuiManager m_aui;
     std::vector<PaneEntry> m_panes;
-    bool m_fitPending = false; // a fit of the panes to their contents is queued
+    bool m_fitPending = false; // a fit of the panes to their contents is wanted at the next idle time
     int m_fitRounds = 0;       // fits queued by contents changing their needs since the last fit of another cause
     bool m_inRefit = false;    // such a fit runs
     std::vector<ToolBarEntry> m_toolBars;
