@@ -14,12 +14,14 @@ set(_qe_unity_separate
     DravonixGraph Dravonix/graph/GraphHitWnd.cpp
     DravonixGraph Dravonix/graph/GraphManager.cpp
     DravonixGraph Dravonix/graph/GraphManagerModel.cpp
+    DravonixGraph Dravonix/graph/GraphManagerWiring.cpp
     DravonixGraph Dravonix/graph/GraphPin.cpp
     DravonixGraph Dravonix/graph/NetworkText.cpp
     DravonixGraph Dravonix/graph/OperandBlocks.cpp
     DravonixGraphGui Dravonix/graph/gui/GraphView.cpp
     DravonixGraphGui Dravonix/graph/gui/GraphViewInsert.cpp
     DravonixGraphGui Dravonix/graph/gui/GraphViewLive.cpp
+    DravonixGraphGui Dravonix/graph/gui/NetworkWindows.cpp
     DravonixLanguages Dravonix/languages/LD2GraphObjects.cpp
     DravonixLanguages Dravonix/languages/LD2Manager.cpp
     DravonixLanguages Dravonix/languages/LDRules.cpp
@@ -27,6 +29,7 @@ set(_qe_unity_separate
     DravonixLanguagesGui Dravonix/languages/gui/FBDView.cpp
     DravonixLanguagesGui Dravonix/languages/gui/GraphOptionsPage.cpp
     DravonixLanguagesGui Dravonix/languages/gui/LD2Doc.cpp
+    DravonixLanguagesGui Dravonix/languages/gui/LD2View.cpp
     DravonixLanguagesGui Dravonix/languages/gui/LDDialogs.cpp
     DravonixLanguagesGui Dravonix/languages/gui/LDDoc.cpp
     DravonixLanguagesGui Dravonix/languages/gui/LDView.cpp
@@ -34,15 +37,11 @@ set(_qe_unity_separate
     DravonixLanguagesGui Dravonix/languages/gui/SFCDoc.cpp
     DravonixLanguagesGui Dravonix/languages/gui/SFCDocManager.cpp
     DravonixLanguagesGui Dravonix/languages/gui/SFCView.cpp
-    DravonixLanguagesGui_tests Dravonix/languages/gui/tests/GraphViewInteractionTest.cpp
-    DravonixLanguagesGui_tests Dravonix/languages/gui/tests/GraphViewTest.cpp
-    DravonixLanguagesGui_tests Dravonix/languages/gui/tests/LDViewTest.cpp
-    DravonixLanguagesGui_tests Dravonix/languages/gui/tests/SfcDialogsGuiTest.cpp
-    DravonixLanguagesGui_tests Dravonix/languages/gui/tests/SfcDocTest.cpp
     DravonixLanguages_tests Dravonix/languages/tests/LD2ManagerTest.cpp
     DravonixLanguages_tests Dravonix/languages/tests/LD2ObjectsTest.cpp
     DravonixLanguages_tests Dravonix/languages/tests/LD2ViewRulesTest.cpp
     DravonixLanguages_tests Dravonix/languages/tests/LDDialogRulesTest.cpp
+    DravonixLanguages_tests Dravonix/languages/tests/LDManagerTest.cpp
     DravonixLanguages_tests Dravonix/languages/tests/LDRulesTest.cpp
     DravonixLanguages_tests Dravonix/languages/tests/LDViewRulesTest.cpp
     DravonixProjectUiCore_tests Dravonix/projectui/core/tests/TasksConfTest.cpp
@@ -53,8 +52,16 @@ set(_qe_unity_separate
     DravonixSfc Dravonix/languages/sfc/SFCLiveDisplay.cpp
     DravonixSfc Dravonix/languages/sfc/SFCManager.cpp
     DravonixSfc_tests Dravonix/languages/sfc/tests/SfcViewRulesTest.cpp
+    DravonixShellCore_tests Dravonix/shell/core/tests/ObjectInfoPageTest.cpp
+    DravonixShellCore_tests Dravonix/shell/core/tests/OnlineCommandsTest.cpp
+    DravonixShellCore_tests Dravonix/shell/core/tests/PrjEventHubTest.cpp
+    DravonixShellCore_tests Dravonix/shell/core/tests/TargetChangeTest.cpp
+    DravonixShellCore_tests Dravonix/shell/core/tests/TaskCommandsTest.cpp
     DravonixShellGui Dravonix/shell/gui/DocumentBases.cpp
+    DravonixShellGui Dravonix/shell/gui/FrameObjects.cpp
+    DravonixShellGui Dravonix/shell/gui/FrameOnline.cpp
     DravonixShellGui Dravonix/shell/gui/FrameProject.cpp
+    DravonixShellGui Dravonix/shell/gui/ResourcesDocument.cpp
     DravonixShellGui Dravonix/shell/gui/TypeDocuments.cpp
     DravonixShellGui Dravonix/shell/gui/WindowsList.cpp
     DravonixSourceGui Dravonix/text/gui/source/SourceEditors.cpp
@@ -64,17 +71,22 @@ set(_qe_unity_separate
     DravonixTreeCore_tests Dravonix/tree/core/tests/FolderTreeTest.cpp
     DravonixTreeCore_tests Dravonix/tree/core/tests/NewObjectsTest.cpp
     DravonixTreeCore_tests Dravonix/tree/core/tests/ObjBrowserTest.cpp
+    DravonixTreeCore_tests Dravonix/tree/core/tests/ObjPropertyTest.cpp
+    DravonixTreeCore_tests Dravonix/tree/core/tests/WorkspaceObjTest.cpp
     DravonixTreeGui Dravonix/tree/gui/ImportDialogs.cpp
+    DravonixTreeGui Dravonix/tree/gui/ObjPropertyDialogs.cpp
     DravonixTreeGui_tests Dravonix/tree/gui/tests/ObjectDialogsGuiTest.cpp
     DravonixTreeGui_tests Dravonix/tree/gui/tests/ProjectToolsGuiTest.cpp
     DravonixTreeGui_tests Dravonix/tree/gui/tests/WorkspaceObjGuiTest.cpp
     QeArmAsm QeArmBackend/asm/Thumb2Encoder.cpp
     QeArmBackend QeArmBackend/codegen/ARMConversions.cpp
+    QeArmBackend QeArmBackend/codegen/ARMInitCode.cpp
     QeArmBackend QeArmBackend/codegen/ARMOperandAccess.cpp
     QeArmBackend QeArmBackend/codegen/ARMOperators.cpp
     QeArmBackend_tests QeArmBackend/codegen/tests/OperatorExecTests.cpp
     QeArmBackend_tests QeArmBackend/codegen/tests/OperatorLineTests.cpp
     QeArmBackend_tests QeArmBackend/codegen/tests/ProgramExecTests.cpp
+    QeArmBackend_tests QeArmBackend/codegen/tests/RealDebugTests.cpp
     QeArmBackend_tests QeArmBackend/codegen/tests/SimTargetRunTests.cpp
     QeArmBackend_tests QeArmBackend/codegen/tests/StExecTests.cpp
     QeArmBackend_tests QeArmBackend/codegen/tests/Thumb2SweepTests.cpp
@@ -82,31 +94,6 @@ set(_qe_unity_separate
     QeCellGridGui_tests platform/QeCellGrid/gui/tests/ScreenshotTest.cpp
     QeEmitter platform/QeEmitter/symbols/VarParser.cpp
     QeEmitter_tests platform/QeEmitter/tests/InitCodeTest.cpp
-    QeHmiCodegen QeHmiCodegen/FontCoder.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_CallTree.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_ChartData.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Constants.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_ControlData.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_DrawBlock.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Drawing.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Events.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Formats.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Frame.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Globals.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_InputEvents.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_KeyActions.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Params.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Programs.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_References.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_RefrBlock.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Resources.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Values.cpp
-    QeHmiCodegen QeHmiCodegen/PlcCodeGenerator_Writers.cpp
-    QeHmiCodegen_tests QeHmiCodegen/tests/ConstantsTest.cpp
-    QeHmiCodegen_tests QeHmiCodegen/tests/DrawBlockTest.cpp
-    QeHmiCodegen_tests QeHmiCodegen/tests/DrawingTest.cpp
-    QeHmiCodegen_tests QeHmiCodegen/tests/EventProceduresTest.cpp
-    QeHmiCodegen_tests QeHmiCodegen/tests/RefrBlockTest.cpp
     QeInspectorGui QeInspector/gui/PropertiesWnd.cpp
     QeOsGui platform/os/gui/ErrorNotice.cpp
     QeProjectCore QeProjectCore/build/BackGndParsing.cpp
@@ -115,6 +102,7 @@ set(_qe_unity_separate
     QeProjectCore QeProjectCore/manager/PrjConnect.cpp
     QeProjectCore QeProjectCore/manager/PrjDownload.cpp
     QeProjectCore QeProjectCore/manager/PrjLinks.cpp
+    QeProjectCore QeProjectCore/manager/PrjManager.cpp
     QeProjectCore QeProjectCore/manager/PrjManagerOpen.cpp
     QeProjectCore QeProjectCore/manager/PrjUpload.cpp
     QeProjectCore QeProjectCore/manager/TargetExtLoader.cpp
@@ -122,10 +110,22 @@ set(_qe_unity_separate
     QeProjectCore QeProjectCore/refactor/OccurrenceFinder.cpp
     QeProjectCore QeProjectCore/refactor/OccurrenceFinderText.cpp
     QeProjectCore QeProjectCore/watch/WatchManagerValues.cpp
+    QeProjectCore_tests QeProjectCore/tests/build/GeneratorsTest.cpp
+    QeProjectCore_tests QeProjectCore/tests/manager/ProjectServicesTest.cpp
+    QeProjectCore_tests QeProjectCore/tests/manager/TargetExtLoaderTest.cpp
+    QeProjectCore_tests QeProjectCore/tests/store/CustomOptionTest.cpp
+    QeProjectCore_tests QeProjectCore/tests/store/ExternalSourceCodeTest.cpp
+    QeProjectCore_tests QeProjectCore/tests/store/LibraryListTest.cpp
+    QeProjectCore_tests QeProjectCore/tests/store/LibraryUpdateTest.cpp
+    QeProjectCore_tests QeProjectCore/tests/store/PrjXmlConversionTest.cpp
+    QeProjectCore_tests QeProjectCore/tests/store/PrjXmlFileTest.cpp
+    QeProjectCore_tests QeProjectCore/tests/store/SourceFileTest.cpp
+    QeProjectCore_tests QeProjectCore/tests/store/WorkspaceLoadSaveTest.cpp
     QeScreenHub QeScreenHub/PagPrjFile.cpp
     QeScreenHub QeScreenHub/PageManager.cpp
     QeScreenHub QeScreenHub/PageManagerLanguages.cpp
     QeScreenHub QeScreenHub/PageManagerModules.cpp
+    QeScreenHub QeScreenHub/PageManagerNewProject.cpp
     QeScreenHub QeScreenHub/PageManagerPages.cpp
     QeScreenHub QeScreenHub/PageManagerResourceUse.cpp
     QeScreenHub QeScreenHub/PageManagerResources.cpp
@@ -135,7 +135,14 @@ set(_qe_unity_separate
     QeScreenWidgets QeScreenWidgets/PageChart.cpp
     QeScreenWidgets QeScreenWidgets/PageCheckBox.cpp
     QeScreenWidgets QeScreenWidgets/PageComboBox.cpp
+    QeScreenWidgets QeScreenWidgets/PageEdit.cpp
     QeScreenWidgets QeScreenWidgets/PageStatic.cpp
+    QeScreenWidgetsGui_tests QeScreenWidgets/gui/tests/PageWndGuiTest.cpp
+    QeScreenWidgetsGui_tests QeScreenWidgets/gui/tests/ShapesPixelsTest.cpp
+    QeScreenWidgets_tests QeScreenWidgets/tests/FrameAndKindsTest.cpp
+    QeScreenWidgets_tests QeScreenWidgets/tests/LinesRectsCustomTest.cpp
+    QeScreenWidgets_tests QeScreenWidgets/tests/SelectableTest.cpp
+    QeSimTarget_tests programs/simtarget/tests/SimEngineTest.cpp
     QeTranslator platform/QeTranslator/PlcType.cpp
     QeTranslator platform/QeTranslator/st/StParser.cpp
     QeTranslator_tests platform/QeTranslator/tests/PlcObjListTest.cpp
@@ -161,3 +168,10 @@ while(_qe_unity_separate)
                                     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
 endwhile()
+# Targets whose sources share internal names (helpers, fixtures) too widely to list them one by one: compiled
+# source by source.
+foreach(_target DravonixLanguagesGui_tests QeHmiCodegen QeHmiCodegen_tests)
+    if(TARGET ${_target})
+        set_target_properties(${_target} PROPERTIES UNITY_BUILD OFF)
+    endif()
+endforeach()
