@@ -379,7 +379,7 @@ CDockContainerWnd* CFWMainFrame_MDI::CreatePane(const PaneSpec& spec)
     if (!ApplyPendingRecord(info) && spec.openByDefault)
         info.Show();
     m_aui.AddPane(pane, info);
-    m_panes.push_back({spec.id, spec.caption, pane, {}, wxDefaultSize, wxDefaultSize});
+    m_panes.push_back({spec.id, spec.caption, pane, {}});
     pane->Bind(wxEVT_SIZE, [this, pane, id = spec.id](wxSizeEvent& event) {
         event.Skip();
         // Before its first show a pane has nothing to resize.
@@ -519,7 +519,7 @@ void CFWMainFrame_MDI::UpdateLayout()
                     w->Enable(shown);
             }
     NotifyFirstShows();
-    if (!std::getenv("NOFIT")) FitPanesToContent();
+    FitPanesToContent();
 }
 
 bool CFWMainFrame_MDI::OutgrowsLeast(const PaneEntry& entry)
