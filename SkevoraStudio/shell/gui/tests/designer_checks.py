@@ -21,6 +21,7 @@ import configparser
 import glob
 import hashlib
 import os
+import re
 import shutil
 import signal
 import subprocess
