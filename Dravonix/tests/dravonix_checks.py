@@ -30,7 +30,7 @@ import time
 # The desktop as xdotool sees it, and the waits on a state every check here uses (a window, a settled screenshot
 # showing what is expected, a file's text, a line of the program's menu record): no check step waits a fixed time.
 from guidrive import (MenuRecord, differing_pixels, file_text, geometry, mtime, screen_changed,  # noqa: F401
-                      settled_screenshot, visible_windows, wait_file, wait_mtime, xdo)
+                      settled_area, settled_screenshot, visible_windows, wait_file, wait_mtime, xdo)
 
 BIN = os.path.abspath(sys.argv[1])
 WORK = os.path.abspath(sys.argv[2])
@@ -115,14 +115,15 @@ class Ide(MenuRecord):
 
     def command(self, *keys, seconds=20):
         """Keys that run a menu command (an accelerator, or a menu's Alt+letter and the item's keys): each menu
-        the keys open is waited for before the next key, then until the command ran and the program is idle
-        again (or holds a modal dialog). The run line, or None when no command ran."""
+        the keys open is waited for before the next key (a menu's Alt+letter, a submenu's letter or Right), then
+        until the command ran and the program is idle again (or holds a modal dialog). The run line, or None when
+        no command ran."""
         xdo("windowfocus", self.window)
         at = self.mark()
         for n, key in enumerate(keys):
             opened = self.mark()
             xdo("key", key)
-            if n + 1 < len(keys) and re.match(r"^alt\+[a-z]$", key):
+            if n + 1 < len(keys) and re.match(r"^(alt\+)?[a-z]$|^Right$", key):
                 self.wait_log(r"^open\t", opened, 10)
         return self.wait_command(at, seconds)
 
@@ -1849,7 +1850,7 @@ def example_ide(name, what):
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           what + ": the example opens")
-    time.sleep(1)
+    check(wait_project_tree(ide, name + "-open.png") is not None, what + ": the project tree shows the example")
     return ide
 
 
@@ -1870,7 +1871,7 @@ def object_browser():
     typed into the name box and Enter refills the list and keeps the dialog open; two rows selected and
     "&Delete objects" ask once and remove both objects, which the browser opened again no longer lists."""
     ide = example_ide("browser", "object browser")
-    ide.keys("alt+p", "b", pause=1.0)
+    ide.command("alt+p", "b")
     dialog = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     check(dialog is not None, "Project > Object Browser opens the object browser")
     if not dialog:
@@ -1878,14 +1879,14 @@ def object_browser():
         return
     _, size = geometry(dialog)
     check(size == (600, 480), "object browser: opens at its minimum size 600 x 480 (%s)" % (size,))
-    shot = ide.screenshot("object-browser.png")
     pos, _ = geometry(dialog)
     rows = "560x150+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW)
+    whole = "%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1])
+    shot = ide.settled("object-browser.png", lambda png: colours(crop(png, rows)) > 5)
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "40", "Cl*")
     xdo("key", "Return")
-    time.sleep(0.8)
-    filtered = ide.screenshot("object-browser-filtered.png")
+    filtered = screen_changed(shot, os.path.join(WORK, "object-browser-filtered.png"), rows, 500)
     diff = subprocess.run(["compare", "-metric", "AE", crop(shot, rows), crop(filtered, rows), "null:"],
                           capture_output=True, text=True).stderr.strip()
     check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 500,
@@ -1894,32 +1895,31 @@ def object_browser():
     # "*t" lists itemCount (a variable) and Lift (a program): the first row clicked, the second added by
     # Shift+Down.
     browser_filter(dialog, "*t")
-    time.sleep(0.8)
+    listed = screen_changed(filtered, os.path.join(WORK, "object-browser-listed.png"), rows, 50)
     xdo("mousemove", "--window", dialog, "60", str(LIST_FIRST_ROW), "click", "1")
-    time.sleep(0.3)
+    first = screen_changed(listed, os.path.join(WORK, "object-browser-first.png"), rows, 50)
     xdo("key", "shift+Down")
-    time.sleep(0.3)
-    ide.screenshot("object-browser-selected.png")
+    screen_changed(first, os.path.join(WORK, "object-browser-selected.png"), rows, 50)
     windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
     xdo("key", "alt+d")
-    time.sleep(1.0)
-    ide.screenshot("object-browser-question.png")
-    question = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+    question = wait_for(lambda: windows_beyond(windows), 10) or []
+    ide.settled("object-browser-question.png")
     check(len(question) == 1, "object browser: Delete on two rows asks once")
     if question:
         qpos, qsize = geometry(question[0])
         xdo("mousemove", str(qpos[0] + qsize[0] * 3 // 4), str(qpos[1] + qsize[1] - 12), "click", "1")  # Yes
-    time.sleep(1.0)
-    ide.screenshot("object-browser-deleted.png")
+        wait_for(lambda: not windows_beyond(windows), 10)
+    # The list refilled without the deleted rows.
+    screen_changed(listed, os.path.join(WORK, "object-browser-deleted.png"), rows, 50)
     xdo("mousemove", "--window", dialog, "40", str(size[1] - 24), "click", "1")  # Close
-    time.sleep(0.5)
+    wait_for(lambda: not visible_windows("^Object browser$"), 10)
     # The project no longer holds them: the browser opened again lists nothing for "*t" (its name pattern is
     # kept in the profile), as the empty list after the deletion.
-    time.sleep(1.0)
-    ide.keys("alt+p", "b", pause=1.0)
+    ide.command("alt+p", "b")
     again = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     check(again is not None, "object browser: opens again")
-    reopened = ide.screenshot("object-browser-again.png")
+    # The dialog drawn whole (its buttons and boxes), its list filled by then.
+    reopened = ide.settled("object-browser-again.png", lambda png: colours(crop(png, whole)) > 20)
     empty = subprocess.run(["compare", "-metric", "AE", crop(os.path.join(WORK, "object-browser-deleted.png"), rows),
                             crop(reopened, rows), "null:"], capture_output=True, text=True).stderr.strip()
     check(empty.split(" ")[0].isdigit() and int(empty.split(" ")[0]) < 50,
@@ -1934,36 +1934,35 @@ def new_program():
     and stays open; a good name (Stacker: the example has a Sorter) creates the program, which the object
     browser then lists."""
     ide = example_ide("newpou", "new program")
-    ide.keys("alt+p", "p", pause=1.0)
+    ide.command("alt+p", "p")
     dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
     check(dialog is not None, "Project > New program opens its dialog")
     if not dialog:
         ide.proc.kill()
         return
-    ide.screenshot("new-program.png")
+    ide.settled("new-program.png")
     windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
     xdo("type", "--delay", "40", "1bad")
     xdo("key", "Return")
-    time.sleep(1.0)
-    box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
-    ide.screenshot("new-program-refused.png")
+    box = wait_for(lambda: windows_beyond(windows), 10) or []
+    ide.settled("new-program-refused.png")
     check(len(box) == 1, "new program: a bad name shows a message")
     xdo("key", "Return")
-    time.sleep(0.5)
+    wait_for(lambda: not windows_beyond(windows), 10)
     check(visible_windows("^New program$") != [], "new program: the dialog stays open after the message")
     xdo("mousemove", "--window", dialog, "150", "25", "click", "--repeat", "3", "1")
     xdo("type", "--delay", "40", "Stacker")
     xdo("key", "Return")
     check(wait_for(lambda: not visible_windows("^New program$"), 5), "new program: a good name closes the dialog")
-    time.sleep(1.0)
-    ide.keys("alt+p", "b", pause=1.0)
+    ide.command("alt+p", "b")
     browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
-    if browser:
-        browser_filter(browser, "Stacker")
-        time.sleep(0.8)
-    listed = ide.screenshot("new-program-listed.png")
     pos, _ = geometry(browser) if browser else ((0, 0), None)
     row = "300x20+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW - 8)
+    if browser:
+        before = ide.settled("new-program-browser.png", lambda png: colours(crop(png, row)) > 5)
+        browser_filter(browser, "Stacker")
+        screen_changed(before, os.path.join(WORK, "new-program-listed.png"), row, 20)
+    listed = ide.settled("new-program-listed.png", lambda png: colours(crop(png, row)) > 5)
     check(browser is not None and colours(crop(listed, row)) > 5, "new program: the object browser lists it")
     ide.proc.kill()
     ide.proc.wait()
@@ -2092,26 +2091,39 @@ def fbd_editor():
     check(code == 0, "FBD editor: the IDE closes")
 
 
+def windows_beyond(before):
+    """The visible windows that were not among the set before (a message box, a question)."""
+    return [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in before]
+
+
+def focus_dialog(ide, dialog, title):
+    """Gives the dialog the keyboard (no window manager here: the keyboard follows only an explicit focus) and
+    waits until the record's last focus line names a window of that title."""
+    xdo("windowfocus", dialog)
+
+    def focused():
+        last = [line for line in ide.log() if line.startswith("focus\t")][-1:]
+        return last and last[0].split("\t")[2:] == [title]
+    return wait_for(focused, 10)
+
+
 def refuse_then_accept(ide, title, bad, good, shot):
     """A naming dialog: a bad name shows one message and the dialog stays; a good name closes it."""
     dialog = wait_for(lambda: (visible_windows("^%s$" % title) or [None])[0], 10)
     check(dialog is not None, "%s: the dialog opens" % title)
     if not dialog:
         return False
-    time.sleep(0.5)
-    ide.screenshot(shot)
+    ide.settled(shot)
     windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "40", bad)
     xdo("key", "Return")
-    time.sleep(1.0)
-    box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+    box = wait_for(lambda: windows_beyond(windows), 10) or []
     check(len(box) == 1, "%s: a bad name shows a message" % title)
     xdo("key", "Return")
-    time.sleep(0.5)
+    wait_for(lambda: not windows_beyond(windows), 10)
     check(visible_windows("^%s$" % title) != [], "%s: the dialog stays open after the message" % title)
-    xdo("windowfocus", dialog)
-    time.sleep(0.2)
+    focus_dialog(ide, dialog, title)
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "40", good)
     xdo("key", "Return")
@@ -2183,26 +2195,39 @@ def object_dialogs():
 
 
 def select_tree_object(ide, name, steps=30):
-    """Walks the project tree down from its root, expanding as it goes, until Ctrl+C copies the name."""
+    """Walks the project tree down from "Programs", opening the folders it passes, until Ctrl+C copies the name.
+    Each copy is followed by a key that moves the tree's selection: once the tree's picture shows the move, the
+    copy before it was done too."""
     expand_programs(ide)
+    left, top = geometry(ide.window)[0]
+    size, x, y = TREE_AREA.split("+")
+    area = "%s+%d+%d" % (size, int(x) + left, int(y) + top)
+
+    def moved(*keys):
+        before = settled_area(area)
+        for key in keys:
+            xdo("key", key)
+        return settled_area(area, before, 10) is not None
+
+    def copied():
+        return subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True).stdout
+
     for _ in range(steps):
         subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
-        xdo("key", "ctrl+c")
-        time.sleep(0.2)
-        if subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
-                          text=True).stdout == name:
-            return True
-        # Right expands a closed item, or goes to the first child of an open one (which Down would skip).
-        xdo("key", "Right")
-        time.sleep(0.15)
-        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
-        xdo("key", "ctrl+c")
-        time.sleep(0.2)
-        if subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
-                          text=True).stdout == name:
-            return True
-        xdo("key", "Down")
-        time.sleep(0.15)
+        went = moved("ctrl+c", "Down")
+        if copied() == name:
+            return moved("Up")
+        if not went:
+            return False  # the last row
+        if copied() == "":
+            # A folder: back to it; Right opens a closed one (the selection stays) and enters an open one.
+            moved("Up")
+            before = tree_selected(ide.settled("tree-walk.png"))
+            went = moved("Right")
+            if went and tree_selected(ide.settled("tree-walk.png")) == before:
+                moved("Right")
+            elif not went:
+                moved("Down")  # an empty folder
     return False
 
 
@@ -2233,25 +2258,22 @@ def project_tools():
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "project tools: the example opens")
-    time.sleep(1)
     pos, size = geometry(ide.window)
-    before = ide.screenshot("find-before.png")
+    before = wait_project_tree(ide, "find-before.png") or os.path.join(WORK, "find-before.png")
+    bottom = "%dx%d+%d+%d" % (size[0] - 20, 150, pos[0] + 10, pos[1] + size[1] - 190)
     # Find in project.
-    ide.keys("ctrl+shift+f", pause=1.0)
+    ide.command("ctrl+shift+f")
     dialog = wait_for(lambda: (visible_windows("^Find in project$") or [None])[0], 10)
     check(dialog is not None, "Ctrl+Shift+F opens Find in project")
     if dialog:
-        ide.screenshot("find-in-project.png")
-        xdo("windowfocus", dialog)  # no window manager here: the keyboard follows only an explicit focus
-        time.sleep(0.3)
+        ide.settled("find-in-project.png")
+        focus_dialog(ide, dialog, "Find in project")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "beltSpeed")
         xdo("key", "Return")
         check(wait_for(lambda: not visible_windows("^Find in project$"), 5) is not None,
               "find in project: Enter finds and closes the dialog")
-        time.sleep(1.5)
-        after = ide.screenshot("find-results.png")
-        bottom = "%dx%d+%d+%d" % (size[0] - 20, 150, pos[0] + 10, pos[1] + size[1] - 190)
+        after = screen_changed(before, os.path.join(WORK, "find-results.png"), bottom, 300)
         diff = subprocess.run(["compare", "-metric", "AE", crop(before, bottom), crop(after, bottom), "null:"],
                               capture_output=True, text=True).stderr.strip()
         check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 300,
@@ -2261,54 +2283,50 @@ def project_tools():
     # Refactoring of the function block Ramp, selected in the tree.
     check(select_tree_object(ide, "Ramp"), "project tools: Ramp selected in the tree")
     windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
-    ide.keys("alt+e", "o", pause=1.0)
+    ide.command("alt+e", "o")
     preview = wait_for(lambda: (visible_windows("^Refactoring$") or [None])[0], 10)
     check(preview is not None, "Edit > Refactoring opens the preview")
     if preview:
-        ide.screenshot("refactoring.png")
+        ide.settled("refactoring.png")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "Slope")
         xdo("key", "Return")
-        time.sleep(2.0)
-        ide.screenshot("refactoring-done.png")
-        # The success message.
-        box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+        # The success message: a window beside the preview's.
+        box = wait_for(lambda: [w for w in windows_beyond(windows) if w != preview], 10) or []
+        ide.settled("refactoring-done.png")
         check(len(box) >= 1, "refactoring: the success message shows")
         xdo("key", "Return")
-        time.sleep(1.0)
+        wait_for(lambda: not set(box) & set(windows_beyond(windows)), 10)
+        wait_file(path, lambda text: 'name="Slope"' in text)
         with open(path, encoding="utf-8") as f:
             text = f.read()
         check('name="Slope"' in text and 'name="Ramp"' not in text, "refactoring: the saved project holds the new name")
         check(select_tree_object(ide, "Slope"), "refactoring: the tree shows the new name")
     # The library manager.
-    ide.keys("alt+p", *LIBRARY_MANAGER_KEYS, pause=1.0)
+    ide.command("alt+p", *LIBRARY_MANAGER_KEYS)
     libraries = wait_for(lambda: (visible_windows("^Project library list$") or [None])[0], 10)
     check(libraries is not None, "Project > Library manager opens the project library list")
     if libraries:
-        ide.screenshot("library-list.png")
+        ide.settled("library-list.png")
         xdo("key", "Escape")
-        time.sleep(0.5)
+        wait_for(lambda: not visible_windows("^Project library list$"), 10)
     # The cross reference: compile, show the pane, choose the first symbol.
-    ide.keys("F7", pause=0.5)
-    time.sleep(8.0)
-    ide.keys("alt+v", "c", pause=1.0)
-    time.sleep(1.0)
-    ide.screenshot("cross-reference-empty.png")
+    ide.command("F7", seconds=60)
+    ide.command("alt+v", "c")
+    empty = ide.settled("cross-reference-empty.png")
     pos, size = geometry(ide.window)
     xdo("mousemove", "--window", ide.window, str(size[0] - XREF_COMBO[0]), str(size[1] - XREF_COMBO[1]),
         "click", "1")
-    time.sleep(0.8)
+    # The combo's list drops down over the pane.
+    listed = screen_changed(empty, os.path.join(WORK, "cross-reference-list.png"), None, 200)
     xdo("key", "Down")
-    time.sleep(0.3)
+    screen_changed(listed, os.path.join(WORK, "cross-reference-chosen.png"), None, 20)
     xdo("key", "Return")
-    time.sleep(1.0)
-    shot = ide.screenshot("cross-reference.png")
     rows = "%dx%d+%d+%d" % (300, 60, pos[0] + size[0] - XREF_ROWS[0], pos[1] + size[1] - XREF_ROWS[1])
+    shot = ide.settled("cross-reference.png", lambda png: colours(crop(png, rows)) > 8)
     check(colours(crop(shot, rows)) > 8, "cross reference: the pane lists references (dark look)")
     # Closing writes the workspace status beside the project (the IDE goes before the next check looks for
     # its windows: close kills it when it does not end).
-    xdo("windowfocus", ide.window)
-    time.sleep(0.3)
     check(ide.close() == 0, "project tools: the IDE closes")
     status = os.path.join(project, "conveyor.wkpx")
     check(os.path.exists(status) and subprocess.run(["xmllint", "--noout", status]).returncode == 0,
@@ -2325,46 +2343,46 @@ def object_commands():
     ide = example_ide("objects", "object commands")
     expand_programs(ide)
     xdo("key", "Down")  # Programs' first POU
-    time.sleep(0.5)
+    wait_tree(ide, lambda png: tree_selected(png) == 2)
     page = os.path.join(tempfile.gettempdir(), "htmlObjInfo.html")
     if os.path.exists(page):
         os.remove(page)
-    ide.keys("alt+Return", pause=2.0)
-    shot = ide.screenshot("object-properties.png")
+    ide.command("alt+Return")
+    wait_file(page, lambda text: "</html>" in text.lower())
+    ide.settled("object-properties.png")
     text = open(page, encoding="utf-8-sig").read() if os.path.exists(page) else ""
     check("BeltControl" in text and "Program" in text, "View PLC Object properties: the page of the selected program")
-    ide.keys("alt+p", "m", "u", pause=1.5)  # Project > Object commands > Duplicate object
+    ide.command("alt+p", "m", "u")  # Project > Object commands > Duplicate object
     named = wait_for(lambda: (visible_windows("^New object name$") or [None])[0], 5)
     check(named is not None, "Duplicate object asks the new name")
     if named:
-        ide.screenshot("new-object-name.png")
+        ide.settled("new-object-name.png")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "Belt2")
         xdo("key", "Return")
         check(wait_for(lambda: not visible_windows("^New object name$"), 5), "the new name closes the dialog")
-        time.sleep(1.0)
-    ide.keys("alt+p", "b", pause=1.0)  # the object browser lists the duplicate
+    ide.command("alt+p", "b")  # the object browser lists the duplicate
     browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     if browser:
-        browser_filter(browser, "Belt2")
-        time.sleep(0.8)
-        listed = ide.screenshot("duplicate-listed.png")
         pos, _ = geometry(browser)
         row = "300x20+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW - 8)
+        before = ide.settled("duplicate-browser.png", lambda png: colours(crop(png, row)) > 5)
+        browser_filter(browser, "Belt2")
+        listed = screen_changed(before, os.path.join(WORK, "duplicate-listed.png"), row, 20)
         check(colours(crop(listed, row)) > 5, "Duplicate object: the object browser lists Belt2")
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Object browser$"), 5)
     # Full screen: the floating bar is as wide as its caption needs.
-    ide.keys("ctrl+u", pause=1.5)
+    ide.command("ctrl+u")
     bar = wait_for(lambda: (visible_windows("^Full screen$") or [None])[0], 5)
     check(bar is not None, "full screen: the floating bar shows")
     if bar:
         pos, size = geometry(bar)
-        full = ide.screenshot("fullscreen-bar-all.png")
+        full = ide.settled("fullscreen-bar-all.png")
         crop(full, "%dx%d+%d+%d" % (size[0] + 20, size[1] + 40, max(pos[0] - 10, 0), max(pos[1] - 30, 0)))
         shutil.copy(full[:-4] + "-crop.png", os.path.join(os.path.dirname(full), "fullscreen-bar.png"))
         check(size[0] >= 120, "full screen: the floating bar is wide enough for its caption (%d pixels)" % size[0])
-    ide.keys("ctrl+u", pause=1.0)
+    ide.command("ctrl+u")
     # The IDE goes before the next check looks for its windows.
     ide.proc.kill()
     ide.proc.wait()
@@ -2795,12 +2813,12 @@ def object_properties_dark():
     try:
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "properties (dark): the example opens")
-        time.sleep(1)
         expand_programs(ide)
         xdo("key", "Down")
-        time.sleep(0.5)
-        ide.keys("alt+Return", pause=2.0)
-        shot = ide.screenshot("object-properties-dark.png")
+        wait_tree(ide, lambda png: tree_selected(png) == 2)
+        ide.command("alt+Return")
+        # The pane's page shows the program's name in its heading.
+        shot = ide.settled("object-properties-dark.png", lambda png: pixels_of(png, (140, 196, 255)) > 20)
         check(pixels_of(shot, (30, 30, 30)) > 5000, "properties (dark): the page's background is dark (%d)"
               % pixels_of(shot, (30, 30, 30)))
         check(pixels_of(shot, (140, 196, 255)) > 20, "properties (dark): the name in the heading colour")
@@ -4232,8 +4250,9 @@ def end_left_ides():
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+    # Their windows go with their connections to the X server (a moment after the processes).
+    wait_for(lambda: not any(xdo("search", "--onlyvisible", "--pid", proc.pid) for proc in Ide.started), 10)
     Ide.started.clear()
-    time.sleep(0.5)
 
 
 def sfc_live():
@@ -4532,18 +4551,20 @@ def folder_tree():
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "folder tree: the example with folders opens")
-    time.sleep(1)
-    ide.screenshot("folder-tree.png")
+    wait_tree(ide, lambda png: len(tree_rows(png)) >= 6, "folder-tree.png", 30)
     # Rows: the root, "Definitions", "Drives", then the objects by name (BeltControl, Clamp, Lift, ...).
     xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "1")
-    time.sleep(0.4)
+    chosen = wait_tree(ide, lambda png: tree_selected(png) == 2, "folder-tree-chosen.png")
     xdo("key", "F2")
-    time.sleep(0.8)
+    # The label's edit box over the row.
+    row = "200x%d+20+%d" % (TREE_ROW, TREE_ROOT_Y + 2 * TREE_ROW - TREE_ROW // 2)
+    editing = screen_changed(chosen or os.path.join(WORK, "folder-tree-chosen.png"),
+                             os.path.join(WORK, "folder-tree-editing.png"), row, 20)
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "30", "Motors")
     xdo("key", "Return")
-    time.sleep(0.8)
-    # A drag of Lift onto the folder.
+    renamed = screen_changed(editing, os.path.join(WORK, "folder-tree-renamed.png"), row, 20)
+    # A drag of Lift onto the folder (the pointer's steps paced as a hand moves it).
     xdo("mousemove", "--window", ide.window, str(TREE_X - 30), tree_row(5))
     xdo("mousedown", "1")
     for step in range(1, 9):
@@ -4551,9 +4572,10 @@ def folder_tree():
         xdo("mousemove", "--window", ide.window, str(TREE_X - 30), str(y))
         time.sleep(0.08)
     xdo("mouseup", "1")
-    time.sleep(0.8)
-    ide.screenshot("folder-tree-moved.png")
-    ide.keys("shift+ctrl+s", pause=1.0)  # File > Save project
+    # Lift leaves its row below the folder.
+    below = "200x%d+20+%d" % (4 * TREE_ROW, TREE_ROOT_Y + 3 * TREE_ROW - TREE_ROW // 2)
+    screen_changed(renamed, os.path.join(WORK, "folder-tree-moved.png"), below, 50)
+    ide.command("shift+ctrl+s")  # File > Save project
     saved = wait_for(lambda: "Lift" in saved_folders(path).get("Motors", []), 8)
     check(saved is not None, "folder tree: the renamed folder holds Lift in the saved project (%s)" % saved_folders(path))
     check("Drives" not in saved_folders(path), "folder tree: the old folder name is gone from the file")
@@ -4562,42 +4584,43 @@ def folder_tree():
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "folder tree: the project opens again")
-    time.sleep(1)
+    wait_tree(ide, lambda png: len(tree_rows(png)) >= 6, "folder-tree-again.png", 30)
     xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "1")
-    time.sleep(0.4)
+    wait_tree(ide, lambda png: tree_selected(png) == 2, "folder-tree-again.png")
     # "+" expands the folder unless the restored session has it expanded already (Right would then step in).
+    # The keys reach the tree in their order: the copy below comes after them.
     for key in ("plus", "Down"):
         xdo("key", key)
-        time.sleep(0.3)
     subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
     xdo("key", "ctrl+c")
     copied = wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
                                              text=True).stdout == "Lift", 5)
     check(copied is not None, "folder tree: after a restart Lift is the first item of the folder")
-    ide.screenshot("folder-tree-reopened.png")
+    ide.settled("folder-tree-reopened.png")
     # The folder's popup: Add, Rename, Delete, Edit Folder properties.
+    at = ide.mark()
     xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "3")
-    time.sleep(1.0)
-    for key in ("Down", "Down", "Down", "Down", "Return"):
-        xdo("key", key)
-        time.sleep(0.25)
+    ide.wait_log(r"^open\t\d+\tpopup", at, 10)
+    for _ in range(4):
+        at = ide.mark()
+        xdo("key", "Down")
+        ide.wait_log(r"^highlight\t(?!-3$)", at, 5)
+    xdo("key", "Return")
     dialog = wait_for(lambda: (visible_windows("^Folder Properties$") or [None])[0], 8)
     check(dialog is not None, "folder tree: the folder's popup opens Folder Properties")
     if dialog:
-        time.sleep(0.5)
-        ide.screenshot("folder-properties.png")
-        xdo("windowfocus", dialog)
+        ide.settled("folder-properties.png")
+        focus_dialog(ide, dialog, "Folder Properties")
         xdo("key", "Escape")
-        time.sleep(0.5)
+        wait_for(lambda: not visible_windows("^Folder Properties$"), 10)
     # The library tree pane (shown by default, right): the library's root folder opens with Right.
     pos, size = geometry(ide.window)
     pane = "250x300+%d+%d" % (pos[0] + size[0] - 250, pos[1] + 100)
-    closed = ide.screenshot("library-tree-closed.png")
+    closed = ide.settled("library-tree-closed.png")
     xdo("mousemove", "--window", ide.window, str(size[0] - 150), "148", "click", "1")
-    time.sleep(0.4)
+    chosen = screen_changed(closed, os.path.join(WORK, "library-tree-chosen.png"), pane, 20)
     xdo("key", "Right")
-    time.sleep(0.8)
-    opened = ide.screenshot("library-tree.png")
+    opened = screen_changed(chosen, os.path.join(WORK, "library-tree.png"), pane, 300)
     diff = subprocess.run(["compare", "-metric", "AE", crop(closed, pane), crop(opened, pane), "null:"],
                           capture_output=True, text=True).stderr.strip()
     check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 300,
