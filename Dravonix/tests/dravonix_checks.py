@@ -2096,6 +2096,24 @@ def windows_beyond(before):
     return [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in before]
 
 
+def focus_window(window, seconds=10):
+    """Gives the window the keyboard (no window manager here: the keyboard follows only an explicit focus) and
+    waits until the X server says it has it (a toolkit's own dialog, which the menu record does not see)."""
+    xdo("windowfocus", window)
+    return wait_for(lambda: xdo("getwindowfocus") == str(window), seconds)
+
+
+def enter_file_path(ide, dialog, path, shot):
+    """Types a path into GTK's file chooser (Ctrl+L shows its location field) and takes it with Return once the
+    field shows it (the screen settled: its completion done)."""
+    before = ide.settled(shot)
+    focus_window(dialog)
+    xdo("key", "ctrl+l")
+    xdo("type", "--delay", "20", path)
+    screen_changed(before, os.path.join(WORK, shot[:-4] + "-path.png"), None, 20)
+    xdo("key", "Return")
+
+
 def focus_dialog(ide, dialog, title):
     """Gives the dialog the keyboard (no window manager here: the keyboard follows only an explicit focus) and
     waits until the record's last focus line names a window of that title."""
@@ -4673,28 +4691,21 @@ def library_import_and_properties():
               "library import: the example opens")
         # The command wants the project pane selected: the tree's root clicked once the tree is filled (the
         # menu tried again if the first click came before it).
-        dialog = None
-        for attempt in range(2):
-            time.sleep(1.5)
-            xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
-            time.sleep(0.5)
-            ide.keys("alt+p", "i", "w", pause=0.8)  # Project > Librar&ies > Import &whole library...
-            dialog = wait_for(lambda: (visible_windows("^Import Objects$") or [None])[0], 10)
-            if dialog:
-                break
-            xdo("key", "Escape", "Escape", "Escape")
+        wait_project_tree(ide, "library-import-open.png")
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
+        wait_tree(ide, lambda png: tree_selected(png) == 0)
+        ide.command("alt+p", "i", "w")  # Project > Librar&ies > Import &whole library...
+        dialog = wait_for(lambda: (visible_windows("^Import Objects$") or [None])[0], 10)
         check(dialog is not None, "library import: the file dialog opens")
         if not dialog:
             return
-        xdo("windowfocus", dialog)
-        time.sleep(0.3)
-        xdo("key", "ctrl+l")
-        time.sleep(0.3)
-        xdo("type", "--delay", "20", library)
-        xdo("key", "Return")
+        windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
+        enter_file_path(ide, dialog, library, "library-import-dialog.png")
         wait_for(lambda: glob.glob(os.path.join(project, "conveyor_merge_*.log")) or None, 10)
-        time.sleep(1.5)
-        ide.screenshot("library-import-notice.png")
+        # The notice: a window of its own once the file dialog is gone.
+        notice = wait_for(lambda: not visible_windows("^Import Objects$") and
+                          [w for w in windows_beyond(windows) if w != dialog], 20) or []
+        ide.settled("library-import-notice.png")
         logs = glob.glob(os.path.join(project, "conveyor_merge_*.log"))
         check(len(logs) == 1, "library import: the merge log lies beside the project (%s)" % logs)
         if logs:
@@ -4704,11 +4715,9 @@ def library_import_and_properties():
             check("Function block Ramp_0" in text and "|______|Function block Motor" in text,
                   "library import: the log shows Ramp_0 renamed and Motor added")
         xdo("key", "Return")  # the notice (377)
-        time.sleep(0.8)
-        xdo("windowfocus", ide.window)
-        xdo("key", "shift+ctrl+s")
-        time.sleep(1.5)
-        saved = open(os.path.join(project, "conveyor.plcprj"), encoding="utf-8", errors="replace").read()
+        wait_for(lambda: not set(notice) & set(windows_beyond(windows)), 10)
+        ide.command("shift+ctrl+s")
+        saved = wait_file(os.path.join(project, "conveyor.plcprj"), lambda text: 'name="Motor"' in text) or ""
         check('name="Ramp_0"' in saved and 'name="Motor"' in saved,
               "library import: the saved project holds Ramp_0 and Motor")
 
@@ -4720,80 +4729,75 @@ def library_import_and_properties():
         check(props is not None, "properties: Alt+Shift+Enter opens the function block's properties")
         if not props:
             return
-        time.sleep(0.5)
-        ide.screenshot("object-properties-fb.png")
+        ide.settled("object-properties-fb.png")
+        first = geometry(props)[1]
         xdo("windowsize", props, "720", "620")
-        time.sleep(0.8)
+        wait_for(lambda: geometry(props)[1] != first, 10)
+        ide.settled("object-properties-fb-sized.png")
         size = geometry(props)[1]
-        xdo("windowfocus", props)
+        focus_dialog(ide, props, "Object properties (Function block)")
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Object properties"), 5)
         props = open_properties()
         check(props is not None, "properties: the dialog opens again")
         if props:
-            time.sleep(0.5)
+            ide.settled("object-properties-fb-resized.png")
             again = geometry(props)[1]
             check(again == size, "properties: reopened at the size it was given (%s, %s)" % (size, again))
-            ide.screenshot("object-properties-fb-resized.png")
-            xdo("windowfocus", props)
+            focus_dialog(ide, props, "Object properties (Function block)")
             xdo("key", "Escape")
             wait_for(lambda: not visible_windows("^Object properties"), 5)
 
         # Import objects from a library whose flagB overlaps flagA under "ask": the Select address dialog. An
         # overlapping index is refused (the warning, the dialog stays), a free one is taken.
-        xdo("windowfocus", ide.window)
-        ide.keys("alt+p", "i", "i", pause=0.8)  # Project > Librar&ies > &Import objects...
+        ide.command("alt+p", "i", "i")  # Project > Librar&ies > &Import objects...
         dialog = wait_for(lambda: (visible_windows("^Import Objects$") or [None])[0], 10)
         check(dialog is not None, "select address: the file dialog opens")
         if not dialog:
             return
-        xdo("windowfocus", dialog)
-        time.sleep(0.3)
-        xdo("key", "ctrl+l")
-        time.sleep(0.3)
-        xdo("type", "--delay", "20", flags)
-        xdo("key", "Return")
+        enter_file_path(ide, dialog, flags, "import-objects-dialog.png")
         browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
         check(browser is not None, "select address: the object browser lists the library")
         if not browser:
             return
-        time.sleep(0.8)
         # flagB, the library's only object, is the list's first row: a double click imports it.
         (bx, by), (bw, bh) = geometry(browser)
-        ide.screenshot("import-objects-browser.png")
+        first_row = "300x20+%d+%d" % (bx + 14, by + BROWSER_FIRST_ROW_FROM_TOP - 8)
+        ide.settled("import-objects-browser.png", lambda png: colours(crop(png, first_row)) > 5)
         xdo("mousemove", str(bx + 60), str(by + BROWSER_FIRST_ROW_FROM_TOP), "click", "--repeat", "2", "1")
         address = wait_for(lambda: (visible_windows("^Select address$") or [None])[0], 10)
         check(address is not None, "select address: the overlap opens Select address")
         if not address:
             return
-        time.sleep(0.5)
-        ide.screenshot("select-address.png")
-        xdo("windowfocus", address)
+        ide.settled("select-address.png")
+        focus_dialog(ide, address, "Select address")
         xdo("key", "ctrl+a")
         xdo("type", "0")
         xdo("key", "Return")
         warning = wait_for(lambda: (visible_windows("^Warning$") or [None])[0], 8)
         check(warning is not None, "select address: an overlapping index shows the warning")
         if warning:
-            ide.screenshot("select-address-overlap.png")
-            xdo("windowfocus", warning)
+            ide.settled("select-address-overlap.png")
+            focus_window(warning)
             xdo("key", "Return")
             wait_for(lambda: not visible_windows("^Warning$"), 5)
         check(visible_windows("^Select address$") != [], "select address: the dialog stays open after the warning")
-        xdo("windowfocus", address)
+        focus_dialog(ide, address, "Select address")
         xdo("key", "ctrl+a")
         xdo("type", "5")
         xdo("key", "Return")
         check(wait_for(lambda: not visible_windows("^Select address$"), 8) is not None,
               "select address: a free index closes the dialog")
         notice = wait_for(lambda: (visible_windows("^Dravonix$") or [None])[0], 8)  # the notice (377)
+        at = ide.mark()
         if notice:
-            xdo("windowfocus", notice)
+            focus_window(notice)
             xdo("key", "Return")
             wait_for(lambda: not visible_windows("^Dravonix$"), 5)
-        # One double click imports once: the browser is all that is left (a second import asked to save first).
-        check(wait_for(lambda: visible_windows("^Dravonix$"), 1.5) is None,
-              "select address: the double click imported once (no second question)")
+        # One double click imports once: the browser is all that is left (a second import asked to save first),
+        # once the program is idle in its main loop again.
+        ide.wait_log(r"^loop\tmain$", at, 10)
+        check(not visible_windows("^Dravonix$"), "select address: the double click imported once (no second question)")
         browser = (visible_windows("^Object browser$") or [None])[0]
         if browser:
             xdo("windowfocus", browser)
@@ -4803,13 +4807,12 @@ def library_import_and_properties():
         logs = sorted(glob.glob(os.path.join(project, "conveyor_merge_*.log")), key=os.path.getmtime)
         check(logs and "|Variable flagA: %MB60000.0( desc:  )|Variable flagB: %MB60000.5( desc:  )|" in
               open(logs[-1], encoding="utf-8").read(), "select address: the merge log shows flagB moved to index 5")
-        ide.screenshot("select-address-after.png")
+        ide.settled("select-address-after.png")
         # The browser closed, the keys go to the main frame again (no window manager gives it the focus back):
         # the project pane clicked, then Save project.
-        xdo("windowfocus", ide.window)
-        time.sleep(0.3)
+        focus_window(ide.window)
         xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
-        time.sleep(0.3)
+        wait_tree(ide, lambda png: tree_selected(png) == 0)
         xdo("key", "shift+ctrl+s")
         def saved_flag():
             saved = open(prj_file, encoding="utf-8", errors="replace").read()
