@@ -2465,10 +2465,10 @@ def saved_sorter(prjfile):
 
 
 def dialog_shown(title, shot, seconds=6):
+    """The dialog's window once it shows, a screenshot of it drawn (the screen settled) at the shot's name."""
     dialog = wait_for(lambda: (visible_windows("^%s$" % title) or [None])[0], seconds)
     if dialog:
-        time.sleep(0.6)
-        subprocess.run(["import", "-window", "root", os.path.join(WORK, shot)], check=False)
+        settled_screenshot(os.path.join(WORK, shot))
     return dialog
 
 
@@ -4134,8 +4134,6 @@ def library_pane():
     try:
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "library pane: the example opens")
-        time.sleep(2)
-        shot = ide.screenshot("library-pane-tabs.png")
 
         def at(point):
             return str(point[0]), str(point[1])
@@ -4143,20 +4141,28 @@ def library_pane():
         # The operators' columns overflow the pane: the scroll bar stands below the rows (its slider's grey at the
         # strip's left), and the wheel turned over the rows scrolls them sideways (the slider leaves the left).
         slider, left = (126, 129, 130), "28x8+8+756"
-        before = pixels_of(crop(shot, left), slider)
+        bar = lambda png: pixels_of(crop(png, left), slider)
+        wait_project_tree(ide, "library-pane-open.png")
+        shot = ide.settled("library-pane-tabs.png", lambda png: bar(png) > 100)
+        before = bar(shot)
         check(before > 100, "library pane: the overflowing operators show their scroll bar (%d pixels)" % before)
         xdo("mousemove", *at(LIBPANE_ROW), "click", "5")
-        time.sleep(0.8)
-        after = pixels_of(crop(ide.screenshot("library-pane-scrolled.png"), left), slider)
+        after = bar(ide.settled("library-pane-scrolled.png", lambda png: bar(png) < before // 2))
         check(after < before // 2, "library pane: the wheel scrolls the operators sideways (%d pixels)" % after)
         xdo("click", "4")
-        time.sleep(0.5)
+        shown = ide.settled("library-pane-back.png", lambda png: bar(png) >= before // 2)
 
         def popup(point, key):
+            mark = ide.mark()
             xdo("mousemove", *at(point), "click", "3")
-            time.sleep(0.8)
+            ide.wait_log(r"^open\t\d+\tpopup", mark, 10)
+            mark = ide.mark()
             xdo("key", key)
-            time.sleep(0.8)
+            ide.wait_command(mark)
+
+        def clicked(point, name, *click):
+            xdo("mousemove", *at(point), "click", *click)
+            return screen_changed(shown, os.path.join(WORK, name), None, 20)
 
         def copied_name(point):
             subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
@@ -4165,28 +4171,23 @@ def library_pane():
             return clipboard().strip()
 
         # The target variables' tab.
-        xdo("mousemove", *at(LIBPANE_VARS_TAB), "click", "1")
-        time.sleep(0.8)
-        xdo("mousemove", *at(LIBPANE_ROW), "click", "1")
-        time.sleep(0.4)
+        shown = clicked(LIBPANE_VARS_TAB, "library-pane-vars.png", "1")
+        shown = clicked(LIBPANE_ROW, "library-pane-vars-row.png", "1")
         name = copied_name(LIBPANE_ROW)
         check(name == "inputs", "library pane: Copy (name) on the target variables' first row gives inputs (%r)" % name)
         # Folder mode: the group's folder first; a double click opens it.
+        shown = ide.settled("library-pane-rows.png")
         popup(LIBPANE_ROW, "f")
-        ide.screenshot("library-pane-folders.png")
-        xdo("mousemove", *at(LIBPANE_ROW), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(0.8)
+        shown = screen_changed(shown, os.path.join(WORK, "library-pane-folders.png"), None, 20)
+        shown = clicked(LIBPANE_ROW, "library-pane-opened.png", "--repeat", "2", "--delay", "80", "1")
         second = (LIBPANE_ROW[0], LIBPANE_ROW[1] + LIBPANE_ROW_STEP)
-        xdo("mousemove", *at(second), "click", "1")
-        time.sleep(0.4)
+        shown = clicked(second, "library-pane-second.png", "1")
         name = copied_name(second)
         check(name == "inputs", "library pane: inside the folder Inputs the row after .. is inputs (%r)" % name)
+        shown = ide.settled("library-pane-list-before.png")
         popup(second, "d")
-        time.sleep(0.5)
-        details = ide.screenshot("library-pane-details.png")
-        xdo("mousemove", *at(LIBPANE_LIST_TOOL), "click", "1")
-        time.sleep(0.6)
-        ide.screenshot("library-pane-list.png")
+        shown = details = screen_changed(shown, os.path.join(WORK, "library-pane-details.png"), None, 20)
+        clicked(LIBPANE_LIST_TOOL, "library-pane-list.png", "1")
         check(ide.close() == 0, "library pane: the IDE closes")
         p = profile(config)
         check(p.get("Settings", "LibView", fallback="") == "3" and p.get("Settings", "LibViewFolder", fallback="") == "1",
@@ -4211,13 +4212,13 @@ def folder_tree_task_drop():
     try:
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "task drop: the example with folders opens")
-        time.sleep(1)
         # Rows: root, Definitions, Drives, BeltControl, Clamp, Lift, Ramp, Sorter, Starter, Stepper (9), Belt,
         # Counters, Ungrouped_vars, Tasks (13); Right opens Tasks: Fast (14), Slow (15).
+        wait_tree(ide, lambda png: len(tree_rows(png)) >= 14, "folder-tree-task.png", 30)
         xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(13), "click", "1")
-        time.sleep(0.4)
-        xdo("key", "Right")
-        time.sleep(0.6)
+        wait_tree(ide, lambda png: tree_selected(png) == 13, "folder-tree-task.png")
+        tree_toggled(ide, 13, lambda: xdo("key", "Right"), "folder-tree-tasks.png")
+        opened = ide.settled("folder-tree-tasks.png")
         xdo("mousemove", "--window", ide.window, str(TREE_X - 30), tree_row(9))
         xdo("mousedown", "1")
         for step in range(1, 9):
@@ -4225,8 +4226,8 @@ def folder_tree_task_drop():
             xdo("mousemove", "--window", ide.window, str(TREE_X - 30), str(y))
             time.sleep(0.08)
         xdo("mouseup", "1")
-        time.sleep(0.8)
-        ide.screenshot("folder-tree-task-drop.png")
+        # The task's item shows the program it runs now.
+        screen_changed(opened, os.path.join(WORK, "folder-tree-task-drop.png"), TREE_AREA, 20)
 
         def fast_programs():
             try:
@@ -4237,17 +4238,18 @@ def folder_tree_task_drop():
 
         # Two groups selected with Ctrl: F2 and Delete act on neither (the file keeps both).
         xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(10), "click", "1")
-        time.sleep(0.3)
+        one = wait_tree(ide, lambda png: tree_selected(png) == 10, "folder-tree-one-selected.png")
         xdo("keydown", "ctrl")
         xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(11), "click", "1")
         xdo("keyup", "ctrl")
-        time.sleep(0.4)
-        ide.screenshot("folder-tree-two-selected.png")
+        row = "200x%d+20+%d" % (TREE_ROW, TREE_ROOT_Y + 11 * TREE_ROW - TREE_ROW // 2)
+        screen_changed(one or os.path.join(WORK, "folder-tree-one-selected.png"),
+                       os.path.join(WORK, "folder-tree-two-selected.png"), row, 20)
         for key in ("F2", "Delete"):
             xdo("key", key)
-            time.sleep(0.5)
-        ide.screenshot("folder-tree-two-keys.png")
-        ide.keys("shift+ctrl+s", pause=1.0)
+        # The save's command comes after both keys were taken (the keys in their order).
+        ide.command("shift+ctrl+s")
+        ide.settled("folder-tree-two-keys.png")
         saved = wait_for(lambda: "Stepper" in fast_programs(), 8)
         check(saved is not None, "task drop: the saved project runs Stepper in Fast (%s)" % fast_programs())
         root = ET.parse(path).getroot().find("sources/workspace/root")
@@ -4837,42 +4839,42 @@ def project_option_dialogs():
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         unchanged = f.read()
     title = "Project options"
-    ide.keys("alt+p", "o", pause=1.0)
+    ide.command("alt+p", "o")
     sheet = dialog_shown(title, "prjopt-general.png")
     check(sheet is not None, "Project > Options shows the project options")
     if sheet:
-        # The tabs, clicked as a user does (offsets from the sheet's left edge at the default size).
-        (sx, sy), _ = geometry(sheet)
+        # The tabs, clicked as a user does (offsets from the sheet's left edge at the default size); each click
+        # waited for until the sheet shows another page.
+        (sx, sy), (sw, sh) = geometry(sheet)
+        area = "%dx%d+%d+%d" % (sw, sh, sx, sy)
+        shown = os.path.join(WORK, "prjopt-general.png")
+
+        def click(x, y, name, least=100):
+            xdo("mousemove", str(sx + x), str(sy + y), "click", "1")
+            return screen_changed(shown, os.path.join(WORK, name), area, least)
         tabs = {"code": 164, "output": 290, "download": 393, "debug": 479, "events": 572, "crossref": 698}
         for page, x in tabs.items():
-            xdo("mousemove", str(sx + x), str(sy + 24), "click", "1")
-            time.sleep(0.6)
-            ide.screenshot("prjopt-%s.png" % page)
-        xdo("mousemove", str(sx + tabs["output"]), str(sy + 24), "click", "1")
-        time.sleep(0.5)
-        before = ide.screenshot("prjopt-output-before.png")
-        xdo("mousemove", str(sx + 29), str(sy + 90), "click", "1")  # Create downloadable target files
-        time.sleep(0.4)
-        xdo("mousemove", str(sx + 248), str(sy + 178), "click", "1")  # PLC application
-        time.sleep(0.4)
-        xdo("windowfocus", sheet)
+            shown = click(x, 24, "prjopt-%s.png" % page)
+        shown = before = click(tabs["output"], 24, "prjopt-output-before.png")
+        shown = click(29, 90, "prjopt-output-checked.png", 5)  # Create downloadable target files
+        shown = click(248, 178, "prjopt-output-field.png", 5)  # PLC application
+        focus_dialog(ide, sheet, title)
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "30", "plant/app.bin")
-        time.sleep(0.3)
-        ide.screenshot("prjopt-typed-name.png")
+        typed = screen_changed(shown, os.path.join(WORK, "prjopt-typed-name.png"), area, 20)
         xdo("key", "Return")
-        time.sleep(1.0)
-        shot = ide.screenshot("prjopt-bad-name.png")
+        # The warning icon beside the field.
+        shot = screen_changed(typed, os.path.join(WORK, "prjopt-bad-name.png"), area, 20)
         check(visible_windows("^%s$" % title) != [], "project options: OK refuses a PLC application name with '/'")
         xdo("key", "Escape")
         check(wait_for(lambda: not visible_windows("^%s$" % title), 5) is not None, "project options: Escape closes")
-    ide.keys("alt+p", "w", pause=1.0)
+    ide.command("alt+p", "w")
     sheet = dialog_shown(title, "prjopt-download-options.png")
     check(sheet is not None, "Project > Download options shows the project options")
     if sheet:
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^%s$" % title), 5)
-    ide.keys("alt+p", "n", pause=1.0)
+    ide.command("alt+p", "n")
     tasks = dialog_shown("Tasks configuration", "tasks-configuration.png")
     check(tasks is not None, "Project > Tasks configuration shows its dialog")
     if tasks:
@@ -4881,39 +4883,38 @@ def project_option_dialogs():
     # Unmodified, the project has nothing to save: File > Save project (enabled only for a modified project)
     # leaves the file as it was, without the refused name.
     before = os.path.getmtime(prjfile)
-    ide.keys("shift+ctrl+s", pause=1.5)
+    focus_window(ide.window)
+    xdo("key", "shift+ctrl+s")
+    # A layout that is not the default (View > Output closed), for "Reset bars positions" below to undo. The
+    # command runs after the save key was taken (the keys in their order): a save would have been written.
+    ide.command("alt+v", "o")
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         saved = f.read()
     check(os.path.getmtime(prjfile) == before and "plant/app.bin" not in saved and saved == unchanged,
           "project options: the cancelled dialogs leave the project unmodified (Save project writes nothing)")
-    # A layout that is not the default (View > Output closed), for "Reset bars positions" below to undo.
-    ide.keys("alt+v", "o", pause=0.5)
     # File > Options: the program options open at "General", then the last page, "Merge".
-    ide.keys("alt+f", pause=1.0)
-    xdo("key", "p")
+    ide.command("alt+f", "p")
     sheet = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 30)
     check(sheet is not None, "File > Options shows the program options")
     if sheet:
-        xdo("windowfocus", sheet)
-        time.sleep(0.8)
-        ide.screenshot("program-options-general.png")
+        focus_dialog(ide, sheet, "Program options")
+        general = ide.settled("program-options-general.png")
         # "Reset bars positions" (Alt+R) asks first; OK drops the stored layout and keeps this run from saving it.
         xdo("key", "alt+r")
         ask = wait_for(lambda: ([w for w in visible_windows("^Program options$") if w != sheet] or [None])[0], 10)
         check(ask is not None, "program options: Reset bars positions asks before resetting")
         if ask:
-            xdo("windowfocus", ask)
-            time.sleep(0.5)
-            ide.screenshot("program-options-reset-bars.png")
+            focus_window(ask)
+            ide.settled("program-options-reset-bars.png")
             xdo("key", "--window", ask, "Return")
             check(wait_for(lambda: visible_windows("^Program options$") == [sheet], 5) is not None,
                   "program options: OK closes the question")
-            xdo("windowfocus", sheet)
+            focus_window(sheet)
+            general = ide.settled("program-options-general.png")
         # The last tab, "Merge", clicked (offset from the sheet's left edge at the default size).
-        (sx, sy), _ = geometry(sheet)
+        (sx, sy), (sw, sh) = geometry(sheet)
         xdo("mousemove", str(sx + 575), str(sy + 24), "click", "1")
-        time.sleep(0.8)
-        ide.screenshot("program-options-merge.png")
+        screen_changed(general, os.path.join(WORK, "program-options-merge.png"), "%dx%d+%d+%d" % (sw, sh, sx, sy), 100)
         xdo("key", "Escape")
         check(wait_for(lambda: not visible_windows("^Program options$"), 5) is not None, "program options: Escape closes")
     # Closed as the user closes it, the IDE stores no layout after the reset; the next start shows the default
@@ -4924,8 +4925,8 @@ def project_option_dialogs():
           "reset bars: the profile keeps no stored layout (%s)" % profile(config).sections())
     ide = Ide(config)
     try:
-        time.sleep(1)
-        ide.screenshot("reset-bars-next-start.png")
+        ide.wait_log(r"^bar\t", 0, 30)
+        ide.settled("reset-bars-next-start.png", lambda png: colours(png) > 50)
         check(ide.close() == 0, "reset bars: the next start closes")
         shown = shown_records(config, "BarState_CommandBars-DockBar", "pane")
         check(shown == DEFAULT_PANES, "reset bars: the next start shows the default panes (%s)" % shown)
@@ -4939,9 +4940,11 @@ def preview_pictured_and_closed(ide, shot):
     """Waits for the print preview frame, pictures it and closes it (Escape, else Alt+F4); whether it showed."""
     preview = wait_for(lambda: (visible_windows("Print Preview$") or [None])[0], 15)
     if preview:
-        time.sleep(1.5)
-        ide.screenshot(shot)
-        xdo("windowfocus", preview)
+        # The page drawn in the frame: many colours in its middle.
+        (px, py), (pw, ph) = geometry(preview)
+        middle = "%dx%d+%d+%d" % (pw // 2, ph // 2, px + pw // 4, py + ph // 4)
+        ide.settled(shot, lambda png: colours(crop(png, middle)) > 5)
+        focus_window(preview)
         xdo("key", "--window", preview, "Escape")
         if wait_for(lambda: not visible_windows("Print Preview$"), 5) is None:
             xdo("key", "--window", preview, "alt+F4")
@@ -4953,12 +4956,14 @@ def printed_to_pdf(ide, docs, seconds, shot=None):
     once; then waits for a PDF in docs. Returns (whether the dialog showed, the PDF's path or None)."""
     dialog = wait_for(lambda: (visible_windows("^Print$") or [None])[0], 15)
     if dialog:
-        time.sleep(1.5)
-        if shot:
-            ide.screenshot(shot)
+        # The printers' list filled: the file printer's row shows its text.
+        ide.settled(shot or "print-dialog.png", lambda png: colours(crop(png, "240x20+300+228")) > 5)
         xdo("mousemove", "365", "238", "click", "--repeat", "2", "--delay", "120", "1")
     pdf = wait_for(lambda: ([os.path.join(docs, n) for n in os.listdir(docs) if n.endswith(".pdf")
                              and os.path.getsize(os.path.join(docs, n)) > 1000] or [None])[0], seconds)
+    if pdf:
+        # Written whole: pdftotext reads it.
+        wait_for(lambda: subprocess.run(["pdftotext", pdf, "/dev/null"], capture_output=True).returncode == 0, 20)
     return dialog is not None, pdf
 
 
@@ -4979,15 +4984,14 @@ def project_print():
     try:
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "project print: the example opens")
-        time.sleep(1)
-        ide.keys("alt+f", "g", "v")
+        wait_project_tree(ide, "project-print-open.png")
+        ide.command("alt+f", "g", "v")
         check(preview_pictured_and_closed(ide, "project-print-preview.png"), "project print: the preview frame opens")
-        ide.keys("alt+f", "g", "p")
+        ide.command("alt+f", "g", "p", seconds=5)
         dialog, pdf = printed_to_pdf(ide, docs, 40, "project-print-dialog.png")
         check(dialog, "project print: the print dialog opens")
         check(pdf is not None, "project print: the job is written to a PDF file")
         if pdf:
-            time.sleep(1)
             text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
             for word in ("Project : conveyor", "Page:1 of", "BeltControl", "Lift", "Sorter", "Starter", "Stepper",
                          "Clamp", "Ramp", "VARIABLES"):
