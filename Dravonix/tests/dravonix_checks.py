@@ -925,27 +925,19 @@ def st_editor():
     prjfile = os.path.join(project, "conveyor.plcprj")
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "ST editor: the IDE starts with the example")
-    # The project opens and its tree fills while the frame is shown: wait until the tree's rows stand.
-    time.sleep(8)
     origin = (0, 0)  # the frame fills the screen from its top left corner (no window manager)
-    # A click that focuses the tree; "Programs" expanded by keys and its first POU, BeltControl, opened by a
-    # double click (Return would do the same).
-    # (The first click into the frame only activates it.) A click on its expander opens "Programs"; a click
-    # selects BeltControl, Return opens it as a double click does.
-    for row in (0, 0):
-        xdo("mousemove", str(origin[0] + TREE_X), str(origin[1] + int(tree_row(row))), "click", "1")
-        time.sleep(1.5)
-    xdo("mousemove", str(origin[0] + 31), str(origin[1] + int(tree_row(1))), "click", "1")
-    time.sleep(1.5)
-    xdo("mousemove", str(origin[0] + TREE_X), str(origin[1] + int(tree_row(2))), "click", "1")
-    time.sleep(1.5)
-    closed = ide.screenshot("st-closed.png")
+    # The project's tree: "Programs" opened by keys, its first POU, BeltControl, selected; Return opens it as a
+    # double click does.
+    expand_programs(ide)
+    xdo("key", "Down")
+    closed = wait_tree(ide, lambda png: tree_selected(png) == 2, "st-closed.png") or \
+        os.path.join(WORK, "st-closed.png")
     xdo("key", "Return")
-    time.sleep(2.0)
-    opened = ide.screenshot("st-open.png")
+    ide.wait_editor("BeltControl")
     # The editor's area (right of the project pane, below the tab strip): the body's text appeared there, and
     # keywords in the light default (0xFF0000 as the profile's BGR: blue).
     area = "500x300+%d+%d" % (origin[0] + 270, origin[1] + 80)
+    opened = ide.settled("st-open.png", lambda png: pixels_of(crop(png, area), (0, 0, 255)) > 50)
     changed = subprocess.run(["compare", "-metric", "AE", crop(closed, area), crop(opened, area), "null:"],
                              capture_output=True, text=True).stderr.strip()
     check(changed.split(" ")[0].isdigit() and int(changed.split(" ")[0]) > 2000,
@@ -953,19 +945,16 @@ def st_editor():
     check(pixels_of(crop(opened, area), (0, 0, 255)) > 50, "ST editor: keywords are painted in the keyword colour")
     before = os.path.getmtime(prjfile)
     pos = (origin[0] + 262, origin[1] + 90)
-    # Ctrl+S on an unchanged body writes nothing.
+    # Ctrl+S on an unchanged body writes nothing (looked at once the keys after it show their effect: the
+    # program takes the keys in their order).
     xdo("key", "ctrl+s")
-    time.sleep(1.0)
-    check(os.path.getmtime(prjfile) == before, "ST editor: an unchanged save keeps the project file")
     # A line typed at the start of the body (a click into the text first).
     xdo("mousemove", str(pos[0] + 400), str(pos[1] + 300), "click", "1")
-    time.sleep(1.5)
     xdo("key", "ctrl+Home")
-    time.sleep(0.3)
     xdo("type", "--delay", "40", "load := load + 1; (* typed *)")
     xdo("key", "Return")
-    time.sleep(1.5)
-    typed = ide.screenshot("st-typed.png")
+    typed = ide.settled("st-typed.png", lambda png: pixels_of(png, (0, 128, 0)) > 20)
+    check(os.path.getmtime(prjfile) == before, "ST editor: an unchanged save keeps the project file")
     strip = "400x28+%d+%d" % (origin[0] + 262, editor_text_top(typed) - 30)
     tab = subprocess.run(["compare", "-metric", "AE", crop(opened, strip), crop(typed, strip), "null:"],
                          capture_output=True, text=True).stderr.strip()
@@ -973,7 +962,7 @@ def st_editor():
           "ST editor: the tab shows the modified mark after typing (%s pixels)" % tab)
     check(pixels_of(typed, (0, 128, 0)) > 20, "ST editor: the typed comment is painted in the comment colour")
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    wait_file(prjfile, lambda text: "load := load + 1; (* typed *)\n" in text)
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         body = f.read()
     check("load := load + 1; (* typed *)\n" in body, "ST editor: Ctrl+S writes the typed line into the project file")
@@ -992,16 +981,17 @@ def st_editor():
         xdo("key", "ctrl+a")
         xdo("type", "2")
         xdo("key", "Return")
-        time.sleep(0.5)
+        wait_for(lambda: not visible_windows("^Go to line$"), 10)
     xdo("key", "ctrl+e")
-    time.sleep(0.5)
+    at = ide.mark()
     xdo("mousemove", str(pos[0] + 300), str(pos[1] + 100), "click", "3")
-    time.sleep(1.0)
-    ide.screenshot("st-menu.png")
+    ide.wait_log(r"^open\t\d+\tpopup", at, 10)
+    menu = ide.settled("st-menu.png")
     xdo("key", "Escape")
-    time.sleep(0.3)
+    # The popup gone from the screen before the next key.
+    screen_changed(menu, os.path.join(WORK, "st-menu-closed.png"), None, 500)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    wait_file(prjfile, lambda text: text != body)
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         after = f.read()
     check("load := load + 1; (* typed *)\n" in after and after != body,
@@ -1020,42 +1010,38 @@ def st_completion():
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "completion: the IDE starts with the example")
     wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
-    time.sleep(1)
     # BeltControl, the first program, opened by keys in the tree (Return as a double click).
     expand_programs(ide)
     xdo("key", "Down")
-    time.sleep(0.3)
+    wait_tree(ide, lambda png: tree_selected(png) == 2)
     xdo("key", "Return")
-    time.sleep(2.5)
-    # The text's left edge, a little below its top.
-    pos = (262, editor_text_top(ide.screenshot("completion-opened.png")) + 15)
-    xdo("mousemove", str(pos[0] + 400), str(pos[1] + 200), "click", "1")
-    time.sleep(1.0)
-    xdo("key", "ctrl+Home", "End", "Return")
-    time.sleep(0.5)
-    before = ide.screenshot("completion-before.png")
-    xdo("type", "--delay", "60", "accel.")
-    time.sleep(1.5)
-    shown = ide.screenshot("completion-open.png")
+    ide.wait_editor("BeltControl")
+    # The text's left edge, a little below its top (its keywords drawn).
+    opened = ide.settled("completion-opened.png", lambda png: pixels_of(png, (0, 0, 255)) > 50)
+    pos = (262, editor_text_top(opened) + 15)
     area = "400x200+%d+%d" % (pos[0], pos[1])
+    xdo("mousemove", str(pos[0] + 400), str(pos[1] + 200), "click", "1")
+    xdo("key", "ctrl+Home", "End", "Return")
+    # The new line below the first: the text below moved down.
+    before = screen_changed(opened, os.path.join(WORK, "completion-before.png"), area, 200)
+    xdo("type", "--delay", "60", "accel.")
+    shown = screen_changed(before, os.path.join(WORK, "completion-open.png"), area, 1500)
     changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(shown, area), "null:"],
                              capture_output=True, text=True).stderr.strip()
     # The list's selection bar is the theme's highlight; the rows' names change many pixels below the caret line.
     check(changed.split(" ")[0].isdigit() and int(changed.split(" ")[0]) > 1500,
           "completion: \"accel.\" shows the list below the caret (%s pixels)" % changed)
     xdo("key", "Down", "Down", "Return")
-    time.sleep(0.5)
+    # The list gone, the pin inserted.
+    inserted = screen_changed(shown, os.path.join(WORK, "completion-inserted.png"), area, 1500)
     xdo("type", "--delay", "60", " := 3;")
     xdo("key", "Return")
-    time.sleep(0.3)
     xdo("type", "--delay", "60", "mode := BeltMode#")
-    time.sleep(1.5)
-    ide.screenshot("completion-enum.png")
+    screen_changed(inserted, os.path.join(WORK, "completion-enum.png"), area, 2500)
     xdo("key", "Down", "Down", "Return")
-    time.sleep(0.3)
     xdo("type", "--delay", "60", ";")
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    wait_file(prjfile, lambda text: "mode := BeltMode#" in text)
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         body = f.read()
     check("accel.stepSize := 3;" in body, "completion: Down, Down, Return inserted \"stepSize\" (saved)")
