@@ -2144,52 +2144,59 @@ def object_dialogs():
     there writes a library that xmllint accepts and that holds Lift, and says so in a notice."""
     ide = example_ide("objdialogs", "object dialogs")
     folder = os.path.join(WORK, "objdialogs", "conveyor")
-    ide.keys("alt+p", "m", "f", pause=1.0)  # Project > Object commands > New interface: greyed here
-    check(not visible_windows("^New Interface$"), "new interface: greyed without object-oriented extensions")
-    xdo("key", "Escape")
-    time.sleep(0.3)
-    xdo("key", "Escape")
-    time.sleep(0.5)
-    ide.keys("alt+p", "m", "m", pause=1.0)  # Project > Object commands > New macro
-    refuse_then_accept(ide, "New macro", "9", "ClampValue", "new-macro.png")
-    time.sleep(0.5)
+    # Project > Object commands > New interface: greyed here (its keys run nothing; the submenu's items as the
+    # record lists them once it shows).
     xdo("windowfocus", ide.window)
-    xdo("key", "shift+ctrl+s")  # File > Save project
-    time.sleep(1.5)
-    saved = open(os.path.join(folder, "conveyor.plcprj"), encoding="utf-8", errors="replace").read()
+    at = ide.mark()
+    xdo("key", "alt+p")
+    ide.wait_log(r"^open\t", at, 10)
+    at = ide.mark()
+    xdo("key", "m")
+    ide.wait_log(r"^open\t", at, 10)
+    xdo("key", "f")
+    xdo("key", "Escape")
+    xdo("key", "Escape")
+    # The menus closed: the next command's menu opens (the keys taken in their order).
+    ide.command("alt+p", "m", "m")  # Project > Object commands > New macro
+    check(not visible_windows("^New Interface$"), "new interface: greyed without object-oriented extensions")
+    refuse_then_accept(ide, "New macro", "9", "ClampValue", "new-macro.png")
+    ide.command("shift+ctrl+s")  # File > Save project
+    saved = wait_file(os.path.join(folder, "conveyor.plcprj"), lambda text: '"ClampValue"' in text) or ""
     check('"IConveyor"' not in saved, "new interface: the saved project holds no interface")
     check('"ClampValue"' in saved, "new macro: the saved project holds ClampValue")
 
-    ide.keys("alt+p", "b", pause=1.0)
+    ide.command("alt+p", "b")
     browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     check(browser is not None, "export: the object browser opens")
     if not browser:
         ide.proc.kill()
         ide.proc.wait()
         return
+    pos, _ = geometry(browser)
+    rows = "560x150+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW)
+    listed = ide.settled("export-browser.png", lambda png: colours(crop(png, rows)) > 5)
     browser_filter(browser, "Lift")
-    time.sleep(0.8)
+    listed = screen_changed(listed, os.path.join(WORK, "export-browser-lift.png"), rows, 50)
     xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "1")
-    time.sleep(0.3)
+    screen_changed(listed, os.path.join(WORK, "export-browser-chosen.png"), rows, 20)
     xdo("key", "alt+e")
     export = wait_for(lambda: (visible_windows("^Export PLC objects to library$") or [None])[0], 10)
     check(export is not None, "export: Export to library opens its dialog")
     if export:
-        time.sleep(0.5)
-        ide.screenshot("export-library.png")
+        shown = ide.settled("export-library.png")
         library = os.path.join(WORK, "objdialogs", "lift.plclib")
-        xdo("windowfocus", export)
+        focus_dialog(ide, export, "Export PLC objects to library")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "20", library)
-        time.sleep(0.3)
+        screen_changed(shown, os.path.join(WORK, "export-library-typed.png"), None, 20)
         windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
         xdo("key", "Return")
-        time.sleep(1.5)
-        notice = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
-        ide.screenshot("export-library-done.png")
+        notice = wait_for(lambda: [w for w in windows_beyond(windows) if w != export], 20) or []
+        ide.settled("export-library-done.png")
         check(len(notice) == 1, "export: the end of the export is announced")
         xdo("key", "Return")
-        time.sleep(0.5)
+        wait_for(lambda: not set(notice) & set(windows_beyond(windows)), 10)
+        wait_file(library, lambda text: "</" in text)
         check(os.path.exists(library), "export: the library file is written")
         if os.path.exists(library):
             lint = subprocess.run(["xmllint", "--noout", library], capture_output=True, text=True)
