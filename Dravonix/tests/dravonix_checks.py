@@ -535,6 +535,22 @@ def open_from_tree(ide, row, title=None, seconds=20):
     return ide.editors()
 
 
+def saved_project(prjfile, since):
+    """Until the project file was written again after the modification time since and holds its whole text: the
+    text, or None."""
+    if wait_mtime(prjfile, since) is None:
+        return None
+    return wait_file(prjfile, lambda text: "</plcProject>" in text)
+
+
+def open_graphic(ide, row, title, shot):
+    """Opens "Programs" and its POU on the row by a double click; waits for its editor in the record and for the
+    diagram's network headers on the screen: the screenshot's path."""
+    expand_programs(ide)
+    open_from_tree(ide, row, title)
+    return ide.settled(shot, lambda png: ladder_canvas(png) is not None, 30)
+
+
 def project_tree():
     """The project tree on a copy of the example: expanded by keys, a POU selected and its name copied with
     Ctrl+C (read back with xclip), a double click opens its editor (title probed), a right click shows its
@@ -1968,16 +1984,8 @@ def fbd_editor():
     prjfile = os.path.join(project, "conveyor.plcprj")
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "FBD editor: the IDE starts with the example")
-    time.sleep(10)
-    # "Programs" expanded by a double click, its third POU, Sorter, opened by a double click.
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(1.0)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
-    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(3.0)
-    opened = ide.screenshot("fbd-open.png")
+    # "Programs" opened, its third POU, Sorter, opened by a double click.
+    opened = open_graphic(ide, 4, "Sorter", "fbd-open.png")
     # The grid of network 1 starts right of its 33-pixel header; cells of 10 pixels (the default font).
     (gx, gy), cell = fbd_grid(opened, "FBD editor"), 10
     area = "460x200+%d+%d" % (gx - 40, gy - 10)
@@ -1987,39 +1995,37 @@ def fbd_editor():
           % closed_area)
     # A click on the ADD block (grid 14,3, body to the right of its pins) selects it.
     xdo("mousemove", str(gx + 155), str(gy + 32), "click", "1")
-    time.sleep(1.0)
-    selected = ide.screenshot("fbd-selected.png")
+    selected = screen_changed(opened, os.path.join(WORK, "fbd-selected.png"), area, 20)
     moved_px = subprocess.run(["compare", "-metric", "AE", crop(opened, area), crop(selected, area), "null:"],
                               capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(moved_px.isdigit() and int(moved_px) > 20, "FBD editor: a click selects the ADD block (%s pixels)" % moved_px)
     # Dragged 4 columns right and 2 rows down.
+    # (The pointer's steps paced as a hand moves it; each result waited for on the screen.)
     xdo("mousemove", str(gx + 155), str(gy + 32), "mousedown", "1")
     time.sleep(0.3)
     for step in range(1, 5):
         xdo("mousemove", str(gx + 155 + step * 10), str(gy + 32 + step * 5))
         time.sleep(0.2)
     xdo("mouseup", "1")
-    time.sleep(1.0)
-    ide.screenshot("fbd-moved.png")
+    moved = screen_changed(selected, os.path.join(WORK, "fbd-moved.png"), area, 20)
     # Network 2 (top at gy + 81): its wire selected by a click and deleted, then drawn again in connection mode
     # from count's output (10,2) to total's input (20,2).
     top2 = gy + 81
+    net2 = "460x80+%d+%d" % (gx - 40, top2)
     xdo("mousemove", str(gx + 150), str(top2 + 20), "click", "1")
-    time.sleep(0.6)
+    chosen = screen_changed(moved, os.path.join(WORK, "fbd-wire-selected.png"), net2, 10)
     xdo("key", "Delete")
-    time.sleep(0.6)
-    ide.screenshot("fbd-unwired.png")
-    xdo("key", "space")
-    time.sleep(0.5)
-    xdo("mousemove", str(gx + 100), str(top2 + 20), "click", "1")
-    time.sleep(0.6)
-    xdo("mousemove", str(gx + 150), str(top2 + 20))
-    time.sleep(0.4)
-    xdo("mousemove", str(gx + 200), str(top2 + 20), "click", "1")
-    time.sleep(0.8)
+    unwired = screen_changed(chosen, os.path.join(WORK, "fbd-unwired.png"), net2, 10)
     xdo("key", "space")
     time.sleep(0.3)
-    ide.screenshot("fbd-wired.png")
+    xdo("mousemove", str(gx + 100), str(top2 + 20), "click", "1")
+    time.sleep(0.3)
+    xdo("mousemove", str(gx + 150), str(top2 + 20))
+    time.sleep(0.3)
+    xdo("mousemove", str(gx + 200), str(top2 + 20), "click", "1")
+    time.sleep(0.3)
+    xdo("key", "space")
+    wired = screen_changed(unwired, os.path.join(WORK, "fbd-wired.png"), net2, 10)
     # The bottom border of network 1 dragged 4 rows lower.
     xdo("mousemove", str(gx + 300), str(gy + 80), "mousedown", "1")
     time.sleep(0.3)
@@ -2028,13 +2034,10 @@ def fbd_editor():
     xdo("mousemove", str(gx + 300), str(gy + 120))
     time.sleep(0.2)
     xdo("mouseup", "1")
-    time.sleep(1.0)
-    ide.screenshot("fbd-resized.png")
+    screen_changed(wired, os.path.join(WORK, "fbd-resized.png"), "460x120+%d+%d" % (gx - 40, gy + 60), 50)
     before = os.path.getmtime(prjfile)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
-    with open(prjfile, encoding="utf-8", errors="replace") as f:
-        text = f.read()
+    text = saved_project(prjfile, before) or file_text(prjfile)
     sorter = text[text.find('<program name="Sorter" language="FBD"'):]
     sorter = sorter[:sorter.find("</program>")]
     check(os.path.getmtime(prjfile) != before, "FBD editor: Ctrl+S writes the project file")
@@ -2052,17 +2055,13 @@ def fbd_editor():
     header1, header2 = "28x40+%d+%d" % (gx - 31, gy + 3), "28x40+%d+%d" % (gx - 31, top2 + 3)
     first2 = "80x24+%d+%d" % (gx + 30, top2 + 8)
     xdo("mousemove", str(gx + 600), str(gy + 60), "click", "1")
-    time.sleep(0.6)
-    plain = ide.screenshot("fbd-keys.png")
+    plain = ide.settled("fbd-keys.png")
     xdo("key", "Home")
-    time.sleep(0.6)
-    home = ide.screenshot("fbd-home.png")
+    home = screen_changed(plain, os.path.join(WORK, "fbd-home.png"), header1, 50)
     xdo("key", "Down")
-    time.sleep(0.6)
-    down = ide.screenshot("fbd-down.png")
+    down = screen_changed(home, os.path.join(WORK, "fbd-down.png"), header2, 50)
     xdo("key", "Right")
-    time.sleep(0.6)
-    right = ide.screenshot("fbd-right.png")
+    right = screen_changed(down, os.path.join(WORK, "fbd-right.png"), first2, 20)
 
     def changed(a, b, area):
         out = subprocess.run(["compare", "-metric", "AE", crop(a, area), crop(b, area), "null:"],
