@@ -2431,14 +2431,7 @@ def open_sorter(name, extra_network=True):
             f.write(text)
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "%s: the IDE starts with the example" % name)
-    time.sleep(10)
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(1.0)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
-    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(3.0)
+    open_graphic(ide, 4, "Sorter", name + "-open.png")
     return ide, prjfile
 
 
