@@ -2950,18 +2950,12 @@ def sfc_editor():
     prjfile = os.path.join(project, "conveyor.plcprj")
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "SFC editor: the IDE starts with the example")
-    time.sleep(10)
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(1.0)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
-    xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(3.0)
-    opened = ide.screenshot("sfc-open.png")
-    # The chart's grid: network 1 right of its header, cells of 12 pixels (the default font); the toolbar above;
-    # both below the local variables pane, which stands above the editors while a POU's editor is open.
-    gx, gy, cell = 281, 321, 12
+    # The chart's grid: network 1 right of its 33-pixel header, level with its top (found in the screenshot),
+    # cells of 12 pixels (the default font); the toolbar above; both below the local variables pane, which
+    # stands above the editors while a POU's editor is open.
+    opened = open_graphic(ide, 6, "Stepper", "sfc-open.png")
+    canvas = ladder_canvas(opened)
+    (gx, gy), cell = (canvas["left"] + 33, canvas["top"]) if canvas else (281, 321), 12
     chart = "560x220+%d+%d" % (gx - 20, gy)
 
     def differs(a, b, area):
@@ -2970,61 +2964,57 @@ def sfc_editor():
         return int(out) if out.isdigit() else -1
     check(colours(crop(opened, chart)) > 4, "SFC editor: Stepper opens in the SFC view")
     # The Scheme menu (Alt+S) joins the menu bar while the chart is the active document.
+    at = ide.mark()
     xdo("key", "alt+s")
-    time.sleep(0.8)
-    menu = ide.screenshot("sfc-scheme-menu.png")
+    ide.wait_log(r"^open\t", at, 10)
+    menu = ide.settled("sfc-scheme-menu.png")
     xdo("key", "Escape")
-    time.sleep(0.5)
+    screen_changed(menu, os.path.join(WORK, "sfc-scheme-menu-closed.png"), "300x200+380+25", 300)
     check(differs(opened, menu, "300x200+380+25") > 300, "SFC editor: Alt+S opens the Scheme menu")
-    menus = subprocess.run(["xdotool", "search", "--name", "^conveyor - Dravonix$"], capture_output=True, text=True)
-    step_tool, free = (270, 298), (gx + 30 * cell, gy + 2 * cell)
-    # Step, then Escape: the click inserts nothing.
-    xdo("mousemove", str(step_tool[0]), str(step_tool[1]), "click", "1")
-    time.sleep(0.5)
+    step_tool, free = (270, gy - 23), (gx + 30 * cell, gy + 2 * cell)
+
+    def step_tool_clicked():
+        at = ide.mark()
+        xdo("mousemove", str(step_tool[0]), str(step_tool[1]), "click", "1")
+        return ide.wait_log(r"^run\t", at, 10)
+    # Step, then Escape: the click inserts nothing (seen once the next Step tool's click was taken: the
+    # program takes the clicks in their order).
+    step_tool_clicked()
     xdo("key", "Escape")
-    time.sleep(0.3)
     xdo("mousemove", str(free[0]), str(free[1]), "click", "1")
-    time.sleep(0.8)
-    escaped = ide.screenshot("sfc-escaped.png")
-    check(differs(opened, escaped, chart) < 30, "SFC editor: Escape after Step inserts nothing")
     # Step, then a click: a step named Step0.
-    xdo("mousemove", str(step_tool[0]), str(step_tool[1]), "click", "1")
-    time.sleep(0.5)
+    step_tool_clicked()
+    escaped = ide.settled("sfc-escaped.png")
+    check(differs(opened, escaped, chart) < 30, "SFC editor: Escape after Step inserts nothing")
     xdo("mousemove", str(free[0]), str(free[1]), "click", "1")
-    time.sleep(1.0)
-    inserted = ide.screenshot("sfc-step.png")
+    inserted = screen_changed(escaped, os.path.join(WORK, "sfc-step.png"), chart, 200)
     check(differs(escaped, inserted, chart) > 200, "SFC editor: toolbar Step and a click insert a step")
     xdo("key", "ctrl+z")
-    time.sleep(1.0)
-    undone = ide.screenshot("sfc-undo.png")
+    undone = screen_changed(inserted, os.path.join(WORK, "sfc-undo.png"), chart, 200)
     check(differs(inserted, undone, chart) > 200, "SFC editor: Ctrl+Z takes the step away")
     xdo("key", "ctrl+y")
-    time.sleep(1.0)
-    redone = ide.screenshot("sfc-redo.png")
+    redone = screen_changed(undone, os.path.join(WORK, "sfc-redo.png"), chart, 200)
     check(differs(undone, redone, chart) > 200, "SFC editor: Ctrl+Y brings it back")
     # The step dialog on Fill (11 rows down), the transition dialog on the first transition's condition.
     xdo("mousemove", str(gx + 8 * cell), str(gy + 13 * cell), "click", "--repeat", "2", "--delay", "80", "1")
     step_dialog = dialog_shown("SFC Action Properties", "sfc-step-dialog.png")
     check(step_dialog is not None, "SFC editor: a double click on a step opens its dialog")
     if step_dialog:
-        xdo("windowfocus", step_dialog)
-        time.sleep(0.3)
+        focus_dialog(ide, step_dialog, "SFC Action Properties")
         xdo("key", "Escape")
-        time.sleep(0.8)
+        wait_for(lambda: not visible_windows("^SFC Action Properties$"), 10)
     xdo("mousemove", str(gx + 10 * cell), str(gy + 8 * cell + 6), "click", "--repeat", "2", "--delay", "80", "1")
     transition_dialog = dialog_shown("SFC Transition Properties", "sfc-transition-dialog.png")
     check(transition_dialog is not None, "SFC editor: a double click on a transition opens its dialog")
     if transition_dialog:
-        xdo("windowfocus", transition_dialog)
-        time.sleep(0.3)
+        focus_dialog(ide, transition_dialog, "SFC Transition Properties")
         xdo("key", "Escape")
-        time.sleep(0.8)
+        wait_for(lambda: not visible_windows("^SFC Transition Properties$"), 10)
     # Ctrl+S writes the chart; the compiler builds the project.
     before = os.path.getmtime(prjfile)
+    focus_window(ide.window)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
-    with open(prjfile, encoding="utf-8", errors="replace") as f:
-        text = f.read()
+    text = saved_project(prjfile, before) or file_text(prjfile)
     stepper = text[text.find('<program name="Stepper" language="SFC"'):]
     stepper = stepper[:stepper.find("</program>")]
     check(os.path.getmtime(prjfile) != before and 'name="Step0"' in stepper,
@@ -3034,23 +3024,23 @@ def sfc_editor():
     # The compiler reads the saved chart: the new step, not yet wired, is the one thing it refuses.
     check("Step0 => Unconnected block" in build.stdout and build.stdout.count("error S") == 1,
           "SFC editor: dravonixc reads the saved chart (it names the unwired Step0)")
-    saved = ide.screenshot("sfc-saved.png")
+    saved = ide.settled("sfc-saved.png")
     # The action Reset: a double click on Init's N mark opens it in the ST editor (a second tab).
+    count = ide.editors()[0]
     xdo("mousemove", str(gx + 13 * cell + 5), str(gy + 2 * cell + 4), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(2.0)
-    action = ide.screenshot("sfc-action.png")
-    tabs = "600x24+250+250"
+    wait_for(lambda: ide.editors()[0] > count, 20)
+    tabs = "600x24+250+%d" % (gy - 71)
+    action = screen_changed(saved, os.path.join(WORK, "sfc-action.png"), tabs, 100)
     check(differs(saved, action, tabs) > 100, "SFC editor: a double click on the N mark opens the action's code")
     # Closed and opened again: the same chart.
     xdo("key", "ctrl+F4")
-    time.sleep(1.0)
+    wait_for(lambda: ide.editors()[0] == count, 20)
     xdo("mousemove", "290", "192", "click", "1")
-    time.sleep(0.8)
+    ide.wait_editor("Stepper")
     xdo("key", "ctrl+F4")
-    time.sleep(1.5)
-    xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(3.0)
-    reopened = ide.screenshot("sfc-reopened.png")
+    wait_for(lambda: ide.editors()[0] == count - 1, 20)
+    open_from_tree(ide, 6, "Stepper")
+    reopened = ide.settled("sfc-reopened.png", lambda png: colours(crop(png, chart)) > 4)
     check(differs(saved, reopened, chart) < 400, "SFC editor: closed and opened again, the chart is the same")
     ide.proc.kill()
     ide.proc.wait()
