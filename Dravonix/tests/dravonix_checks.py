@@ -4307,83 +4307,88 @@ def fbd_view_scheme():
     total). Two undos and a redo give back the body with the blocks but without the wire. Screenshots
     fbd-view-open.png, fbd-scheme-menu.png, fbd-scheme-wired.png."""
     ide, prjfile = open_sorter("fbd-scheme", extra_network=False)
-    opened = ide.screenshot("fbd-view-open.png")
+    opened = ide.settled("fbd-view-open.png", lambda png: ladder_canvas(png) is not None)
     gx, gy = fbd_grid(opened, "FBD view")
     top2 = gy + 81
-    ide.keys("alt+s", pause=1.0)
-    menu = ide.screenshot("fbd-scheme-menu.png")
+    net2 = "520x100+%d+%d" % (gx - 40, top2)
+    at = ide.mark()
+    xdo("key", "alt+s")
+    ide.wait_log(r"^open\t", at, 10)
+    menu = ide.settled("fbd-scheme-menu.png")
     area = "220x200+%d+%d" % (0, 40)
     changed = subprocess.run(["compare", "-metric", "AE", crop(opened, "1280x260+0+30"), crop(menu, "1280x260+0+30"),
                               "null:"], capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(changed.isdigit() and int(changed) > 500, "FBD view: Alt+S opens the Scheme menu (%s pixels)" % changed)
     xdo("key", "Escape")
-    time.sleep(0.3)
     xdo("key", "Escape")
-    time.sleep(0.5)
-    # A constant at (30,4) of network 2: the network made current by a click, Shift+K, a click on the point.
+    # The menu gone from the screen before the clicks.
+    shown = screen_changed(menu, os.path.join(WORK, "fbd-scheme-menu-closed.png"), "1280x260+0+30", 500)
+    # A constant at (30,4) of network 2: the network made current by a click, Shift+K, a click on the point (the
+    # program takes them in their order; the constant seen drawn). The two clicks on one place stand half a
+    # second apart as a hand's do: closer, the toolkit makes them a double click.
     xdo("mousemove", str(gx + 300), str(top2 + 40), "click", "1")
-    time.sleep(0.5)
     xdo("key", "shift+k")
-    time.sleep(0.4)
+    time.sleep(0.5)
     xdo("mousemove", str(gx + 300), str(top2 + 40), "click", "1")
-    time.sleep(0.8)
+    shown = screen_changed(shown, os.path.join(WORK, "fbd-scheme-constant.png"), net2, 20)
     # A variable at (40,4): Shift+V, a click, "Output" in Var type.
     xdo("key", "shift+v")
-    time.sleep(0.4)
     xdo("mousemove", str(gx + 400), str(top2 + 40), "click", "1")
     kind = wait_for(lambda: (visible_windows("^Var type$") or [None])[0], 6)
     check(kind is not None, "FBD view: the variable command asks Var type")
     if kind:
-        xdo("windowfocus", kind)
-        time.sleep(0.4)
+        focus_dialog(ide, kind, "Var type")
         pos, size = geometry(kind)
-        ide.screenshot("fbd-scheme-vartype.png")
+        asked = ide.settled("fbd-scheme-vartype.png")
         # "Output", right of "Input".
         xdo("mousemove", str(pos[0] + 98), str(pos[1] + 24), "click", "1")
-        time.sleep(0.3)
+        screen_changed(asked, os.path.join(WORK, "fbd-scheme-vartype-output.png"),
+                       "%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1]), 5)
         xdo("key", "Return")
         wait_for(lambda: not visible_windows("^Var type$"), 5)
-        time.sleep(0.8)
+        shown = screen_changed(shown, os.path.join(WORK, "fbd-scheme-variable.png"), net2, 20)
     # The new variable "?" named "total" in its dialog (a double click on its box right of the point).
     xdo("mousemove", str(gx + 425), str(top2 + 40), "click", "--repeat", "2", "--delay", "80", "1")
     dialog = dialog_shown("Variable property", "fbd-scheme-varname.png")
     check(dialog is not None, "FBD view: a double click on the new variable opens Variable property")
     if dialog:
-        xdo("windowfocus", dialog)
-        time.sleep(0.3)
+        focus_dialog(ide, dialog, "Variable property")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "total")
         xdo("key", "Return")
         wait_for(lambda: not visible_windows("^Variable property$"), 5)
-        time.sleep(0.8)
+        shown = screen_changed(shown, os.path.join(WORK, "fbd-scheme-named.png"), net2, 20)
+    since = mtime(prjfile)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    saved_project(prjfile, since)
     body = saved_sorter(prjfile)
-    net2 = body[body.find("<network ", body.find("<network ") + 1):]
-    check("<constant " in net2 and net2.count("<variable ") == 3,
+    net2_body = body[body.find("<network ", body.find("<network ") + 1):]
+    check("<constant " in net2_body and net2_body.count("<variable ") == 3,
           "FBD view: the constant and the variable are placed in network 2")
     # Connection mode: the constant's output pin (30,4) to the variable's input pin (40,4).
+    shown = ide.settled("fbd-scheme-unwired.png")
     xdo("key", "space")
-    time.sleep(0.4)
+    time.sleep(0.3)
     xdo("mousemove", str(gx + 300), str(top2 + 40), "click", "1")
-    time.sleep(0.5)
+    time.sleep(0.3)
     xdo("mousemove", str(gx + 400), str(top2 + 40), "click", "1")
-    time.sleep(0.8)
+    time.sleep(0.3)
     xdo("key", "space")
-    time.sleep(0.4)
-    ide.screenshot("fbd-scheme-wired.png")
+    screen_changed(shown, os.path.join(WORK, "fbd-scheme-wired.png"), net2, 10)
+    since = mtime(prjfile)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    saved_project(prjfile, since)
     body = saved_sorter(prjfile)
-    net2 = body[body.find("<network ", body.find("<network ") + 1):]
-    constant = re.search(r'<constant id="([^"]+)"', net2)
-    wired = constant is not None and re.search(r'<connection [^>]*from="%s"[^>]*to="V:' % constant.group(1), net2)
+    net2_body = body[body.find("<network ", body.find("<network ") + 1):]
+    constant = re.search(r'<constant id="([^"]+)"', net2_body)
+    wired = constant is not None and re.search(r'<connection [^>]*from="%s"[^>]*to="V:' % constant.group(1),
+                                               net2_body)
     check(wired is not None, "FBD view: connection mode wires the constant to the variable")
     # The compiler reads the saved body back: F7 builds the project without errors.
-    ide.keys("F7", pause=1.0)
-    time.sleep(8.0)
-    ide.screenshot("fbd-scheme-compiled.png")
     listing = os.path.join(os.path.dirname(prjfile), "conveyor.lst")
+    ide.command("F7", seconds=60)
+    wait_file(listing, lambda text: "; PROGRAM SORTER" in text, 60)
+    ide.settled("fbd-scheme-compiled.png")
     text = ""
     if os.path.exists(listing):
         with open(listing, encoding="utf-8", errors="replace") as f:
@@ -4396,44 +4401,38 @@ def fbd_view_scheme():
     # highlighted); Find next (F3) goes on through the hits.
     head1 = "40x70+%d+%d" % (gx - 42, gy - 5)
     xdo("mousemove", str(gx + 700), str(top2 + 40), "click", "1")
-    time.sleep(0.5)
-    unfound = ide.screenshot("fbd-scheme-unfound.png")
+    unfound = ide.settled("fbd-scheme-unfound.png")
     xdo("key", "ctrl+f")
     find = dialog_shown("Find", "fbd-scheme-find-dialog.png")
     check(find is not None, "FBD view: Ctrl+F opens the find dialog")
     if find:
-        xdo("windowfocus", find)
-        time.sleep(0.3)
+        focus_dialog(ide, find, "Find")
         xdo("type", "--delay", "30", "count")
         xdo("key", "Return")
         wait_for(lambda: not visible_windows("^Find$"), 5)
-        time.sleep(1.0)
-        first = ide.screenshot("fbd-scheme-find.png")
+        first = screen_changed(unfound, os.path.join(WORK, "fbd-scheme-find.png"), head1, 40)
         moved1 = area_changed(unfound, first, head1)
         check(moved1 > 40, "FBD view: Find makes network 1, the first hit's, current (%d pixels)" % moved1)
-        ide.keys("F3", pause=1.0)
-        ide.screenshot("fbd-scheme-findnext.png")
-    # Two undos and a redo: the wire gone again, the blocks kept.
-    xdo("key", "ctrl+z")
-    time.sleep(0.6)
-    xdo("key", "ctrl+z")
-    time.sleep(0.6)
-    xdo("key", "ctrl+y")
-    time.sleep(0.6)
-    xdo("key", "ctrl+s")
-    time.sleep(2.0)
+        ide.command("F3")
+        ide.settled("fbd-scheme-findnext.png")
+    # Two undos and a redo: the wire gone again, the blocks kept (the keys taken in their order before the save).
+    since = mtime(prjfile)
+    focus_window(ide.window)
+    for key in ("ctrl+z", "ctrl+z", "ctrl+y", "ctrl+s"):
+        xdo("key", key)
+    saved_project(prjfile, since)
     body = saved_sorter(prjfile)
-    net2 = body[body.find("<network ", body.find("<network ") + 1):]
-    check("<constant " in net2 and "from=\"%s\"" % (constant.group(1) if constant else "?") not in net2,
+    net2_body = body[body.find("<network ", body.find("<network ") + 1):]
+    check("<constant " in net2_body and "from=\"%s\"" % (constant.group(1) if constant else "?") not in net2_body,
           "FBD view: two undos and a redo leave the blocks without the wire")
     # The global itemCount (network 1, left of the ADD block) selected: Scheme > Object properties shows its PLC
     # object in the properties pane.
+    before = ide.settled("fbd-scheme-before-itemcount.png")
     xdo("mousemove", str(gx + 70), str(gy + 30), "click", "1")
-    time.sleep(0.6)
-    plain = ide.screenshot("fbd-scheme-itemcount.png")
-    ide.keys("alt+s", "r", pause=1.0)
-    time.sleep(1.0)
-    props = ide.screenshot("fbd-scheme-objprops.png")
+    plain = screen_changed(before, os.path.join(WORK, "fbd-scheme-itemcount.png"),
+                           "460x80+%d+%d" % (gx - 40, gy), 20)
+    ide.command("alt+s", "r")
+    props = ide.settled("fbd-scheme-objprops.png", lambda png: area_changed(plain, png, "220x170+962+195") > 2000)
     shown = area_changed(plain, props, "220x170+962+195")
     check(shown > 2000, "FBD view: Object properties shows the variable's properties (%d pixels)" % shown)
     ide.proc.kill()
