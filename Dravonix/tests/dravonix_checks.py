@@ -2000,7 +2000,9 @@ def fbd_editor():
                               capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(moved_px.isdigit() and int(moved_px) > 20, "FBD editor: a click selects the ADD block (%s pixels)" % moved_px)
     # Dragged 4 columns right and 2 rows down.
-    # (The pointer's steps paced as a hand moves it; each result waited for on the screen.)
+    # (The pointer's steps paced as a hand moves it; each result waited for on the screen. The press on the
+    # place just clicked keeps a hand's half second from the click: closer, the toolkit makes them a double click.)
+    time.sleep(0.5)
     xdo("mousemove", str(gx + 155), str(gy + 32), "mousedown", "1")
     time.sleep(0.3)
     for step in range(1, 5):
