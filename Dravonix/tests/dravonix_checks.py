@@ -3051,10 +3051,9 @@ def sfc_new_chart():
     """Project > New program with the language SFC on a copy of the example: the new chart opens in the SFC editor
     with its initial step "Init" at (5, 0) and modified (" *" on its tab); screenshot sfc-new.png."""
     ide = example_ide("sfc-new", "new SFC chart")
-    time.sleep(3.0)
     dialog = None
     for _ in range(2):  # the menu bar may still be settling right after the open
-        ide.keys("alt+p", "p", pause=1.0)
+        ide.command("alt+p", "p")
         dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
         if dialog:
             break
@@ -3063,19 +3062,18 @@ def sfc_new_chart():
     if not dialog:
         ide.proc.kill()
         return
-    xdo("windowfocus", dialog)
-    time.sleep(0.3)
+    focus_dialog(ide, dialog, "New program")
     xdo("type", "--delay", "40", "Chart")
     xdo("key", "Tab")
-    time.sleep(0.3)
     xdo("key", "Right")
-    time.sleep(0.3)
-    ide.screenshot("sfc-new-dialog.png")
+    ide.settled("sfc-new-dialog.png")
     xdo("key", "Return")
     check(wait_for(lambda: not visible_windows("^New program$"), 5), "new SFC chart: the dialog closes")
-    time.sleep(3.0)
-    shot = ide.screenshot("sfc-new.png")
-    gx, gy, cell = 281, 251, 12
+    ide.wait_editor("Chart")
+    # The chart's grid right of its 33-pixel network header, level with its top (found in the screenshot).
+    shot = ide.settled("sfc-new.png", lambda png: ladder_canvas(png) is not None)
+    canvas = ladder_canvas(shot)
+    (gx, gy), cell = (canvas["left"] + 33, canvas["top"]) if canvas else (281, 251), 12
     init = "%dx%d+%d+%d" % (9 * cell, 5 * cell, gx + 5 * cell - 4 * cell, gy)
     check(colours(crop(shot, init)) > 3, "new SFC chart: the initial step stands at (5, 0)")
     ide.proc.kill()
@@ -3196,18 +3194,18 @@ def macro_editor():
     open(prjfile, "w", encoding="utf-8").write(text)
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
-    time.sleep(1)
-    before = ide.screenshot("macro-editor-before.png")
+    before = wait_project_tree(ide, "macro-editor-before.png") or os.path.join(WORK, "macro-editor-before.png")
     xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
-    time.sleep(0.4)
-    # Programs, Function blocks, Functions, Global variables, TypeDefs, Structures, Enumerations, SubRanges, Macros.
+    wait_tree(ide, lambda png: tree_selected(png) == 0)
+    # Programs, Function blocks, Functions, Global variables, TypeDefs, Structures, Enumerations, SubRanges, Macros
+    # (the keys taken in their order, a pacing pause between them); the editor waited for in the record.
     for key in ["Down"] * 9 + ["Right", "Down", "Return"]:
         xdo("key", key)
-        time.sleep(0.3)
-    time.sleep(2.5)
-    shot = ide.screenshot("macro-editor-ide.png")
+        time.sleep(0.1)
+    ide.wait_editor("PulseIL")
     pos, size = geometry(ide.window)
     area = "%dx%d+%d+%d" % (560, 300, pos[0] + 240, pos[1] + 60)
+    shot = ide.settled("macro-editor-ide.png", lambda png: pixels_of(crop(png, area), (0, 0, 255)) > 10)
     changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(shot, area), "null:"],
                              capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(changed.isdigit() and int(changed) > 3000, "macro editor: Return on the macro opens its editor (%s)" % changed)
