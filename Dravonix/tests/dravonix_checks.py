@@ -4036,39 +4036,34 @@ def sfc_tall_chart():
         f.write(text)
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "SFC tall chart: the IDE starts with the example")
-    # The chart's grid below the local variables pane, which stands above the editors while a POU's editor is open.
-    gx, gy, cell = 281, 321, 12
-    chart = "560x220+%d+%d" % (gx - 20, gy)
+    # The chart's grid below the local variables pane, which stands above the editors while a POU's editor is
+    # open: right of its 33-pixel network header, level with its top (found in the screenshot).
     try:
-        wait_for(lambda: colours(crop(ide.screenshot("sfc-tall-start.png"), "200x200+0+60")) > 8, 20)
-        for row in (0, 1):
-            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-            time.sleep(1.0)
-        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.5)
-        xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
-        opened = wait_for(lambda: colours(crop(ide.screenshot("sfc-tall-open.png"), chart)) > 4, 15)
-        check(opened, "SFC tall chart: Stepper opens with its chart drawn")
+        opened = open_graphic(ide, 6, "Stepper", "sfc-tall-open.png")
+        canvas = ladder_canvas(opened)
+        (gx, gy), cell = (canvas["left"] + 33, canvas["top"]) if canvas else (281, 321), 12
+        chart = "560x220+%d+%d" % (gx - 20, gy)
+        check(colours(crop(opened, chart)) > 4, "SFC tall chart: Stepper opens with its chart drawn")
         # Count in its editor: a double click on Fill's N mark (11 rows under Init's).
+        count = ide.editors()[0]
         xdo("mousemove", str(gx + 13 * cell + 5), str(gy + 13 * cell + 4), "click", "--repeat", "2", "--delay", "80",
             "1")
-        time.sleep(2.5)
-        ide.keys("alt+w", "p", pause=1.0)
+        wait_for(lambda: ide.editors()[0] > count, 20)
+        ide.command("alt+w", "p")
         dialog = dialog_shown("Associations code", "sfc-assoc.png")
         check(dialog is not None, "SFC tall chart: Window > Show Step in Chart asks which step (Associations code)")
         if dialog:
-            xdo("windowfocus", dialog)
-            time.sleep(0.3)
-            # The list: Fill, Last; the second line chosen.
+            focus_dialog(ide, dialog, "Associations code")
+            # The list: Fill, Last; the second line chosen (the keys taken in their order).
             xdo("key", "Down")
-            time.sleep(0.2)
             xdo("key", "Down")
-            time.sleep(0.3)
-            ide.screenshot("sfc-assoc-chosen.png")
+            ide.settled("sfc-assoc-chosen.png")
             xdo("key", "Return")
             wait_for(lambda: not visible_windows("^Associations code$"), 5)
-        time.sleep(2.0)
-        shot = ide.screenshot("sfc-tall-end.png")
+        # The chart active again, scrolled to the chosen step and drawn.
+        ide.wait_editor("Stepper")
+        shot = ide.settled("sfc-tall-end.png", lambda png: colours(crop(png, chart)) > 4 and
+                           differing_pixels(crop(opened, chart), crop(png, chart)) > 200, 30)
         check(colours(crop(shot, chart)) > 4, "SFC tall chart: the chart's end is drawn (%d colours)"
               % colours(crop(shot, chart)))
         differs = subprocess.run(["compare", "-metric", "AE", crop(os.path.join(WORK, "sfc-tall-open.png"), chart),
