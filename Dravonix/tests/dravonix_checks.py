@@ -30,7 +30,7 @@ import time
 # The desktop as xdotool sees it, and the waits on a state every check here uses (a window, a settled screenshot
 # showing what is expected, a file's text, a line of the program's menu record): no check step waits a fixed time.
 from guidrive import (MenuRecord, differing_pixels, file_text, geometry, mtime, screen_changed,  # noqa: F401
-                      settled_screenshot, visible_windows, wait_file, wait_mtime, xdo)
+                      settled_area, settled_screenshot, visible_windows, wait_file, wait_mtime, xdo)
 
 BIN = os.path.abspath(sys.argv[1])
 WORK = os.path.abspath(sys.argv[2])
@@ -115,14 +115,15 @@ class Ide(MenuRecord):
 
     def command(self, *keys, seconds=20):
         """Keys that run a menu command (an accelerator, or a menu's Alt+letter and the item's keys): each menu
-        the keys open is waited for before the next key, then until the command ran and the program is idle
-        again (or holds a modal dialog). The run line, or None when no command ran."""
+        the keys open is waited for before the next key (a menu's Alt+letter, a submenu's letter or Right), then
+        until the command ran and the program is idle again (or holds a modal dialog). The run line, or None when
+        no command ran."""
         xdo("windowfocus", self.window)
         at = self.mark()
         for n, key in enumerate(keys):
             opened = self.mark()
             xdo("key", key)
-            if n + 1 < len(keys) and re.match(r"^alt\+[a-z]$", key):
+            if n + 1 < len(keys) and re.match(r"^(alt\+)?[a-z]$|^Right$", key):
                 self.wait_log(r"^open\t", opened, 10)
         return self.wait_command(at, seconds)
 
@@ -534,6 +535,22 @@ def open_from_tree(ide, row, title=None, seconds=20):
     return ide.editors()
 
 
+def saved_project(prjfile, since):
+    """Until the project file was written again after the modification time since and holds its whole text: the
+    text, or None."""
+    if wait_mtime(prjfile, since) is None:
+        return None
+    return wait_file(prjfile, lambda text: "</plcProject>" in text)
+
+
+def open_graphic(ide, row, title, shot):
+    """Opens "Programs" and its POU on the row by a double click; waits for its editor in the record and for the
+    diagram's network headers on the screen: the screenshot's path."""
+    expand_programs(ide)
+    open_from_tree(ide, row, title)
+    return ide.settled(shot, lambda png: ladder_canvas(png) is not None, 30)
+
+
 def project_tree():
     """The project tree on a copy of the example: expanded by keys, a POU selected and its name copied with
     Ctrl+C (read back with xclip), a double click opens its editor (title probed), a right click shows its
@@ -924,27 +941,19 @@ def st_editor():
     prjfile = os.path.join(project, "conveyor.plcprj")
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "ST editor: the IDE starts with the example")
-    # The project opens and its tree fills while the frame is shown: wait until the tree's rows stand.
-    time.sleep(8)
     origin = (0, 0)  # the frame fills the screen from its top left corner (no window manager)
-    # A click that focuses the tree; "Programs" expanded by keys and its first POU, BeltControl, opened by a
-    # double click (Return would do the same).
-    # (The first click into the frame only activates it.) A click on its expander opens "Programs"; a click
-    # selects BeltControl, Return opens it as a double click does.
-    for row in (0, 0):
-        xdo("mousemove", str(origin[0] + TREE_X), str(origin[1] + int(tree_row(row))), "click", "1")
-        time.sleep(1.5)
-    xdo("mousemove", str(origin[0] + 31), str(origin[1] + int(tree_row(1))), "click", "1")
-    time.sleep(1.5)
-    xdo("mousemove", str(origin[0] + TREE_X), str(origin[1] + int(tree_row(2))), "click", "1")
-    time.sleep(1.5)
-    closed = ide.screenshot("st-closed.png")
+    # The project's tree: "Programs" opened by keys, its first POU, BeltControl, selected; Return opens it as a
+    # double click does.
+    expand_programs(ide)
+    xdo("key", "Down")
+    closed = wait_tree(ide, lambda png: tree_selected(png) == 2, "st-closed.png") or \
+        os.path.join(WORK, "st-closed.png")
     xdo("key", "Return")
-    time.sleep(2.0)
-    opened = ide.screenshot("st-open.png")
+    ide.wait_editor("BeltControl")
     # The editor's area (right of the project pane, below the tab strip): the body's text appeared there, and
     # keywords in the light default (0xFF0000 as the profile's BGR: blue).
     area = "500x300+%d+%d" % (origin[0] + 270, origin[1] + 80)
+    opened = ide.settled("st-open.png", lambda png: pixels_of(crop(png, area), (0, 0, 255)) > 50)
     changed = subprocess.run(["compare", "-metric", "AE", crop(closed, area), crop(opened, area), "null:"],
                              capture_output=True, text=True).stderr.strip()
     check(changed.split(" ")[0].isdigit() and int(changed.split(" ")[0]) > 2000,
@@ -952,19 +961,16 @@ def st_editor():
     check(pixels_of(crop(opened, area), (0, 0, 255)) > 50, "ST editor: keywords are painted in the keyword colour")
     before = os.path.getmtime(prjfile)
     pos = (origin[0] + 262, origin[1] + 90)
-    # Ctrl+S on an unchanged body writes nothing.
+    # Ctrl+S on an unchanged body writes nothing (looked at once the keys after it show their effect: the
+    # program takes the keys in their order).
     xdo("key", "ctrl+s")
-    time.sleep(1.0)
-    check(os.path.getmtime(prjfile) == before, "ST editor: an unchanged save keeps the project file")
     # A line typed at the start of the body (a click into the text first).
     xdo("mousemove", str(pos[0] + 400), str(pos[1] + 300), "click", "1")
-    time.sleep(1.5)
     xdo("key", "ctrl+Home")
-    time.sleep(0.3)
     xdo("type", "--delay", "40", "load := load + 1; (* typed *)")
     xdo("key", "Return")
-    time.sleep(1.5)
-    typed = ide.screenshot("st-typed.png")
+    typed = ide.settled("st-typed.png", lambda png: pixels_of(png, (0, 128, 0)) > 20)
+    check(os.path.getmtime(prjfile) == before, "ST editor: an unchanged save keeps the project file")
     strip = "400x28+%d+%d" % (origin[0] + 262, editor_text_top(typed) - 30)
     tab = subprocess.run(["compare", "-metric", "AE", crop(opened, strip), crop(typed, strip), "null:"],
                          capture_output=True, text=True).stderr.strip()
@@ -972,7 +978,7 @@ def st_editor():
           "ST editor: the tab shows the modified mark after typing (%s pixels)" % tab)
     check(pixels_of(typed, (0, 128, 0)) > 20, "ST editor: the typed comment is painted in the comment colour")
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    wait_file(prjfile, lambda text: "load := load + 1; (* typed *)\n" in text)
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         body = f.read()
     check("load := load + 1; (* typed *)\n" in body, "ST editor: Ctrl+S writes the typed line into the project file")
@@ -991,16 +997,17 @@ def st_editor():
         xdo("key", "ctrl+a")
         xdo("type", "2")
         xdo("key", "Return")
-        time.sleep(0.5)
+        wait_for(lambda: not visible_windows("^Go to line$"), 10)
     xdo("key", "ctrl+e")
-    time.sleep(0.5)
+    at = ide.mark()
     xdo("mousemove", str(pos[0] + 300), str(pos[1] + 100), "click", "3")
-    time.sleep(1.0)
-    ide.screenshot("st-menu.png")
+    ide.wait_log(r"^open\t\d+\tpopup", at, 10)
+    menu = ide.settled("st-menu.png")
     xdo("key", "Escape")
-    time.sleep(0.3)
+    # The popup gone from the screen before the next key.
+    screen_changed(menu, os.path.join(WORK, "st-menu-closed.png"), None, 500)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    wait_file(prjfile, lambda text: text != body)
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         after = f.read()
     check("load := load + 1; (* typed *)\n" in after and after != body,
@@ -1019,42 +1026,38 @@ def st_completion():
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "completion: the IDE starts with the example")
     wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
-    time.sleep(1)
     # BeltControl, the first program, opened by keys in the tree (Return as a double click).
     expand_programs(ide)
     xdo("key", "Down")
-    time.sleep(0.3)
+    wait_tree(ide, lambda png: tree_selected(png) == 2)
     xdo("key", "Return")
-    time.sleep(2.5)
-    # The text's left edge, a little below its top.
-    pos = (262, editor_text_top(ide.screenshot("completion-opened.png")) + 15)
-    xdo("mousemove", str(pos[0] + 400), str(pos[1] + 200), "click", "1")
-    time.sleep(1.0)
-    xdo("key", "ctrl+Home", "End", "Return")
-    time.sleep(0.5)
-    before = ide.screenshot("completion-before.png")
-    xdo("type", "--delay", "60", "accel.")
-    time.sleep(1.5)
-    shown = ide.screenshot("completion-open.png")
+    ide.wait_editor("BeltControl")
+    # The text's left edge, a little below its top (its keywords drawn).
+    opened = ide.settled("completion-opened.png", lambda png: pixels_of(png, (0, 0, 255)) > 50)
+    pos = (262, editor_text_top(opened) + 15)
     area = "400x200+%d+%d" % (pos[0], pos[1])
+    xdo("mousemove", str(pos[0] + 400), str(pos[1] + 200), "click", "1")
+    xdo("key", "ctrl+Home", "End", "Return")
+    # The new line below the first: the text below moved down.
+    before = screen_changed(opened, os.path.join(WORK, "completion-before.png"), area, 200)
+    xdo("type", "--delay", "60", "accel.")
+    shown = screen_changed(before, os.path.join(WORK, "completion-open.png"), area, 1500)
     changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(shown, area), "null:"],
                              capture_output=True, text=True).stderr.strip()
     # The list's selection bar is the theme's highlight; the rows' names change many pixels below the caret line.
     check(changed.split(" ")[0].isdigit() and int(changed.split(" ")[0]) > 1500,
           "completion: \"accel.\" shows the list below the caret (%s pixels)" % changed)
     xdo("key", "Down", "Down", "Return")
-    time.sleep(0.5)
+    # The list gone, the pin inserted.
+    inserted = screen_changed(shown, os.path.join(WORK, "completion-inserted.png"), area, 1500)
     xdo("type", "--delay", "60", " := 3;")
     xdo("key", "Return")
-    time.sleep(0.3)
     xdo("type", "--delay", "60", "mode := BeltMode#")
-    time.sleep(1.5)
-    ide.screenshot("completion-enum.png")
+    screen_changed(inserted, os.path.join(WORK, "completion-enum.png"), area, 2500)
     xdo("key", "Down", "Down", "Return")
-    time.sleep(0.3)
     xdo("type", "--delay", "60", ";")
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    wait_file(prjfile, lambda text: "mode := BeltMode#" in text)
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         body = f.read()
     check("accel.stepSize := 3;" in body, "completion: Down, Down, Return inserted \"stepSize\" (saved)")
@@ -1849,7 +1852,7 @@ def example_ide(name, what):
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           what + ": the example opens")
-    time.sleep(1)
+    check(wait_project_tree(ide, name + "-open.png") is not None, what + ": the project tree shows the example")
     return ide
 
 
@@ -1870,7 +1873,7 @@ def object_browser():
     typed into the name box and Enter refills the list and keeps the dialog open; two rows selected and
     "&Delete objects" ask once and remove both objects, which the browser opened again no longer lists."""
     ide = example_ide("browser", "object browser")
-    ide.keys("alt+p", "b", pause=1.0)
+    ide.command("alt+p", "b")
     dialog = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     check(dialog is not None, "Project > Object Browser opens the object browser")
     if not dialog:
@@ -1878,14 +1881,14 @@ def object_browser():
         return
     _, size = geometry(dialog)
     check(size == (600, 480), "object browser: opens at its minimum size 600 x 480 (%s)" % (size,))
-    shot = ide.screenshot("object-browser.png")
     pos, _ = geometry(dialog)
     rows = "560x150+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW)
+    whole = "%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1])
+    shot = ide.settled("object-browser.png", lambda png: colours(crop(png, rows)) > 5)
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "40", "Cl*")
     xdo("key", "Return")
-    time.sleep(0.8)
-    filtered = ide.screenshot("object-browser-filtered.png")
+    filtered = screen_changed(shot, os.path.join(WORK, "object-browser-filtered.png"), rows, 500)
     diff = subprocess.run(["compare", "-metric", "AE", crop(shot, rows), crop(filtered, rows), "null:"],
                           capture_output=True, text=True).stderr.strip()
     check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 500,
@@ -1894,32 +1897,31 @@ def object_browser():
     # "*t" lists itemCount (a variable) and Lift (a program): the first row clicked, the second added by
     # Shift+Down.
     browser_filter(dialog, "*t")
-    time.sleep(0.8)
+    listed = screen_changed(filtered, os.path.join(WORK, "object-browser-listed.png"), rows, 50)
     xdo("mousemove", "--window", dialog, "60", str(LIST_FIRST_ROW), "click", "1")
-    time.sleep(0.3)
+    first = screen_changed(listed, os.path.join(WORK, "object-browser-first.png"), rows, 50)
     xdo("key", "shift+Down")
-    time.sleep(0.3)
-    ide.screenshot("object-browser-selected.png")
+    screen_changed(first, os.path.join(WORK, "object-browser-selected.png"), rows, 50)
     windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
     xdo("key", "alt+d")
-    time.sleep(1.0)
-    ide.screenshot("object-browser-question.png")
-    question = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+    question = wait_for(lambda: windows_beyond(windows), 10) or []
+    ide.settled("object-browser-question.png")
     check(len(question) == 1, "object browser: Delete on two rows asks once")
     if question:
         qpos, qsize = geometry(question[0])
         xdo("mousemove", str(qpos[0] + qsize[0] * 3 // 4), str(qpos[1] + qsize[1] - 12), "click", "1")  # Yes
-    time.sleep(1.0)
-    ide.screenshot("object-browser-deleted.png")
+        wait_for(lambda: not windows_beyond(windows), 10)
+    # The list refilled without the deleted rows.
+    screen_changed(listed, os.path.join(WORK, "object-browser-deleted.png"), rows, 50)
     xdo("mousemove", "--window", dialog, "40", str(size[1] - 24), "click", "1")  # Close
-    time.sleep(0.5)
+    wait_for(lambda: not visible_windows("^Object browser$"), 10)
     # The project no longer holds them: the browser opened again lists nothing for "*t" (its name pattern is
     # kept in the profile), as the empty list after the deletion.
-    time.sleep(1.0)
-    ide.keys("alt+p", "b", pause=1.0)
+    ide.command("alt+p", "b")
     again = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     check(again is not None, "object browser: opens again")
-    reopened = ide.screenshot("object-browser-again.png")
+    # The dialog drawn whole (its buttons and boxes), its list filled by then.
+    reopened = ide.settled("object-browser-again.png", lambda png: colours(crop(png, whole)) > 20)
     empty = subprocess.run(["compare", "-metric", "AE", crop(os.path.join(WORK, "object-browser-deleted.png"), rows),
                             crop(reopened, rows), "null:"], capture_output=True, text=True).stderr.strip()
     check(empty.split(" ")[0].isdigit() and int(empty.split(" ")[0]) < 50,
@@ -1934,36 +1936,35 @@ def new_program():
     and stays open; a good name (Stacker: the example has a Sorter) creates the program, which the object
     browser then lists."""
     ide = example_ide("newpou", "new program")
-    ide.keys("alt+p", "p", pause=1.0)
+    ide.command("alt+p", "p")
     dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
     check(dialog is not None, "Project > New program opens its dialog")
     if not dialog:
         ide.proc.kill()
         return
-    ide.screenshot("new-program.png")
+    ide.settled("new-program.png")
     windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
     xdo("type", "--delay", "40", "1bad")
     xdo("key", "Return")
-    time.sleep(1.0)
-    box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
-    ide.screenshot("new-program-refused.png")
+    box = wait_for(lambda: windows_beyond(windows), 10) or []
+    ide.settled("new-program-refused.png")
     check(len(box) == 1, "new program: a bad name shows a message")
     xdo("key", "Return")
-    time.sleep(0.5)
+    wait_for(lambda: not windows_beyond(windows), 10)
     check(visible_windows("^New program$") != [], "new program: the dialog stays open after the message")
     xdo("mousemove", "--window", dialog, "150", "25", "click", "--repeat", "3", "1")
     xdo("type", "--delay", "40", "Stacker")
     xdo("key", "Return")
     check(wait_for(lambda: not visible_windows("^New program$"), 5), "new program: a good name closes the dialog")
-    time.sleep(1.0)
-    ide.keys("alt+p", "b", pause=1.0)
+    ide.command("alt+p", "b")
     browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
-    if browser:
-        browser_filter(browser, "Stacker")
-        time.sleep(0.8)
-    listed = ide.screenshot("new-program-listed.png")
     pos, _ = geometry(browser) if browser else ((0, 0), None)
     row = "300x20+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW - 8)
+    if browser:
+        before = ide.settled("new-program-browser.png", lambda png: colours(crop(png, row)) > 5)
+        browser_filter(browser, "Stacker")
+        screen_changed(before, os.path.join(WORK, "new-program-listed.png"), row, 20)
+    listed = ide.settled("new-program-listed.png", lambda png: colours(crop(png, row)) > 5)
     check(browser is not None and colours(crop(listed, row)) > 5, "new program: the object browser lists it")
     ide.proc.kill()
     ide.proc.wait()
@@ -1983,16 +1984,8 @@ def fbd_editor():
     prjfile = os.path.join(project, "conveyor.plcprj")
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "FBD editor: the IDE starts with the example")
-    time.sleep(10)
-    # "Programs" expanded by a double click, its third POU, Sorter, opened by a double click.
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(1.0)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
-    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(3.0)
-    opened = ide.screenshot("fbd-open.png")
+    # "Programs" opened, its third POU, Sorter, opened by a double click.
+    opened = open_graphic(ide, 4, "Sorter", "fbd-open.png")
     # The grid of network 1 starts right of its 33-pixel header; cells of 10 pixels (the default font).
     (gx, gy), cell = fbd_grid(opened, "FBD editor"), 10
     area = "460x200+%d+%d" % (gx - 40, gy - 10)
@@ -2002,39 +1995,39 @@ def fbd_editor():
           % closed_area)
     # A click on the ADD block (grid 14,3, body to the right of its pins) selects it.
     xdo("mousemove", str(gx + 155), str(gy + 32), "click", "1")
-    time.sleep(1.0)
-    selected = ide.screenshot("fbd-selected.png")
+    selected = screen_changed(opened, os.path.join(WORK, "fbd-selected.png"), area, 20)
     moved_px = subprocess.run(["compare", "-metric", "AE", crop(opened, area), crop(selected, area), "null:"],
                               capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(moved_px.isdigit() and int(moved_px) > 20, "FBD editor: a click selects the ADD block (%s pixels)" % moved_px)
     # Dragged 4 columns right and 2 rows down.
+    # (The pointer's steps paced as a hand moves it; each result waited for on the screen. The press on the
+    # place just clicked keeps a hand's half second from the click: closer, the toolkit makes them a double click.)
+    time.sleep(0.5)
     xdo("mousemove", str(gx + 155), str(gy + 32), "mousedown", "1")
     time.sleep(0.3)
     for step in range(1, 5):
         xdo("mousemove", str(gx + 155 + step * 10), str(gy + 32 + step * 5))
         time.sleep(0.2)
     xdo("mouseup", "1")
-    time.sleep(1.0)
-    ide.screenshot("fbd-moved.png")
+    moved = screen_changed(selected, os.path.join(WORK, "fbd-moved.png"), area, 20)
     # Network 2 (top at gy + 81): its wire selected by a click and deleted, then drawn again in connection mode
     # from count's output (10,2) to total's input (20,2).
     top2 = gy + 81
+    net2 = "460x80+%d+%d" % (gx - 40, top2)
     xdo("mousemove", str(gx + 150), str(top2 + 20), "click", "1")
-    time.sleep(0.6)
+    chosen = screen_changed(moved, os.path.join(WORK, "fbd-wire-selected.png"), net2, 10)
     xdo("key", "Delete")
-    time.sleep(0.6)
-    ide.screenshot("fbd-unwired.png")
-    xdo("key", "space")
-    time.sleep(0.5)
-    xdo("mousemove", str(gx + 100), str(top2 + 20), "click", "1")
-    time.sleep(0.6)
-    xdo("mousemove", str(gx + 150), str(top2 + 20))
-    time.sleep(0.4)
-    xdo("mousemove", str(gx + 200), str(top2 + 20), "click", "1")
-    time.sleep(0.8)
+    unwired = screen_changed(chosen, os.path.join(WORK, "fbd-unwired.png"), net2, 10)
     xdo("key", "space")
     time.sleep(0.3)
-    ide.screenshot("fbd-wired.png")
+    xdo("mousemove", str(gx + 100), str(top2 + 20), "click", "1")
+    time.sleep(0.3)
+    xdo("mousemove", str(gx + 150), str(top2 + 20))
+    time.sleep(0.3)
+    xdo("mousemove", str(gx + 200), str(top2 + 20), "click", "1")
+    time.sleep(0.3)
+    xdo("key", "space")
+    wired = screen_changed(unwired, os.path.join(WORK, "fbd-wired.png"), net2, 10)
     # The bottom border of network 1 dragged 4 rows lower.
     xdo("mousemove", str(gx + 300), str(gy + 80), "mousedown", "1")
     time.sleep(0.3)
@@ -2043,13 +2036,10 @@ def fbd_editor():
     xdo("mousemove", str(gx + 300), str(gy + 120))
     time.sleep(0.2)
     xdo("mouseup", "1")
-    time.sleep(1.0)
-    ide.screenshot("fbd-resized.png")
+    screen_changed(wired, os.path.join(WORK, "fbd-resized.png"), "460x120+%d+%d" % (gx - 40, gy + 60), 50)
     before = os.path.getmtime(prjfile)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
-    with open(prjfile, encoding="utf-8", errors="replace") as f:
-        text = f.read()
+    text = saved_project(prjfile, before) or file_text(prjfile)
     sorter = text[text.find('<program name="Sorter" language="FBD"'):]
     sorter = sorter[:sorter.find("</program>")]
     check(os.path.getmtime(prjfile) != before, "FBD editor: Ctrl+S writes the project file")
@@ -2067,17 +2057,13 @@ def fbd_editor():
     header1, header2 = "28x40+%d+%d" % (gx - 31, gy + 3), "28x40+%d+%d" % (gx - 31, top2 + 3)
     first2 = "80x24+%d+%d" % (gx + 30, top2 + 8)
     xdo("mousemove", str(gx + 600), str(gy + 60), "click", "1")
-    time.sleep(0.6)
-    plain = ide.screenshot("fbd-keys.png")
+    plain = ide.settled("fbd-keys.png")
     xdo("key", "Home")
-    time.sleep(0.6)
-    home = ide.screenshot("fbd-home.png")
+    home = screen_changed(plain, os.path.join(WORK, "fbd-home.png"), header1, 50)
     xdo("key", "Down")
-    time.sleep(0.6)
-    down = ide.screenshot("fbd-down.png")
+    down = screen_changed(home, os.path.join(WORK, "fbd-down.png"), header2, 50)
     xdo("key", "Right")
-    time.sleep(0.6)
-    right = ide.screenshot("fbd-right.png")
+    right = screen_changed(down, os.path.join(WORK, "fbd-right.png"), first2, 20)
 
     def changed(a, b, area):
         out = subprocess.run(["compare", "-metric", "AE", crop(a, area), crop(b, area), "null:"],
@@ -2092,26 +2078,57 @@ def fbd_editor():
     check(code == 0, "FBD editor: the IDE closes")
 
 
+def windows_beyond(before):
+    """The visible windows that were not among the set before (a message box, a question)."""
+    return [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in before]
+
+
+def focus_window(window, seconds=10):
+    """Gives the window the keyboard (no window manager here: the keyboard follows only an explicit focus) and
+    waits until the X server says it has it (a toolkit's own dialog, which the menu record does not see)."""
+    xdo("windowfocus", window)
+    return wait_for(lambda: xdo("getwindowfocus") == str(window), seconds)
+
+
+def enter_file_path(ide, dialog, path, shot):
+    """Types a path into GTK's file chooser (Ctrl+L shows its location field) and takes it with Return once the
+    field shows it (the screen settled: its completion done)."""
+    before = ide.settled(shot)
+    focus_window(dialog)
+    xdo("key", "ctrl+l")
+    xdo("type", "--delay", "20", path)
+    screen_changed(before, os.path.join(WORK, shot[:-4] + "-path.png"), None, 20)
+    xdo("key", "Return")
+
+
+def focus_dialog(ide, dialog, title):
+    """Gives the dialog the keyboard (no window manager here: the keyboard follows only an explicit focus) and
+    waits until the record's last focus line names a window of that title."""
+    xdo("windowfocus", dialog)
+
+    def focused():
+        last = [line for line in ide.log() if line.startswith("focus\t")][-1:]
+        return last and last[0].split("\t")[2:] == [title]
+    return wait_for(focused, 10)
+
+
 def refuse_then_accept(ide, title, bad, good, shot):
     """A naming dialog: a bad name shows one message and the dialog stays; a good name closes it."""
     dialog = wait_for(lambda: (visible_windows("^%s$" % title) or [None])[0], 10)
     check(dialog is not None, "%s: the dialog opens" % title)
     if not dialog:
         return False
-    time.sleep(0.5)
-    ide.screenshot(shot)
+    ide.settled(shot)
     windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "40", bad)
     xdo("key", "Return")
-    time.sleep(1.0)
-    box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+    box = wait_for(lambda: windows_beyond(windows), 10) or []
     check(len(box) == 1, "%s: a bad name shows a message" % title)
     xdo("key", "Return")
-    time.sleep(0.5)
+    wait_for(lambda: not windows_beyond(windows), 10)
     check(visible_windows("^%s$" % title) != [], "%s: the dialog stays open after the message" % title)
-    xdo("windowfocus", dialog)
-    time.sleep(0.2)
+    focus_dialog(ide, dialog, title)
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "40", good)
     xdo("key", "Return")
@@ -2128,52 +2145,59 @@ def object_dialogs():
     there writes a library that xmllint accepts and that holds Lift, and says so in a notice."""
     ide = example_ide("objdialogs", "object dialogs")
     folder = os.path.join(WORK, "objdialogs", "conveyor")
-    ide.keys("alt+p", "m", "f", pause=1.0)  # Project > Object commands > New interface: greyed here
-    check(not visible_windows("^New Interface$"), "new interface: greyed without object-oriented extensions")
-    xdo("key", "Escape")
-    time.sleep(0.3)
-    xdo("key", "Escape")
-    time.sleep(0.5)
-    ide.keys("alt+p", "m", "m", pause=1.0)  # Project > Object commands > New macro
-    refuse_then_accept(ide, "New macro", "9", "ClampValue", "new-macro.png")
-    time.sleep(0.5)
+    # Project > Object commands > New interface: greyed here (its keys run nothing; the submenu's items as the
+    # record lists them once it shows).
     xdo("windowfocus", ide.window)
-    xdo("key", "shift+ctrl+s")  # File > Save project
-    time.sleep(1.5)
-    saved = open(os.path.join(folder, "conveyor.plcprj"), encoding="utf-8", errors="replace").read()
+    at = ide.mark()
+    xdo("key", "alt+p")
+    ide.wait_log(r"^open\t", at, 10)
+    at = ide.mark()
+    xdo("key", "m")
+    ide.wait_log(r"^open\t", at, 10)
+    xdo("key", "f")
+    xdo("key", "Escape")
+    xdo("key", "Escape")
+    # The menus closed: the next command's menu opens (the keys taken in their order).
+    ide.command("alt+p", "m", "m")  # Project > Object commands > New macro
+    check(not visible_windows("^New Interface$"), "new interface: greyed without object-oriented extensions")
+    refuse_then_accept(ide, "New macro", "9", "ClampValue", "new-macro.png")
+    ide.command("shift+ctrl+s")  # File > Save project
+    saved = wait_file(os.path.join(folder, "conveyor.plcprj"), lambda text: '"ClampValue"' in text) or ""
     check('"IConveyor"' not in saved, "new interface: the saved project holds no interface")
     check('"ClampValue"' in saved, "new macro: the saved project holds ClampValue")
 
-    ide.keys("alt+p", "b", pause=1.0)
+    ide.command("alt+p", "b")
     browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     check(browser is not None, "export: the object browser opens")
     if not browser:
         ide.proc.kill()
         ide.proc.wait()
         return
+    pos, _ = geometry(browser)
+    rows = "560x150+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW)
+    listed = ide.settled("export-browser.png", lambda png: colours(crop(png, rows)) > 5)
     browser_filter(browser, "Lift")
-    time.sleep(0.8)
+    listed = screen_changed(listed, os.path.join(WORK, "export-browser-lift.png"), rows, 50)
     xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "1")
-    time.sleep(0.3)
+    screen_changed(listed, os.path.join(WORK, "export-browser-chosen.png"), rows, 20)
     xdo("key", "alt+e")
     export = wait_for(lambda: (visible_windows("^Export PLC objects to library$") or [None])[0], 10)
     check(export is not None, "export: Export to library opens its dialog")
     if export:
-        time.sleep(0.5)
-        ide.screenshot("export-library.png")
+        shown = ide.settled("export-library.png")
         library = os.path.join(WORK, "objdialogs", "lift.plclib")
-        xdo("windowfocus", export)
+        focus_dialog(ide, export, "Export PLC objects to library")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "20", library)
-        time.sleep(0.3)
+        screen_changed(shown, os.path.join(WORK, "export-library-typed.png"), None, 20)
         windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
         xdo("key", "Return")
-        time.sleep(1.5)
-        notice = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
-        ide.screenshot("export-library-done.png")
+        notice = wait_for(lambda: [w for w in windows_beyond(windows) if w != export], 20) or []
+        ide.settled("export-library-done.png")
         check(len(notice) == 1, "export: the end of the export is announced")
         xdo("key", "Return")
-        time.sleep(0.5)
+        wait_for(lambda: not set(notice) & set(windows_beyond(windows)), 10)
+        wait_file(library, lambda text: "</" in text)
         check(os.path.exists(library), "export: the library file is written")
         if os.path.exists(library):
             lint = subprocess.run(["xmllint", "--noout", library], capture_output=True, text=True)
@@ -2183,26 +2207,39 @@ def object_dialogs():
 
 
 def select_tree_object(ide, name, steps=30):
-    """Walks the project tree down from its root, expanding as it goes, until Ctrl+C copies the name."""
+    """Walks the project tree down from "Programs", opening the folders it passes, until Ctrl+C copies the name.
+    Each copy is followed by a key that moves the tree's selection: once the tree's picture shows the move, the
+    copy before it was done too."""
     expand_programs(ide)
+    left, top = geometry(ide.window)[0]
+    size, x, y = TREE_AREA.split("+")
+    area = "%s+%d+%d" % (size, int(x) + left, int(y) + top)
+
+    def moved(*keys):
+        before = settled_area(area)
+        for key in keys:
+            xdo("key", key)
+        return settled_area(area, before, 10) is not None
+
+    def copied():
+        return subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True).stdout
+
     for _ in range(steps):
         subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
-        xdo("key", "ctrl+c")
-        time.sleep(0.2)
-        if subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
-                          text=True).stdout == name:
-            return True
-        # Right expands a closed item, or goes to the first child of an open one (which Down would skip).
-        xdo("key", "Right")
-        time.sleep(0.15)
-        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
-        xdo("key", "ctrl+c")
-        time.sleep(0.2)
-        if subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
-                          text=True).stdout == name:
-            return True
-        xdo("key", "Down")
-        time.sleep(0.15)
+        went = moved("ctrl+c", "Down")
+        if copied() == name:
+            return moved("Up")
+        if not went:
+            return False  # the last row
+        if copied() == "":
+            # A folder: back to it; Right opens a closed one (the selection stays) and enters an open one.
+            moved("Up")
+            before = tree_selected(ide.settled("tree-walk.png"))
+            went = moved("Right")
+            if went and tree_selected(ide.settled("tree-walk.png")) == before:
+                moved("Right")
+            elif not went:
+                moved("Down")  # an empty folder
     return False
 
 
@@ -2233,25 +2270,22 @@ def project_tools():
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "project tools: the example opens")
-    time.sleep(1)
     pos, size = geometry(ide.window)
-    before = ide.screenshot("find-before.png")
+    before = wait_project_tree(ide, "find-before.png") or os.path.join(WORK, "find-before.png")
+    bottom = "%dx%d+%d+%d" % (size[0] - 20, 150, pos[0] + 10, pos[1] + size[1] - 190)
     # Find in project.
-    ide.keys("ctrl+shift+f", pause=1.0)
+    ide.command("ctrl+shift+f")
     dialog = wait_for(lambda: (visible_windows("^Find in project$") or [None])[0], 10)
     check(dialog is not None, "Ctrl+Shift+F opens Find in project")
     if dialog:
-        ide.screenshot("find-in-project.png")
-        xdo("windowfocus", dialog)  # no window manager here: the keyboard follows only an explicit focus
-        time.sleep(0.3)
+        ide.settled("find-in-project.png")
+        focus_dialog(ide, dialog, "Find in project")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "beltSpeed")
         xdo("key", "Return")
         check(wait_for(lambda: not visible_windows("^Find in project$"), 5) is not None,
               "find in project: Enter finds and closes the dialog")
-        time.sleep(1.5)
-        after = ide.screenshot("find-results.png")
-        bottom = "%dx%d+%d+%d" % (size[0] - 20, 150, pos[0] + 10, pos[1] + size[1] - 190)
+        after = screen_changed(before, os.path.join(WORK, "find-results.png"), bottom, 300)
         diff = subprocess.run(["compare", "-metric", "AE", crop(before, bottom), crop(after, bottom), "null:"],
                               capture_output=True, text=True).stderr.strip()
         check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 300,
@@ -2261,54 +2295,50 @@ def project_tools():
     # Refactoring of the function block Ramp, selected in the tree.
     check(select_tree_object(ide, "Ramp"), "project tools: Ramp selected in the tree")
     windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
-    ide.keys("alt+e", "o", pause=1.0)
+    ide.command("alt+e", "o")
     preview = wait_for(lambda: (visible_windows("^Refactoring$") or [None])[0], 10)
     check(preview is not None, "Edit > Refactoring opens the preview")
     if preview:
-        ide.screenshot("refactoring.png")
+        ide.settled("refactoring.png")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "Slope")
         xdo("key", "Return")
-        time.sleep(2.0)
-        ide.screenshot("refactoring-done.png")
-        # The success message.
-        box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+        # The success message: a window beside the preview's.
+        box = wait_for(lambda: [w for w in windows_beyond(windows) if w != preview], 10) or []
+        ide.settled("refactoring-done.png")
         check(len(box) >= 1, "refactoring: the success message shows")
         xdo("key", "Return")
-        time.sleep(1.0)
+        wait_for(lambda: not set(box) & set(windows_beyond(windows)), 10)
+        wait_file(path, lambda text: 'name="Slope"' in text)
         with open(path, encoding="utf-8") as f:
             text = f.read()
         check('name="Slope"' in text and 'name="Ramp"' not in text, "refactoring: the saved project holds the new name")
         check(select_tree_object(ide, "Slope"), "refactoring: the tree shows the new name")
     # The library manager.
-    ide.keys("alt+p", *LIBRARY_MANAGER_KEYS, pause=1.0)
+    ide.command("alt+p", *LIBRARY_MANAGER_KEYS)
     libraries = wait_for(lambda: (visible_windows("^Project library list$") or [None])[0], 10)
     check(libraries is not None, "Project > Library manager opens the project library list")
     if libraries:
-        ide.screenshot("library-list.png")
+        ide.settled("library-list.png")
         xdo("key", "Escape")
-        time.sleep(0.5)
+        wait_for(lambda: not visible_windows("^Project library list$"), 10)
     # The cross reference: compile, show the pane, choose the first symbol.
-    ide.keys("F7", pause=0.5)
-    time.sleep(8.0)
-    ide.keys("alt+v", "c", pause=1.0)
-    time.sleep(1.0)
-    ide.screenshot("cross-reference-empty.png")
+    ide.command("F7", seconds=60)
+    ide.command("alt+v", "c")
+    empty = ide.settled("cross-reference-empty.png")
     pos, size = geometry(ide.window)
     xdo("mousemove", "--window", ide.window, str(size[0] - XREF_COMBO[0]), str(size[1] - XREF_COMBO[1]),
         "click", "1")
-    time.sleep(0.8)
+    # The combo's list drops down over the pane.
+    listed = screen_changed(empty, os.path.join(WORK, "cross-reference-list.png"), None, 200)
     xdo("key", "Down")
-    time.sleep(0.3)
+    screen_changed(listed, os.path.join(WORK, "cross-reference-chosen.png"), None, 20)
     xdo("key", "Return")
-    time.sleep(1.0)
-    shot = ide.screenshot("cross-reference.png")
     rows = "%dx%d+%d+%d" % (300, 60, pos[0] + size[0] - XREF_ROWS[0], pos[1] + size[1] - XREF_ROWS[1])
+    shot = ide.settled("cross-reference.png", lambda png: colours(crop(png, rows)) > 8)
     check(colours(crop(shot, rows)) > 8, "cross reference: the pane lists references (dark look)")
     # Closing writes the workspace status beside the project (the IDE goes before the next check looks for
     # its windows: close kills it when it does not end).
-    xdo("windowfocus", ide.window)
-    time.sleep(0.3)
     check(ide.close() == 0, "project tools: the IDE closes")
     status = os.path.join(project, "conveyor.wkpx")
     check(os.path.exists(status) and subprocess.run(["xmllint", "--noout", status]).returncode == 0,
@@ -2325,46 +2355,46 @@ def object_commands():
     ide = example_ide("objects", "object commands")
     expand_programs(ide)
     xdo("key", "Down")  # Programs' first POU
-    time.sleep(0.5)
+    wait_tree(ide, lambda png: tree_selected(png) == 2)
     page = os.path.join(tempfile.gettempdir(), "htmlObjInfo.html")
     if os.path.exists(page):
         os.remove(page)
-    ide.keys("alt+Return", pause=2.0)
-    shot = ide.screenshot("object-properties.png")
+    ide.command("alt+Return")
+    wait_file(page, lambda text: "</html>" in text.lower())
+    ide.settled("object-properties.png")
     text = open(page, encoding="utf-8-sig").read() if os.path.exists(page) else ""
     check("BeltControl" in text and "Program" in text, "View PLC Object properties: the page of the selected program")
-    ide.keys("alt+p", "m", "u", pause=1.5)  # Project > Object commands > Duplicate object
+    ide.command("alt+p", "m", "u")  # Project > Object commands > Duplicate object
     named = wait_for(lambda: (visible_windows("^New object name$") or [None])[0], 5)
     check(named is not None, "Duplicate object asks the new name")
     if named:
-        ide.screenshot("new-object-name.png")
+        ide.settled("new-object-name.png")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "Belt2")
         xdo("key", "Return")
         check(wait_for(lambda: not visible_windows("^New object name$"), 5), "the new name closes the dialog")
-        time.sleep(1.0)
-    ide.keys("alt+p", "b", pause=1.0)  # the object browser lists the duplicate
+    ide.command("alt+p", "b")  # the object browser lists the duplicate
     browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     if browser:
-        browser_filter(browser, "Belt2")
-        time.sleep(0.8)
-        listed = ide.screenshot("duplicate-listed.png")
         pos, _ = geometry(browser)
         row = "300x20+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW - 8)
+        before = ide.settled("duplicate-browser.png", lambda png: colours(crop(png, row)) > 5)
+        browser_filter(browser, "Belt2")
+        listed = screen_changed(before, os.path.join(WORK, "duplicate-listed.png"), row, 20)
         check(colours(crop(listed, row)) > 5, "Duplicate object: the object browser lists Belt2")
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Object browser$"), 5)
     # Full screen: the floating bar is as wide as its caption needs.
-    ide.keys("ctrl+u", pause=1.5)
+    ide.command("ctrl+u")
     bar = wait_for(lambda: (visible_windows("^Full screen$") or [None])[0], 5)
     check(bar is not None, "full screen: the floating bar shows")
     if bar:
         pos, size = geometry(bar)
-        full = ide.screenshot("fullscreen-bar-all.png")
+        full = ide.settled("fullscreen-bar-all.png")
         crop(full, "%dx%d+%d+%d" % (size[0] + 20, size[1] + 40, max(pos[0] - 10, 0), max(pos[1] - 30, 0)))
         shutil.copy(full[:-4] + "-crop.png", os.path.join(os.path.dirname(full), "fullscreen-bar.png"))
         check(size[0] >= 120, "full screen: the floating bar is wide enough for its caption (%d pixels)" % size[0])
-    ide.keys("ctrl+u", pause=1.0)
+    ide.command("ctrl+u")
     # The IDE goes before the next check looks for its windows.
     ide.proc.kill()
     ide.proc.wait()
@@ -2403,14 +2433,7 @@ def open_sorter(name, extra_network=True):
             f.write(text)
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "%s: the IDE starts with the example" % name)
-    time.sleep(10)
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(1.0)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
-    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(3.0)
+    open_graphic(ide, 4, "Sorter", name + "-open.png")
     return ide, prjfile
 
 
@@ -2429,10 +2452,10 @@ def saved_sorter(prjfile):
 
 
 def dialog_shown(title, shot, seconds=6):
+    """The dialog's window once it shows, a screenshot of it drawn (the screen settled) at the shot's name."""
     dialog = wait_for(lambda: (visible_windows("^%s$" % title) or [None])[0], seconds)
     if dialog:
-        time.sleep(0.6)
-        subprocess.run(["import", "-window", "root", os.path.join(WORK, shot)], check=False)
+        settled_screenshot(os.path.join(WORK, shot))
     return dialog
 
 
@@ -2795,12 +2818,12 @@ def object_properties_dark():
     try:
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "properties (dark): the example opens")
-        time.sleep(1)
         expand_programs(ide)
         xdo("key", "Down")
-        time.sleep(0.5)
-        ide.keys("alt+Return", pause=2.0)
-        shot = ide.screenshot("object-properties-dark.png")
+        wait_tree(ide, lambda png: tree_selected(png) == 2)
+        ide.command("alt+Return")
+        # The pane's page shows the program's name in its heading.
+        shot = ide.settled("object-properties-dark.png", lambda png: pixels_of(png, (140, 196, 255)) > 20)
         check(pixels_of(shot, (30, 30, 30)) > 5000, "properties (dark): the page's background is dark (%d)"
               % pixels_of(shot, (30, 30, 30)))
         check(pixels_of(shot, (140, 196, 255)) > 20, "properties (dark): the name in the heading colour")
@@ -2929,18 +2952,12 @@ def sfc_editor():
     prjfile = os.path.join(project, "conveyor.plcprj")
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "SFC editor: the IDE starts with the example")
-    time.sleep(10)
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(1.0)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.5)
-    xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(3.0)
-    opened = ide.screenshot("sfc-open.png")
-    # The chart's grid: network 1 right of its header, cells of 12 pixels (the default font); the toolbar above;
-    # both below the local variables pane, which stands above the editors while a POU's editor is open.
-    gx, gy, cell = 281, 321, 12
+    # The chart's grid: network 1 right of its 33-pixel header, level with its top (found in the screenshot),
+    # cells of 12 pixels (the default font); the toolbar above; both below the local variables pane, which
+    # stands above the editors while a POU's editor is open.
+    opened = open_graphic(ide, 6, "Stepper", "sfc-open.png")
+    canvas = ladder_canvas(opened)
+    (gx, gy), cell = (canvas["left"] + 33, canvas["top"]) if canvas else (281, 321), 12
     chart = "560x220+%d+%d" % (gx - 20, gy)
 
     def differs(a, b, area):
@@ -2949,61 +2966,57 @@ def sfc_editor():
         return int(out) if out.isdigit() else -1
     check(colours(crop(opened, chart)) > 4, "SFC editor: Stepper opens in the SFC view")
     # The Scheme menu (Alt+S) joins the menu bar while the chart is the active document.
+    at = ide.mark()
     xdo("key", "alt+s")
-    time.sleep(0.8)
-    menu = ide.screenshot("sfc-scheme-menu.png")
+    ide.wait_log(r"^open\t", at, 10)
+    menu = ide.settled("sfc-scheme-menu.png")
     xdo("key", "Escape")
-    time.sleep(0.5)
+    screen_changed(menu, os.path.join(WORK, "sfc-scheme-menu-closed.png"), "300x200+380+25", 300)
     check(differs(opened, menu, "300x200+380+25") > 300, "SFC editor: Alt+S opens the Scheme menu")
-    menus = subprocess.run(["xdotool", "search", "--name", "^conveyor - Dravonix$"], capture_output=True, text=True)
-    step_tool, free = (270, 298), (gx + 30 * cell, gy + 2 * cell)
-    # Step, then Escape: the click inserts nothing.
-    xdo("mousemove", str(step_tool[0]), str(step_tool[1]), "click", "1")
-    time.sleep(0.5)
+    step_tool, free = (270, gy - 23), (gx + 30 * cell, gy + 2 * cell)
+
+    def step_tool_clicked():
+        at = ide.mark()
+        xdo("mousemove", str(step_tool[0]), str(step_tool[1]), "click", "1")
+        return ide.wait_log(r"^run\t", at, 10)
+    # Step, then Escape: the click inserts nothing (seen once the next Step tool's click was taken: the
+    # program takes the clicks in their order).
+    step_tool_clicked()
     xdo("key", "Escape")
-    time.sleep(0.3)
     xdo("mousemove", str(free[0]), str(free[1]), "click", "1")
-    time.sleep(0.8)
-    escaped = ide.screenshot("sfc-escaped.png")
-    check(differs(opened, escaped, chart) < 30, "SFC editor: Escape after Step inserts nothing")
     # Step, then a click: a step named Step0.
-    xdo("mousemove", str(step_tool[0]), str(step_tool[1]), "click", "1")
-    time.sleep(0.5)
+    step_tool_clicked()
+    escaped = ide.settled("sfc-escaped.png")
+    check(differs(opened, escaped, chart) < 30, "SFC editor: Escape after Step inserts nothing")
     xdo("mousemove", str(free[0]), str(free[1]), "click", "1")
-    time.sleep(1.0)
-    inserted = ide.screenshot("sfc-step.png")
+    inserted = screen_changed(escaped, os.path.join(WORK, "sfc-step.png"), chart, 200)
     check(differs(escaped, inserted, chart) > 200, "SFC editor: toolbar Step and a click insert a step")
     xdo("key", "ctrl+z")
-    time.sleep(1.0)
-    undone = ide.screenshot("sfc-undo.png")
+    undone = screen_changed(inserted, os.path.join(WORK, "sfc-undo.png"), chart, 200)
     check(differs(inserted, undone, chart) > 200, "SFC editor: Ctrl+Z takes the step away")
     xdo("key", "ctrl+y")
-    time.sleep(1.0)
-    redone = ide.screenshot("sfc-redo.png")
+    redone = screen_changed(undone, os.path.join(WORK, "sfc-redo.png"), chart, 200)
     check(differs(undone, redone, chart) > 200, "SFC editor: Ctrl+Y brings it back")
     # The step dialog on Fill (11 rows down), the transition dialog on the first transition's condition.
     xdo("mousemove", str(gx + 8 * cell), str(gy + 13 * cell), "click", "--repeat", "2", "--delay", "80", "1")
     step_dialog = dialog_shown("SFC Action Properties", "sfc-step-dialog.png")
     check(step_dialog is not None, "SFC editor: a double click on a step opens its dialog")
     if step_dialog:
-        xdo("windowfocus", step_dialog)
-        time.sleep(0.3)
+        focus_dialog(ide, step_dialog, "SFC Action Properties")
         xdo("key", "Escape")
-        time.sleep(0.8)
+        wait_for(lambda: not visible_windows("^SFC Action Properties$"), 10)
     xdo("mousemove", str(gx + 10 * cell), str(gy + 8 * cell + 6), "click", "--repeat", "2", "--delay", "80", "1")
     transition_dialog = dialog_shown("SFC Transition Properties", "sfc-transition-dialog.png")
     check(transition_dialog is not None, "SFC editor: a double click on a transition opens its dialog")
     if transition_dialog:
-        xdo("windowfocus", transition_dialog)
-        time.sleep(0.3)
+        focus_dialog(ide, transition_dialog, "SFC Transition Properties")
         xdo("key", "Escape")
-        time.sleep(0.8)
+        wait_for(lambda: not visible_windows("^SFC Transition Properties$"), 10)
     # Ctrl+S writes the chart; the compiler builds the project.
     before = os.path.getmtime(prjfile)
+    focus_window(ide.window)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
-    with open(prjfile, encoding="utf-8", errors="replace") as f:
-        text = f.read()
+    text = saved_project(prjfile, before) or file_text(prjfile)
     stepper = text[text.find('<program name="Stepper" language="SFC"'):]
     stepper = stepper[:stepper.find("</program>")]
     check(os.path.getmtime(prjfile) != before and 'name="Step0"' in stepper,
@@ -3013,23 +3026,23 @@ def sfc_editor():
     # The compiler reads the saved chart: the new step, not yet wired, is the one thing it refuses.
     check("Step0 => Unconnected block" in build.stdout and build.stdout.count("error S") == 1,
           "SFC editor: dravonixc reads the saved chart (it names the unwired Step0)")
-    saved = ide.screenshot("sfc-saved.png")
+    saved = ide.settled("sfc-saved.png")
     # The action Reset: a double click on Init's N mark opens it in the ST editor (a second tab).
+    count = ide.editors()[0]
     xdo("mousemove", str(gx + 13 * cell + 5), str(gy + 2 * cell + 4), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(2.0)
-    action = ide.screenshot("sfc-action.png")
-    tabs = "600x24+250+250"
+    wait_for(lambda: ide.editors()[0] > count, 20)
+    tabs = "600x24+250+%d" % (gy - 71)
+    action = screen_changed(saved, os.path.join(WORK, "sfc-action.png"), tabs, 100)
     check(differs(saved, action, tabs) > 100, "SFC editor: a double click on the N mark opens the action's code")
     # Closed and opened again: the same chart.
     xdo("key", "ctrl+F4")
-    time.sleep(1.0)
+    wait_for(lambda: ide.editors()[0] == count, 20)
     xdo("mousemove", "290", "192", "click", "1")
-    time.sleep(0.8)
+    ide.wait_editor("Stepper")
     xdo("key", "ctrl+F4")
-    time.sleep(1.5)
-    xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(3.0)
-    reopened = ide.screenshot("sfc-reopened.png")
+    wait_for(lambda: ide.editors()[0] == count - 1, 20)
+    open_from_tree(ide, 6, "Stepper")
+    reopened = ide.settled("sfc-reopened.png", lambda png: colours(crop(png, chart)) > 4)
     check(differs(saved, reopened, chart) < 400, "SFC editor: closed and opened again, the chart is the same")
     ide.proc.kill()
     ide.proc.wait()
@@ -3038,10 +3051,9 @@ def sfc_new_chart():
     """Project > New program with the language SFC on a copy of the example: the new chart opens in the SFC editor
     with its initial step "Init" at (5, 0) and modified (" *" on its tab); screenshot sfc-new.png."""
     ide = example_ide("sfc-new", "new SFC chart")
-    time.sleep(3.0)
     dialog = None
     for _ in range(2):  # the menu bar may still be settling right after the open
-        ide.keys("alt+p", "p", pause=1.0)
+        ide.command("alt+p", "p")
         dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
         if dialog:
             break
@@ -3050,19 +3062,18 @@ def sfc_new_chart():
     if not dialog:
         ide.proc.kill()
         return
-    xdo("windowfocus", dialog)
-    time.sleep(0.3)
+    focus_dialog(ide, dialog, "New program")
     xdo("type", "--delay", "40", "Chart")
     xdo("key", "Tab")
-    time.sleep(0.3)
     xdo("key", "Right")
-    time.sleep(0.3)
-    ide.screenshot("sfc-new-dialog.png")
+    ide.settled("sfc-new-dialog.png")
     xdo("key", "Return")
     check(wait_for(lambda: not visible_windows("^New program$"), 5), "new SFC chart: the dialog closes")
-    time.sleep(3.0)
-    shot = ide.screenshot("sfc-new.png")
-    gx, gy, cell = 281, 251, 12
+    ide.wait_editor("Chart")
+    # The chart's grid right of its 33-pixel network header, level with its top (found in the screenshot).
+    shot = ide.settled("sfc-new.png", lambda png: ladder_canvas(png) is not None)
+    canvas = ladder_canvas(shot)
+    (gx, gy), cell = (canvas["left"] + 33, canvas["top"]) if canvas else (281, 251), 12
     init = "%dx%d+%d+%d" % (9 * cell, 5 * cell, gx + 5 * cell - 4 * cell, gy)
     check(colours(crop(shot, init)) > 3, "new SFC chart: the initial step stands at (5, 0)")
     ide.proc.kill()
@@ -3183,18 +3194,18 @@ def macro_editor():
     open(prjfile, "w", encoding="utf-8").write(text)
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
-    time.sleep(1)
-    before = ide.screenshot("macro-editor-before.png")
+    before = wait_project_tree(ide, "macro-editor-before.png") or os.path.join(WORK, "macro-editor-before.png")
     xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
-    time.sleep(0.4)
-    # Programs, Function blocks, Functions, Global variables, TypeDefs, Structures, Enumerations, SubRanges, Macros.
+    wait_tree(ide, lambda png: tree_selected(png) == 0)
+    # Programs, Function blocks, Functions, Global variables, TypeDefs, Structures, Enumerations, SubRanges, Macros
+    # (the keys taken in their order, a pacing pause between them); the editor waited for in the record.
     for key in ["Down"] * 9 + ["Right", "Down", "Return"]:
         xdo("key", key)
-        time.sleep(0.3)
-    time.sleep(2.5)
-    shot = ide.screenshot("macro-editor-ide.png")
+        time.sleep(0.1)
+    ide.wait_editor("PulseIL")
     pos, size = geometry(ide.window)
     area = "%dx%d+%d+%d" % (560, 300, pos[0] + 240, pos[1] + 60)
+    shot = ide.settled("macro-editor-ide.png", lambda png: pixels_of(crop(png, area), (0, 0, 255)) > 10)
     changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(shot, area), "null:"],
                              capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(changed.isdigit() and int(changed) > 3000, "macro editor: Return on the macro opens its editor (%s)" % changed)
@@ -4025,39 +4036,34 @@ def sfc_tall_chart():
         f.write(text)
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "SFC tall chart: the IDE starts with the example")
-    # The chart's grid below the local variables pane, which stands above the editors while a POU's editor is open.
-    gx, gy, cell = 281, 321, 12
-    chart = "560x220+%d+%d" % (gx - 20, gy)
+    # The chart's grid below the local variables pane, which stands above the editors while a POU's editor is
+    # open: right of its 33-pixel network header, level with its top (found in the screenshot).
     try:
-        wait_for(lambda: colours(crop(ide.screenshot("sfc-tall-start.png"), "200x200+0+60")) > 8, 20)
-        for row in (0, 1):
-            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-            time.sleep(1.0)
-        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.5)
-        xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
-        opened = wait_for(lambda: colours(crop(ide.screenshot("sfc-tall-open.png"), chart)) > 4, 15)
-        check(opened, "SFC tall chart: Stepper opens with its chart drawn")
+        opened = open_graphic(ide, 6, "Stepper", "sfc-tall-open.png")
+        canvas = ladder_canvas(opened)
+        (gx, gy), cell = (canvas["left"] + 33, canvas["top"]) if canvas else (281, 321), 12
+        chart = "560x220+%d+%d" % (gx - 20, gy)
+        check(colours(crop(opened, chart)) > 4, "SFC tall chart: Stepper opens with its chart drawn")
         # Count in its editor: a double click on Fill's N mark (11 rows under Init's).
+        count = ide.editors()[0]
         xdo("mousemove", str(gx + 13 * cell + 5), str(gy + 13 * cell + 4), "click", "--repeat", "2", "--delay", "80",
             "1")
-        time.sleep(2.5)
-        ide.keys("alt+w", "p", pause=1.0)
+        wait_for(lambda: ide.editors()[0] > count, 20)
+        ide.command("alt+w", "p")
         dialog = dialog_shown("Associations code", "sfc-assoc.png")
         check(dialog is not None, "SFC tall chart: Window > Show Step in Chart asks which step (Associations code)")
         if dialog:
-            xdo("windowfocus", dialog)
-            time.sleep(0.3)
-            # The list: Fill, Last; the second line chosen.
+            focus_dialog(ide, dialog, "Associations code")
+            # The list: Fill, Last; the second line chosen (the keys taken in their order).
             xdo("key", "Down")
-            time.sleep(0.2)
             xdo("key", "Down")
-            time.sleep(0.3)
-            ide.screenshot("sfc-assoc-chosen.png")
+            ide.settled("sfc-assoc-chosen.png")
             xdo("key", "Return")
             wait_for(lambda: not visible_windows("^Associations code$"), 5)
-        time.sleep(2.0)
-        shot = ide.screenshot("sfc-tall-end.png")
+        # The chart active again, scrolled to the chosen step and drawn.
+        ide.wait_editor("Stepper")
+        shot = ide.settled("sfc-tall-end.png", lambda png: colours(crop(png, chart)) > 4 and
+                           differing_pixels(crop(opened, chart), crop(png, chart)) > 200, 30)
         check(colours(crop(shot, chart)) > 4, "SFC tall chart: the chart's end is drawn (%d colours)"
               % colours(crop(shot, chart)))
         differs = subprocess.run(["compare", "-metric", "AE", crop(os.path.join(WORK, "sfc-tall-open.png"), chart),
@@ -4098,8 +4104,6 @@ def library_pane():
     try:
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "library pane: the example opens")
-        time.sleep(2)
-        shot = ide.screenshot("library-pane-tabs.png")
 
         def at(point):
             return str(point[0]), str(point[1])
@@ -4107,20 +4111,28 @@ def library_pane():
         # The operators' columns overflow the pane: the scroll bar stands below the rows (its slider's grey at the
         # strip's left), and the wheel turned over the rows scrolls them sideways (the slider leaves the left).
         slider, left = (126, 129, 130), "28x8+8+756"
-        before = pixels_of(crop(shot, left), slider)
+        bar = lambda png: pixels_of(crop(png, left), slider)
+        wait_project_tree(ide, "library-pane-open.png")
+        shot = ide.settled("library-pane-tabs.png", lambda png: bar(png) > 100)
+        before = bar(shot)
         check(before > 100, "library pane: the overflowing operators show their scroll bar (%d pixels)" % before)
         xdo("mousemove", *at(LIBPANE_ROW), "click", "5")
-        time.sleep(0.8)
-        after = pixels_of(crop(ide.screenshot("library-pane-scrolled.png"), left), slider)
+        after = bar(ide.settled("library-pane-scrolled.png", lambda png: bar(png) < before // 2))
         check(after < before // 2, "library pane: the wheel scrolls the operators sideways (%d pixels)" % after)
         xdo("click", "4")
-        time.sleep(0.5)
+        shown = ide.settled("library-pane-back.png", lambda png: bar(png) >= before // 2)
 
         def popup(point, key):
+            mark = ide.mark()
             xdo("mousemove", *at(point), "click", "3")
-            time.sleep(0.8)
+            ide.wait_log(r"^open\t\d+\tpopup", mark, 10)
+            mark = ide.mark()
             xdo("key", key)
-            time.sleep(0.8)
+            ide.wait_command(mark)
+
+        def clicked(point, name, *click):
+            xdo("mousemove", *at(point), "click", *click)
+            return screen_changed(shown, os.path.join(WORK, name), None, 20)
 
         def copied_name(point):
             subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
@@ -4129,28 +4141,23 @@ def library_pane():
             return clipboard().strip()
 
         # The target variables' tab.
-        xdo("mousemove", *at(LIBPANE_VARS_TAB), "click", "1")
-        time.sleep(0.8)
-        xdo("mousemove", *at(LIBPANE_ROW), "click", "1")
-        time.sleep(0.4)
+        shown = clicked(LIBPANE_VARS_TAB, "library-pane-vars.png", "1")
+        shown = clicked(LIBPANE_ROW, "library-pane-vars-row.png", "1")
         name = copied_name(LIBPANE_ROW)
         check(name == "inputs", "library pane: Copy (name) on the target variables' first row gives inputs (%r)" % name)
         # Folder mode: the group's folder first; a double click opens it.
+        shown = ide.settled("library-pane-rows.png")
         popup(LIBPANE_ROW, "f")
-        ide.screenshot("library-pane-folders.png")
-        xdo("mousemove", *at(LIBPANE_ROW), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(0.8)
+        shown = screen_changed(shown, os.path.join(WORK, "library-pane-folders.png"), None, 20)
+        shown = clicked(LIBPANE_ROW, "library-pane-opened.png", "--repeat", "2", "--delay", "80", "1")
         second = (LIBPANE_ROW[0], LIBPANE_ROW[1] + LIBPANE_ROW_STEP)
-        xdo("mousemove", *at(second), "click", "1")
-        time.sleep(0.4)
+        shown = clicked(second, "library-pane-second.png", "1")
         name = copied_name(second)
         check(name == "inputs", "library pane: inside the folder Inputs the row after .. is inputs (%r)" % name)
+        shown = ide.settled("library-pane-list-before.png")
         popup(second, "d")
-        time.sleep(0.5)
-        details = ide.screenshot("library-pane-details.png")
-        xdo("mousemove", *at(LIBPANE_LIST_TOOL), "click", "1")
-        time.sleep(0.6)
-        ide.screenshot("library-pane-list.png")
+        shown = details = screen_changed(shown, os.path.join(WORK, "library-pane-details.png"), None, 20)
+        clicked(LIBPANE_LIST_TOOL, "library-pane-list.png", "1")
         check(ide.close() == 0, "library pane: the IDE closes")
         p = profile(config)
         check(p.get("Settings", "LibView", fallback="") == "3" and p.get("Settings", "LibViewFolder", fallback="") == "1",
@@ -4175,13 +4182,13 @@ def folder_tree_task_drop():
     try:
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "task drop: the example with folders opens")
-        time.sleep(1)
         # Rows: root, Definitions, Drives, BeltControl, Clamp, Lift, Ramp, Sorter, Starter, Stepper (9), Belt,
         # Counters, Ungrouped_vars, Tasks (13); Right opens Tasks: Fast (14), Slow (15).
+        wait_tree(ide, lambda png: len(tree_rows(png)) >= 14, "folder-tree-task.png", 30)
         xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(13), "click", "1")
-        time.sleep(0.4)
-        xdo("key", "Right")
-        time.sleep(0.6)
+        wait_tree(ide, lambda png: tree_selected(png) == 13, "folder-tree-task.png")
+        tree_toggled(ide, 13, lambda: xdo("key", "Right"), "folder-tree-tasks.png")
+        opened = ide.settled("folder-tree-tasks.png")
         xdo("mousemove", "--window", ide.window, str(TREE_X - 30), tree_row(9))
         xdo("mousedown", "1")
         for step in range(1, 9):
@@ -4189,8 +4196,8 @@ def folder_tree_task_drop():
             xdo("mousemove", "--window", ide.window, str(TREE_X - 30), str(y))
             time.sleep(0.08)
         xdo("mouseup", "1")
-        time.sleep(0.8)
-        ide.screenshot("folder-tree-task-drop.png")
+        # The task's item shows the program it runs now.
+        screen_changed(opened, os.path.join(WORK, "folder-tree-task-drop.png"), TREE_AREA, 20)
 
         def fast_programs():
             try:
@@ -4201,17 +4208,18 @@ def folder_tree_task_drop():
 
         # Two groups selected with Ctrl: F2 and Delete act on neither (the file keeps both).
         xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(10), "click", "1")
-        time.sleep(0.3)
+        one = wait_tree(ide, lambda png: tree_selected(png) == 10, "folder-tree-one-selected.png")
         xdo("keydown", "ctrl")
         xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(11), "click", "1")
         xdo("keyup", "ctrl")
-        time.sleep(0.4)
-        ide.screenshot("folder-tree-two-selected.png")
+        row = "200x%d+20+%d" % (TREE_ROW, TREE_ROOT_Y + 11 * TREE_ROW - TREE_ROW // 2)
+        screen_changed(one or os.path.join(WORK, "folder-tree-one-selected.png"),
+                       os.path.join(WORK, "folder-tree-two-selected.png"), row, 20)
         for key in ("F2", "Delete"):
             xdo("key", key)
-            time.sleep(0.5)
-        ide.screenshot("folder-tree-two-keys.png")
-        ide.keys("shift+ctrl+s", pause=1.0)
+        # The save's command comes after both keys were taken (the keys in their order).
+        ide.command("shift+ctrl+s")
+        ide.settled("folder-tree-two-keys.png")
         saved = wait_for(lambda: "Stepper" in fast_programs(), 8)
         check(saved is not None, "task drop: the saved project runs Stepper in Fast (%s)" % fast_programs())
         root = ET.parse(path).getroot().find("sources/workspace/root")
@@ -4232,8 +4240,9 @@ def end_left_ides():
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+    # Their windows go with their connections to the X server (a moment after the processes).
+    wait_for(lambda: not any(xdo("search", "--onlyvisible", "--pid", proc.pid) for proc in Ide.started), 10)
     Ide.started.clear()
-    time.sleep(0.5)
 
 
 def sfc_live():
@@ -4293,83 +4302,88 @@ def fbd_view_scheme():
     total). Two undos and a redo give back the body with the blocks but without the wire. Screenshots
     fbd-view-open.png, fbd-scheme-menu.png, fbd-scheme-wired.png."""
     ide, prjfile = open_sorter("fbd-scheme", extra_network=False)
-    opened = ide.screenshot("fbd-view-open.png")
+    opened = ide.settled("fbd-view-open.png", lambda png: ladder_canvas(png) is not None)
     gx, gy = fbd_grid(opened, "FBD view")
     top2 = gy + 81
-    ide.keys("alt+s", pause=1.0)
-    menu = ide.screenshot("fbd-scheme-menu.png")
+    net2 = "520x100+%d+%d" % (gx - 40, top2)
+    at = ide.mark()
+    xdo("key", "alt+s")
+    ide.wait_log(r"^open\t", at, 10)
+    menu = ide.settled("fbd-scheme-menu.png")
     area = "220x200+%d+%d" % (0, 40)
     changed = subprocess.run(["compare", "-metric", "AE", crop(opened, "1280x260+0+30"), crop(menu, "1280x260+0+30"),
                               "null:"], capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(changed.isdigit() and int(changed) > 500, "FBD view: Alt+S opens the Scheme menu (%s pixels)" % changed)
     xdo("key", "Escape")
-    time.sleep(0.3)
     xdo("key", "Escape")
-    time.sleep(0.5)
-    # A constant at (30,4) of network 2: the network made current by a click, Shift+K, a click on the point.
+    # The menu gone from the screen before the clicks.
+    shown = screen_changed(menu, os.path.join(WORK, "fbd-scheme-menu-closed.png"), "1280x260+0+30", 500)
+    # A constant at (30,4) of network 2: the network made current by a click, Shift+K, a click on the point (the
+    # program takes them in their order; the constant seen drawn). The two clicks on one place stand half a
+    # second apart as a hand's do: closer, the toolkit makes them a double click.
     xdo("mousemove", str(gx + 300), str(top2 + 40), "click", "1")
-    time.sleep(0.5)
     xdo("key", "shift+k")
-    time.sleep(0.4)
+    time.sleep(0.5)
     xdo("mousemove", str(gx + 300), str(top2 + 40), "click", "1")
-    time.sleep(0.8)
+    shown = screen_changed(shown, os.path.join(WORK, "fbd-scheme-constant.png"), net2, 20)
     # A variable at (40,4): Shift+V, a click, "Output" in Var type.
     xdo("key", "shift+v")
-    time.sleep(0.4)
     xdo("mousemove", str(gx + 400), str(top2 + 40), "click", "1")
     kind = wait_for(lambda: (visible_windows("^Var type$") or [None])[0], 6)
     check(kind is not None, "FBD view: the variable command asks Var type")
     if kind:
-        xdo("windowfocus", kind)
-        time.sleep(0.4)
+        focus_dialog(ide, kind, "Var type")
         pos, size = geometry(kind)
-        ide.screenshot("fbd-scheme-vartype.png")
+        asked = ide.settled("fbd-scheme-vartype.png")
         # "Output", right of "Input".
         xdo("mousemove", str(pos[0] + 98), str(pos[1] + 24), "click", "1")
-        time.sleep(0.3)
+        screen_changed(asked, os.path.join(WORK, "fbd-scheme-vartype-output.png"),
+                       "%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1]), 5)
         xdo("key", "Return")
         wait_for(lambda: not visible_windows("^Var type$"), 5)
-        time.sleep(0.8)
+        shown = screen_changed(shown, os.path.join(WORK, "fbd-scheme-variable.png"), net2, 20)
     # The new variable "?" named "total" in its dialog (a double click on its box right of the point).
     xdo("mousemove", str(gx + 425), str(top2 + 40), "click", "--repeat", "2", "--delay", "80", "1")
     dialog = dialog_shown("Variable property", "fbd-scheme-varname.png")
     check(dialog is not None, "FBD view: a double click on the new variable opens Variable property")
     if dialog:
-        xdo("windowfocus", dialog)
-        time.sleep(0.3)
+        focus_dialog(ide, dialog, "Variable property")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "total")
         xdo("key", "Return")
         wait_for(lambda: not visible_windows("^Variable property$"), 5)
-        time.sleep(0.8)
+        shown = screen_changed(shown, os.path.join(WORK, "fbd-scheme-named.png"), net2, 20)
+    since = mtime(prjfile)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    saved_project(prjfile, since)
     body = saved_sorter(prjfile)
-    net2 = body[body.find("<network ", body.find("<network ") + 1):]
-    check("<constant " in net2 and net2.count("<variable ") == 3,
+    net2_body = body[body.find("<network ", body.find("<network ") + 1):]
+    check("<constant " in net2_body and net2_body.count("<variable ") == 3,
           "FBD view: the constant and the variable are placed in network 2")
     # Connection mode: the constant's output pin (30,4) to the variable's input pin (40,4).
+    shown = ide.settled("fbd-scheme-unwired.png")
     xdo("key", "space")
-    time.sleep(0.4)
+    time.sleep(0.3)
     xdo("mousemove", str(gx + 300), str(top2 + 40), "click", "1")
-    time.sleep(0.5)
+    time.sleep(0.3)
     xdo("mousemove", str(gx + 400), str(top2 + 40), "click", "1")
-    time.sleep(0.8)
+    time.sleep(0.3)
     xdo("key", "space")
-    time.sleep(0.4)
-    ide.screenshot("fbd-scheme-wired.png")
+    screen_changed(shown, os.path.join(WORK, "fbd-scheme-wired.png"), net2, 10)
+    since = mtime(prjfile)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    saved_project(prjfile, since)
     body = saved_sorter(prjfile)
-    net2 = body[body.find("<network ", body.find("<network ") + 1):]
-    constant = re.search(r'<constant id="([^"]+)"', net2)
-    wired = constant is not None and re.search(r'<connection [^>]*from="%s"[^>]*to="V:' % constant.group(1), net2)
+    net2_body = body[body.find("<network ", body.find("<network ") + 1):]
+    constant = re.search(r'<constant id="([^"]+)"', net2_body)
+    wired = constant is not None and re.search(r'<connection [^>]*from="%s"[^>]*to="V:' % constant.group(1),
+                                               net2_body)
     check(wired is not None, "FBD view: connection mode wires the constant to the variable")
     # The compiler reads the saved body back: F7 builds the project without errors.
-    ide.keys("F7", pause=1.0)
-    time.sleep(8.0)
-    ide.screenshot("fbd-scheme-compiled.png")
     listing = os.path.join(os.path.dirname(prjfile), "conveyor.lst")
+    ide.command("F7", seconds=60)
+    wait_file(listing, lambda text: "; PROGRAM SORTER" in text, 60)
+    ide.settled("fbd-scheme-compiled.png")
     text = ""
     if os.path.exists(listing):
         with open(listing, encoding="utf-8", errors="replace") as f:
@@ -4382,44 +4396,38 @@ def fbd_view_scheme():
     # highlighted); Find next (F3) goes on through the hits.
     head1 = "40x70+%d+%d" % (gx - 42, gy - 5)
     xdo("mousemove", str(gx + 700), str(top2 + 40), "click", "1")
-    time.sleep(0.5)
-    unfound = ide.screenshot("fbd-scheme-unfound.png")
+    unfound = ide.settled("fbd-scheme-unfound.png")
     xdo("key", "ctrl+f")
     find = dialog_shown("Find", "fbd-scheme-find-dialog.png")
     check(find is not None, "FBD view: Ctrl+F opens the find dialog")
     if find:
-        xdo("windowfocus", find)
-        time.sleep(0.3)
+        focus_dialog(ide, find, "Find")
         xdo("type", "--delay", "30", "count")
         xdo("key", "Return")
         wait_for(lambda: not visible_windows("^Find$"), 5)
-        time.sleep(1.0)
-        first = ide.screenshot("fbd-scheme-find.png")
+        first = screen_changed(unfound, os.path.join(WORK, "fbd-scheme-find.png"), head1, 40)
         moved1 = area_changed(unfound, first, head1)
         check(moved1 > 40, "FBD view: Find makes network 1, the first hit's, current (%d pixels)" % moved1)
-        ide.keys("F3", pause=1.0)
-        ide.screenshot("fbd-scheme-findnext.png")
-    # Two undos and a redo: the wire gone again, the blocks kept.
-    xdo("key", "ctrl+z")
-    time.sleep(0.6)
-    xdo("key", "ctrl+z")
-    time.sleep(0.6)
-    xdo("key", "ctrl+y")
-    time.sleep(0.6)
-    xdo("key", "ctrl+s")
-    time.sleep(2.0)
+        ide.command("F3")
+        ide.settled("fbd-scheme-findnext.png")
+    # Two undos and a redo: the wire gone again, the blocks kept (the keys taken in their order before the save).
+    since = mtime(prjfile)
+    focus_window(ide.window)
+    for key in ("ctrl+z", "ctrl+z", "ctrl+y", "ctrl+s"):
+        xdo("key", key)
+    saved_project(prjfile, since)
     body = saved_sorter(prjfile)
-    net2 = body[body.find("<network ", body.find("<network ") + 1):]
-    check("<constant " in net2 and "from=\"%s\"" % (constant.group(1) if constant else "?") not in net2,
+    net2_body = body[body.find("<network ", body.find("<network ") + 1):]
+    check("<constant " in net2_body and "from=\"%s\"" % (constant.group(1) if constant else "?") not in net2_body,
           "FBD view: two undos and a redo leave the blocks without the wire")
     # The global itemCount (network 1, left of the ADD block) selected: Scheme > Object properties shows its PLC
     # object in the properties pane.
+    before = ide.settled("fbd-scheme-before-itemcount.png")
     xdo("mousemove", str(gx + 70), str(gy + 30), "click", "1")
-    time.sleep(0.6)
-    plain = ide.screenshot("fbd-scheme-itemcount.png")
-    ide.keys("alt+s", "r", pause=1.0)
-    time.sleep(1.0)
-    props = ide.screenshot("fbd-scheme-objprops.png")
+    plain = screen_changed(before, os.path.join(WORK, "fbd-scheme-itemcount.png"),
+                           "460x80+%d+%d" % (gx - 40, gy), 20)
+    ide.command("alt+s", "r")
+    props = ide.settled("fbd-scheme-objprops.png", lambda png: area_changed(plain, png, "220x170+962+195") > 2000)
     shown = area_changed(plain, props, "220x170+962+195")
     check(shown > 2000, "FBD view: Object properties shows the variable's properties (%d pixels)" % shown)
     ide.proc.kill()
@@ -4532,18 +4540,20 @@ def folder_tree():
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "folder tree: the example with folders opens")
-    time.sleep(1)
-    ide.screenshot("folder-tree.png")
+    wait_tree(ide, lambda png: len(tree_rows(png)) >= 6, "folder-tree.png", 30)
     # Rows: the root, "Definitions", "Drives", then the objects by name (BeltControl, Clamp, Lift, ...).
     xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "1")
-    time.sleep(0.4)
+    chosen = wait_tree(ide, lambda png: tree_selected(png) == 2, "folder-tree-chosen.png")
     xdo("key", "F2")
-    time.sleep(0.8)
+    # The label's edit box over the row.
+    row = "200x%d+20+%d" % (TREE_ROW, TREE_ROOT_Y + 2 * TREE_ROW - TREE_ROW // 2)
+    editing = screen_changed(chosen or os.path.join(WORK, "folder-tree-chosen.png"),
+                             os.path.join(WORK, "folder-tree-editing.png"), row, 20)
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "30", "Motors")
     xdo("key", "Return")
-    time.sleep(0.8)
-    # A drag of Lift onto the folder.
+    renamed = screen_changed(editing, os.path.join(WORK, "folder-tree-renamed.png"), row, 20)
+    # A drag of Lift onto the folder (the pointer's steps paced as a hand moves it).
     xdo("mousemove", "--window", ide.window, str(TREE_X - 30), tree_row(5))
     xdo("mousedown", "1")
     for step in range(1, 9):
@@ -4551,9 +4561,10 @@ def folder_tree():
         xdo("mousemove", "--window", ide.window, str(TREE_X - 30), str(y))
         time.sleep(0.08)
     xdo("mouseup", "1")
-    time.sleep(0.8)
-    ide.screenshot("folder-tree-moved.png")
-    ide.keys("shift+ctrl+s", pause=1.0)  # File > Save project
+    # Lift leaves its row below the folder.
+    below = "200x%d+20+%d" % (4 * TREE_ROW, TREE_ROOT_Y + 3 * TREE_ROW - TREE_ROW // 2)
+    screen_changed(renamed, os.path.join(WORK, "folder-tree-moved.png"), below, 50)
+    ide.command("shift+ctrl+s")  # File > Save project
     saved = wait_for(lambda: "Lift" in saved_folders(path).get("Motors", []), 8)
     check(saved is not None, "folder tree: the renamed folder holds Lift in the saved project (%s)" % saved_folders(path))
     check("Drives" not in saved_folders(path), "folder tree: the old folder name is gone from the file")
@@ -4562,42 +4573,43 @@ def folder_tree():
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "folder tree: the project opens again")
-    time.sleep(1)
+    wait_tree(ide, lambda png: len(tree_rows(png)) >= 6, "folder-tree-again.png", 30)
     xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "1")
-    time.sleep(0.4)
+    wait_tree(ide, lambda png: tree_selected(png) == 2, "folder-tree-again.png")
     # "+" expands the folder unless the restored session has it expanded already (Right would then step in).
+    # The keys reach the tree in their order: the copy below comes after them.
     for key in ("plus", "Down"):
         xdo("key", key)
-        time.sleep(0.3)
     subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
     xdo("key", "ctrl+c")
     copied = wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
                                              text=True).stdout == "Lift", 5)
     check(copied is not None, "folder tree: after a restart Lift is the first item of the folder")
-    ide.screenshot("folder-tree-reopened.png")
+    ide.settled("folder-tree-reopened.png")
     # The folder's popup: Add, Rename, Delete, Edit Folder properties.
+    at = ide.mark()
     xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "3")
-    time.sleep(1.0)
-    for key in ("Down", "Down", "Down", "Down", "Return"):
-        xdo("key", key)
-        time.sleep(0.25)
+    ide.wait_log(r"^open\t\d+\tpopup", at, 10)
+    for _ in range(4):
+        at = ide.mark()
+        xdo("key", "Down")
+        ide.wait_log(r"^highlight\t(?!-3$)", at, 5)
+    xdo("key", "Return")
     dialog = wait_for(lambda: (visible_windows("^Folder Properties$") or [None])[0], 8)
     check(dialog is not None, "folder tree: the folder's popup opens Folder Properties")
     if dialog:
-        time.sleep(0.5)
-        ide.screenshot("folder-properties.png")
-        xdo("windowfocus", dialog)
+        ide.settled("folder-properties.png")
+        focus_dialog(ide, dialog, "Folder Properties")
         xdo("key", "Escape")
-        time.sleep(0.5)
+        wait_for(lambda: not visible_windows("^Folder Properties$"), 10)
     # The library tree pane (shown by default, right): the library's root folder opens with Right.
     pos, size = geometry(ide.window)
     pane = "250x300+%d+%d" % (pos[0] + size[0] - 250, pos[1] + 100)
-    closed = ide.screenshot("library-tree-closed.png")
+    closed = ide.settled("library-tree-closed.png")
     xdo("mousemove", "--window", ide.window, str(size[0] - 150), "148", "click", "1")
-    time.sleep(0.4)
+    chosen = screen_changed(closed, os.path.join(WORK, "library-tree-chosen.png"), pane, 20)
     xdo("key", "Right")
-    time.sleep(0.8)
-    opened = ide.screenshot("library-tree.png")
+    opened = screen_changed(chosen, os.path.join(WORK, "library-tree.png"), pane, 300)
     diff = subprocess.run(["compare", "-metric", "AE", crop(closed, pane), crop(opened, pane), "null:"],
                           capture_output=True, text=True).stderr.strip()
     check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 300,
@@ -4650,28 +4662,21 @@ def library_import_and_properties():
               "library import: the example opens")
         # The command wants the project pane selected: the tree's root clicked once the tree is filled (the
         # menu tried again if the first click came before it).
-        dialog = None
-        for attempt in range(2):
-            time.sleep(1.5)
-            xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
-            time.sleep(0.5)
-            ide.keys("alt+p", "i", "w", pause=0.8)  # Project > Librar&ies > Import &whole library...
-            dialog = wait_for(lambda: (visible_windows("^Import Objects$") or [None])[0], 10)
-            if dialog:
-                break
-            xdo("key", "Escape", "Escape", "Escape")
+        wait_project_tree(ide, "library-import-open.png")
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
+        wait_tree(ide, lambda png: tree_selected(png) == 0)
+        ide.command("alt+p", "i", "w")  # Project > Librar&ies > Import &whole library...
+        dialog = wait_for(lambda: (visible_windows("^Import Objects$") or [None])[0], 10)
         check(dialog is not None, "library import: the file dialog opens")
         if not dialog:
             return
-        xdo("windowfocus", dialog)
-        time.sleep(0.3)
-        xdo("key", "ctrl+l")
-        time.sleep(0.3)
-        xdo("type", "--delay", "20", library)
-        xdo("key", "Return")
+        windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
+        enter_file_path(ide, dialog, library, "library-import-dialog.png")
         wait_for(lambda: glob.glob(os.path.join(project, "conveyor_merge_*.log")) or None, 10)
-        time.sleep(1.5)
-        ide.screenshot("library-import-notice.png")
+        # The notice: a window of its own once the file dialog is gone.
+        notice = wait_for(lambda: not visible_windows("^Import Objects$") and
+                          [w for w in windows_beyond(windows) if w != dialog], 20) or []
+        ide.settled("library-import-notice.png")
         logs = glob.glob(os.path.join(project, "conveyor_merge_*.log"))
         check(len(logs) == 1, "library import: the merge log lies beside the project (%s)" % logs)
         if logs:
@@ -4681,11 +4686,9 @@ def library_import_and_properties():
             check("Function block Ramp_0" in text and "|______|Function block Motor" in text,
                   "library import: the log shows Ramp_0 renamed and Motor added")
         xdo("key", "Return")  # the notice (377)
-        time.sleep(0.8)
-        xdo("windowfocus", ide.window)
-        xdo("key", "shift+ctrl+s")
-        time.sleep(1.5)
-        saved = open(os.path.join(project, "conveyor.plcprj"), encoding="utf-8", errors="replace").read()
+        wait_for(lambda: not set(notice) & set(windows_beyond(windows)), 10)
+        ide.command("shift+ctrl+s")
+        saved = wait_file(os.path.join(project, "conveyor.plcprj"), lambda text: 'name="Motor"' in text) or ""
         check('name="Ramp_0"' in saved and 'name="Motor"' in saved,
               "library import: the saved project holds Ramp_0 and Motor")
 
@@ -4697,80 +4700,75 @@ def library_import_and_properties():
         check(props is not None, "properties: Alt+Shift+Enter opens the function block's properties")
         if not props:
             return
-        time.sleep(0.5)
-        ide.screenshot("object-properties-fb.png")
+        ide.settled("object-properties-fb.png")
+        first = geometry(props)[1]
         xdo("windowsize", props, "720", "620")
-        time.sleep(0.8)
+        wait_for(lambda: geometry(props)[1] != first, 10)
+        ide.settled("object-properties-fb-sized.png")
         size = geometry(props)[1]
-        xdo("windowfocus", props)
+        focus_dialog(ide, props, "Object properties (Function block)")
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Object properties"), 5)
         props = open_properties()
         check(props is not None, "properties: the dialog opens again")
         if props:
-            time.sleep(0.5)
+            ide.settled("object-properties-fb-resized.png")
             again = geometry(props)[1]
             check(again == size, "properties: reopened at the size it was given (%s, %s)" % (size, again))
-            ide.screenshot("object-properties-fb-resized.png")
-            xdo("windowfocus", props)
+            focus_dialog(ide, props, "Object properties (Function block)")
             xdo("key", "Escape")
             wait_for(lambda: not visible_windows("^Object properties"), 5)
 
         # Import objects from a library whose flagB overlaps flagA under "ask": the Select address dialog. An
         # overlapping index is refused (the warning, the dialog stays), a free one is taken.
-        xdo("windowfocus", ide.window)
-        ide.keys("alt+p", "i", "i", pause=0.8)  # Project > Librar&ies > &Import objects...
+        ide.command("alt+p", "i", "i")  # Project > Librar&ies > &Import objects...
         dialog = wait_for(lambda: (visible_windows("^Import Objects$") or [None])[0], 10)
         check(dialog is not None, "select address: the file dialog opens")
         if not dialog:
             return
-        xdo("windowfocus", dialog)
-        time.sleep(0.3)
-        xdo("key", "ctrl+l")
-        time.sleep(0.3)
-        xdo("type", "--delay", "20", flags)
-        xdo("key", "Return")
+        enter_file_path(ide, dialog, flags, "import-objects-dialog.png")
         browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
         check(browser is not None, "select address: the object browser lists the library")
         if not browser:
             return
-        time.sleep(0.8)
         # flagB, the library's only object, is the list's first row: a double click imports it.
         (bx, by), (bw, bh) = geometry(browser)
-        ide.screenshot("import-objects-browser.png")
+        first_row = "300x20+%d+%d" % (bx + 14, by + BROWSER_FIRST_ROW_FROM_TOP - 8)
+        ide.settled("import-objects-browser.png", lambda png: colours(crop(png, first_row)) > 5)
         xdo("mousemove", str(bx + 60), str(by + BROWSER_FIRST_ROW_FROM_TOP), "click", "--repeat", "2", "1")
         address = wait_for(lambda: (visible_windows("^Select address$") or [None])[0], 10)
         check(address is not None, "select address: the overlap opens Select address")
         if not address:
             return
-        time.sleep(0.5)
-        ide.screenshot("select-address.png")
-        xdo("windowfocus", address)
+        ide.settled("select-address.png")
+        focus_dialog(ide, address, "Select address")
         xdo("key", "ctrl+a")
         xdo("type", "0")
         xdo("key", "Return")
         warning = wait_for(lambda: (visible_windows("^Warning$") or [None])[0], 8)
         check(warning is not None, "select address: an overlapping index shows the warning")
         if warning:
-            ide.screenshot("select-address-overlap.png")
-            xdo("windowfocus", warning)
+            ide.settled("select-address-overlap.png")
+            focus_window(warning)
             xdo("key", "Return")
             wait_for(lambda: not visible_windows("^Warning$"), 5)
         check(visible_windows("^Select address$") != [], "select address: the dialog stays open after the warning")
-        xdo("windowfocus", address)
+        focus_dialog(ide, address, "Select address")
         xdo("key", "ctrl+a")
         xdo("type", "5")
         xdo("key", "Return")
         check(wait_for(lambda: not visible_windows("^Select address$"), 8) is not None,
               "select address: a free index closes the dialog")
         notice = wait_for(lambda: (visible_windows("^Dravonix$") or [None])[0], 8)  # the notice (377)
+        at = ide.mark()
         if notice:
-            xdo("windowfocus", notice)
+            focus_window(notice)
             xdo("key", "Return")
             wait_for(lambda: not visible_windows("^Dravonix$"), 5)
-        # One double click imports once: the browser is all that is left (a second import asked to save first).
-        check(wait_for(lambda: visible_windows("^Dravonix$"), 1.5) is None,
-              "select address: the double click imported once (no second question)")
+        # One double click imports once: the browser is all that is left (a second import asked to save first),
+        # once the program is idle in its main loop again.
+        ide.wait_log(r"^loop\tmain$", at, 10)
+        check(not visible_windows("^Dravonix$"), "select address: the double click imported once (no second question)")
         browser = (visible_windows("^Object browser$") or [None])[0]
         if browser:
             xdo("windowfocus", browser)
@@ -4780,13 +4778,12 @@ def library_import_and_properties():
         logs = sorted(glob.glob(os.path.join(project, "conveyor_merge_*.log")), key=os.path.getmtime)
         check(logs and "|Variable flagA: %MB60000.0( desc:  )|Variable flagB: %MB60000.5( desc:  )|" in
               open(logs[-1], encoding="utf-8").read(), "select address: the merge log shows flagB moved to index 5")
-        ide.screenshot("select-address-after.png")
+        ide.settled("select-address-after.png")
         # The browser closed, the keys go to the main frame again (no window manager gives it the focus back):
         # the project pane clicked, then Save project.
-        xdo("windowfocus", ide.window)
-        time.sleep(0.3)
+        focus_window(ide.window)
         xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
-        time.sleep(0.3)
+        wait_tree(ide, lambda png: tree_selected(png) == 0)
         xdo("key", "shift+ctrl+s")
         def saved_flag():
             saved = open(prj_file, encoding="utf-8", errors="replace").read()
@@ -4811,42 +4808,42 @@ def project_option_dialogs():
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         unchanged = f.read()
     title = "Project options"
-    ide.keys("alt+p", "o", pause=1.0)
+    ide.command("alt+p", "o")
     sheet = dialog_shown(title, "prjopt-general.png")
     check(sheet is not None, "Project > Options shows the project options")
     if sheet:
-        # The tabs, clicked as a user does (offsets from the sheet's left edge at the default size).
-        (sx, sy), _ = geometry(sheet)
+        # The tabs, clicked as a user does (offsets from the sheet's left edge at the default size); each click
+        # waited for until the sheet shows another page.
+        (sx, sy), (sw, sh) = geometry(sheet)
+        area = "%dx%d+%d+%d" % (sw, sh, sx, sy)
+        shown = os.path.join(WORK, "prjopt-general.png")
+
+        def click(x, y, name, least=100):
+            xdo("mousemove", str(sx + x), str(sy + y), "click", "1")
+            return screen_changed(shown, os.path.join(WORK, name), area, least)
         tabs = {"code": 164, "output": 290, "download": 393, "debug": 479, "events": 572, "crossref": 698}
         for page, x in tabs.items():
-            xdo("mousemove", str(sx + x), str(sy + 24), "click", "1")
-            time.sleep(0.6)
-            ide.screenshot("prjopt-%s.png" % page)
-        xdo("mousemove", str(sx + tabs["output"]), str(sy + 24), "click", "1")
-        time.sleep(0.5)
-        before = ide.screenshot("prjopt-output-before.png")
-        xdo("mousemove", str(sx + 29), str(sy + 90), "click", "1")  # Create downloadable target files
-        time.sleep(0.4)
-        xdo("mousemove", str(sx + 248), str(sy + 178), "click", "1")  # PLC application
-        time.sleep(0.4)
-        xdo("windowfocus", sheet)
+            shown = click(x, 24, "prjopt-%s.png" % page)
+        shown = before = click(tabs["output"], 24, "prjopt-output-before.png")
+        shown = click(29, 90, "prjopt-output-checked.png", 5)  # Create downloadable target files
+        shown = click(248, 178, "prjopt-output-field.png", 5)  # PLC application
+        focus_dialog(ide, sheet, title)
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "30", "plant/app.bin")
-        time.sleep(0.3)
-        ide.screenshot("prjopt-typed-name.png")
+        typed = screen_changed(shown, os.path.join(WORK, "prjopt-typed-name.png"), area, 20)
         xdo("key", "Return")
-        time.sleep(1.0)
-        shot = ide.screenshot("prjopt-bad-name.png")
+        # The warning icon beside the field.
+        shot = screen_changed(typed, os.path.join(WORK, "prjopt-bad-name.png"), area, 20)
         check(visible_windows("^%s$" % title) != [], "project options: OK refuses a PLC application name with '/'")
         xdo("key", "Escape")
         check(wait_for(lambda: not visible_windows("^%s$" % title), 5) is not None, "project options: Escape closes")
-    ide.keys("alt+p", "w", pause=1.0)
+    ide.command("alt+p", "w")
     sheet = dialog_shown(title, "prjopt-download-options.png")
     check(sheet is not None, "Project > Download options shows the project options")
     if sheet:
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^%s$" % title), 5)
-    ide.keys("alt+p", "n", pause=1.0)
+    ide.command("alt+p", "n")
     tasks = dialog_shown("Tasks configuration", "tasks-configuration.png")
     check(tasks is not None, "Project > Tasks configuration shows its dialog")
     if tasks:
@@ -4855,39 +4852,38 @@ def project_option_dialogs():
     # Unmodified, the project has nothing to save: File > Save project (enabled only for a modified project)
     # leaves the file as it was, without the refused name.
     before = os.path.getmtime(prjfile)
-    ide.keys("shift+ctrl+s", pause=1.5)
+    focus_window(ide.window)
+    xdo("key", "shift+ctrl+s")
+    # A layout that is not the default (View > Output closed), for "Reset bars positions" below to undo. The
+    # command runs after the save key was taken (the keys in their order): a save would have been written.
+    ide.command("alt+v", "o")
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         saved = f.read()
     check(os.path.getmtime(prjfile) == before and "plant/app.bin" not in saved and saved == unchanged,
           "project options: the cancelled dialogs leave the project unmodified (Save project writes nothing)")
-    # A layout that is not the default (View > Output closed), for "Reset bars positions" below to undo.
-    ide.keys("alt+v", "o", pause=0.5)
     # File > Options: the program options open at "General", then the last page, "Merge".
-    ide.keys("alt+f", pause=1.0)
-    xdo("key", "p")
+    ide.command("alt+f", "p")
     sheet = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 30)
     check(sheet is not None, "File > Options shows the program options")
     if sheet:
-        xdo("windowfocus", sheet)
-        time.sleep(0.8)
-        ide.screenshot("program-options-general.png")
+        focus_dialog(ide, sheet, "Program options")
+        general = ide.settled("program-options-general.png")
         # "Reset bars positions" (Alt+R) asks first; OK drops the stored layout and keeps this run from saving it.
         xdo("key", "alt+r")
         ask = wait_for(lambda: ([w for w in visible_windows("^Program options$") if w != sheet] or [None])[0], 10)
         check(ask is not None, "program options: Reset bars positions asks before resetting")
         if ask:
-            xdo("windowfocus", ask)
-            time.sleep(0.5)
-            ide.screenshot("program-options-reset-bars.png")
+            focus_window(ask)
+            ide.settled("program-options-reset-bars.png")
             xdo("key", "--window", ask, "Return")
             check(wait_for(lambda: visible_windows("^Program options$") == [sheet], 5) is not None,
                   "program options: OK closes the question")
-            xdo("windowfocus", sheet)
+            focus_window(sheet)
+            general = ide.settled("program-options-general.png")
         # The last tab, "Merge", clicked (offset from the sheet's left edge at the default size).
-        (sx, sy), _ = geometry(sheet)
+        (sx, sy), (sw, sh) = geometry(sheet)
         xdo("mousemove", str(sx + 575), str(sy + 24), "click", "1")
-        time.sleep(0.8)
-        ide.screenshot("program-options-merge.png")
+        screen_changed(general, os.path.join(WORK, "program-options-merge.png"), "%dx%d+%d+%d" % (sw, sh, sx, sy), 100)
         xdo("key", "Escape")
         check(wait_for(lambda: not visible_windows("^Program options$"), 5) is not None, "program options: Escape closes")
     # Closed as the user closes it, the IDE stores no layout after the reset; the next start shows the default
@@ -4898,8 +4894,8 @@ def project_option_dialogs():
           "reset bars: the profile keeps no stored layout (%s)" % profile(config).sections())
     ide = Ide(config)
     try:
-        time.sleep(1)
-        ide.screenshot("reset-bars-next-start.png")
+        ide.wait_log(r"^bar\t", 0, 30)
+        ide.settled("reset-bars-next-start.png", lambda png: colours(png) > 50)
         check(ide.close() == 0, "reset bars: the next start closes")
         shown = shown_records(config, "BarState_CommandBars-DockBar", "pane")
         check(shown == DEFAULT_PANES, "reset bars: the next start shows the default panes (%s)" % shown)
@@ -4913,9 +4909,11 @@ def preview_pictured_and_closed(ide, shot):
     """Waits for the print preview frame, pictures it and closes it (Escape, else Alt+F4); whether it showed."""
     preview = wait_for(lambda: (visible_windows("Print Preview$") or [None])[0], 15)
     if preview:
-        time.sleep(1.5)
-        ide.screenshot(shot)
-        xdo("windowfocus", preview)
+        # The page drawn in the frame: many colours in its middle.
+        (px, py), (pw, ph) = geometry(preview)
+        middle = "%dx%d+%d+%d" % (pw // 2, ph // 2, px + pw // 4, py + ph // 4)
+        ide.settled(shot, lambda png: colours(crop(png, middle)) > 5)
+        focus_window(preview)
         xdo("key", "--window", preview, "Escape")
         if wait_for(lambda: not visible_windows("Print Preview$"), 5) is None:
             xdo("key", "--window", preview, "alt+F4")
@@ -4927,12 +4925,14 @@ def printed_to_pdf(ide, docs, seconds, shot=None):
     once; then waits for a PDF in docs. Returns (whether the dialog showed, the PDF's path or None)."""
     dialog = wait_for(lambda: (visible_windows("^Print$") or [None])[0], 15)
     if dialog:
-        time.sleep(1.5)
-        if shot:
-            ide.screenshot(shot)
+        # The printers' list filled: the file printer's row shows its text.
+        ide.settled(shot or "print-dialog.png", lambda png: colours(crop(png, "240x20+300+228")) > 5)
         xdo("mousemove", "365", "238", "click", "--repeat", "2", "--delay", "120", "1")
     pdf = wait_for(lambda: ([os.path.join(docs, n) for n in os.listdir(docs) if n.endswith(".pdf")
                              and os.path.getsize(os.path.join(docs, n)) > 1000] or [None])[0], seconds)
+    if pdf:
+        # Written whole: pdftotext reads it.
+        wait_for(lambda: subprocess.run(["pdftotext", pdf, "/dev/null"], capture_output=True).returncode == 0, 20)
     return dialog is not None, pdf
 
 
@@ -4953,15 +4953,14 @@ def project_print():
     try:
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "project print: the example opens")
-        time.sleep(1)
-        ide.keys("alt+f", "g", "v")
+        wait_project_tree(ide, "project-print-open.png")
+        ide.command("alt+f", "g", "v")
         check(preview_pictured_and_closed(ide, "project-print-preview.png"), "project print: the preview frame opens")
-        ide.keys("alt+f", "g", "p")
+        ide.command("alt+f", "g", "p", seconds=5)
         dialog, pdf = printed_to_pdf(ide, docs, 40, "project-print-dialog.png")
         check(dialog, "project print: the print dialog opens")
         check(pdf is not None, "project print: the job is written to a PDF file")
         if pdf:
-            time.sleep(1)
             text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
             for word in ("Project : conveyor", "Page:1 of", "BeltControl", "Lift", "Sorter", "Starter", "Stepper",
                          "Clamp", "Ramp", "VARIABLES"):

@@ -429,9 +429,8 @@ def first_day_xref():
     ide = start(config, path, "/NOWELCOMESCREEN")
     try:
         check(opened(ide), "xref: the example opens")
-        ide.keys("alt+v", "c", pause=1.0)  # View > Cross Reference
-        time.sleep(1.0)
-        ide.screenshot("xref-empty.png")
+        ide.command("alt+v", "c")  # View > Cross Reference
+        ide.settled("xref-empty.png")
         check(ide.close() == 0, "xref: the IDE closes")
     finally:
         if ide.proc.poll() is None:
@@ -447,17 +446,24 @@ def first_day_xref():
     ide = start(config, path, "/NOWELCOMESCREEN")
     try:
         check(opened(ide), "xref: the example opens again")
-        ide.keys("F7", pause=1.0)
         crf = path[:-len(".plcprj")] + ".crf"
+        ide.command("F7", seconds=60)
         check(wait_for(lambda: os.path.exists(crf), 60) is not None, "xref: the build writes the cross reference")
-        time.sleep(2.0)
-        # The pane stayed open (the stored layout): the name typed into its field, Enter.
+
+        def whole(text):
+            try:
+                ET.fromstring(text)
+                return True
+            except ET.ParseError:
+                return False
+        dc.wait_file(crf, whole)
+        # The pane stayed open (the stored layout): the name typed into its field, Enter (the keys after the
+        # click in their order); the pane's list filled.
+        empty = ide.settled("xref-before.png")
         xdo("mousemove", "--window", ide.window, "1034", "616", "click", "1")
-        time.sleep(0.5)
         xdo("type", "--delay", "40", "beltAxis")
         xdo("key", "Return")
-        time.sleep(1.5)
-        ide.screenshot("xref-built.png")
+        dc.screen_changed(empty, os.path.join(WORK, "xref-built.png"), None, 100)
         if os.path.exists(crf):
             root = ET.parse(crf).getroot()
             refs = [(r.get("op"), r.get("pos")) for s in root.iter() if (s.get("name") or "").upper() == "BELTAXIS"
@@ -482,28 +488,28 @@ def first_day_text():
     try:
         for name, data in files.items():
             path = os.path.join(config, name)
-            ide.keys("alt+f", "o", pause=1.0)
+            count = ide.editors()[0]
+            ide.command("alt+f", "o")
             dialog = wait_for(lambda: (visible_windows("^Open$") or [None])[0], 10)
             check(dialog is not None, "text %s: File > Open shows the file dialog" % name)
             if not dialog:
                 continue
-            xdo("windowfocus", dialog)
-            time.sleep(0.5)
-            xdo("type", "--delay", "20", path)
-            time.sleep(0.5)
-            xdo("key", "Return")
+            dc.enter_file_path(ide, dialog, path, "text-%s-dialog.png" % name[:-4])
             wait_for(lambda: not visible_windows("^Open$"), 10)
-            time.sleep(1.5)
-            # An edit: "c := 3;" typed after the last line's text, on the second line.
-            ide.keys("ctrl+Home", "Down", "End", pause=0.3)
+            wait_for(lambda: ide.editors()[0] > count, 20)
+            ide.settled("text-%s-open.png" % name[:-4])
+            # An edit: "c := 3;" typed after the last line's text, on the second line (the keys taken in their
+            # order, the save waited for in the file).
+            ide.keys("ctrl+Home", "Down", "End", pause=0.1)
             xdo("type", "--delay", "30", " c := 3;")
-            ide.keys("ctrl+s", pause=1.0)
+            xdo("key", "ctrl+s")
             ending = {"crlf.txt": b"\r\n", "lf.txt": b"\n", "cr.txt": b"\r"}[name]
             expected = b"a := 1;" + ending + b"b := 2; c := 3;" + ending
-            saved = wait_for(lambda: open(path, "rb").read() if open(path, "rb").read() == expected else None, 5)
+            saved = wait_for(lambda: open(path, "rb").read() if open(path, "rb").read() == expected else None, 20)
             check(saved is not None, "text %s: saved with its own line ends, byte for byte (%r)"
                   % (name, open(path, "rb").read()))
-            ide.keys("ctrl+F4", pause=1.0)
+            ide.command("ctrl+F4")
+            wait_for(lambda: ide.editors()[0] == count, 20)
         check(ide.close() == 0, "text: the IDE closes")
     finally:
         if ide.proc.poll() is None:

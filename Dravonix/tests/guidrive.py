@@ -179,6 +179,33 @@ def settled_screenshot(path, ready=None, seconds=20.0):
         time.sleep(0.05)
 
 
+def area_bytes(ppm, area):
+    """The pixels of a PPM picture's area ("WxH+X+Y") as bytes, row after row (quick to compare)."""
+    head = re.match(rb"P6\s+(\d+)\s+(\d+)\s+\d+\s", ppm)
+    if not head:
+        return b""
+    width = int(head.group(1))
+    w, h, x, y = (int(v) for v in re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)$", area).groups())
+    data = ppm[head.end():]
+    return b"".join(data[((y + row) * width + x) * 3:((y + row) * width + x + w) * 3] for row in range(h))
+
+
+def settled_area(area, differs_from=None, seconds=20.0):
+    """The area's pixels (area_bytes) once they stopped changing (two pictures in a row alike) and, when given,
+    differ from the bytes differs_from (a key's effect seen there): the bytes, or None when the time is up.
+    Much quicker than a settled screenshot where only a small part of the screen matters."""
+    end = time.monotonic() + seconds
+    previous = area_bytes(grab(), area)
+    while True:
+        time.sleep(0.02)
+        now = area_bytes(grab(), area)
+        if now == previous and (differs_from is None or now != differs_from):
+            return now
+        if time.monotonic() > end:
+            return None
+        previous = now
+
+
 def screen_changed(before, path, area=None, least=1, seconds=20.0):
     """A settled screenshot at path that differs from the picture before (in the area "WxH+X+Y" when given) by at
     least that many pixels: the path (the last picture taken when the time is up)."""
