@@ -108,11 +108,7 @@ struct Edit {
 // holds its size's digits).
 std::wstring ApplyEdits(const std::wstring& perspective, std::vector<Edit> edits)
 {
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
-    std::wstring out = perspective;
-    for (const Edit& edit : edits)
-        out.replace(edit.at, edit.length, edit.text);
-    return out;
+    return ApplyEdits(perspective, std::move(edits));
 }
 
 // Where the rows at their least still leave the editors `need` pixels short: a pane alone in an outer row
