@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <regex>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 namespace frame {
@@ -103,13 +102,6 @@ struct Edit {
     std::size_t at = 0, length = 0;
     std::wstring text;
 };
-
-// The perspective with the edits made, from its end, so that the positions before stay valid (a removed entry
-// holds its size's digits).
-std::wstring ApplyEdits(const std::wstring& perspective, std::vector<Edit> edits)
-{
-    return ApplyEdits(perspective, std::move(edits));
-}
 
 // Where the rows at their least still leave the editors `need` pixels short: a pane alone in an outer row
 // (above or below the editors, row 1 and up) joins the row at the frame's edge on its side, its row's size
@@ -221,7 +213,12 @@ std::wstring ShrinkDocks(const std::wstring& perspective, int needHeight, int ne
     for (const Dock& dock : docks)
         if (dock.size > 0 || dock.layer >= kToolbarLayer || !IsRow(dock) || dock.row == 0)
             edits.push_back({dock.at, dock.length, std::to_wstring(dock.size)});
-    return ApplyEdits(perspective, std::move(edits));
+    // From the end, so that the positions before stay valid (a removed entry holds its size's digits).
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
+    std::wstring out = perspective;
+    for (const Edit& edit : edits)
+        out.replace(edit.at, edit.length, edit.text);
+    return out;
 }
 } // namespace frame
 
@@ -242,6 +239,10 @@ std::wstring GrowDocks(const std::wstring& perspective, int spareHeight, int spa
         spare -= grow;
         edits.push_back({dock.at, dock.length, std::to_wstring(dock.size + grow)});
     }
-    return ApplyEdits(perspective, std::move(edits));
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
+    std::wstring out = perspective;
+    for (const Edit& edit : edits)
+        out.replace(edit.at, edit.length, edit.text);
+    return out;
 }
 } // namespace frame
