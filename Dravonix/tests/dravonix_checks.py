@@ -4926,7 +4926,9 @@ def printed_to_pdf(ide, docs, seconds, shot=None):
     dialog = wait_for(lambda: (visible_windows("^Print$") or [None])[0], 15)
     if dialog:
         # The printers' list filled: the file printer's row shows its text.
-        ide.settled(shot or "print-dialog.png", lambda png: colours(crop(png, "240x20+300+228")) > 5)
+        # The designer's runs have no settled() of their own: guidrive's serves them.
+        settled_screenshot(os.path.join(WORK, shot or "print-dialog.png"),
+                           lambda png: colours(crop(png, "240x20+300+228")) > 5)
         xdo("mousemove", "365", "238", "click", "--repeat", "2", "--delay", "120", "1")
     pdf = wait_for(lambda: ([os.path.join(docs, n) for n in os.listdir(docs) if n.endswith(".pdf")
                              and os.path.getsize(os.path.join(docs, n)) > 1000] or [None])[0], seconds)
