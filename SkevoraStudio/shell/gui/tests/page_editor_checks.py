@@ -213,6 +213,19 @@ def shown_row(run, name, tries=12):
     return properties(run).get(name)
 
 
+def double_click_main(run, name):
+    """Waits for the Resources pane's project tree and double-clicks the page Main's row; false (checked) when the
+    tree did not fill."""
+    place = wait_for(lambda: tc.tree_place(run), 30)
+    check(place is not None, "%s: the project tree fills the Resources pane (%s)" % (name, place))
+    if place is None:
+        return False
+    # Rows: 0 the project, 1 Properties, 2 Pages, 3 Details, 4 Main.
+    x, y, _, _ = place
+    xdo("mousemove", str(x + 70), str(y + ROW // 2 + 4 * ROW), "click", "--repeat", "2", "--delay", "80", "1")
+    return True
+
+
 def page_place(run):
     found = last(run, r"SkevoraStudio: page view: page at (-?\d+),(-?\d+) size (\d+)x(\d+)")
     return tuple(int(v) for v in found) if found else None
@@ -338,13 +351,8 @@ def road():
         root, run, source = start("road", comm or "")
         if not run:
             return
-        place = wait_for(lambda: tc.tree_place(run), 30)
-        check(place is not None, "road: the project tree fills the Resources pane (%s)" % (place,))
-        if place is None:
+        if not double_click_main(run, "road"):
             return
-        # Rows: 0 the project, 1 Properties, 2 Pages, 3 Details, 4 Main.
-        x, y, _, _ = place
-        xdo("mousemove", str(x + 70), str(y + ROW // 2 + 4 * ROW), "click", "--repeat", "2", "--delay", "80", "1")
         page = wait_for(lambda: page_place(run), 20)
         title = wait_for(lambda: last(run, r"SkevoraStudio: page document title: (.*)"), 20)
         check(page is not None and title == "Main", "road: the page Main opens (%s, %s)" % (page, title))
@@ -516,12 +524,8 @@ def late_properties():
         run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
         check(run.wait_frame() is not None and dc.page_project_open(run, page, 120) is not None,
               "late_properties: the page project opens again")
-        place = wait_for(lambda: tc.tree_place(run), 30)
-        check(place is not None, "late_properties: the project tree fills the Resources pane (%s)" % (place,))
-        if place is None:
+        if not double_click_main(run, "late_properties"):
             return
-        x, y, _, _ = place
-        xdo("mousemove", str(x + 70), str(y + ROW // 2 + 4 * ROW), "click", "--repeat", "2", "--delay", "80", "1")
         opened = wait_for(lambda: page_place(run), 20)
         check(opened is not None, "late_properties: the page Main opens")
         if not opened:
