@@ -117,9 +117,15 @@ def open_documents():
             colours = inked(shot, area)
             check(width > 200 and height > 150 and colours > 8,
                   "open: the page editor's window shows the page (%dx%d, %d colours)" % (width, height, colours))
-        # Again on the page: the open document comes to the front, no second one is made.
-        double_click(place, 3)
-        again = opened(run, 2, "CPageBuilderDoc")
+        # Again on the page: the open document comes to the front, no second one is made. (A press soon after the
+        # first double click makes the toolkit's triple click, which swallows the double click: a try that shows
+        # nothing is made again.)
+        again = None
+        for _ in range(3):
+            double_click(place, 3)
+            again = opened(run, 2, "CPageBuilderDoc", 4)
+            if again is not None or len(shown(run)) >= 2:
+                break
         check(again is not None and document is not None and again[1] == document[1] and again[6],
               "open: the page again brings its editor to the front, no second document (%s)" % shown(run)[1:])
         # Main's branch: its local variables, then its local procedures' first, CountUp, each selected by keys and
