@@ -45,12 +45,13 @@ const Texts& GetTexts()
     return texts;
 }
 
-void ReadInto(const std::wstring& text, int threads = 0)
+void ReadInto(const std::wstring& text, int threads = 0, bool arenas = true)
 {
     CPlcModule module;
     CPlcErrors errors;
     CPPlcModule reader(&module, nullptr, nullptr, &errors);
     reader.SetReadThreads(threads);
+    reader.SetArenaRead(arenas);
     if (!reader.PreProcessModule(text, L"bench") ||
         module.GetPrograms().GetCount() + module.GetFunctionBlocks().GetCount() != Pous)
         throw std::runtime_error("the generated project did not read back");
@@ -112,6 +113,17 @@ void BM_ReadXmlOnThreads(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
 }
 BENCHMARK(BM_ReadXmlOnThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same with the POUs parsed as a document, as the reader did before it parsed them into arenas of nodes: the
+// gain of the arenas in one run.
+void BM_ReadXmlAsDocument(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    for (auto _ : state)
+        ReadInto(t.xml, int(state.range(0)), false);
+    state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
+}
+BENCHMARK(BM_ReadXmlAsDocument)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The goal's measure: pugixml alone on the same XML.
 void BM_PugixmlParseOnly(benchmark::State& state)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "QeBase/AsciiText.h"
 #include "QeBase/Base64.h"
@@ -35,6 +36,7 @@
 #include "QeTranslator/PlcSubrange.h"
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcTypeDef.h"
+#include "QeTranslator/XmlArena.h"
 #include "QeTranslator/XmlPieces.h"
 
 namespace xml = qe::xml;
@@ -46,8 +48,43 @@ struct XmlEntryError {
     int number;
     std::wstring text;
     std::wstring var = {};    // the variable of the entry the error is in; empty when none
-    pugi::xml_node node = {}; // the element the error is at; empty: the entry
+    pugi::xml_node node = {}; // the element the error is at; empty: the entry (or `at`)
+    std::ptrdiff_t at = -1;   // the place of the element the error is at, for an element of an arena
 };
+
+XmlEntryError EntryError(int number, std::wstring text, std::wstring var, pugi::xml_node node)
+{
+    return {number, std::move(text), std::move(var), node};
+}
+
+XmlEntryError EntryError(int number, std::wstring text, std::wstring var, plc::ArenaNode node)
+{
+    return {number, std::move(text), std::move(var), {}, node.offset()};
+}
+
+// The readers below take the nodes of a parsed document and those of an arena (the plain form: ASCII, nothing
+// escaped) alike; these are the calls that differ.
+bool IsEscapedNode(pugi::xml_node element)
+{
+    return xml::IsEscaped(element);
+}
+bool IsEscapedNode(plc::ArenaNode)
+{
+    return false;
+}
+std::wstring QuickTextOf(pugi::xml_node element)
+{
+    return xml::QuickText(element);
+}
+// An arena's element read as text holds one text or none (one with elements in it is not taken into an arena).
+std::wstring QuickTextOf(plc::ArenaNode element)
+{
+    const plc::ArenaNode first = element.first_child();
+    if (!first || (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata))
+        return {};
+    const char* value = first.value();
+    return std::wstring(value, value + std::strlen(value));
+}
 
 // The message argument: the text near the error and its column.
 std::wstring WithColumn(const std::wstring& text, int column)
@@ -78,6 +115,15 @@ std::wstring Attr(pugi::xml_node node, const char* name)
     return xml::QuickAttribute(node, name);
 }
 
+std::wstring Attr(plc::ArenaNode node, const char* name)
+{
+    const plc::ArenaAttribute a = node.attribute(name);
+    if (!a)
+        return {};
+    const char* value = a.value();
+    return std::wstring(value, value + std::strlen(value));
+}
+
 // Plain ASCII widened byte for byte into the buffer, in the room it has; false (the buffer of no use) otherwise.
 bool WidenInto(const char* value, std::wstring& buffer)
 {
@@ -87,31 +133,31 @@ bool WidenInto(const char* value, std::wstring& buffer)
 }
 
 // Attr(element, name) into a buffer the caller keeps from one element to the next.
-const std::wstring& AttrInto(pugi::xml_node element, const char* name, std::wstring& buffer)
+template <class Node> const std::wstring& AttrInto(Node element, const char* name, std::wstring& buffer)
 {
-    const pugi::xml_attribute a = element.attribute(name);
+    const auto a = element.attribute(name);
     if (!a) {
         buffer.clear();
         return buffer;
     }
     // An escape stands only where an underscore does.
     const char* value = a.value();
-    if ((!std::strchr(value, '_') || !xml::IsEscaped(element)) && WidenInto(value, buffer))
+    if ((!std::strchr(value, '_') || !IsEscapedNode(element)) && WidenInto(value, buffer))
         return buffer;
-    buffer = xml::QuickAttribute(element, name);
+    buffer = Attr(element, name);
     return buffer;
 }
 
 // xml::QuickText(element) (the element's text, "" for none) into a buffer the caller keeps.
-const std::wstring& TextInto(pugi::xml_node element, std::wstring& buffer)
+template <class Node> const std::wstring& TextInto(Node element, std::wstring& buffer)
 {
-    const pugi::xml_node first = element.first_child();
+    const Node first = element.first_child();
     if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
         const char* value = first.value();
-        if ((!std::strchr(value, '_') || !xml::IsEscaped(element)) && WidenInto(value, buffer))
+        if ((!std::strchr(value, '_') || !IsEscapedNode(element)) && WidenInto(value, buffer))
             return buffer;
     }
-    buffer = xml::QuickText(element);
+    buffer = QuickTextOf(element);
     return buffer;
 }
 
@@ -125,10 +171,10 @@ struct VarAttributes {
                *constant = nullptr;
     bool escaped = false;
 
-    explicit VarAttributes(pugi::xml_node node)
+    template <class Node> explicit VarAttributes(Node node)
     {
         const char* escapedMark = nullptr;
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
             const char* n = a.name();
             const char** slot = nullptr;
             switch (n[0]) {
@@ -189,11 +235,12 @@ struct VarAttributes {
 
 // A variable element; line: the file's line of the element (0: none). text: a buffer the attribute texts are
 // read into, kept by the caller from one variable to the next (a project reads 100 000 of them).
-std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& attrs, int line, std::wstring& text)
+template <class Node>
+std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int line, std::wstring& text)
 {
     auto var = std::make_unique<CPlcVar>(attrs.TextInto(attrs.name, text));
     if (var->GetName().empty())
-        throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name", {}, node};
+        throw EntryError(plc::IECERR_SYNTAX, L"variable without name", {}, node);
     var->SetDeclLine(line);
     // A type text as the parser left it (the usual case: ASCII, no escapes) is read from its bytes.
     const std::string_view typeBytes = VarAttributes::Raw(attrs.type);
@@ -201,13 +248,13 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
                                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (int code = asBytes ? plc::CIecReader::ParseDeclType(typeBytes, *var)
                            : plc::CIecReader::ParseDeclType(attrs.TextInto(attrs.type, text), *var))
-        throw XmlEntryError{code, attrs.Text(attrs.type), var->GetName(), node};
+        throw EntryError(code, attrs.Text(attrs.type), var->GetName(), node);
     std::wstring address = attrs.Text(attrs.address);
     if (!address.empty()) {
         CLocVar loc;
         if (address[0] == L'%') {
             if (!loc.FromString(address))
-                throw XmlEntryError{plc::IECERR_INVALID_LOCATION, address, var->GetName(), node};
+                throw EntryError(plc::IECERR_INVALID_LOCATION, address, var->GetName(), node);
             var->SetLocation(loc);
         } else {
             var->SetAtBlockName(address);
@@ -219,7 +266,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
         if (word.empty())
             return 0;
         if (word != first && word != second)
-            throw XmlEntryError{plc::IECERR_SYNTAX, word, var->GetName(), node};
+            throw EntryError(plc::IECERR_SYNTAX, word, var->GetName(), node);
         return word == first ? 1 : 2;
     };
     static_assert(CPlcVar::VAREDGE_RISING == 1 && CPlcVar::VAREDGE_FALLING == 2);
@@ -228,7 +275,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
     var->SetRetention(qualifier(attrs.retention, L"NON_RETAIN", L"PERSISTENT"));
     const std::wstring& init = attrs.TextInto(attrs.init, text);
     if (!init.empty() && !var->GetInit().SetInitString(init))
-        throw XmlEntryError{16385, init, var->GetName(), node};
+        throw EntryError(16385, init, var->GetName(), node);
     var->SetDescription(attrs.TextInto(attrs.descr, text));
     var->SetEmbedded(VarAttributes::Flag(attrs.embedded));
     return var;
@@ -265,7 +312,7 @@ PlcVarListKind ListOfSection(const std::wstring& section)
     return PLCVARLIST_LOCAL;
 }
 
-int LanguageAttr(pugi::xml_node node)
+template <class Node> int LanguageAttr(Node node)
 {
     int language = CPlcSource::LanguageFromName(Attr(node, "language"));
     if (language < 0)
@@ -273,26 +320,26 @@ int LanguageAttr(pugi::xml_node node)
     return language;
 }
 
-void ReadDeclarationText(CPlcVarIECDeclaration& decl, pugi::xml_node text)
+template <class Node> void ReadDeclarationText(CPlcVarIECDeclaration& decl, Node text)
 {
     if (!text)
         return;
-    decl.SetIECDeclarationString(xml::QuickText(text));
+    decl.SetIECDeclarationString(QuickTextOf(text));
     decl.SetIECDeclarationActive(text.attribute("active").as_bool());
     decl.SetIECDeclarationValid(!text.attribute("errors").as_bool());
 }
 
 // The parts of a POU's element (the first child element of each name), found in one pass over its children.
-struct PouParts {
-    pugi::xml_node descr, declaration, vars, encoded, body;
+template <class Node> struct PouParts {
+    Node descr, declaration, vars, encoded, body;
 
-    explicit PouParts(pugi::xml_node node)
+    explicit PouParts(Node node)
     {
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        for (Node c = node.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element)
                 continue;
             const char* n = c.name();
-            pugi::xml_node* slot = Named(n, "vars")          ? &vars
+            Node* slot = Named(n, "vars")          ? &vars
                                    : Named(n, "body")        ? &body
                                    : Named(n, "descr")       ? &descr
                                    : Named(n, "declaration") ? &declaration
@@ -305,8 +352,8 @@ struct PouParts {
 };
 
 // lineOf: the file's line of an element. text: a buffer the texts are read into, kept by the caller.
-template <class LineOf>
-void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& parts, LineOf&& lineOf,
+template <class Node, class LineOf>
+void ReadXmlPOUContent(CPlcProgram& pou, Node node, const PouParts<Node>& parts, LineOf&& lineOf,
                        std::wstring& text)
 {
     pou.SetHeaderLine(lineOf(node));
@@ -317,14 +364,14 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& pa
     std::wstring ret = Attr(node, "returnType");
     if (!ret.empty())
         pou.SetReturnType(ret);
-    pou.SetDescription(xml::QuickText(parts.descr));
-    for (pugi::xml_node v = parts.vars.first_child(); v; v = v.next_sibling()) {
+    pou.SetDescription(QuickTextOf(parts.descr));
+    for (Node v = parts.vars.first_child(); v; v = v.next_sibling()) {
         const VarAttributes attrs(v);
         std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v), text);
         PlcVarListKind kind =
             attrs.escaped ? ListOfSection(attrs.Text(attrs.section)) : ListOfSection(VarAttributes::Raw(attrs.section));
         if (!pou.AddVariable(var.get(), kind))
-            throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName(), {}, v};
+            throw EntryError(plc::IECERR_DUPLICATE_VAR, var->GetName(), {}, v);
         if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
             VarAttributes::Flag(attrs.retain))
             var->SetAttribute(ATTVAR_RETAIN);
@@ -334,7 +381,7 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& pa
     }
     if (parts.encoded) {
         pou.setEncoded(true);
-        pou.SetEncodedText(xml::QuickText(parts.encoded));
+        pou.SetEncodedText(QuickTextOf(parts.encoded));
     }
     if (pou.HasBody())
         pou.SetSourceText(TextInto(parts.body, text));
@@ -367,14 +414,14 @@ int DuplicateError(PouKind kind)
 // A function, function block (with its methods) or program element, read into a POU of its own. Nothing else
 // is touched (the module is not), so that POUs can be read on several threads. lineOf, text: as for
 // ReadXmlPOUContent.
-template <class LineOf>
-std::unique_ptr<CPlcProgram> ReadXmlPou(PouKind kind, pugi::xml_node node, LineOf&& lineOf, std::wstring& text)
+template <class Node, class LineOf>
+std::unique_ptr<CPlcProgram> ReadXmlPou(PouKind kind, Node node, LineOf&& lineOf, std::wstring& text)
 {
     // File line (from 1) where a POU's body text starts.
-    auto bodyLine = [&lineOf](pugi::xml_node body) {
+    auto bodyLine = [&lineOf](Node body) {
         return body ? lineOf(body.first_child() ? body.first_child() : body) : 0;
     };
-    const PouParts parts(node);
+    const PouParts<Node> parts(node);
     if (kind == PouKind::Function) {
         auto pou = std::make_unique<CPlcFunction>(AttrInto(node, "name", text));
         ReadXmlPOUContent(*pou, node, parts, lineOf, text);
@@ -399,9 +446,10 @@ std::unique_ptr<CPlcProgram> ReadXmlPou(PouKind kind, pugi::xml_node node, LineO
             break;
         start = comma + 1;
     }
-    for (pugi::xml_node m : node.child("methods").children("method")) {
+    // The "method" children, as children("method") walks them.
+    for (Node m = node.child("methods").child("method"); m; m = m.next_sibling("method")) {
         auto method = std::make_unique<CPlcMethod>(AttrInto(m, "name", text));
-        const PouParts methodParts(m);
+        const PouParts<Node> methodParts(m);
         ReadXmlPOUContent(*method, m, methodParts, lineOf, text);
         method->SetBodyLine(bodyLine(methodParts.body));
         method->SetVisibility(m.attribute("visibility").as_int());
@@ -723,7 +771,16 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     LineBreaks lines = narrowed ? std::move(*narrowed) : LineBreaks(bytes, size);
     // A large text is parsed in pieces on several threads where it can be; else (and where any doubt is) whole.
     std::optional<plc::XmlPieces> pieces;
-    if (const unsigned threads = ReadThreads(size >= ParallelText); threads > 1) {
+    const unsigned threads = ReadThreads(size >= ParallelText);
+    // The plain form a writer gives (ASCII): its POUs are parsed into arenas of nodes (on the threads there are).
+    if (narrowed && m_arenaRead) {
+        pieces.emplace();
+        if (!pieces->Parse(bytes, size, lines.Places(), PouLists, threads, true)) {
+            pieces.reset();
+            qe::NarrowAscii(text.data(), size, bytes); // made anew, as below
+        }
+    }
+    if (!pieces && threads > 1) {
         pieces.emplace();
         if (!pieces->Parse(bytes, size, lines.Places(), PouLists, threads)) {
             pieces.reset();
@@ -781,13 +838,19 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     CPlcModule& module = *m_module;
     auto lineAt = [this](std::ptrdiff_t offset) { return LineAt(offset, m_xmlLines); };
     auto lineOf = [&](pugi::xml_node node) { return lineAt(XmlOffset(node)); };
-    auto guarded = [&](pugi::xml_node entry, auto&& read) {
+    // The place of a node of the document or of an arena.
+    auto offsetOf = [this](auto node) -> std::ptrdiff_t {
+        if constexpr (std::is_same_v<decltype(node), plc::ArenaNode>)
+            return node.offset();
+        else
+            return XmlOffset(node);
+    };
+    auto guarded = [&](auto entry, auto&& read) {
         try {
             read();
         } catch (const XmlEntryError& e) {
             std::wstring what = Attr(entry, "name");
-            pugi::xml_node at = e.node ? e.node : entry;
-            std::ptrdiff_t offset = XmlOffset(at);
+            std::ptrdiff_t offset = e.at >= 0 ? e.at : e.node ? XmlOffset(e.node) : offsetOf(entry);
             int line = std::max(lineAt(offset), 1);
             // A variable's error names the entry and the variable ("POU/var"), as a declaration check does.
             if (!e.var.empty()) {
@@ -958,11 +1021,11 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         const std::size_t hash = plc::HashName(object->GetName());
         addHashedObject(std::move(object), hash, duplicate);
     };
-    auto readImages = [&](CPlcProgram& pou, pugi::xml_node node) {
+    auto readImages = [&](CPlcProgram& pou, auto node) {
         if (!m_icons && !m_images)
             return;
         std::wstring sid = pou.GetObjectSID();
-        for (pugi::xml_node img : node.children()) {
+        for (auto img : node.children()) {
             bool icon = std::string(img.name()) == "icon";
             if (!icon && std::string(img.name()) != "image")
                 continue;
@@ -981,7 +1044,8 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     // Functions, function blocks and programs, most of a project: read on several threads when there are many,
     // added to the module in the order they stand in.
     struct PouEntry {
-        pugi::xml_node node;
+        pugi::xml_node node; // the entry's node, or
+        plc::ArenaNode arena; // when its list was parsed into arenas
         PouKind kind;
         std::unique_ptr<CPlcProgram> pou = {};
         std::size_t hash = 0;            // of the POU's name, hashed where it was read
@@ -1003,8 +1067,11 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         pous.reserve(m_xmlPieces->ChildCount());
     for (const PouSection& kindSection : pouSections) {
         const std::size_t before = pous.size();
-        auto add = [&](pugi::xml_node p) { pous.push_back({p, kindSection.kind}); };
-        if (m_xmlPieces)
+        auto add = [&](pugi::xml_node p) { pous.push_back({p, {}, kindSection.kind}); };
+        const pugi::xml_node list = section.child(kindSection.name);
+        if (m_xmlPieces && m_xmlPieces->IsArena() && m_xmlPieces->IsCut(list))
+            m_xmlPieces->ForEachArenaChild(list, [&](plc::ArenaNode p) { pous.push_back({{}, p, kindSection.kind}); });
+        else if (m_xmlPieces && !m_xmlPieces->IsArena())
             m_xmlPieces->ForEachChild(section.child(kindSection.name), add);
         else
             for (pugi::xml_node p : section.child(kindSection.name).children())
@@ -1013,14 +1080,15 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     }
     auto readPous = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
-        auto lineOfHere = [&](pugi::xml_node node) { return LineAt(XmlOffset(node), lines ? &*lines : nullptr); };
+        auto lineOfHere = [&](auto node) { return LineAt(offsetOf(node), lines ? &*lines : nullptr); };
         std::wstring pouText;
         for (std::size_t i = first; i < last; ++i) {
             PouEntry& entry = pous[i];
-            if (!Named(entry.node.name(), ElementName(entry.kind)))
+            if (!Named(entry.arena ? entry.arena.name() : entry.node.name(), ElementName(entry.kind)))
                 continue; // no POU: left, with neither a POU nor a failure
             try {
-                entry.pou = ReadXmlPou(entry.kind, entry.node, lineOfHere, pouText);
+                entry.pou = entry.arena ? ReadXmlPou(entry.kind, entry.arena, lineOfHere, pouText)
+                                        : ReadXmlPou(entry.kind, entry.node, lineOfHere, pouText);
                 entry.hash = plc::HashName(entry.pou->GetName());
             } catch (...) {
                 entry.failure = std::current_exception();
@@ -1037,13 +1105,19 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         PouEntry& entry = pous[i];
         if (!entry.pou && !entry.failure)
             return; // no POU's element
-        guarded(entry.node, [&] {
-            if (entry.failure)
-                std::rethrow_exception(entry.failure);
-            if (entry.kind != PouKind::Program) // the pictures of blocks: functions and function blocks
-                readImages(*entry.pou, entry.node);
-            addHashedObject(std::move(entry.pou), entry.hash, DuplicateError(entry.kind));
-        });
+        auto add = [&](auto node) {
+            guarded(node, [&] {
+                if (entry.failure)
+                    std::rethrow_exception(entry.failure);
+                if (entry.kind != PouKind::Program) // the pictures of blocks: functions and function blocks
+                    readImages(*entry.pou, node);
+                addHashedObject(std::move(entry.pou), entry.hash, DuplicateError(entry.kind));
+            });
+        };
+        if (entry.arena)
+            add(entry.arena);
+        else
+            add(entry.node);
     };
     const unsigned pouThreads = ReadThreads(pous.size() >= ParallelPous);
     if (pouThreads > 1)

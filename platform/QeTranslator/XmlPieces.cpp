@@ -140,25 +140,31 @@ void XmlPieces::Free(std::size_t document)
         m_restDoc.reset();
         return;
     }
+    if (m_arena) {
+        m_arenas[document - 1].reset();
+        return;
+    }
     m_pieces[document - 1].reset();
     std::vector<pugi::xml_node>().swap(m_children[document - 1]);
 }
 
 bool XmlPieces::Parse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
-                      std::span<const List> lists, unsigned threads)
+                      std::span<const List> lists, unsigned threads, bool arena)
 {
-    if (threads <= 1 || lists.empty() || lists.size() > 255)
+    if ((threads <= 1 && !arena) || lists.empty() || lists.size() > 255)
         return false;
+    threads = std::max(threads, 1U);
     try {
-        return TryParse(text, size, lineBreaks, lists, threads);
+        return TryParse(text, size, lineBreaks, lists, threads, arena);
     } catch (const std::bad_alloc&) {
         return false; // the whole text's parse says what memory allows
     }
 }
 
 bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
-                         std::span<const List> lists, unsigned threads)
+                         std::span<const List> lists, unsigned threads, bool arena)
 {
+    m_arena = arena;
     // The lists' tags and entries that stand at the start of a line, in the order of the text.
     const std::size_t runs = (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun;
     std::vector<std::vector<Found>> foundInRun(runs);
@@ -236,7 +242,9 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
     m_size = size;
     m_pieces.clear();
     m_pieces.reserve(pieceCount);
-    m_children.assign(pieceCount, {});
+    m_children.assign(arena ? 0 : pieceCount, {});
+    m_arenas.clear();
+    m_arenas.resize(arena ? pieceCount : 0);
     struct Span {
         std::size_t from, to;
     };
@@ -245,7 +253,8 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
     for (const ListCut& cut : cuts)
         for (std::size_t p = 0; p < cut.starts.size(); ++p) {
             spans.push_back({cut.starts[p], p + 1 < cut.starts.size() ? cut.starts[p + 1] : cut.to});
-            m_pieces.push_back(std::make_unique<pugi::xml_document>());
+            if (!arena)
+                m_pieces.push_back(std::make_unique<pugi::xml_document>());
         }
     std::unique_ptr<bool[]> parsed(new bool[pieceCount + 1]());
     m_makers.assign(pieceCount + 1, 0);
@@ -269,6 +278,12 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
                 const Span& span = spans[i - 1];
                 char* piece = text + span.from;
                 const std::size_t length = span.to - span.from;
+                if (arena) {
+                    auto nodes = std::make_unique<XmlArena>();
+                    parsed[i] = nodes->Parse(text, span.from, span.to);
+                    m_arenas[i - 1] = std::move(nodes);
+                    continue;
+                }
                 if (MayReadOtherwise(piece, length))
                     continue;
                 pugi::xml_document& doc = *m_pieces[i - 1];
