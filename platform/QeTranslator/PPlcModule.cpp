@@ -76,14 +76,16 @@ std::wstring QuickTextOf(pugi::xml_node element)
 {
     return xml::QuickText(element);
 }
-// An arena's element read as text holds one text or none (one with elements in it is not taken into an arena).
+// An arena's element read as text holds texts and CDATA sections alone (one with elements in it is not taken into an
+// arena): their values one after the other, as the document's text of an element is.
 std::wstring QuickTextOf(plc::ArenaNode element)
 {
-    const plc::ArenaNode first = element.first_child();
-    if (!first || (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata))
-        return {};
-    const char* value = first.value();
-    return std::wstring(value, value + std::strlen(value));
+    std::wstring text;
+    for (plc::ArenaNode n = element.first_child(); n; n = n.next_sibling()) {
+        const char* value = n.value();
+        text.append(value, value + std::strlen(value));
+    }
+    return text;
 }
 
 // The message argument: the text near the error and its column.

@@ -97,7 +97,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
     char* const end = text + to;
     char* p = text + from;
     std::vector<std::uint32_t> open; // the elements open, innermost last
-    // Whether each open element holds a text (or CDATA section), elements: the one is refused beside the other.
+    // Whether each open element holds texts (and CDATA sections), elements: the ones are refused beside the others.
     enum : std::uint8_t { HoldsNothing, HoldsText, HoldsElements };
     std::vector<std::uint8_t> holds;
     auto append = [this, &open](const char* name, const char* value, char* at, char* text, bool isText) {
@@ -124,7 +124,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
     };
     // A text (or CDATA section) of the open element, if it may have one.
     auto takeText = [&]() {
-        if (open.empty() || holds.back() != HoldsNothing)
+        if (open.empty() || holds.back() == HoldsElements)
             return false;
         holds.back() = HoldsText;
         return true;
@@ -143,11 +143,11 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
                 ++p;
             if (p >= end || *p != '<')
                 return false;
-            if (p + 1 >= end || p[1] != '/' || !takeText())
-                return false; // no end tag after it: text beside elements, or cut off
+            if (p + 1 >= end || !takeText())
+                return false;
             if (append("", mark, mark, text, true) == None)
                 return false;
-            *p = '\0'; // the text ends here; the end tag is read below
+            *p = '\0'; // the text ends here; the tag after it is read below (an element there is refused)
             ++p;
         } else {
             ++p;

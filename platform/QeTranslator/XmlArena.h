@@ -5,8 +5,8 @@
 // the same answers (names, values, text children, places in the text) as a parse of the whole text gives.
 //
 // Only the plain form the writer gives is taken: ASCII, no reference ('&') outside CDATA, no carriage return, no
-// comment, processing instruction or document type, no "escaped" mark, no element with both text and elements in it
-// or with more than one text or CDATA section, no element whose text is read with elements in it. Anything else (and anything malformed) makes Parse() false: the
+// comment, processing instruction or document type, no "escaped" mark, no element with both text (or CDATA
+// sections) and elements in it, no element whose text is read with elements in it. Anything else (and anything malformed) makes Parse() false: the
 // caller then parses the text as a document, which also reports what is wrong in it.
 #include <cstddef>
 #include <cstdint>

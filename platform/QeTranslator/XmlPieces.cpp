@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <string>
 #include <string_view>
 
 #include "QeTranslator/ParallelRuns.h"
@@ -165,8 +166,11 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
                          std::span<const List> lists, unsigned threads, bool arena)
 {
     m_arena = arena;
-    // The lists' tags and entries that stand at the start of a line, in the order of the text.
-    const std::size_t runs = (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun;
+    // The lists' tags and entries that stand at the start of a line, in the order of the text. Arenas on one thread
+    // need no pieces of a list: their lists' tags are looked for anywhere (a text handed over may hold no line
+    // break at all), and no entry.
+    const bool byLines = !arena || threads > 1;
+    const std::size_t runs = byLines ? (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun : 0;
     std::vector<std::vector<Found>> foundInRun(runs);
     std::vector<Found> found;
     const Names names(lists);
@@ -190,23 +194,41 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
     std::vector<ListCut> cuts;
     std::size_t cutBytes = 0;
     for (std::size_t l = 0; l < lists.size(); ++l) {
-        auto open = std::find_if(found.begin(), found.end(),
-                                 [l](const Found& f) { return f.list == l && f.tag == Tag::Open; });
-        if (open == found.end())
-            continue;
-        auto close = std::find_if(open, found.end(), [l](const Found& f) { return f.list == l && f.tag == Tag::Close; });
-        if (close == found.end())
-            continue;
-        const std::size_t from = open->at + std::strlen(lists[l].name) + 2;
+        std::size_t openAt = 0, closeAt = 0;
+        if (arena) {
+            // The first opening tag anywhere and the first closing tag after it. One that stands in a text or a
+            // value shows below: the rest then holds no empty list at that place, or a piece does not parse.
+            const std::string name = lists[l].name, open = "<" + name + ">", close = "</" + name + ">";
+            const void* o = memmem(text, size, open.data(), open.size());
+            if (!o)
+                continue;
+            openAt = std::size_t(static_cast<const char*>(o) - text);
+            const void* c = memmem(text + openAt, size - openAt, close.data(), close.size());
+            if (!c)
+                continue;
+            closeAt = std::size_t(static_cast<const char*>(c) - text);
+        } else {
+            auto open = std::find_if(found.begin(), found.end(),
+                                     [l](const Found& f) { return f.list == l && f.tag == Tag::Open; });
+            if (open == found.end())
+                continue;
+            auto close =
+                std::find_if(open, found.end(), [l](const Found& f) { return f.list == l && f.tag == Tag::Close; });
+            if (close == found.end())
+                continue;
+            bool entries = false;
+            for (auto f = open; f != close; ++f)
+                entries = entries || (f->list == l && f->tag == Tag::Entry);
+            if (!entries)
+                continue;
+            openAt = open->at;
+            closeAt = close->at;
+        }
+        const std::size_t from = openAt + std::strlen(lists[l].name) + 2;
         // Lists cut must follow each other in the text.
-        if (!cuts.empty() && open->at < cuts.back().to)
+        if (!cuts.empty() && openAt < cuts.back().to)
             continue;
-        ListCut cut{l, open->at, from, close->at, {from}};
-        bool entries = false;
-        for (auto f = open; f != close; ++f)
-            entries = entries || (f->list == l && f->tag == Tag::Entry);
-        if (!entries)
-            continue;
+        ListCut cut{l, openAt, from, closeAt, {from}};
         // Its pieces are set below, once the size of all lists is known.
         cutBytes += cut.to - cut.from;
         cuts.push_back(std::move(cut));

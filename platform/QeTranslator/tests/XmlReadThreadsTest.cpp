@@ -416,6 +416,8 @@ TEST(XmlReadThreads, ArenasReadAsTheDocument)
     };
     const Case cases[] = {
         {"plain", plain},
+        {"on one line, as a project's section is handed over", everywhere(L"\n", L"")},
+        {"lists on one line each", everywhere(L">\n    <", L"><")},
         {"bodies in CDATA, with markup and references in them",
          everywhere(L"<body>IF a THEN", L"<body><![CDATA[IF a < 1 & b > 2 ]] ] THEN")},
         {"an empty CDATA body", changed(L"<body>F3 := a + 3;</body>", L"<body><![CDATA[]]></body>")},
