@@ -292,14 +292,16 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
 // The same for the attribute's bytes as they stand (a value without escapes).
 PlcVarListKind ListOfSection(const char* section)
 {
-    static const std::pair<const char*, PlcVarListKind> map[] = {
-        {"input", PLCVARLIST_INPUT},       {"output", PLCVARLIST_OUTPUT}, {"inOut", PLCVARLIST_INOUT},
-        {"external", PLCVARLIST_EXTERNAL}, {"temp", PLCVARLIST_TEMP},     {"constant", PLCVARLIST_CONSTANT},
-        {"local", PLCVARLIST_LOCAL}};
-    for (auto [name, kind] : map)
-        if (Named(section, name))
-            return kind;
-    return PLCVARLIST_LOCAL;
+    // By the first letter (each variable asks), then the word.
+    switch (section[0]) {
+    case 'i':
+        return Named(section, "input") ? PLCVARLIST_INPUT : Named(section, "inOut") ? PLCVARLIST_INOUT : PLCVARLIST_LOCAL;
+    case 'o': return Named(section, "output") ? PLCVARLIST_OUTPUT : PLCVARLIST_LOCAL;
+    case 'e': return Named(section, "external") ? PLCVARLIST_EXTERNAL : PLCVARLIST_LOCAL;
+    case 't': return Named(section, "temp") ? PLCVARLIST_TEMP : PLCVARLIST_LOCAL;
+    case 'c': return Named(section, "constant") ? PLCVARLIST_CONSTANT : PLCVARLIST_LOCAL;
+    default: return PLCVARLIST_LOCAL; // "local" and anything else
+    }
 }
 
 PlcVarListKind ListOfSection(const std::wstring& section)

@@ -198,8 +198,11 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
         if (arena) {
             // The first opening tag anywhere and the first closing tag after it. One that stands in a text or a
             // value shows below: the rest then holds no empty list at that place, or a piece does not parse.
+            // From the end of the list cut before: lists cut follow each other, and an earlier tag of the name is
+            // no list's (the rest shows the first list of the name where it was found, or nothing is kept).
             const std::string name = lists[l].name, open = "<" + name + ">", close = "</" + name + ">";
-            const void* o = memmem(text, size, open.data(), open.size());
+            const std::size_t start = cuts.empty() ? 0 : cuts.back().to;
+            const void* o = memmem(text + start, size - start, open.data(), open.size());
             if (!o)
                 continue;
             openAt = std::size_t(static_cast<const char*>(o) - text);
