@@ -96,6 +96,10 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
     m_attributes.reserve((to - from) / 16);
     char* const end = text + to;
     char* p = text + from;
+    // The byte after the run stops every scan of blanks, names, texts and values ('<' or the NUL after the text):
+    // those scans test no bound.
+    if (Is(*end, Blank | NameChar | Text | Value))
+        return false;
     std::vector<std::uint32_t> open; // the elements open, innermost last
     // Whether each open element holds texts (and CDATA sections), elements: the ones are refused beside the others.
     enum : std::uint8_t { HoldsNothing, HoldsText, HoldsElements };
@@ -133,13 +137,13 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
         if (*p != '<') {
             // Text: blanks alone are no node; anything else is text of the element open (none at the top).
             char* mark = p;
-            while (p < end && IsBlank(*p))
+            while (IsBlank(*p))
                 ++p;
             if (p == end)
                 break;
             if (*p == '<')
                 continue;
-            while (p < end && Is(*p, Text))
+            while (Is(*p, Text))
                 ++p;
             if (p >= end || *p != '<')
                 return false;
@@ -183,14 +187,14 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
             if (open.empty())
                 return false;
             const char* name = m_nodes[open.back()].name;
-            while (p < end && IsNameChar(*p)) {
+            while (IsNameChar(*p)) {
                 if (*p != *name)
                     return false;
                 ++p, ++name;
             }
             if (*name != '\0')
                 return false;
-            while (p < end && IsBlank(*p))
+            while (IsBlank(*p))
                 ++p;
             if (p >= end || *p != '>')
                 return false;
@@ -208,7 +212,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
             holds.back() = HoldsElements;
         }
         char* name = p;
-        while (p < end && IsNameChar(*p))
+        while (IsNameChar(*p))
             ++p;
         if (p >= end)
             return false;
@@ -220,7 +224,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
         for (;;) {
             if (IsBlank(after)) {
                 ++p;
-                while (p < end && IsBlank(*p))
+                while (IsBlank(*p))
                     ++p;
                 if (p >= end)
                     return false;
@@ -242,22 +246,22 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
             if (!IsNameStart(after))
                 return false;
             char* attributeName = p;
-            while (p < end && IsNameChar(*p))
+            while (IsNameChar(*p))
                 ++p;
             char* nameEnd = p;
-            while (p < end && IsBlank(*p))
+            while (IsBlank(*p))
                 ++p;
             if (p >= end || *p != '=')
                 return false;
             ++p;
-            while (p < end && IsBlank(*p))
+            while (IsBlank(*p))
                 ++p;
             if (p >= end || (*p != '"' && *p != '\''))
                 return false;
             const char quote = *p++;
             char* value = p;
             for (;; ++p) {
-                while (p < end && Is(*p, Value))
+                while (Is(*p, Value))
                     ++p;
                 if (p >= end)
                     return false;

@@ -122,7 +122,8 @@ struct ArenaNode::Range {
 
 class XmlArena {
 public:
-    // Parses text[from, to) in place: elements, with blanks between them. Offsets are counted from text. False
+    // Parses text[from, to) in place: elements, with blanks between them. Offsets are counted from text. text[to] is
+    // read: it must be no blank and no byte of a name, text or value ('<' or a NUL), else the run is refused. False
     // (the bytes partly written) when the run is not of the plain form taken.
     bool Parse(char* text, std::size_t from, std::size_t to);
     // The elements at the top of the run, in order.
