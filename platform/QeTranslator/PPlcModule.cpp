@@ -695,6 +695,12 @@ constexpr std::size_t TextRun = std::size_t(1) << 18;
 constexpr plc::XmlPieces::List PouListsArray[] = {
     {"functions", "function"}, {"functionBlocks", "functionBlock"}, {"programs", "program"}};
 constexpr std::span<const plc::XmlPieces::List> PouLists = PouListsArray;
+// The lists parsed into arenas: the global variables' groups too, in the order a writer puts the lists (each is looked
+// for after the one before).
+constexpr plc::XmlPieces::List ArenaListsArray[] = {
+    {"globalVars", "group"}, {"retainVars", "group"},         {"constantVars", "group"},
+    {"functions", "function"}, {"functionBlocks", "functionBlock"}, {"programs", "program"}};
+constexpr std::span<const plc::XmlPieces::List> ArenaLists = ArenaListsArray;
 
 } // namespace
 
@@ -779,7 +785,7 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     // The plain form a writer gives (ASCII): its POUs are parsed into arenas of nodes (on the threads there are).
     if (narrowed && m_arenaRead) {
         pieces.emplace();
-        if (!pieces->Parse(bytes, size, lines.Places(), PouLists, threads, true)) {
+        if (!pieces->Parse(bytes, size, lines.Places(), ArenaLists, threads, true)) {
             pieces.reset();
             qe::NarrowAscii(text.data(), size, bytes); // made anew, as below
         }
@@ -923,8 +929,9 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     // added in the order they stand in. A variable is made a global of its group, and its name hashed, on the
     // thread that reads it: adding it (on the calling thread) then touches it no more.
     struct GlobalEntry {
-        pugi::xml_node node; // a group, or a variable of the group before it
-        int attribute;       // of the variables of its section; -1: a group
+        pugi::xml_node node;  // a group, or a variable of the group before it, or
+        plc::ArenaNode arena; // the same, when its section was parsed into arenas
+        int attribute;        // of the variables of its section; -1: a group
         std::size_t group;   // the entry of the variable's group (a group: its own)
         std::unique_ptr<CPlcVar> var = {};
         std::size_t hash = 0;            // of the variable's name
@@ -933,16 +940,33 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     std::vector<GlobalEntry> globals;
     const std::pair<const char*, int> varSections[] = {
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
-    for (const auto& [sectionName, attribute] : varSections)
-        for (pugi::xml_node g : section.child(sectionName).children("group")) {
+    for (const auto& [sectionName, attribute] : varSections) {
+        // A group and its variables.
+        auto addGroup = [&](auto g) {
             const std::size_t group = globals.size();
-            globals.push_back({g, -1, group});
+            auto entry = [&](auto node, int attr) {
+                if constexpr (std::is_same_v<decltype(node), plc::ArenaNode>)
+                    globals.push_back({{}, node, attr, group});
+                else
+                    globals.push_back({node, {}, attr, group});
+            };
+            entry(g, -1);
             // Links followed one by one: each step through a node iterator is one more call into the parser's
             // library.
-            for (pugi::xml_node v = g.first_child(); v; v = v.next_sibling())
+            for (auto v = g.first_child(); v; v = v.next_sibling())
                 if (const char* name = v.name(); Named(name, "var") || Named(name, "const"))
-                    globals.push_back({v, attribute, group});
-        }
+                    entry(v, attribute);
+        };
+        const pugi::xml_node list = section.child(sectionName);
+        if (m_xmlPieces && m_xmlPieces->IsArena() && m_xmlPieces->IsCut(list))
+            m_xmlPieces->ForEachArenaChild(list, [&](plc::ArenaNode g) {
+                if (Named(g.name(), "group"))
+                    addGroup(g);
+            });
+        else
+            for (pugi::xml_node g : list.children("group"))
+                addGroup(g);
+    }
     // The name of the group of a group element's name attribute: an existing group of that name takes its
     // variables, else a new one of that name.
     auto groupName = [](const std::wstring& attribute) {
@@ -958,12 +982,16 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             if (entry.attribute < 0)
                 continue;
             try {
-                entry.var = ReadXmlVar(entry.node, VarAttributes(entry.node),
-                                       LineAt(XmlOffset(entry.node), lines ? &*lines : nullptr), varText);
+                auto read = [&](auto node) {
+                    return ReadXmlVar(node, VarAttributes(node), LineAt(offsetOf(node), lines ? &*lines : nullptr),
+                                      varText);
+                };
+                entry.var = entry.arena ? read(entry.arena) : read(entry.node);
                 entry.var->SetAttribute(entry.attribute);
                 if (entry.group != group) {
                     group = entry.group;
-                    name = groupName(Attr(globals[group].node, "name"));
+                    const GlobalEntry& g = globals[group];
+                    name = groupName(g.arena ? Attr(g.arena, "name") : Attr(g.node, "name"));
                 }
                 CPlcVarGroup::MakeGlobal(*entry.var, name);
                 entry.hash = plc::HashName(entry.var->GetName());
@@ -974,40 +1002,49 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     };
     CPlcVarGroup* target = nullptr; // the group of the variables that follow; null: refused, they are left
     bool madeGlobal = false;        // its variables were made globals of it (by its name) where they were read
+    auto setUpGroup = [&](auto g) {
+        std::wstring group = Attr(g, "name");
+        const std::wstring name = groupName(group);
+        CPlcGlobalVars& all = module.GetGlobalVars();
+        target = all.GetGroup(name);
+        if (!target) {
+            target = new CPlcVarGroup(name);
+            if (all.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
+                delete target;
+                target = nullptr;
+                Report(plc::IECERR_DUPLICATE_VAR, std::max(lineAt(offsetOf(g)), 1), 1, int(offsetOf(g)), group,
+                       sourceName);
+                return;
+            }
+        }
+        madeGlobal = target->GetName() == name;
+        if (g.attribute("descr"))
+            target->SetDescription(Attr(g, "descr"));
+        ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
+    };
     auto addGlobal = [&](std::size_t i) {
         GlobalEntry& entry = globals[i];
         if (entry.attribute < 0) {
-            pugi::xml_node g = entry.node;
-            std::wstring group = Attr(g, "name");
-            const std::wstring name = groupName(group);
-            CPlcGlobalVars& all = module.GetGlobalVars();
-            target = all.GetGroup(name);
-            if (!target) {
-                target = new CPlcVarGroup(name);
-                if (all.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
-                    delete target;
-                    target = nullptr;
-                    Report(plc::IECERR_DUPLICATE_VAR, std::max(lineOf(g), 1), 1, int(XmlOffset(g)), group,
-                           sourceName);
-                    return;
-                }
-            }
-            madeGlobal = target->GetName() == name;
-            if (g.attribute("descr"))
-                target->SetDescription(Attr(g, "descr"));
-            ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
+            if (entry.arena)
+                setUpGroup(entry.arena);
+            else
+                setUpGroup(entry.node);
             return;
         }
         if (!target)
             return;
-        guarded(entry.node, [&] {
+        auto add = [&] {
             if (entry.failure)
                 std::rethrow_exception(entry.failure);
             CPlcVar* var = entry.var.get();
             if (!(madeGlobal ? target->AddGlobal(var, entry.hash) : target->AddVar(var))) // not taken: still ours
                 throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName()};
             entry.var.release();
-        });
+        };
+        if (entry.arena)
+            guarded(entry.arena, add);
+        else
+            guarded(entry.node, add);
     };
     module.GetGlobalVars().ReserveFor(globals.size());
     const unsigned globalThreads = ReadThreads(globals.size() >= ParallelVars);

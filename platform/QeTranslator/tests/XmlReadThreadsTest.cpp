@@ -445,6 +445,18 @@ TEST(XmlReadThreads, ArenasReadAsTheDocument)
         {"a method's visibility in other spellings",
          everywhere(L"visibility=\"1\"", L"visibility=\" 0x1F\"")},
         {"a method's visibility out of range", changed(L"visibility=\"1\"", L"visibility=\"99999999999\"")},
+        {"a reference in a global's value", changed(L"<var name=\"g7\" type=\"INT\"", L"<var name=\"g7\" descr=\"&quot;\" type=\"INT\"")},
+        {"a group with a declaration and a description",
+         changed(L"<group name=\"G1\">", L"<group name=\"G1\" descr=\"second\"><declaration active=\"true\">VAR_GLOBAL END_VAR</declaration>")},
+        {"a group with an element in its declaration",
+         changed(L"<group name=\"G1\">", L"<group name=\"G1\"><declaration><b/></declaration>")},
+        {"lists in another order", [&plain] {
+             std::wstring text = plain;
+             const std::size_t from = text.find(L"  <globalVars>"), to = text.find(L"  <functions>");
+             const std::wstring globals = text.substr(from, to - from);
+             text.erase(from, to - from);
+             return text.insert(text.find(L"</main>"), globals);
+         }()},
         {"an unknown element in a POU", changed(L"      <body>F3 := a", L"      <note a=\"1\"><x/></note>\n      <body>F3 := a")},
         {"an end tag that does not match", changed(L"</function>", L"</functon>")},
         {"an end tag with blanks", changed(L"</function>", L"</function  >")},
