@@ -940,7 +940,9 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     std::vector<GlobalEntry> globals;
     const std::pair<const char*, int> varSections[] = {
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
-    for (const auto& [sectionName, attribute] : varSections) {
+    for (const std::pair<const char*, int>& varSection : varSections) {
+        const char* const sectionName = varSection.first;
+        const int attribute = varSection.second; // not a structured binding: the lambdas below take it
         // A group and its variables.
         auto addGroup = [&](auto g) {
             const std::size_t group = globals.size();
