@@ -2834,6 +2834,10 @@ def object_properties_dark():
             ide.proc.wait()
 
 
+# The editing checks' waits for a key's or click's effect in an area of the screen.
+from guidrive import changed_by, keys_changed  # noqa: E402
+
+
 def saved_starter(prjfile):
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         text = f.read()
@@ -2856,16 +2860,8 @@ def ld_editor():
     def open_starter(shot):
         ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
         check(ide.window is not None, "LD editor: the IDE starts with the example")
-        time.sleep(10)
-        # "Programs" expanded by a double click, its fifth POU, Starter, opened by a double click.
-        for row in (0, 1):
-            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-            time.sleep(1.0)
-        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.5)
-        xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(3.0)
-        return ide, ide.screenshot(shot)
+        # "Programs" expanded, its fifth POU, Starter, opened by a double click: its rails and networks drawn.
+        return ide, open_graphic(ide, 5, "Starter", shot)
 
     ide, opened = open_starter("ld-open.png")
     # The grid of network 1 starts right of its header, under the ladder view's toolbar; LD cells are twice the
@@ -2885,34 +2881,29 @@ def ld_editor():
     dialog = dialog_shown("LD object properties", "ld-dlg-props.png")
     check(dialog is not None, "LD editor: a double click on a contact opens LD object properties")
     if dialog:
-        xdo("windowfocus", dialog)
-        time.sleep(0.3)
+        focus_dialog(ide, dialog, "LD object properties")
+        named = ide.settled("ld-dlg-named-before.png")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "stopButton")
-        # Tab past "..." to the contact kinds, Down to "Negate".
-        xdo("key", "Tab")
-        time.sleep(0.2)
-        xdo("key", "Tab")
-        time.sleep(0.2)
-        xdo("key", "Down")
-        time.sleep(0.3)
-        subprocess.run(["import", "-window", "root", os.path.join(WORK, "ld-dlg-negate.png")], check=False)
+        # Tab past "..." to the contact kinds, Down to "Negate" (the keys take their turn in the dialog's queue).
+        xdo("key", "Tab", "Tab", "Down")
+        screen_changed(named, os.path.join(WORK, "ld-dlg-negate.png"), None, 50)
         xdo("key", "Return")
-        check(wait_for(lambda: not visible_windows("^LD object properties$"), 5),
+        check(wait_for(lambda: not visible_windows("^LD object properties$"), 10),
               "LD editor: Return closes LD object properties")
-        time.sleep(0.8)
-    ide.screenshot("ld-edited.png")
-    before = os.path.getmtime(prjfile)
+    ide.settled("ld-edited.png")
+    before = mtime(prjfile)
     # The view takes the keys again by a click on an empty part of network 2 (the document stays modified).
     xdo("mousemove", str(gx + 300), str(gy + 8 * cell + 40), "click", "1")
-    time.sleep(0.6)
     xdo("key", "ctrl+s")
-    saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 6)
+    saved = saved_project(prjfile, before)
     if not saved:
-        # A busy machine: the key once more.
+        # The click missed the view's focus: once more, the key after the click's effect.
+        print("(LD editor: Ctrl+S wrote nothing; the view clicked again)")
+        xdo("mousemove", str(gx + 300), str(gy + 8 * cell + 40), "click", "1")
+        settled_screenshot(os.path.join(WORK, "ld-edited-clicked.png"))
         xdo("key", "ctrl+s")
-        saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 10)
-    time.sleep(0.5)
+        saved = saved_project(prjfile, before)
     starter = saved_starter(prjfile)
     check(saved, "LD editor: Ctrl+S writes the project file")
     check('id="CN:3" x="3" y="3" name="stopButton" kind="1"' in starter,
@@ -4988,102 +4979,90 @@ def ld_view():
     prjfile = os.path.join(project, "conveyor.plcprj")
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "LD view: the IDE starts with the example")
-    wait_for(lambda: visible_windows("conveyor"), 15)
-    time.sleep(6)
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(0.8)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.2)
-    xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(3.0)
-    opened = ide.screenshot("ld-view-open.png")
+    opened = open_graphic(ide, 5, "Starter", "ld-view-open.png")
     # Network 1's grid under the view's toolbar; cells of 20 pixels; network 2 below it.
     gx, gy, cell = ld_view_grid(opened)
-    networks = (ladder_canvas(opened) or {}).get("networks", [])
+    canvas = ladder_canvas(opened) or {"left": 248, "top": 319, "bottom": 573, "networks": []}
+    networks = canvas["networks"]
     network2 = networks[1] - networks[0] if len(networks) > 1 else 181
-    before = os.path.getmtime(prjfile)
+    # The diagram's part of the screen: each key and click below is followed by its effect drawn there.
+    diagram = "%dx%d+%d+%d" % (min(760, 1280 - canvas["left"]), canvas["bottom"] - canvas["top"], canvas["left"],
+                               canvas["top"])
+    before = mtime(prjfile)
 
     def name_selected(name):
+        drawn = settled_area(diagram)
         xdo("key", "Return")
-        dialog = dialog_shown("LD object properties", "ld-view-dlg.png")
+        dialog = dialog_shown("LD object properties", "ld-view-dlg.png", 20)
         check(dialog is not None, "LD view: Return on the new element opens LD object properties (%s)" % name)
         if dialog:
-            xdo("windowfocus", dialog)
-            time.sleep(0.3)
+            focus_dialog(ide, dialog, "LD object properties")
             xdo("key", "ctrl+a")
             xdo("type", "--delay", "30", name)
             xdo("key", "Return")
-            wait_for(lambda: not visible_windows("^LD object properties$"), 5)
-            time.sleep(0.5)
+            wait_for(lambda: not visible_windows("^LD object properties$"), 10)
+            # The element drawn with its name.
+            if settled_area(diagram, drawn) is None:
+                print("(LD view: %s not seen drawn)" % name)
 
     # Shift+B on network 2's contact motorOn (4, 3): the object browser picks Ramp, "Add EN/ENO pins" is answered
     # Yes, its instance is named ramp1, and the block stands in the rung after it.
-    xdo("mousemove", str(gx + 4 * cell), str(gy + network2 + 3 * cell), "click", "1")
-    time.sleep(0.5)
+    changed_by(diagram, lambda: xdo("mousemove", str(gx + 4 * cell), str(gy + network2 + 3 * cell), "click", "1"))
+    selected = ide.settled("ld-view-selected.png")
     xdo("key", "shift+b")
-    browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 8)
+    browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 20)
     check(browser is not None, "LD view: Shift+B opens the object browser")
     if browser:
-        xdo("windowfocus", browser)
-        browser_filter(browser, "Ramp")
-        time.sleep(0.8)
-        xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "1")
-        time.sleep(0.3)
+        focus_dialog(ide, browser, "Object browser")
+        pos, size = geometry(browser)
+        rows = "560x150+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW)
+        ide.settled("ld-view-browser.png", lambda png: colours(crop(png, rows)) > 5)
+        # The pattern seen in the name box (the list may show Ramp alone already), then its row selected.
+        changed_by("%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1]), lambda: browser_filter(browser, "Ramp"))
+        changed_by(rows, lambda: xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "1"))
         xdo("key", "Return")
-        question = dialog_shown("Dravonix", "ld-view-eneno.png")
+        question = dialog_shown("Dravonix", "ld-view-eneno.png", 20)
         check(question is not None, "LD view: a function block with inputs and outputs asks for EN/ENO pins")
         if question:
-            xdo("windowfocus", question)
+            focus_window(question)
             xdo("key", "Return")
-            wait_for(lambda: not visible_windows("^Dravonix$"), 5)
-        instance = dialog_shown("Function block instance", "ld-view-instance.png")
+            wait_for(lambda: not visible_windows("^Dravonix$"), 10)
+        instance = dialog_shown("Function block instance", "ld-view-instance.png", 20)
         check(instance is not None, "LD view: the browsed function block asks its instance name")
         if instance:
-            xdo("windowfocus", instance)
+            focus_dialog(ide, instance, "Function block instance")
             xdo("key", "ctrl+a")
             xdo("type", "--delay", "30", "ramp1")
             xdo("key", "Return")
-            wait_for(lambda: not visible_windows("^Function block instance$"), 5)
-        time.sleep(0.8)
-    block = ide.screenshot("ld-view-block.png")
+            wait_for(lambda: not visible_windows("^Function block instance$"), 10)
+    # The block drawn in the rung (the view may have scrolled to show it).
+    block = screen_changed(selected, os.path.join(WORK, "ld-view-block.png"), diagram, 300)
     # stopButton at (7, 3): selected by a click on its body. The view may have scrolled to show the block: network
     # 1's top is then found from network 2's.
     networks = (ladder_canvas(block) or {}).get("networks", [])
     top = networks[1] - network2 if len(networks) > 1 else gy
-    xdo("mousemove", str(gx + 8 * cell), str(top + 3 * cell), "click", "1")
-    time.sleep(0.5)
-    xdo("key", "shift+c")
-    time.sleep(0.6)
+    changed_by(diagram, lambda: xdo("mousemove", str(gx + 8 * cell), str(top + 3 * cell), "click", "1"))
+    keys_changed(diagram, "shift+c")
     name_selected("started")
-    xdo("key", "c")
-    time.sleep(0.3)
-    xdo("key", "shift+p")
-    time.sleep(0.6)
+    keys_changed(diagram, "c")
+    keys_changed(diagram, "shift+p")
     name_selected("startButton")
-    xdo("key", "shift+o")
-    time.sleep(0.6)
+    keys_changed(diagram, "shift+o")
     name_selected("started")
-    xdo("key", "s")
-    time.sleep(0.5)
-    ide.screenshot("ld-view-edited.png")
+    keys_changed(diagram, "s")
+    ide.settled("ld-view-edited.png")
     # Ladder > Network > Label names the current network 1.
-    xdo("windowfocus", ide.window)
-    ide.keys("alt+l", pause=0.6)
-    xdo("key", "n")
-    time.sleep(0.4)
-    xdo("key", "l")
-    label = dialog_shown("Network label", "ld-view-label.png")
+    ide.command("alt+l", "n", "l")
+    label = dialog_shown("Network label", "ld-view-label.png", 20)
     check(label is not None, "LD view: Ladder > Network > Label opens Network label")
     if label:
-        xdo("windowfocus", label)
+        focus_dialog(ide, label, "Network label")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "30", "Start")
         xdo("key", "Return")
-        wait_for(lambda: not visible_windows("^Network label$"), 5)
-        time.sleep(0.5)
-    xdo("key", "ctrl+s")
-    saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 8)
+        wait_for(lambda: not visible_windows("^Network label$"), 10)
+    ide.command("ctrl+s")
+    saved = saved_project(prjfile, before)
     check(saved, "LD view: Ctrl+S writes the project file")
     starter = saved_starter(prjfile)
     contacts = re.findall(r'<contact id="[^"]*" x="\d+" y="\d+" name="([^"]*)"(?: kind="(\d)")?', starter)
@@ -5104,17 +5083,12 @@ def ld_view():
 
     # The library pane: View > Operators and blocks hides it and shows it again.
     lx, ly = LIBRARY_ROW
-    shown = ide.screenshot("ld-view-library-before.png")
     area = "300x60+%d+%d" % (lx - 20, ly - 10)
-    xdo("windowfocus", ide.window)
-    ide.keys("alt+v", pause=0.6)
-    xdo("key", "b")
-    time.sleep(1.0)
-    hidden = ide.screenshot("ld-view-library-hidden.png")
-    ide.keys("alt+v", pause=0.6)
-    xdo("key", "b")
-    time.sleep(1.0)
-    again = ide.screenshot("ld-view-library.png")
+    shown = ide.settled("ld-view-library-before.png", lambda png: colours(crop(png, area)) > 5)
+    ide.command("alt+v", "b")
+    hidden = screen_changed(shown, os.path.join(WORK, "ld-view-library-hidden.png"), area, 1000)
+    ide.command("alt+v", "b")
+    again = screen_changed(hidden, os.path.join(WORK, "ld-view-library.png"), area, 1000)
     differs = subprocess.run(["compare", "-metric", "AE", crop(shown, area), crop(hidden, area), "null:"],
                              capture_output=True, text=True).stderr.strip().split(" ")[0]
     same = subprocess.run(["compare", "-metric", "AE", crop(shown, area), crop(again, area), "null:"],
@@ -5122,11 +5096,11 @@ def ld_view():
     check(differs.isdigit() and same.isdigit() and int(differs) > 1000 and int(same) * 10 < int(differs),
           "LD view: the View menu hides and shows Operators and blocks (%s, %s pixels differ)" % (differs, same))
     subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+    # The row's click and Ctrl+C take their turn in the list's queue; the clipboard is waited for.
     xdo("mousemove", str(lx), str(ly), "click", "1")
-    time.sleep(0.4)
     xdo("key", "ctrl+c")
     copied = wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
-                                             text=True).stdout.strip() != "", 4)
+                                             text=True).stdout.strip() != "", 20)
     name = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True).stdout.strip()
     check(copied and re.fullmatch(r"[A-Z_0-9]+", name) is not None,
           "LD view: Copy (name) in Operators and blocks gives an operator's name (%r)" % name)
