@@ -5128,32 +5128,25 @@ def ld_view_print():
     prjfile = os.path.join(project, "conveyor.plcprj")
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     try:
-        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 30) is not None,
               "LD print: the example opens")
-        time.sleep(2)
-        for row in (0, 1):
-            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-            time.sleep(0.6)
-        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.0)
-        xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
-        wait_for(lambda: "Starter" in xdo("getwindowname", ide.window), 8)
-        time.sleep(1.5)
-        opened = ide.screenshot("ld-print-open.png")
+        opened = open_graphic(ide, 5, "Starter", "ld-print-open.png")
         gx, gy, cell = ld_view_grid(opened)
-        canvas = ladder_canvas(opened) or {"networks": [gy], "bottom": gy + 250}
+        canvas = ladder_canvas(opened) or {"left": 248, "top": gy, "networks": [gy], "bottom": gy + 250}
         network2 = canvas["networks"][1] - gy if len(canvas["networks"]) > 1 else 181
+        diagram = "%dx%d+%d+%d" % (min(760, 1280 - canvas["left"]), canvas["bottom"] - canvas["top"], canvas["left"],
+                                   canvas["top"])
         # Network 2's rows below its rung: Page Down scrolls the view (a click on network 1's empty part gives it
         # the keys) until they show; network 2's top is then found where its rail begins.
         top2 = gy + network2
         xdo("mousemove", str(gx + 30 * cell), str(gy + 6 * cell), "click", "1")
-        time.sleep(0.4)
+        scrolled_png = ide.settled("ld-print-clicked.png")
         for turn in range(4):
             if top2 + 7 * cell < canvas["bottom"]:
                 break
             xdo("key", "Next")
-            time.sleep(0.6)
-            scrolled = ladder_canvas(ide.screenshot("ld-print-scrolled.png")) or canvas
+            scrolled_png = screen_changed(scrolled_png, os.path.join(WORK, "ld-print-scrolled.png"), diagram, 200)
+            scrolled = ladder_canvas(scrolled_png) or canvas
             # The rail's last segment that begins below the canvas's top is network 2's (there are two).
             starts = [n for n in scrolled["networks"] if n > scrolled["top"] + 1]
             if starts:
@@ -5161,46 +5154,45 @@ def ld_view_print():
             canvas = scrolled
         check(top2 + 7 * cell < canvas["bottom"], "LD print: network 2's rows below its rung show (top %d, canvas's "
               "bottom %d)" % (top2, canvas["bottom"]))
-        # Shift+J, then a click on network 2 at column 12, two rows below its rung.
+        # Shift+J, then a click on network 2 at column 12, two rows below its rung (the view takes the click, the
+        # key and the click in their order; the menu below opens after them).
         xdo("mousemove", str(gx + 14 * cell), str(top2 + 6 * cell), "click", "1")
-        time.sleep(0.4)
         xdo("key", "shift+j")
-        time.sleep(0.4)
         xdo("mousemove", str(gx + 12 * cell), str(top2 + 5 * cell), "click", "1")
-        time.sleep(1.0)
         # Ladder > New object: Jump and Return greyed (the example's operator set has no "RET").
-        ide.keys("alt+l", pause=0.5)
+        xdo("windowfocus", ide.window)
+        at = ide.mark()
+        xdo("key", "alt+l")
+        ide.wait_log(r"^open\t\d+\tLadder$", at, 10)
+        at = ide.mark()
         xdo("key", "e")
-        time.sleep(0.8)
-        ide.screenshot("ld-print-jump.png")
-        xdo("key", "Escape")
-        time.sleep(0.3)
-        xdo("key", "Escape")
-        time.sleep(0.4)
+        new_object = ide.wait_log(r"^open\t", at, 10)
+        ide.settled("ld-print-jump.png")
+        if new_object:
+            serial = new_object.split("\t")[1]
+            items = [line.split("\t") for line in ide.log()[at:] if line.startswith("item\t%s\t" % serial)]
+            enabled = {i[5]: "e" in i[4] for i in items if len(i) > 5}
+            check(enabled.get("Jump") is False and enabled.get("Return") is False,
+                  "LD print: Jump and Return are greyed in Ladder > New object (%s)" % enabled)
+        xdo("key", "Escape", "Escape")
         # A third network at the bottom (Ladder > Network > Network at bottom).
-        ide.keys("alt+l", pause=0.5)
-        xdo("key", "n")
-        time.sleep(0.3)
-        xdo("key", "o")
-        time.sleep(0.8)
-        # A capital C typed into the library pane's list is no command of the view.
+        ide.command("alt+l", "n", "o")
+        # A capital C typed into the library pane's list is no command of the view (the menu's command below runs
+        # after it: a dialog it opened would still show then).
         lx, ly = LIBRARY_ROW
         xdo("mousemove", str(lx), str(ly), "click", "1")
-        time.sleep(0.4)
         xdo("key", "shift+c")
-        time.sleep(0.6)
-        check(not visible_windows("^LD object properties$"), "LD print: no dialog after Shift+C in another pane")
         # File > Print Preview.
-        ide.keys("alt+f", "w")
+        ide.command("alt+f", "w")
+        check(not visible_windows("^LD object properties$"), "LD print: no dialog after Shift+C in another pane")
         check(preview_pictured_and_closed(ide, "ld-print-preview.png"),
               "LD print: File > Print Preview opens the preview frame")
         # File > Print: the file printer's row double-clicked prints at once.
-        ide.keys("alt+f", "i")
+        ide.command("alt+f", "i", seconds=5)
         dialog, pdf = printed_to_pdf(ide, docs, 30)
         check(dialog, "LD print: File > Print opens the print dialog")
         check(pdf is not None, "LD print: the body is printed to a PDF file")
         if pdf:
-            time.sleep(1)
             info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
             pages = re.search(r"Pages:\s+(\d+)", info)
             check(pages is not None and int(pages.group(1)) >= 1, "LD print: pdfinfo counts the pages (%s)"
@@ -5210,11 +5202,11 @@ def ld_view_print():
                 check(word in text, "LD print: the PDF shows %r" % word)
             print("ld_view_print: %s page(s)" % (pages.group(1) if pages else "?"))
         # Ctrl+S from the view: the third network is saved, no jump and no contact were added.
-        before = os.path.getmtime(prjfile)
+        before = mtime(prjfile)
+        # The click gives the view the keys; Ctrl+S follows it in the view's queue.
         xdo("mousemove", str(gx + 30 * cell), str(canvas["top"] + 2 * cell), "click", "1")
-        time.sleep(0.4)
         xdo("key", "ctrl+s")
-        saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 8)
+        saved = saved_project(prjfile, before)
         check(saved, "LD print: Ctrl+S writes the project file")
         starter = saved_starter(prjfile)
         check(starter.count('<network order=') == 3, "LD print: the body is saved with three networks")
