@@ -3765,15 +3765,10 @@ LD2_STOP, LD2_START, LD2_NEW, LD2_EMPTY = (189, 1), (63, 1), (314, 1), (441, 85)
 
 
 def open_ld2_starter(ide):
-    """Once the example's title shows: Programs expanded in the project tree and Starter opened by a double click."""
-    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 20)
-    time.sleep(2)
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(0.8)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.2)
-    xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
+    """Once the example's title shows: Programs expanded in the project tree and Starter opened by a double click,
+    its editor in the record and its network's header drawn."""
+    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 30)
+    open_graphic(ide, 5, "Starter", "ld2-starter.png")
 
 
 def ld2_view():
@@ -3835,9 +3830,9 @@ def ld2_view_edit(ide, prjfile, config):
     area = diagram.area
 
     def picture(name):
-        return crop(ide.screenshot(name), area)
+        return crop(ide.settled(name), area)
 
-    def changed_from(before, name, seconds=8):
+    def changed_from(before, name, seconds=20):
         def differs():
             now = picture(name)
             out = subprocess.run(["compare", "-metric", "AE", before, now, "null:"], capture_output=True, text=True)
@@ -3849,26 +3844,25 @@ def ld2_view_edit(ide, prjfile, config):
         return wait_for(differs, seconds)
 
     # stopButton's contact (the diagram at the default size); a click selects it and focuses the grid.
-    xdo("mousemove", *diagram.at(*LD2_STOP), "click", "1")
-    time.sleep(0.6)
+    changed_by(area, lambda: xdo("mousemove", *diagram.at(*LD2_STOP), "click", "1"))
     before = picture("ld2-before.png")
     xdo("key", "shift+c")
     after_contact = changed_from(before, "ld2-contact.png")
     check(after_contact is not None, "LD2 view: Shift+C on a selected contact puts a new contact in the picture")
     # The contact popup on startButton: "&Negate contact" by its mnemonic.
+    at = ide.mark()
     xdo("mousemove", *diagram.at(*LD2_START), "click", "3")
-    time.sleep(1.0)
-    ide.screenshot("ld2-popup.png")
+    check(ide.wait_log(r"^open\t\d+\tpopup$", at) is not None, "LD2 view: a right click on a contact shows its popup")
+    ide.settled("ld2-popup.png")
     xdo("key", "n")
     negated = changed_from(after_contact or before, "ld2-negated.png")
     check(negated is not None, "LD2 view: the contact popup's Negate contact changes the picture")
     # The network copied by its header (Home), on the desktop clipboard, pasted after it.
     subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
-    xdo("key", "Home")
-    time.sleep(0.4)
-    xdo("key", "ctrl+c")
+    # Home selects the header; Ctrl+C follows it in the view's queue; the clipboard is waited for.
+    xdo("key", "Home", "ctrl+c")
     targets = wait_for(lambda: "ClpLD2Obj" in subprocess.run(
-        ["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True, text=True).stdout, 5)
+        ["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True, text=True).stdout, 20)
     check(bool(targets), "LD2 view: Ctrl+C offers the network on the desktop clipboard as ClpLD2Obj (xclip)")
     base = picture("ld2-copied.png")
     xdo("key", "ctrl+v")
@@ -3901,7 +3895,7 @@ def ld2_view_edit(ide, prjfile, config):
         start = text.find('<program name="Starter" language="LD2">')
         body = text[text.find("<body><![CDATA[", start):text.find("]]></body>", start)]
         return body if body.count("<network") == 2 else None
-    body = wait_for(saved_body, 10)
+    body = wait_for(saved_body, 20)
     check(body is not None, "LD2 view: Ctrl+S saves both networks")
     if body:
         check(moved(body), "LD2 view: a contact dragged onto startButton moved into its branch (saved body)")
@@ -3909,9 +3903,8 @@ def ld2_view_edit(ide, prjfile, config):
               "LD2 view: the saved networks hold the negated startButton and the new contact (%d contacts)"
               % body.count("<contact"))
     # A click on the empty grid ends the header's selection: the picture as it opens again.
-    xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1")
-    time.sleep(0.6)
-    edited = crop(ide.screenshot("ld2-edited.png"), area)
+    changed_by(area, lambda: xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1"))
+    edited = picture("ld2-edited.png")
     # Closed as the user closes it (a killed run would leave the backup question for the next start).
     ide.close()
     again = Ide(config, prjfile, "/NOWELCOMESCREEN")
@@ -3922,14 +3915,14 @@ def ld2_view_edit(ide, prjfile, config):
 
     # The reopened body looks as it did when saved: both networks, the negated contacts, the new one.
     def drawn():
-        shot = crop(again.screenshot("ld2-reopen.png"), area)
+        shot = crop(again.settled("ld2-reopen.png"), area)
         out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", edited, shot, "null:"],
                              capture_output=True, text=True)
         try:
             return float((out.stderr or "x").split()[0]) < 3000
         except ValueError:
             return False
-    check(wait_for(drawn, 15), "LD2 view: the saved body opens again as it was saved (compared with ld2-edited.png)")
+    check(wait_for(drawn, 30), "LD2 view: the saved body opens again as it was saved (compared with ld2-edited.png)")
     ld2_view_comment(again, prjfile, picture, changed_from)
     again.proc.kill()
     again.proc.wait()
@@ -3942,26 +3935,24 @@ def ld2_view_comment(ide, prjfile, picture, changed_from):
     the rung and Ctrl+S saves it in the body. Screenshots ld2-hover.png, ld2-comment-dialog.png, ld2-comment.png."""
     diagram = Ld2Diagram(os.path.join(WORK, "ld2-reopen.png"))
     xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1")
-    time.sleep(0.5)
     plain = picture("ld2-plain.png")
     xdo("mousemove", *diagram.at(*LD2_BRANCH_DOT))
-    hovered = changed_from(plain, "ld2-hover.png", 5)
+    hovered = changed_from(plain, "ld2-hover.png")
     check(hovered is not None, "LD2 view: the pointer over the branch's dot highlights the junction")
     # A click on the empty grid ends the highlight: the picture is the plain one again.
+    # The click and Shift+M take their turn in the view's queue.
     xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1")
-    time.sleep(0.5)
     xdo("key", "shift+m")
-    dialog = dialog_shown("Edit comment", "ld2-comment-dialog.png")
+    dialog = dialog_shown("Edit comment", "ld2-comment-dialog.png", 20)
     check(dialog is not None, "LD2 view: Shift+M with nothing selected opens Edit comment for the network")
     if not dialog:
         return
-    xdo("windowfocus", dialog)
-    time.sleep(0.3)
+    focus_dialog(ide, dialog, "Edit comment")
     xdo("type", "--delay", "30", "fills the belt")
     pos, size = geometry(dialog)
     # OK is the right one of the dialog's buttons.
     xdo("mousemove", str(pos[0] + size[0] - 50), str(pos[1] + size[1] - 24), "click", "1")
-    check(wait_for(lambda: not visible_windows("^Edit comment$"), 5), "LD2 view: OK closes Edit comment")
+    check(wait_for(lambda: not visible_windows("^Edit comment$"), 10), "LD2 view: OK closes Edit comment")
     commented = changed_from(plain, "ld2-comment.png")
     check(commented is not None, "LD2 view: the network's new comment is drawn")
     xdo("key", "ctrl+s")
@@ -3971,7 +3962,7 @@ def ld2_view_comment(ide, prjfile, picture, changed_from):
             text = f.read()
         start = text.find('<program name="Starter" language="LD2">')
         return "fills the belt" in text[start:text.find("</program>", start)]
-    check(wait_for(saved, 10), "LD2 view: Ctrl+S saves the network's comment with the body")
+    check(wait_for(saved, 20), "LD2 view: Ctrl+S saves the network's comment with the body")
 
 
 def tall_stepper_body(steps):
