@@ -2469,78 +2469,86 @@ def fbd_object_dialogs():
     again the same). Ctrl+S writes the new constant, label and EN/ENO.
     Screenshots fbd-dlg-*.png."""
     ide, prjfile = open_sorter("fbd-dialogs")
-    opened = ide.screenshot("fbd-dlg-open.png")
+    opened = ide.settled("fbd-dlg-open.png")
     gx, gy = fbd_grid(opened, "object dialogs")
     top3 = gy + 81 + 61
     # The document tab strip: the 30 pixels above the diagram.
     strip = "400x28+262+%d" % (gy - 30)
     # The constant "1" at (10,4): its box lies left of the grid point.
     xdo("mousemove", str(gx + 94), str(gy + 40), "click", "--repeat", "2", "--delay", "80", "1")
-    dialog = dialog_shown("Constant value", "fbd-dlg-constant.png")
+    dialog = dialog_shown("Constant value", "fbd-dlg-constant.png", 20)
     check(dialog is not None, "object dialogs: a double click on a constant opens Constant value")
     if dialog:
+        focus_dialog(ide, dialog, "Constant value")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "16#FF")
         xdo("key", "Return")
-        check(wait_for(lambda: not visible_windows("^Constant value$"), 5), "object dialogs: OK closes Constant value")
-        time.sleep(0.8)
-    constant_set = ide.screenshot("fbd-dlg-constant-set.png")
+        check(wait_for(lambda: not visible_windows("^Constant value$"), 10), "object dialogs: OK closes Constant value")
+    # The tab's modified mark drawn.
+    constant_set = screen_changed(opened, os.path.join(WORK, "fbd-dlg-constant-set.png"), strip, 20)
     # The frame's title holds only the project; the editor's tab carries the modified mark.
     tab = subprocess.run(["compare", "-metric", "AE", crop(opened, strip), crop(constant_set, strip), "null:"],
                          capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(tab.isdigit() and int(tab) > 20, "object dialogs: the new constant marks the document modified (%s pixels)" % tab)
     # Network 1's header (left of the grid): a double click opens Network label.
     xdo("mousemove", str(gx - 18), str(gy + 20), "click", "--repeat", "2", "--delay", "80", "1")
-    dialog = dialog_shown("Network label", "fbd-dlg-netlabel.png")
+    dialog = dialog_shown("Network label", "fbd-dlg-netlabel.png", 20)
     check(dialog is not None, "object dialogs: a header double click opens Network label")
     if dialog:
+        focus_dialog(ide, dialog, "Network label")
+        at = ide.mark()
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "Again")
         xdo("key", "Return")
-        wait_for(lambda: not visible_windows("^Network label$"), 5)
-        time.sleep(0.8)
-    ide.screenshot("fbd-dlg-netlabel-set.png")
-    # The jump in network 3 at (34,6): selected by a click, Return opens Label list.
+        wait_for(lambda: not visible_windows("^Network label$"), 10)
+        # Back in the main loop: the label taken and drawn.
+        ide.wait_log(r"^loop\tmain$", at)
+    ide.settled("fbd-dlg-netlabel-set.png")
+    # The jump in network 3 at (34,6): selected by a click, Return opens Label list (the view takes them in their
+    # order).
     xdo("mousemove", str(gx + 350), str(top3 + 60), "click", "1")
-    time.sleep(0.6)
     xdo("key", "Return")
-    dialog = dialog_shown("Label list", "fbd-dlg-labels.png")
+    dialog = dialog_shown("Label list", "fbd-dlg-labels.png", 20)
     check(dialog is not None, "object dialogs: Return on a jump opens Label list")
     if dialog:
+        focus_dialog(ide, dialog, "Label list")
         xdo("key", "Escape")
-        wait_for(lambda: not visible_windows("^Label list$"), 5)
+        wait_for(lambda: not visible_windows("^Label list$"), 10)
     # The ADD block's context menu (a right click on its body): Properties by its mnemonic.
+    at = ide.mark()
     xdo("mousemove", str(gx + 155), str(gy + 32), "click", "3")
-    time.sleep(0.8)
-    ide.screenshot("fbd-dlg-menu.png")
+    check(ide.wait_log(r"^open\t\d+\tpopup$", at) is not None, "object dialogs: a right click on a block shows its menu")
+    ide.settled("fbd-dlg-menu.png")
     xdo("key", "p")
-    dialog = dialog_shown("FBD object properties", "fbd-dlg-properties.png")
+    dialog = dialog_shown("FBD object properties", "fbd-dlg-properties.png", 20)
     check(dialog is not None, "object dialogs: the block's context menu Properties opens FBD object properties")
     if dialog:
         before = os.path.join(WORK, "fbd-dlg-properties.png")
         pos, size = geometry(dialog)
         # En/Eno stands under the instance name, at the left.
-        xdo("mousemove", str(pos[0] + 22), str(pos[1] + 52), "click", "1")
-        time.sleep(0.8)
-        after = ide.screenshot("fbd-dlg-properties-eneno.png")
         area = "%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1])
+        xdo("mousemove", str(pos[0] + 22), str(pos[1] + 52), "click", "1")
+        after = screen_changed(before, os.path.join(WORK, "fbd-dlg-properties-eneno.png"), area, 200)
         changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(after, area), "null:"],
                                  capture_output=True, text=True).stderr.strip().split(" ")[0]
         check(changed.isdigit() and int(changed) > 200, "object dialogs: En/Eno adds two rows (%s pixels)" % changed)
-        xdo("windowfocus", dialog)
+        focus_dialog(ide, dialog, "FBD object properties")
+        at = ide.mark()
         xdo("key", "--window", dialog, "Return")
-        check(wait_for(lambda: not visible_windows("^FBD object properties$"), 5),
+        check(wait_for(lambda: not visible_windows("^FBD object properties$"), 10),
               "object dialogs: Return closes FBD object properties")
-        time.sleep(0.8)
+        ide.wait_log(r"^loop\tmain$", at)
     # A double click on the function block ramp2 (network 3, body right of (14,2)).
     xdo("mousemove", str(gx + 175), str(top3 + 35), "click", "--repeat", "2", "--delay", "80", "1")
-    dialog = dialog_shown("FBD object properties", "fbd-dlg-fb.png")
+    dialog = dialog_shown("FBD object properties", "fbd-dlg-fb.png", 20)
     check(dialog is not None, "object dialogs: a double click on a function block opens its properties")
     if dialog:
+        focus_dialog(ide, dialog, "FBD object properties")
         xdo("key", "Escape")
-        wait_for(lambda: not visible_windows("^FBD object properties$"), 5)
-    xdo("key", "ctrl+s")
-    time.sleep(2.0)
+        wait_for(lambda: not visible_windows("^FBD object properties$"), 10)
+    before = mtime(prjfile)
+    ide.command("ctrl+s")
+    saved_project(prjfile, before)
     sorter = saved_sorter(prjfile)
     check('name="16#FF"' in sorter, "object dialogs: the saved body has the constant 16#FF")
     check('label="Again' in sorter, "object dialogs: the saved body has network 1's label")
@@ -2548,24 +2556,26 @@ def fbd_object_dialogs():
     add = add[:add.find("</operator>")]
     check('name="EN"' in add and 'name="ENO"' in add, "object dialogs: the saved ADD block has EN/ENO")
     # Saved: the editor's tab without its modified mark (the frame's title never carries one).
-    saved_strip = crop(ide.screenshot("fbd-dlg-saved.png"), strip)
+    saved_strip = crop(screen_changed(constant_set, os.path.join(WORK, "fbd-dlg-saved.png"), strip, 20), strip)
     # The expression at (10,6) of network 3: selected, Return, OK on the unchanged text.
     xdo("mousemove", str(gx + 60), str(top3 + 60), "click", "1")
-    time.sleep(0.6)
     xdo("key", "Return")
-    dialog = dialog_shown("Expression", "fbd-dlg-expression.png")
+    dialog = dialog_shown("Expression", "fbd-dlg-expression.png", 20)
     check(dialog is not None, "object dialogs: Return on an expression opens Expression")
     if dialog:
+        focus_dialog(ide, dialog, "Expression")
+        at = ide.mark()
         xdo("key", "Return")
-        wait_for(lambda: not visible_windows("^Expression$"), 5)
-        time.sleep(0.8)
-    after = crop(ide.screenshot("fbd-dlg-expression-ok.png"), strip)
+        wait_for(lambda: not visible_windows("^Expression$"), 10)
+        # Back in the main loop: whatever OK changed is drawn by then.
+        ide.wait_log(r"^loop\tmain$", at)
+    after = crop(ide.settled("fbd-dlg-expression-ok.png"), strip)
     tab = subprocess.run(["compare", "-metric", "AE", saved_strip, after, "null:"],
                          capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(tab == "0", "object dialogs: an unchanged expression leaves the tab without a modified mark (%s pixels)" % tab)
     # Saved once more, the body is the one saved before.
-    xdo("key", "ctrl+s")
-    time.sleep(1.5)
+    # (The save runs within the command: done once the program is idle after it.)
+    ide.command("ctrl+s")
     check(saved_sorter(prjfile) == sorter, "object dialogs: an unchanged expression leaves the saved body as it was")
     ide.proc.kill()
     ide.proc.wait()
@@ -2878,7 +2888,7 @@ def ld_editor():
     check(rail == "1", "LD editor: the left rail is one unbroken line (%s colours)" % rail)
     # The contact startButton at (3,3): its body's middle at (3 * cell + cell, 3 * cell).
     xdo("mousemove", str(gx + 4 * cell), str(gy + 3 * cell), "click", "--repeat", "2", "--delay", "80", "1")
-    dialog = dialog_shown("LD object properties", "ld-dlg-props.png")
+    dialog = dialog_shown("LD object properties", "ld-dlg-props.png", 20)
     check(dialog is not None, "LD editor: a double click on a contact opens LD object properties")
     if dialog:
         focus_dialog(ide, dialog, "LD object properties")
