@@ -3549,30 +3549,36 @@ def fbd_view_menus():
     next right click shows the tick on Watch mode; Insert/Move mode is chosen back the same way. Screenshots
     fbd-grid-menu.png, fbd-grid-menu-watch.png."""
     ide, _ = open_sorter("fbd-menus", extra_network=False)
-    gx, gy = fbd_grid(ide.screenshot("fbd-grid-open.png"), "FBD menus")
+    gx, gy = fbd_grid(ide.settled("fbd-grid-open.png"), "FBD menus")
     x, y = gx + 420, gy + 50
     xdo("mousemove", str(x), str(y))
-    time.sleep(0.5)
-    plain = ide.screenshot("fbd-grid-plain.png")
+    plain = ide.settled("fbd-grid-plain.png")
     area = "170x100+%d+%d" % (x + 4, y + 4)
     differ = lambda a, b: subprocess.run(["compare", "-metric", "AE", crop(a, area), crop(b, area), "null:"],
                                          capture_output=True, text=True).stderr.strip().split(" ")[0]
-    xdo("click", "3")
-    time.sleep(1.2)
-    menu = ide.screenshot("fbd-grid-menu.png")
+
+    def popup(name):
+        """A right click at the point: the grid's menu, once the record shows it, pictured drawn."""
+        at = ide.mark()
+        xdo("mousemove", str(x), str(y), "click", "3")
+        ide.wait_log(r"^open\t\d+\tpopup$", at)
+        return screen_changed(plain, os.path.join(WORK, name), area, 300)
+
+    def choose(*keys):
+        """Keys that walk the open menu and run its item: until the command ran and the program is idle again."""
+        at = ide.mark()
+        xdo("key", *keys)
+        return ide.wait_command(at)
+    menu = popup("fbd-grid-menu.png")
     shown = differ(plain, menu)
     check(shown.isdigit() and int(shown) > 300, "FBD menus: a right click on the grid shows its menu (%s pixels)"
           % shown)
-    xdo("key", "Down", "Down", "Down", "Return")
-    time.sleep(0.8)
-    xdo("mousemove", str(x), str(y), "click", "3")
-    time.sleep(1.2)
-    watch = ide.screenshot("fbd-grid-menu-watch.png")
+    choose("Down", "Down", "Down", "Return")
+    watch = popup("fbd-grid-menu-watch.png")
     moved = differ(menu, watch)
     check(moved.isdigit() and int(moved) > 20, "FBD menus: Watch mode is ticked after it was chosen (%s pixels)"
           % moved)
-    xdo("key", "Down", "Return")
-    time.sleep(0.8)
+    choose("Down", "Return")
     check(ide.close() == 0, "FBD menus: the IDE closes")
 
 
