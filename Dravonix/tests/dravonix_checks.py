@@ -3587,51 +3587,58 @@ def fbd_view_commands():
     clipboard); Delete with network 2's header selected removes it and Ctrl+S saves one network; Edit > Undo
     brings it back; the header's menu New network > Top adds an empty first network. Screenshots fbd-cmd-*.png."""
     ide, prjfile = open_sorter("fbd-commands", extra_network=False)
-    gx, gy = fbd_grid(ide.screenshot("fbd-cmd-open.png"), "FBD commands")
+    opened = ide.settled("fbd-cmd-open.png")
+    gx, gy = fbd_grid(opened, "FBD commands")
     networks = lambda: saved_sorter(prjfile).count("<network ")
+    # The diagram's two networks, where the commands below show their effect.
+    diagram = "600x250+%d+%d" % (gx - 40, gy)
+
+    def saved(what):
+        """Ctrl+S: until the command ran and the whole project file is written again."""
+        before = mtime(prjfile)
+        ide.command("ctrl+s")
+        if saved_project(prjfile, before) is None:
+            print("(view commands: Ctrl+S after %s wrote nothing)" % what)
+
+    def popup(x, y):
+        """A right click: the popup waited for in the menu record; the record's mark before it."""
+        at = ide.mark()
+        xdo("mousemove", str(x), str(y), "click", "3")
+        ide.wait_log(r"^open\t\d+\tpopup$", at)
+        return at
     check(networks() == 2, "view commands: Sorter starts with two networks")
     # The grid's menu on an empty place of network 1.
-    xdo("mousemove", str(gx + 420), str(gy + 60), "click", "3")
-    time.sleep(0.8)
-    menu = ide.screenshot("fbd-cmd-grid-menu.png")
     area = "260x220+%d+%d" % (gx + 420, gy + 60)
-    check(pixels_of(crop(menu, area), (255, 255, 255)) > 8000 or pixels_of(crop(menu, area), (246, 245, 244)) > 8000,
-          "view commands: a right click on the grid shows its menu")
+    menu_drawn = lambda png: (pixels_of(crop(png, area), (255, 255, 255)) > 8000 or
+                              pixels_of(crop(png, area), (246, 245, 244)) > 8000)
+    popup(gx + 420, gy + 60)
+    menu = ide.settled("fbd-cmd-grid-menu.png", menu_drawn)
+    check(menu_drawn(menu), "view commands: a right click on the grid shows its menu")
     xdo("key", "Escape")
-    time.sleep(0.5)
+    screen_changed(menu, os.path.join(WORK, "fbd-cmd-grid-menu-closed.png"), area, 1000)
     # Network 2's header: a click selects it, Delete removes the network.
-    xdo("mousemove", str(gx - 18), str(gy + 81 + 20), "click", "1")
-    time.sleep(0.6)
-    xdo("key", "Delete")
-    time.sleep(0.8)
-    ide.screenshot("fbd-cmd-deleted.png")
-    xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    changed_by(diagram, lambda: xdo("mousemove", str(gx - 18), str(gy + 81 + 20), "click", "1"))
+    keys_changed(diagram, "Delete")
+    ide.settled("fbd-cmd-deleted.png")
+    saved("Delete")
     check(networks() == 1, "view commands: Delete on a selected header removes the network (%d)" % networks())
-    # Edit > Undo (the menu's first entry; a loaded machine opens menus slowly), Ctrl+Z once more if it missed.
-    ide.keys("alt+e", pause=1.5)
-    xdo("key", "u")
-    time.sleep(1.0)
-    xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    # Edit > Undo (the menu's first entry), Ctrl+Z once more if it missed.
+    ide.command("alt+e", "u")
+    saved("Edit > Undo")
     if networks() != 2:
         xdo("mousemove", str(gx + 420), str(gy + 60), "click", "1")
-        time.sleep(0.5)
-        xdo("key", "ctrl+z")
-        time.sleep(1.0)
-        xdo("key", "ctrl+s")
-        time.sleep(2.0)
+        ide.command("ctrl+z")
+        saved("Ctrl+Z")
     check(networks() == 2, "view commands: Edit > Undo brings the network back (%d)" % networks())
-    # The header's menu: New network > Top.
-    xdo("mousemove", str(gx - 18), str(gy + 20), "click", "3")
-    time.sleep(0.8)
-    ide.screenshot("fbd-cmd-net-menu.png")
+    # The header's menu: New network > Top (the submenu waited for in the record, then its item's command).
+    at = popup(gx - 18, gy + 20)
+    ide.settled("fbd-cmd-net-menu.png")
     xdo("key", "n")
-    time.sleep(0.4)
+    ide.wait_log(r"^open\t\d+\t(?!popup$)", at)
+    at = ide.mark()
     xdo("key", "t")
-    time.sleep(0.8)
-    xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    ide.wait_command(at)
+    saved("New network > Top")
     body = saved_sorter(prjfile)
     first = body[body.find("<network "):]
     first = first[:first.find(">") + 1] if first[:first.find(">") + 1].endswith("/>") else first[:first.find("</network>")]
