@@ -3652,37 +3652,34 @@ def fbd_graphic_options():
     """File > Options > "Graphic Editor" with Sorter open: font size 14 and OK enlarge the open diagram and write
     FontDim=140; the stored face "Arial", which this screen lacks, is kept. Screenshots options-graphic-editor*.png."""
     ide, prjfile = open_sorter("fbd-options", extra_network=False)
-    gx, gy = fbd_grid(ide.screenshot("fbd-options-open.png"), "FBD options")
+    opened = ide.settled("fbd-options-open.png")
+    gx, gy = fbd_grid(opened, "FBD options")
     # File > Options > Graphic Editor: the font size.
     view_area = "600x300+%d+%d" % (gx, gy)
-    shown = crop(ide.screenshot("fbd-cmd-before-options.png"), view_area)
-    # File > Options: a loaded machine opens the menu and builds the sheet (three font lists) slowly.
-    ide.keys("alt+f", pause=2.0)
-    xdo("key", "p")
+    shown = crop(opened, view_area)
+    # File > Options: the command runs the sheet (a modal dialog); the sheet's window waited for.
+    ide.command("alt+f", "p", seconds=30)
     sheet = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 30)
     check(sheet is not None, "view commands: File > Options shows the sheet")
     if sheet:
-        xdo("windowfocus", sheet)
-        time.sleep(0.3)
+        focus_dialog(ide, sheet, "Program options")
         pos, size = geometry(sheet)
+        whole = "%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1])
+        general = ide.settled("options-general.png")
         # The fourth tab, "Graphic Editor" (after "General", "Text Editors" and "Language").
         xdo("mousemove", str(pos[0] + 366), str(pos[1] + 24), "click", "1")
-        time.sleep(0.8)
-        ide.screenshot("options-graphic-editor.png")
-        # Font size: the combo's list opened by a click, four entries down from "8" to "14", Return; then OK.
+        page = screen_changed(general, os.path.join(WORK, "options-graphic-editor.png"), whole, 500)
+        # Font size: the combo's list opened by a click (a popup of the toolkit's own, seen on the screen), four
+        # entries down from "8" to "14" and Return (taken in their order), the list closed again; then OK.
         xdo("mousemove", str(pos[0] + 127), str(pos[1] + 110), "click", "1")
-        time.sleep(0.8)
-        for _ in range(4):
-            xdo("key", "Down")
-            time.sleep(0.2)
-        xdo("key", "Return")
-        time.sleep(0.5)
-        ide.screenshot("options-graphic-editor-14.png")
+        listed = screen_changed(page, os.path.join(WORK, "options-graphic-editor-list.png"), None, 200)
+        xdo("key", "Down", "Down", "Down", "Down", "Return")
+        screen_changed(listed, os.path.join(WORK, "options-graphic-editor-14.png"), None, 200)
         # OK, from the sheet's bottom right corner (the sheet's width follows its widest page).
         xdo("mousemove", str(pos[0] + size[0] - 52), str(pos[1] + size[1] - 23), "click", "1")
-        check(wait_for(lambda: not visible_windows("^Program options$"), 5) is not None, "view commands: OK closes the sheet")
-        time.sleep(1.0)
-        after = crop(ide.screenshot("fbd-cmd-after-options.png"), view_area)
+        check(wait_for(lambda: not visible_windows("^Program options$"), 10) is not None, "view commands: OK closes the sheet")
+        after = crop(screen_changed(opened, os.path.join(WORK, "fbd-cmd-after-options.png"), view_area, 500),
+                     view_area)
         changed = subprocess.run(["compare", "-metric", "AE", shown, after, "null:"], capture_output=True,
                                  text=True).stderr.strip().split(" ")[0]
         check(changed.isdigit() and int(changed) > 500, "view commands: the open diagram takes the new font (%s pixels)" % changed)
