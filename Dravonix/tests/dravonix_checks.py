@@ -717,10 +717,9 @@ def variables_pane():
     xdo("key", "Insert")
     screen_changed(clicked, os.path.join(WORK, "variables-inserted.png"), grid)
     xdo("type", "--delay", "60", "speed")
-    xdo("key", "Return")
-    time.sleep(0.3)
-    xdo("key", "Right")
-    time.sleep(0.3)
+    # Return takes the name (its editor closed), Right moves to the Type cell: each seen in the rows.
+    keys_changed(grid, "Return")
+    keys_changed(grid, "Right")
     xdo("type", "--delay", "60", "REAL")
     xdo("key", "Return")
     # The name typed makes the editor's document changed: its title carries the mark.
@@ -800,10 +799,10 @@ def type_editors():
     shot = ide.settled("types-struct.png", lambda png: colours(crop(png, grid)) > colours(crop(empty, grid)) + 5)
     check(colours(crop(shot, grid)) > colours(crop(empty, grid)) + 5, "type editors: the structure Axis opens")
     # Copy of the first member: the private format and the name as text.
+    # The click selects the member and Ctrl+C copies it, taken in their order; the clipboard is waited for.
     xdo("mousemove", "334", "118", "click", "1")
-    time.sleep(0.4)
     xdo("key", "ctrl+c")
-    check(wait_for(lambda: clipboard() == "position", 5) is not None, "type editors: Copy puts the member's name")
+    check(wait_for(lambda: clipboard() == "position", 20) is not None, "type editors: Copy puts the member's name")
     check("application/x-qe-ClpPlcStructObj" in clipboard("-t", "TARGETS"),
           "type editors: the copy carries the structure's own format")
     # Enumerations (row 8) expands, BeltMode (row 9) opens; TypeDefs (row 5) then Label (row 6); SubRanges
@@ -856,19 +855,23 @@ def new_variable():
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(ide.window is not None, "new variable: the IDE starts with the example")
     past_catalogue_box(ide, "new-variable-none.png")
+
+    def walk(*keys):
+        """Keys in an open menu, each Up or Down followed by the item it highlights in the record."""
+        for key in keys:
+            at = ide.mark()
+            xdo("key", key)
+            if key in ("Up", "Down"):
+                ide.wait_log(r"^highlight\t(?!-3$)", at, 10)
     at = ide.mark()
     xdo("mousemove", "164", "12", "click", "1")  # the Project menu
     ide.wait_log(r"^open\t", at, 10)
     ide.settled("new-variable-menu.png")
     at = ide.mark()
-    for key in ("Up", "Right"):  # the last entry, its submenu
-        xdo("key", key)
-        time.sleep(0.2)
+    walk("Up", "Right")  # the last entry, its submenu
     ide.wait_log(r"^open\t", at, 10)
-    for key in ("Down", "Down", "Return"):  # "Constant"
-        xdo("key", key)
-        time.sleep(0.2)
-    dialog = wait_for(lambda: visible_windows("^New variable$"), 8)
+    walk("Down", "Down", "Return")  # "Constant"
+    dialog = wait_for(lambda: visible_windows("^New variable$"), 20)
     check(dialog is not None, "new variable: Project > New variable > Constant opens the dialog")
     if dialog is None:
         ide.close()
@@ -899,9 +902,7 @@ def new_variable():
     at = ide.mark()
     xdo("mousemove", "19", "12", "click", "1")  # File > Save project
     ide.wait_log(r"^open\t", at, 10)
-    for key in ("Down",) * 5 + ("Return",):
-        xdo("key", key)
-        time.sleep(0.2)
+    walk(*("Down",) * 5 + ("Return",))
     ide.wait_command(at)
     names = lambda: "maxItems" in global_names(project)
     saved_as(names, True)
