@@ -2038,12 +2038,14 @@ def fbd_editor():
     time.sleep(0.2)
     xdo("mouseup", "1")
     screen_changed(wired, os.path.join(WORK, "fbd-resized.png"), "460x120+%d+%d" % (gx - 40, gy + 60), 50)
-    before = os.path.getmtime(prjfile)
+    # (saved_project compares the file's modification time in nanoseconds: a time in seconds differs at once,
+    # and the file would be read before the save.)
+    before = mtime(prjfile)
     xdo("key", "ctrl+s")
     text = saved_project(prjfile, before) or file_text(prjfile)
     sorter = text[text.find('<program name="Sorter" language="FBD"'):]
     sorter = sorter[:sorter.find("</program>")]
-    check(os.path.getmtime(prjfile) != before, "FBD editor: Ctrl+S writes the project file")
+    check(mtime(prjfile) != before, "FBD editor: Ctrl+S writes the project file")
     check('name="ADD"' in sorter and 'x="18" y="5" name="ADD"' in sorter.replace('id="O:0" ', ''),
           "FBD editor: the saved body has the ADD block at its new place (18,5)")
     check('height="12"' in sorter, "FBD editor: the saved body has network 1 four rows higher")
