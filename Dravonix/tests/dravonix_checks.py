@@ -3017,13 +3017,13 @@ def sfc_editor():
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^SFC Transition Properties$"), 10)
     # Ctrl+S writes the chart; the compiler builds the project.
-    before = os.path.getmtime(prjfile)
+    before = mtime(prjfile)
     focus_window(ide.window)
     xdo("key", "ctrl+s")
     text = saved_project(prjfile, before) or file_text(prjfile)
     stepper = text[text.find('<program name="Stepper" language="SFC"'):]
     stepper = stepper[:stepper.find("</program>")]
-    check(os.path.getmtime(prjfile) != before and 'name="Step0"' in stepper,
+    check(mtime(prjfile) != before and 'name="Step0"' in stepper,
           "SFC editor: Ctrl+S writes the chart with the new step")
     build = subprocess.run([os.path.join(BIN, "dravonixc"), prjfile, "/R"], capture_output=True, text=True,
                            timeout=120)
