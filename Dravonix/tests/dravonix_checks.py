@@ -1458,64 +1458,70 @@ def online_commands():
     config, path, daemon, folder = online_example("online", "on-line")
     if daemon is None:
         return
+    control = os.path.join(folder, "control.sock")
     try:
         ide = Ide(config, path, "/NOWELCOMESCREEN")
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "on-line: the example project opens")
-        time.sleep(1)
-        shot = ide.screenshot("online-offline.png")
+        wait_project_tree(ide)
+        shot = ide.settled("online-offline.png")
         panes = state_panes(shot, ide.window)
         check(panes[1] == panes[2] and "0,140,0" not in panes[2], "on-line: not connected at first %s" % panes)
-        ide.keys("F7", pause=1.0)
-        time.sleep(8)
-        ide.keys("alt+o", "c", pause=1.0)
-        time.sleep(3)
+        build_example(ide)
+        connect_example(ide)
         shot = ide.screenshot("online-connected.png")
         panes = state_panes(shot, ide.window)
         check("(0,140,0)" in panes[2].replace("srgb", "").replace("rgb", ""),
               "on-line: Connect shows CONNECTED on green %s" % panes)
-        ide.keys("F5", pause=1.0)
-        for _ in range(3):  # a question of the download (reset, code already there) answered Yes
-            time.sleep(1.5)
-            if xdo("getactivewindow") != ide.window:
-                xdo("key", "Return")
-        time.sleep(6)
+        # A question of the download (reset, code already there) is answered Yes.
+        check(download(ide, control), "on-line: the download ends with the code running on the target")
+        wait_for(lambda: pane_colour(ide, 1, "online-downloaded.png") == GREEN, 15)
         shot = ide.screenshot("online-downloaded.png")
         panes = state_panes(shot, ide.window)
         check("(0,140,0)" in panes[1].replace("srgb", "").replace("rgb", ""),
               "on-line: after the download the code pane shows SOURCE OK on green %s" % panes)
         # Debug > Live debug mode: debug mode starts with it ("DEBUG MODE", blue on white), and ends with it.
-        ide.keys("alt+d", "v", pause=1.0)
-        time.sleep(2)
+        live_debug(ide, True, "online-live-debug.png")
         shot = ide.screenshot("online-live-debug.png")
         panes = state_panes(shot, ide.window)
         check("(255,255,255)" in panes[0].replace("srgb", "").replace("rgb", ""),
               "on-line: live debug shows DEBUG MODE on white %s" % panes)
-        ide.keys("alt+d", "v", pause=1.0)
-        time.sleep(2)
+        live_debug(ide, False, "online-live-debug-off.png")
         panes = state_panes(ide.screenshot("online-live-debug-off.png"), ide.window)
         check("(255,255,255)" not in panes[0].replace("srgb", "").replace("rgb", ""),
               "on-line: live debug off leaves debug mode %s" % panes)
         # On-line > Halt and Warm restart, each asked and answered Yes, seen in the daemon's access log.
-        control = os.path.join(folder, "control.sock")
         sim_control(control, "clearlog")
-        ide.keys("alt+o", "a", pause=1.0)
-        time.sleep(1)
-        xdo("key", "Return")
-        time.sleep(2)
+        answer_question(ide, "alt+o", "a")
+        wait_for(lambda: "running=0" in sim_control(control, "state"), 15)
         check("running=0" in sim_control(control, "state"), "on-line: Halt stops the application")
-        ide.keys("alt+o", "w", pause=1.0)
-        time.sleep(1)
-        xdo("key", "Return")
-        time.sleep(2)
+        # The IDE sees the halt at its next poll of the target: Warm restart is enabled from then on.
+        wait_for(lambda: item_enabled(ide, "alt+o", "On-line", "Warm restart"), 15)
+        answer_question(ide, "alt+o", "w")
+        started = lambda log: "cmd 257" in log or "cmd 262" in log
+        wait_for(lambda: "running=1" in sim_control(control, "state") and started(sim_control(control, "log")), 15)
         log = sim_control(control, "log")
-        check("running=1" in sim_control(control, "state") and ("cmd 257" in log or "cmd 262" in log),
+        check("running=1" in sim_control(control, "state") and started(log),
               "on-line: Warm restart starts it again (%s)" % log.replace("\n", " | ")[-200:])
         check(ide.close() == 0, "on-line: the IDE closes")
     finally:
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def answer_question(ide, *keys):
+    """A menu command (its keys) that asks first: the question's box answered with its default button (Yes), once
+    it shows; until it went. True when it showed."""
+    before = ide_windows(ide)
+    # The box shows from inside the command (no idle time before it is answered): the box is waited for.
+    ide.command(*keys, seconds=2)
+    box = wait_for(lambda: sorted(ide_windows(ide) - before), 10)
+    if box:
+        xdo("windowfocus", box[0])
+        xdo("key", "Return")
+        wait_for(lambda: box[0] not in ide_windows(ide), 10)
+    return box is not None
 
 
 def example_with_target(name):
@@ -1540,18 +1546,152 @@ def connected_example(name, edit=None):
         open(path, "w", encoding="utf-8").write(edit(text))
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
-    time.sleep(1)
-    ide.keys("F7", pause=1.0)
-    time.sleep(8)
-    ide.keys("alt+o", "c", pause=1.0)
-    time.sleep(3)
-    ide.keys("F5", pause=1.0)
-    for _ in range(3):
-        time.sleep(1.5)
-        if xdo("getactivewindow") != ide.window:
-            xdo("key", "Return")
-    time.sleep(6)
+    go_online(ide, os.path.join(folder, "control.sock"))
     return ide, daemon, folder
+
+
+# The status bar panes' backgrounds: CONNECTED and SOURCE OK on green, DEBUG MODE on white.
+GREEN, WHITE = "(0,140,0)", "(255,255,255)"
+
+
+def pane_colour(ide, pane, name):
+    """The background of the status bar's pane (0 mode, 1 code, 2 connection) in a screenshot taken now, as
+    "(r,g,b)"."""
+    return state_panes(ide.screenshot(name), ide.window)[pane].replace("srgb", "").replace("rgb", "")
+
+
+def ide_windows(ide):
+    """The visible windows of the IDE's process: its frame, its dialogs and boxes, its debug windows."""
+    return set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+
+
+def menu_items(ide, key, title):
+    """The menu bar's menu the key opens (Alt+letter) as the record lists it once it shows, {label: flags} (e
+    enabled, c checked), then closed again with Escape; None when it did not open."""
+    xdo("windowfocus", ide.window)
+    at = ide.mark()
+    xdo("key", key)
+    line = ide.wait_log(r"^open\t\d+\t%s$" % re.escape(title), at, 10)
+    items = None
+    if line:
+        serial = line.split("\t")[1]
+        # The items follow their open line at once (written in one go).
+        items = {p[5]: p[4] for p in (row.split("\t") for row in ide.log()[at:])
+                 if len(p) > 5 and p[0] == "item" and p[1] == serial}
+    closed = ide.mark()
+    xdo("key", "Escape")
+    ide.wait_log(r"^highlight\t-3$", closed, 5)
+    return items
+
+
+def item_enabled(ide, key, title, label):
+    items = menu_items(ide, key, title)
+    return items is not None and "e" in items.get(label, "")
+
+
+def build_example(ide):
+    """Project > Compile (F7) once the opened project shows its tree (pressed again while the command is not yet
+    enabled): the run line, or None."""
+    wait_project_tree(ide)
+    return wait_for(lambda: ide.command("F7", seconds=10), 60)
+
+
+def connect_example(ide, shot="online-connecting.png"):
+    """On-line > Connect: true once the connection pane shows CONNECTED on green."""
+    for _ in range(3):
+        if ide.command("alt+o", "c"):
+            break
+        xdo("key", "Escape")  # a menu the keys left open
+    return wait_for(lambda: pane_colour(ide, 2, shot) == GREEN, 30) is not None
+
+
+def download(ide, control=None, seconds=90):
+    """On-line > Download code (F5) once the menu enables it (the build ended, the target connected), each
+    question it asks answered with its default button (Yes), until the download ended: the target committed the
+    staged code and runs it (its access log and run state through the control socket when given, else the code
+    pane's SOURCE OK on green), no box is left and the menu enables the download again. True when it did."""
+    if not wait_for(lambda: item_enabled(ide, "alt+o", "On-line", "Download code"), 60):
+        return False
+    if control:
+        sim_control(control, "clearlog")
+    before = ide_windows(ide)
+    if not ide.command("F5"):
+        return False
+
+    def ended():
+        boxes = {w for w in ide_windows(ide) - before if xdo("getwindowname", w) == "Dravonix"}
+        if boxes:
+            for box in boxes:
+                xdo("windowfocus", box)
+                xdo("key", "Return")
+            wait_for(lambda: not ide_windows(ide) & boxes, 10)
+            return False
+        if control:
+            if not re.search(r"^cmd (85|206)$", sim_control(control, "log"), re.M) or \
+                    "running=1" not in sim_control(control, "run"):
+                return False
+        elif pane_colour(ide, 1, "downloading.png") != GREEN:
+            return False
+        return item_enabled(ide, "alt+o", "On-line", "Download code")
+    return wait_for(ended, seconds) is not None
+
+
+def go_online(ide, control=None):
+    """The opened example built (F7), connected and downloaded (F5): true when the download ended."""
+    build_example(ide)
+    connect_example(ide)
+    return download(ide, control)
+
+
+def live_debug(ide, on, shot):
+    """Debug > Live debug mode, until the mode pane shows DEBUG MODE on white (on) or no longer (off)."""
+    ide.command("alt+d", "v")
+    return wait_for(lambda: (pane_colour(ide, 0, shot) == WHITE) == on, 15) is not None
+
+
+def insert_new_item(ide, name, *choice):
+    """Debug > Insert new item: the name typed into its dialog, Return, and the debug windows list that follows
+    answered with the keys of the choice (its rows: the watch first, then the debug windows open); until the list
+    went and the command ended. True when both dialogs showed."""
+    run = ide.command("alt+d", "i")
+    at = ide.mark()
+    dialog = wait_for(lambda: (visible_windows("^Add item to watch window$") or [None])[0], 10)
+    if not run or not dialog:
+        return False
+    xdo("windowfocus", dialog)
+    xdo("type", name)
+    xdo("key", "Return")
+    listed = wait_for(lambda: (visible_windows("^Debug windows list$") or [None])[0], 10)
+    if not listed:
+        return False
+    xdo("windowfocus", listed)
+    xdo("key", *choice)
+    wait_for(lambda: not visible_windows("^Debug windows list$"), 10)
+    ide.wait_log(r"^idle\t%s$" % run.split("\t")[1], at, 10)
+    return True
+
+
+def go_to_line(ide, line):
+    """Ctrl+G in the focused editor, the line number typed into "Go to line": once the dialog went."""
+    xdo("key", "ctrl+g")
+    dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 10)
+    if dialog:
+        xdo("key", "ctrl+a")
+        xdo("type", str(line))
+        xdo("key", "Return")
+        wait_for(lambda: not visible_windows("^Go to line$"), 10)
+    return dialog
+
+
+def open_belt_control(ide, name="belt-control.png"):
+    """BeltControl opened from the project tree as a user opens it ("Programs" expanded, its first POU selected,
+    Return): once the record shows its editor and its keywords are drawn."""
+    expand_programs(ide)
+    xdo("key", "Down")
+    wait_tree(ide, lambda png: tree_selected(png) == 2)
+    xdo("key", "Return")
+    ide.wait_editor("BeltControl")
+    return ide.settled(name, lambda png: pixels_of(crop(png, "500x300+270+80"), (0, 0, 255)) > 50)
 
 
 def watch_live():
@@ -1560,32 +1700,24 @@ def watch_live():
     changes from one screenshot to the next while the target runs."""
     ide, daemon, folder = connected_example("watchlive")
     try:
-        ide.keys("alt+v", "w", pause=1.0)
-        time.sleep(1)
         pos, size = geometry(ide.window)
         # The watch pane docks at the frame's top right: its rows below the toolbar and the header.
         area = "%dx%d+%d+%d" % (230, 120, pos[0] + size[0] - 240, pos[1] + 140)
-        empty = crop(ide.screenshot("watch-live-empty.png"), area)
-        windows = lambda: len(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
-        shown = windows()
-        # Through the menu: Shift+F10 in the focused watch list is its context menu key.
-        ide.keys("alt+d", "i", pause=1.0)
-        xdo("type", "cycles")
-        time.sleep(0.3)
-        xdo("key", "Return")  # the Insert dialog
-        time.sleep(1.0)
-        xdo("key", "Return")  # the debug windows list: the watch
-        time.sleep(2.0)
-        check(windows() == shown, "watch live: no message box after Insert new item")
-        first = crop(ide.screenshot("watch-live-1.png"), area)
-        time.sleep(0.2)
-        second = crop(ide.screenshot("watch-live-2.png"), area)
+        before = ide.settled("watch-live-before.png")
+        ide.command("alt+v", "w")
+        empty = crop(screen_changed(before, os.path.join(WORK, "watch-live-empty.png"), area), area)
+        shown = ide_windows(ide)
+        insert_new_item(ide, "cycles", "Return")  # the debug windows list: the watch
+        check(ide_windows(ide) == shown, "watch live: no message box after Insert new item")
         same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
                                            text=True).stderr.strip().split(" ")[0] == "0"
-        check(not same(empty, first), "watch live: the watched row shows in the pane")
-        check(not same(first, second), "watch live: cycles changes while the target runs")
-        if xdo("getactivewindow") != ide.window:
-            xdo("key", "Return")
+        first = wait_for(lambda: (lambda c: c if not same(empty, c) else None)(
+            crop(ide.screenshot("watch-live-1.png"), area)), 10)
+        check(first is not None, "watch live: the watched row shows in the pane")
+        first = first or crop(ide.screenshot("watch-live-1.png"), area)
+        second = wait_for(lambda: (lambda c: c if not same(first, c) else None)(
+            crop(ide.screenshot("watch-live-2.png"), area)), 10)
+        check(second is not None, "watch live: cycles changes while the target runs")
         check(ide.close() == 0, "watch live: the IDE closes")
     finally:
         daemon.kill()
@@ -1604,22 +1736,8 @@ def mode_pane_colours(shot, window):
 
 def belt_control_line(ide, line):
     """Opens BeltControl's ST editor from the project tree and puts the caret on the line (Go to line)."""
-    for row in (0, 0):
-        xdo("mousemove", str(TREE_X), str(int(tree_row(row))), "click", "1")
-        time.sleep(1.0)
-    xdo("mousemove", "31", str(int(tree_row(1))), "click", "1")
-    time.sleep(1.0)
-    xdo("mousemove", str(TREE_X), str(int(tree_row(2))), "click", "1")
-    time.sleep(1.0)
-    xdo("key", "Return")
-    time.sleep(2.0)
-    xdo("key", "ctrl+g")
-    dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5)
-    if dialog:
-        xdo("key", "ctrl+a")
-        xdo("type", str(line))
-        xdo("key", "Return")
-        time.sleep(0.5)
+    open_belt_control(ide)
+    go_to_line(ide, line)
 
 
 def debug_live():
@@ -1627,26 +1745,41 @@ def debug_live():
     starts debug mode and the target halts there (HALTED); Debug > Step (F11) halts at the next line and
     Debug > Run resumes to the breakpoint again. Screenshots debug-halted.png, debug-step.png, debug-run.png."""
     ide, daemon, folder = connected_example("debuglive")
+    control = os.path.join(folder, "control.sock")
     try:
         belt_control_line(ide, 26)
+        red = lambda name: mode_pane_colours(ide.screenshot(name), ide.window)[0] > 20
         xdo("key", "F12")
-        time.sleep(3.0)
+        wait_for(lambda: red("debug-halted.png"), 15)
         shot = ide.screenshot("debug-halted.png")
-        red, blue = mode_pane_colours(shot, ide.window)
-        check(red > 20, "debug live: F12 sets a breakpoint and the target halts there (HALTED: %d red)" % red)
-        xdo("key", "F11")
-        time.sleep(3.0)
-        red, blue = mode_pane_colours(ide.screenshot("debug-step.png"), ide.window)
-        check(red > 20, "debug live: Step halts again at the next line (%d red)" % red)
-        ide.keys("alt+d", "u", pause=1.0)
-        time.sleep(3.0)
-        red, blue = mode_pane_colours(ide.screenshot("debug-run.png"), ide.window)
-        check(red > 20, "debug live: Run resumes to the breakpoint (%d red)" % red)
+        red_pixels, blue = mode_pane_colours(shot, ide.window)
+        check(red_pixels > 20,
+              "debug live: F12 sets a breakpoint and the target halts there (HALTED: %d red)" % red_pixels)
+        # Step and Run: the target was told (its access log) and stands halted again.
+        told_and_halted(ide, control, lambda: xdo("key", "F11"))
+        red_pixels, blue = mode_pane_colours(ide.screenshot("debug-step.png"), ide.window)
+        check(red_pixels > 20, "debug live: Step halts again at the next line (%d red)" % red_pixels)
+        told_and_halted(ide, control, lambda: ide.command("alt+d", "u"))
+        red_pixels, blue = mode_pane_colours(ide.screenshot("debug-run.png"), ide.window)
+        check(red_pixels > 20, "debug live: Run resumes to the breakpoint (%d red)" % red_pixels)
         check(ide.close() == 0, "debug live: the IDE closes")
     finally:
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def told_and_halted(ide, control, act, seconds=15):
+    """act() (a debug command that lets the halted task go on) and the wait until the target was told (a command
+    or a write in its access log), its task stands halted again and the IDE shows HALTED: true when so."""
+    sim_control(control, "clearlog")
+    act()
+
+    def halted_again():
+        log = sim_control(control, "log")
+        return re.search(r"^(cmd|setw|setd|write) ", log, re.M) and "/halted" in sim_control(control, "run") and \
+            mode_pane_colours(ide.screenshot("debug-halted-again.png"), ide.window)[0] > 20
+    return wait_for(halted_again, seconds) is not None
 
 
 def trigger_live():
@@ -1657,85 +1790,100 @@ def trigger_live():
     at the hits: the state box "Triggered" (blue) and a value that changes. Debug > Trigger list (Ctrl+I) lists
     the trigger; Remove takes it out and its window goes. Screenshots trigger-window.png, trigger-list.png."""
     ide, daemon, folder = connected_example("triggerlive")
+    control = os.path.join(folder, "control.sock")
     try:
         belt_control_line(ide, 26)
         xdo("key", "F9")
-        window = wait_for(lambda: (visible_windows("^Trigger n") or [None])[0], 8)
+        window = wait_for(lambda: (visible_windows("^Trigger n") or [None])[0], 15)
         check(window is not None, "trigger live: F9 opens the trigger's window")
         if window is None:
             ide.screenshot("trigger-none.png")
             return
-        trigger_counts(ide, window)
-        ide.keys("alt+d", "i", pause=1.0)
-        xdo("type", "cycles")
-        time.sleep(0.3)
-        xdo("key", "Return")  # the Insert dialog
-        time.sleep(1.0)
-        xdo("key", "Down", "Down", "Return")  # the debug windows list: the trigger
-        time.sleep(2.5)
+        trigger_counts(ide, window, control)
+        insert_new_item(ide, "cycles", "Down", "Down", "Return")  # the debug windows list: the trigger
         area = "%dx%d+%d+%d" % (geometry(window)[1] + geometry(window)[0])
+        triggered = lambda name: pixels_of(crop(ide.screenshot(name), area), (0, 0, 192)) > 200
+        wait_for(lambda: triggered("trigger-window.png"), 10)
         first = crop(ide.screenshot("trigger-window.png"), area)
-        time.sleep(0.3)
-        second = crop(ide.screenshot("trigger-window-2.png"), area)
+        second = wait_for(lambda: (lambda c: c if differs(first, c) else None)(
+            crop(ide.screenshot("trigger-window-2.png"), area)), 10) or \
+            crop(ide.screenshot("trigger-window-2.png"), area)
         blue = pixels_of(second, (0, 0, 192))
         check(blue > 200, "trigger live: the state box shows Triggered on blue (%d blue)" % blue)
-        same = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True,
-                              text=True).stderr.strip().split(" ")[0] == "0"
-        check(not same, "trigger live: the captured cycles and the hit counter change at the hits")
+        check(differs(first, second), "trigger live: the captured cycles and the hit counter change at the hits")
         # "For" stops the trigger; a count of 70000 is refused with a message; "For" 5 started takes five hits,
         # then the list stops the window ("Stop" on red) and cycles stays.
         pos = geometry(window)[0]
         at = lambda x, y: xdo("mousemove", str(pos[0] + x), str(pos[1] + y), "click", "1")
+        shown = ide_windows(ide)
+        # The count's field (below the counters, which change at every hit) enabled by the check box.
+        field = "%dx%d+%d+%d" % (180, 40, pos[0] + 20, pos[1] + 110)
+        before = settled_area(field)
         at(157, 98)
-        time.sleep(1.0)
-        windows = lambda: len(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
-        shown = windows()
+        settled_area(field, before, 10)
         at(100, 130)
         xdo("windowfocus", window)
         at(100, 130)
         xdo("key", "ctrl+a")
         xdo("type", "70000")
         at(24, 37)
-        time.sleep(1.0)
-        check(windows() > shown, "trigger live: a count of 70000 is refused with a message")
-        if windows() > shown:
+        box = wait_for(lambda: sorted(ide_windows(ide) - shown), 10)
+        check(box is not None, "trigger live: a count of 70000 is refused with a message")
+        if box:
+            xdo("windowfocus", box[0])
             xdo("key", "Return")
-            time.sleep(0.5)
+            wait_for(lambda: box[0] not in ide_windows(ide), 10)
         at(100, 130)
         xdo("windowfocus", window)
         at(100, 130)
         xdo("key", "ctrl+a")
         xdo("type", "5")
         at(24, 37)
-        time.sleep(3.0)
+        stopped = lambda name: pixels_of(crop(ide.screenshot(name), area), (192, 0, 0)) > 200
+        wait_for(lambda: stopped("trigger-for5.png"), 15)
         first = crop(ide.screenshot("trigger-for5.png"), area)
-        time.sleep(0.5)
+        target_went_on(control)
         second = crop(ide.screenshot("trigger-for5-2.png"), area)
         red = pixels_of(second, (192, 0, 0))
-        same = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True,
-                              text=True).stderr.strip().split(" ")[0] == "0"
+        same = not differs(first, second)
         check(red > 200 and same, "trigger live: For 5 stops the trigger after its hits (%d red, %s)" % (red, same))
-        ide.keys("ctrl+i", pause=1.0)
-        listed = wait_for(lambda: (visible_windows("^Trigger list$") or [None])[0], 5)
+        ide.command("ctrl+i")
+        listed = wait_for(lambda: (visible_windows("^Trigger list$") or [None])[0], 10)
         check(listed is not None, "trigger live: Ctrl+I shows the trigger list")
         ide.screenshot("trigger-list.png")
         if listed:
+            xdo("windowfocus", listed)
             xdo("key", "alt+r")  # Remove: the trigger and its window go
-            time.sleep(1.5)
+            wait_for(lambda: not visible_windows("^Trigger n"), 10)
             xdo("key", "Escape")
-            time.sleep(1.0)
+            wait_for(lambda: not visible_windows("^Trigger list$"), 10)
             check(not visible_windows("^Trigger n"), "trigger live: removing the trigger closes its window")
-        ide.keys("alt+d", "k", pause=1.0)
-        shown = wait_for(lambda: (visible_windows("^Breakpoint list$") or [None])[0], 5)
+        ide.command("alt+d", "k")
+        shown = wait_for(lambda: (visible_windows("^Breakpoint list$") or [None])[0], 10)
         check(shown is not None, "trigger live: Debug > Breakpoint list opens")
         if shown:
+            xdo("windowfocus", shown)
             xdo("key", "Escape")
-            time.sleep(0.5)
+            wait_for(lambda: not visible_windows("^Breakpoint list$"), 10)
         check(ide.close() == 0, "trigger live: the IDE closes")
     finally:
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def target_went_on(control, ms=1500, polls=3, seconds=30):
+    """Until the simulated target's clock went on by ms milliseconds and the IDE asked it at least `polls` times
+    more (its reads in the access log): time enough, in the IDE's own cycles, for something that must NOT change
+    (a stopped counter, a paused plot) to have changed were it still going. True when so."""
+    def now():
+        m = re.search(r"now=(\d+)", sim_control(control, "run"))
+        return int(m.group(1)) if m else 0
+    start = now()
+    sim_control(control, "clearlog")
+    return wait_for(lambda: now() - start >= ms and
+                    sum(1 for line in sim_control(control, "log").splitlines() if line.startswith("read ")) >= polls,
+                    seconds) is not None
 
 
 def batch_download():
@@ -3400,7 +3548,7 @@ def drag(start, end, steps=10):
     xdo("mouseup", "1")
 
 
-def trigger_counts(ide, window):
+def trigger_counts(ide, window, control):
     """The trigger's window counts hits without a captured variable; its Start/Stop stops and starts it."""
     pos, size = geometry(window)
     counter = "110x22+%d+%d" % (pos[0] + size[0] - 230, pos[1] + 26)
@@ -3415,7 +3563,7 @@ def trigger_counts(ide, window):
     check(wait_for(lambda: pixels_of(crop(ide.screenshot("trigger-count-stop.png"), state), (192, 0, 0)) > 200, 8)
           is not None, "trigger count: Start/Stop stops it (Stop on red)")
     stopped = crop(ide.screenshot("trigger-count-stop-1.png"), counter)
-    time.sleep(1.0)  # a few watch cycles: a stopped trigger's counter stands
+    target_went_on(control)  # a few watch cycles: a stopped trigger's counter stands
     check(not differs(stopped, crop(ide.screenshot("trigger-count-stop-2.png"), counter)),
           "trigger count: the counter stands while stopped")
     xdo("mousemove", str(start_stop[0]), str(start_stop[1]), "click", "1")
