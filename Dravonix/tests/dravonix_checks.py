@@ -1280,45 +1280,26 @@ def st_live_values():
         ide = Ide(config, path, "/NOWELCOMESCREEN")
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "ST live values: the example project opens")
-        time.sleep(6)
-        ide.keys("F7", pause=1.0)
-        time.sleep(8)
-        ide.keys("alt+o", "c", pause=1.0)
-        time.sleep(3)
-        ide.keys("F5", pause=1.0)
-        for _ in range(3):  # a question of the download answered Yes
-            time.sleep(1.5)
-            if xdo("getactivewindow") != ide.window:
-                xdo("key", "Return")
-        time.sleep(6)
+        go_online(ide, os.path.join(folder, "control.sock"))
         # BeltControl from the tree, as the ST editor check opens it.
-        for row in (0, 0):
-            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-            time.sleep(1.5)
-        xdo("mousemove", "31", tree_row(1), "click", "1")
-        time.sleep(1.5)
-        xdo("mousemove", str(TREE_X), tree_row(2), "click", "1")
-        time.sleep(1.5)
-        xdo("key", "Return")
-        time.sleep(2.0)
-        ide.keys("alt+d", "v", pause=1.0)
-        time.sleep(2)
+        open_belt_control(ide)
+        live_debug(ide, True, "st-live-debug.png")
         # The mouse on "cycles" of the last line (the caret's line after Ctrl+End; its word found on screen).
         xdo("mousemove", "700", "400", "click", "1")
-        time.sleep(0.5)
         xdo("key", "ctrl+End")
         xdo("key", "Home")
-        time.sleep(0.8)
-        before = ide.screenshot("st-live-before.png")
-        caret = find_caret(before)
+        caret = wait_for(lambda: find_caret(ide.settled("st-live-before.png")), 15)
+        before = os.path.join(WORK, "st-live-before.png")
         check(caret is not None, "ST live values: the caret stands on the last line")
         if caret:
-            xdo("mousemove", str(caret[0] + 12), str(caret[1] + 6))
-            time.sleep(0.2)
-            xdo("mousemove", str(caret[0] + 14), str(caret[1] + 7))
-            time.sleep(2.5)
-            tip = ide.screenshot("st-live-tip.png")
             area = "260x60+%d+%d" % (caret[0], caret[1] + 12)
+            xdo("mousemove", str(caret[0] + 12), str(caret[1] + 6))
+            time.sleep(0.2)  # pacing: a second motion on the word, which the tip's timer starts from
+            xdo("mousemove", str(caret[0] + 14), str(caret[1] + 7))
+            # (The live values keep the screen changing: a screenshot that shows the tip, not a settled one.)
+            tip = shot_until(ide, "st-live-tip.png",
+                             lambda png: differing_pixels(crop(before, area), crop(png, area)) > 200) or \
+                os.path.join(WORK, "st-live-tip.png")
             changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(tip, area), "null:"],
                                      capture_output=True, text=True).stderr.strip()
             check(changed.split(" ")[0].isdigit() and int(changed.split(" ")[0]) > 200,
@@ -1333,21 +1314,21 @@ def st_live_values():
         # click after the dialog may only activate the frame.)
         for _ in (0, 1):
             xdo("mousemove", str(TREE_X), tree_row(3), "click", "1")
-            time.sleep(1.0)
+            if wait_tree(ide, lambda png: tree_selected(png) == 3, "st-live-lift.png", 5):
+                break
+        belt = ide.screenshot("st-live-lift-before.png")
         xdo("key", "Return")
-        time.sleep(2.0)
-        xdo("key", "ctrl+g")
-        if wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5):
-            xdo("key", "ctrl+a")
-            xdo("type", "6")
-            xdo("key", "Return")
-            time.sleep(0.5)
+        ide.wait_editor("Lift")
+        editor = "500x300+270+80"
+        shot_until(ide, "st-live-lift-open.png",
+                   lambda png: differing_pixels(crop(belt, editor), crop(png, editor)) > 2000)
+        go_to_line(ide, 6)
         xdo("key", "End")
         value = quick_watch_value(ide, "il-quick-watch.png")
         check(value is not None, "IL live values: Quick Watch in Lift opens the force value dialog")
         check(value is not None and value.isdigit(),
               "IL live values: quick watch reads itemCount from the target (%r)" % value)
-        ide.keys("alt+d", "v", pause=1.0)
+        live_debug(ide, False, "st-live-debug-off.png")
         ide.close()
     finally:
         daemon.kill()
@@ -1356,20 +1337,26 @@ def st_live_values():
 def quick_watch_value(ide, shot):
     """Quick Watch from the focused editor's context menu (Shift+F10, Q): the value "Force value" shows, copied
     by the clipboard and read by xclip, then the dialog closed; None when the dialog did not open."""
+    at = ide.mark()
     xdo("key", "shift+F10")
-    time.sleep(1.0)
+    ide.wait_log(r"^open\t\d+\t", at, 10)
     xdo("key", "q")
-    dialog = wait_for(lambda: (visible_windows("^Force value$") or [None])[0], 6)
+    dialog = wait_for(lambda: (visible_windows("^Force value$") or [None])[0], 10)
     if not dialog:
         ide.screenshot(shot[:-4] + "-missing.png")
         return None
-    ide.screenshot(shot)
+    ide.settled(shot)
+    # The clipboard holds a mark of the check's own first: the dialog's copy replaces it.
+    mark = "(nothing copied)"
+    subprocess.run(["xclip", "-selection", "clipboard"], input=mark, text=True)
+    xdo("windowfocus", dialog)
     xdo("key", "ctrl+a")
     xdo("key", "ctrl+c")
-    time.sleep(0.5)
-    value = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout.strip()
+    read = lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                                  text=True).stdout.strip()
+    value = wait_for(lambda: (lambda v: v if v != mark else None)(read()), 10)
     xdo("key", "Escape")
-    time.sleep(0.5)
+    wait_for(lambda: not visible_windows("^Force value$"), 10)
     return value
 
 
@@ -1459,64 +1446,70 @@ def online_commands():
     config, path, daemon, folder = online_example("online", "on-line")
     if daemon is None:
         return
+    control = os.path.join(folder, "control.sock")
     try:
         ide = Ide(config, path, "/NOWELCOMESCREEN")
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "on-line: the example project opens")
-        time.sleep(1)
-        shot = ide.screenshot("online-offline.png")
+        wait_project_tree(ide)
+        shot = ide.settled("online-offline.png")
         panes = state_panes(shot, ide.window)
         check(panes[1] == panes[2] and "0,140,0" not in panes[2], "on-line: not connected at first %s" % panes)
-        ide.keys("F7", pause=1.0)
-        time.sleep(8)
-        ide.keys("alt+o", "c", pause=1.0)
-        time.sleep(3)
+        build_example(ide)
+        connect_example(ide)
         shot = ide.screenshot("online-connected.png")
         panes = state_panes(shot, ide.window)
         check("(0,140,0)" in panes[2].replace("srgb", "").replace("rgb", ""),
               "on-line: Connect shows CONNECTED on green %s" % panes)
-        ide.keys("F5", pause=1.0)
-        for _ in range(3):  # a question of the download (reset, code already there) answered Yes
-            time.sleep(1.5)
-            if xdo("getactivewindow") != ide.window:
-                xdo("key", "Return")
-        time.sleep(6)
+        # A question of the download (reset, code already there) is answered Yes.
+        check(download(ide, control), "on-line: the download ends with the code running on the target")
+        wait_for(lambda: pane_colour(ide, 1, "online-downloaded.png") == GREEN, 15)
         shot = ide.screenshot("online-downloaded.png")
         panes = state_panes(shot, ide.window)
         check("(0,140,0)" in panes[1].replace("srgb", "").replace("rgb", ""),
               "on-line: after the download the code pane shows SOURCE OK on green %s" % panes)
         # Debug > Live debug mode: debug mode starts with it ("DEBUG MODE", blue on white), and ends with it.
-        ide.keys("alt+d", "v", pause=1.0)
-        time.sleep(2)
+        live_debug(ide, True, "online-live-debug.png")
         shot = ide.screenshot("online-live-debug.png")
         panes = state_panes(shot, ide.window)
         check("(255,255,255)" in panes[0].replace("srgb", "").replace("rgb", ""),
               "on-line: live debug shows DEBUG MODE on white %s" % panes)
-        ide.keys("alt+d", "v", pause=1.0)
-        time.sleep(2)
+        live_debug(ide, False, "online-live-debug-off.png")
         panes = state_panes(ide.screenshot("online-live-debug-off.png"), ide.window)
         check("(255,255,255)" not in panes[0].replace("srgb", "").replace("rgb", ""),
               "on-line: live debug off leaves debug mode %s" % panes)
         # On-line > Halt and Warm restart, each asked and answered Yes, seen in the daemon's access log.
-        control = os.path.join(folder, "control.sock")
         sim_control(control, "clearlog")
-        ide.keys("alt+o", "a", pause=1.0)
-        time.sleep(1)
-        xdo("key", "Return")
-        time.sleep(2)
+        answer_question(ide, "alt+o", "a")
+        wait_for(lambda: "running=0" in sim_control(control, "state"), 15)
         check("running=0" in sim_control(control, "state"), "on-line: Halt stops the application")
-        ide.keys("alt+o", "w", pause=1.0)
-        time.sleep(1)
-        xdo("key", "Return")
-        time.sleep(2)
+        # The IDE sees the halt at its next poll of the target: Warm restart is enabled from then on.
+        wait_for(lambda: item_enabled(ide, "alt+o", "On-line", "Warm restart"), 15)
+        answer_question(ide, "alt+o", "w")
+        started = lambda log: "cmd 257" in log or "cmd 262" in log
+        wait_for(lambda: "running=1" in sim_control(control, "state") and started(sim_control(control, "log")), 15)
         log = sim_control(control, "log")
-        check("running=1" in sim_control(control, "state") and ("cmd 257" in log or "cmd 262" in log),
+        check("running=1" in sim_control(control, "state") and started(log),
               "on-line: Warm restart starts it again (%s)" % log.replace("\n", " | ")[-200:])
         check(ide.close() == 0, "on-line: the IDE closes")
     finally:
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def answer_question(ide, *keys):
+    """A menu command (its keys) that asks first: the question's box answered with its default button (Yes), once
+    it shows; until it went. True when it showed."""
+    before = ide_windows(ide)
+    # The box shows from inside the command (no idle time before it is answered): the box is waited for.
+    ide.command(*keys, seconds=2)
+    box = wait_for(lambda: sorted(ide_windows(ide) - before), 10)
+    if box:
+        xdo("windowfocus", box[0])
+        xdo("key", "Return")
+        wait_for(lambda: box[0] not in ide_windows(ide), 10)
+    return box is not None
 
 
 def example_with_target(name):
@@ -1541,18 +1534,160 @@ def connected_example(name, edit=None):
         open(path, "w", encoding="utf-8").write(edit(text))
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
-    time.sleep(1)
-    ide.keys("F7", pause=1.0)
-    time.sleep(8)
-    ide.keys("alt+o", "c", pause=1.0)
-    time.sleep(3)
-    ide.keys("F5", pause=1.0)
-    for _ in range(3):
-        time.sleep(1.5)
-        if xdo("getactivewindow") != ide.window:
-            xdo("key", "Return")
-    time.sleep(6)
+    go_online(ide, os.path.join(folder, "control.sock"))
     return ide, daemon, folder
+
+
+# The status bar panes' backgrounds: CONNECTED and SOURCE OK on green, DEBUG MODE on white.
+GREEN, WHITE = "(0,140,0)", "(255,255,255)"
+
+
+def pane_colour(ide, pane, name):
+    """The background of the status bar's pane (0 mode, 1 code, 2 connection) in a screenshot taken now, as
+    "(r,g,b)"."""
+    return state_panes(ide.screenshot(name), ide.window)[pane].replace("srgb", "").replace("rgb", "")
+
+
+def shot_until(ide, name, ready, seconds=20):
+    """Screenshots until one answers ready(path) true: its path, or None. For a screen that keeps changing (live
+    values), where a settled screenshot would wait in vain."""
+    return wait_for(lambda: (lambda png: png if ready(png) else None)(ide.screenshot(name)), seconds)
+
+
+def ide_windows(ide):
+    """The visible windows of the IDE's process: its frame, its dialogs and boxes, its debug windows."""
+    return set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+
+
+def menu_items(ide, key, title):
+    """The menu bar's menu the key opens (Alt+letter) as the record lists it once it shows, {label: flags} (e
+    enabled, c checked), then closed again with Escape; None when it did not open."""
+    xdo("windowfocus", ide.window)
+    at = ide.mark()
+    xdo("key", key)
+    line = ide.wait_log(r"^open\t\d+\t%s$" % re.escape(title), at, 10)
+    items = None
+    if line:
+        serial = line.split("\t")[1]
+        # The items follow their open line at once (written in one go).
+        items = {p[5]: p[4] for p in (row.split("\t") for row in ide.log()[at:])
+                 if len(p) > 5 and p[0] == "item" and p[1] == serial}
+    closed = ide.mark()
+    xdo("key", "Escape")
+    ide.wait_log(r"^highlight\t-3$", closed, 5)
+    return items
+
+
+def item_enabled(ide, key, title, label):
+    items = menu_items(ide, key, title)
+    return items is not None and "e" in items.get(label, "")
+
+
+def build_example(ide):
+    """Project > Compile (F7) once the opened project shows its tree (pressed again while the command is not yet
+    enabled): the run line, or None."""
+    wait_project_tree(ide)
+    return wait_for(lambda: ide.command("F7", seconds=10), 60)
+
+
+def connect_example(ide, shot="online-connecting.png"):
+    """On-line > Connect: true once the connection pane shows CONNECTED on green."""
+    for _ in range(3):
+        if ide.command("alt+o", "c"):
+            break
+        xdo("key", "Escape")  # a menu the keys left open
+    return wait_for(lambda: pane_colour(ide, 2, shot) == GREEN, 30) is not None
+
+
+def download(ide, control=None, seconds=90, runs=True):
+    """On-line > Download code (F5) once the menu enables it (the build ended, the target connected), each
+    question it asks answered with its default button (Yes), until the download ended: the target committed the
+    staged code and runs it (its access log and run state through the control socket when given, else the code
+    pane's SOURCE OK on green; runs False: code that stops at once), no box is left and the menu enables the
+    download again. True when it did."""
+    if not wait_for(lambda: item_enabled(ide, "alt+o", "On-line", "Download code"), 60):
+        return False
+    if control:
+        sim_control(control, "clearlog")
+    before = ide_windows(ide)
+    if not ide.command("F5"):
+        return False
+
+    def ended():
+        boxes = {w for w in ide_windows(ide) - before if xdo("getwindowname", w) == "Dravonix"}
+        if boxes:
+            for box in boxes:
+                xdo("windowfocus", box)
+                xdo("key", "Return")
+            wait_for(lambda: not ide_windows(ide) & boxes, 10)
+            return False
+        if control:
+            if not re.search(r"^cmd (85|206)$", sim_control(control, "log"), re.M) or \
+                    (runs and "running=1" not in sim_control(control, "run")):
+                return False
+        elif pane_colour(ide, 1, "downloading.png") != GREEN:
+            return False
+        return item_enabled(ide, "alt+o", "On-line", "Download code")
+    return wait_for(ended, seconds) is not None
+
+
+def go_online(ide, control=None):
+    """The opened example built (F7), connected and downloaded (F5): true when the download ended."""
+    build_example(ide)
+    connect_example(ide)
+    return download(ide, control)
+
+
+def live_debug(ide, on, shot):
+    """Debug > Live debug mode, until the mode pane shows DEBUG MODE on white (on) or no longer (off)."""
+    ide.command("alt+d", "v")
+    return wait_for(lambda: (pane_colour(ide, 0, shot) == WHITE) == on, 15) is not None
+
+
+def insert_new_item(ide, name, *choice, ended=True):
+    """Debug > Insert new item: the name typed into its dialog, Return, and the debug windows list that follows
+    answered with the keys of the choice (its rows: the watch first, then the debug windows open); until the list
+    went and (ended) the command ended. True when both dialogs showed."""
+    run = ide.command("alt+d", "i")
+    at = ide.mark()
+    dialog = wait_for(lambda: (visible_windows("^Add item to watch window$") or [None])[0], 10)
+    if not run or not dialog:
+        return False
+    xdo("windowfocus", dialog)
+    xdo("type", name)
+    xdo("key", "Return")
+    listed = wait_for(lambda: (visible_windows("^Debug windows list$") or [None])[0], 10)
+    if not listed:
+        return False
+    xdo("windowfocus", listed)
+    xdo("key", *choice)
+    wait_for(lambda: not visible_windows("^Debug windows list$"), 10)
+    if ended:
+        ide.wait_log(r"^idle\t%s$" % run.split("\t")[1], at, 10)
+    return True
+
+
+def go_to_line(ide, line):
+    """Ctrl+G in the focused editor, the line number typed into "Go to line": once the dialog went."""
+    xdo("key", "ctrl+g")
+    dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 10)
+    if dialog:
+        xdo("key", "ctrl+a")
+        xdo("type", str(line))
+        xdo("key", "Return")
+        wait_for(lambda: not visible_windows("^Go to line$"), 10)
+    return dialog
+
+
+def open_belt_control(ide, name="belt-control.png"):
+    """BeltControl opened from the project tree as a user opens it ("Programs" expanded, its first POU selected,
+    Return): once the record shows its editor and its keywords are drawn."""
+    expand_programs(ide)
+    xdo("key", "Down")
+    wait_tree(ide, lambda png: tree_selected(png) == 2)
+    xdo("key", "Return")
+    ide.wait_editor("BeltControl")
+    return ide.settled(name, lambda png: pixels_of(crop(png, "500x300+270+80"), (0, 0, 255)) > 50)
 
 
 def watch_live():
@@ -1561,32 +1696,24 @@ def watch_live():
     changes from one screenshot to the next while the target runs."""
     ide, daemon, folder = connected_example("watchlive")
     try:
-        ide.keys("alt+v", "w", pause=1.0)
-        time.sleep(1)
         pos, size = geometry(ide.window)
         # The watch pane docks at the frame's top right: its rows below the toolbar and the header.
         area = "%dx%d+%d+%d" % (230, 120, pos[0] + size[0] - 240, pos[1] + 140)
-        empty = crop(ide.screenshot("watch-live-empty.png"), area)
-        windows = lambda: len(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
-        shown = windows()
-        # Through the menu: Shift+F10 in the focused watch list is its context menu key.
-        ide.keys("alt+d", "i", pause=1.0)
-        xdo("type", "cycles")
-        time.sleep(0.3)
-        xdo("key", "Return")  # the Insert dialog
-        time.sleep(1.0)
-        xdo("key", "Return")  # the debug windows list: the watch
-        time.sleep(2.0)
-        check(windows() == shown, "watch live: no message box after Insert new item")
-        first = crop(ide.screenshot("watch-live-1.png"), area)
-        time.sleep(0.2)
-        second = crop(ide.screenshot("watch-live-2.png"), area)
+        before = ide.settled("watch-live-before.png")
+        ide.command("alt+v", "w")
+        empty = crop(screen_changed(before, os.path.join(WORK, "watch-live-empty.png"), area), area)
+        shown = ide_windows(ide)
+        insert_new_item(ide, "cycles", "Return")  # the debug windows list: the watch
+        check(ide_windows(ide) == shown, "watch live: no message box after Insert new item")
         same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
                                            text=True).stderr.strip().split(" ")[0] == "0"
-        check(not same(empty, first), "watch live: the watched row shows in the pane")
-        check(not same(first, second), "watch live: cycles changes while the target runs")
-        if xdo("getactivewindow") != ide.window:
-            xdo("key", "Return")
+        first = wait_for(lambda: (lambda c: c if not same(empty, c) else None)(
+            crop(ide.screenshot("watch-live-1.png"), area)), 10)
+        check(first is not None, "watch live: the watched row shows in the pane")
+        first = first or crop(ide.screenshot("watch-live-1.png"), area)
+        second = wait_for(lambda: (lambda c: c if not same(first, c) else None)(
+            crop(ide.screenshot("watch-live-2.png"), area)), 10)
+        check(second is not None, "watch live: cycles changes while the target runs")
         check(ide.close() == 0, "watch live: the IDE closes")
     finally:
         daemon.kill()
@@ -1605,22 +1732,8 @@ def mode_pane_colours(shot, window):
 
 def belt_control_line(ide, line):
     """Opens BeltControl's ST editor from the project tree and puts the caret on the line (Go to line)."""
-    for row in (0, 0):
-        xdo("mousemove", str(TREE_X), str(int(tree_row(row))), "click", "1")
-        time.sleep(1.0)
-    xdo("mousemove", "31", str(int(tree_row(1))), "click", "1")
-    time.sleep(1.0)
-    xdo("mousemove", str(TREE_X), str(int(tree_row(2))), "click", "1")
-    time.sleep(1.0)
-    xdo("key", "Return")
-    time.sleep(2.0)
-    xdo("key", "ctrl+g")
-    dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5)
-    if dialog:
-        xdo("key", "ctrl+a")
-        xdo("type", str(line))
-        xdo("key", "Return")
-        time.sleep(0.5)
+    open_belt_control(ide)
+    go_to_line(ide, line)
 
 
 def debug_live():
@@ -1628,26 +1741,41 @@ def debug_live():
     starts debug mode and the target halts there (HALTED); Debug > Step (F11) halts at the next line and
     Debug > Run resumes to the breakpoint again. Screenshots debug-halted.png, debug-step.png, debug-run.png."""
     ide, daemon, folder = connected_example("debuglive")
+    control = os.path.join(folder, "control.sock")
     try:
         belt_control_line(ide, 26)
+        red = lambda name: mode_pane_colours(ide.screenshot(name), ide.window)[0] > 20
         xdo("key", "F12")
-        time.sleep(3.0)
+        wait_for(lambda: red("debug-halted.png"), 15)
         shot = ide.screenshot("debug-halted.png")
-        red, blue = mode_pane_colours(shot, ide.window)
-        check(red > 20, "debug live: F12 sets a breakpoint and the target halts there (HALTED: %d red)" % red)
-        xdo("key", "F11")
-        time.sleep(3.0)
-        red, blue = mode_pane_colours(ide.screenshot("debug-step.png"), ide.window)
-        check(red > 20, "debug live: Step halts again at the next line (%d red)" % red)
-        ide.keys("alt+d", "u", pause=1.0)
-        time.sleep(3.0)
-        red, blue = mode_pane_colours(ide.screenshot("debug-run.png"), ide.window)
-        check(red > 20, "debug live: Run resumes to the breakpoint (%d red)" % red)
+        red_pixels, blue = mode_pane_colours(shot, ide.window)
+        check(red_pixels > 20,
+              "debug live: F12 sets a breakpoint and the target halts there (HALTED: %d red)" % red_pixels)
+        # Step and Run: the target was told (its access log) and stands halted again.
+        told_and_halted(ide, control, lambda: xdo("key", "F11"))
+        red_pixels, blue = mode_pane_colours(ide.screenshot("debug-step.png"), ide.window)
+        check(red_pixels > 20, "debug live: Step halts again at the next line (%d red)" % red_pixels)
+        told_and_halted(ide, control, lambda: ide.command("alt+d", "u"))
+        red_pixels, blue = mode_pane_colours(ide.screenshot("debug-run.png"), ide.window)
+        check(red_pixels > 20, "debug live: Run resumes to the breakpoint (%d red)" % red_pixels)
         check(ide.close() == 0, "debug live: the IDE closes")
     finally:
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def told_and_halted(ide, control, act, seconds=15):
+    """act() (a debug command that lets the halted task go on) and the wait until the target was told (a command
+    or a write in its access log), its task stands halted again and the IDE shows HALTED: true when so."""
+    sim_control(control, "clearlog")
+    act()
+
+    def halted_again():
+        log = sim_control(control, "log")
+        return re.search(r"^(cmd|setw|setd|write) ", log, re.M) and "/halted" in sim_control(control, "run") and \
+            mode_pane_colours(ide.screenshot("debug-halted-again.png"), ide.window)[0] > 20
+    return wait_for(halted_again, seconds) is not None
 
 
 def trigger_live():
@@ -1658,85 +1786,100 @@ def trigger_live():
     at the hits: the state box "Triggered" (blue) and a value that changes. Debug > Trigger list (Ctrl+I) lists
     the trigger; Remove takes it out and its window goes. Screenshots trigger-window.png, trigger-list.png."""
     ide, daemon, folder = connected_example("triggerlive")
+    control = os.path.join(folder, "control.sock")
     try:
         belt_control_line(ide, 26)
         xdo("key", "F9")
-        window = wait_for(lambda: (visible_windows("^Trigger n") or [None])[0], 8)
+        window = wait_for(lambda: (visible_windows("^Trigger n") or [None])[0], 15)
         check(window is not None, "trigger live: F9 opens the trigger's window")
         if window is None:
             ide.screenshot("trigger-none.png")
             return
-        trigger_counts(ide, window)
-        ide.keys("alt+d", "i", pause=1.0)
-        xdo("type", "cycles")
-        time.sleep(0.3)
-        xdo("key", "Return")  # the Insert dialog
-        time.sleep(1.0)
-        xdo("key", "Down", "Down", "Return")  # the debug windows list: the trigger
-        time.sleep(2.5)
+        trigger_counts(ide, window, control)
+        insert_new_item(ide, "cycles", "Down", "Down", "Return")  # the debug windows list: the trigger
         area = "%dx%d+%d+%d" % (geometry(window)[1] + geometry(window)[0])
+        triggered = lambda name: pixels_of(crop(ide.screenshot(name), area), (0, 0, 192)) > 200
+        wait_for(lambda: triggered("trigger-window.png"), 10)
         first = crop(ide.screenshot("trigger-window.png"), area)
-        time.sleep(0.3)
-        second = crop(ide.screenshot("trigger-window-2.png"), area)
+        second = wait_for(lambda: (lambda c: c if differs(first, c) else None)(
+            crop(ide.screenshot("trigger-window-2.png"), area)), 10) or \
+            crop(ide.screenshot("trigger-window-2.png"), area)
         blue = pixels_of(second, (0, 0, 192))
         check(blue > 200, "trigger live: the state box shows Triggered on blue (%d blue)" % blue)
-        same = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True,
-                              text=True).stderr.strip().split(" ")[0] == "0"
-        check(not same, "trigger live: the captured cycles and the hit counter change at the hits")
+        check(differs(first, second), "trigger live: the captured cycles and the hit counter change at the hits")
         # "For" stops the trigger; a count of 70000 is refused with a message; "For" 5 started takes five hits,
         # then the list stops the window ("Stop" on red) and cycles stays.
         pos = geometry(window)[0]
         at = lambda x, y: xdo("mousemove", str(pos[0] + x), str(pos[1] + y), "click", "1")
+        shown = ide_windows(ide)
+        # The count's field (below the counters, which change at every hit) enabled by the check box.
+        field = "%dx%d+%d+%d" % (180, 40, pos[0] + 20, pos[1] + 110)
+        before = settled_area(field)
         at(157, 98)
-        time.sleep(1.0)
-        windows = lambda: len(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
-        shown = windows()
+        settled_area(field, before, 10)
         at(100, 130)
         xdo("windowfocus", window)
         at(100, 130)
         xdo("key", "ctrl+a")
         xdo("type", "70000")
         at(24, 37)
-        time.sleep(1.0)
-        check(windows() > shown, "trigger live: a count of 70000 is refused with a message")
-        if windows() > shown:
+        box = wait_for(lambda: sorted(ide_windows(ide) - shown), 10)
+        check(box is not None, "trigger live: a count of 70000 is refused with a message")
+        if box:
+            xdo("windowfocus", box[0])
             xdo("key", "Return")
-            time.sleep(0.5)
+            wait_for(lambda: box[0] not in ide_windows(ide), 10)
         at(100, 130)
         xdo("windowfocus", window)
         at(100, 130)
         xdo("key", "ctrl+a")
         xdo("type", "5")
         at(24, 37)
-        time.sleep(3.0)
+        stopped = lambda name: pixels_of(crop(ide.screenshot(name), area), (192, 0, 0)) > 200
+        wait_for(lambda: stopped("trigger-for5.png"), 15)
         first = crop(ide.screenshot("trigger-for5.png"), area)
-        time.sleep(0.5)
+        target_went_on(control)
         second = crop(ide.screenshot("trigger-for5-2.png"), area)
         red = pixels_of(second, (192, 0, 0))
-        same = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True,
-                              text=True).stderr.strip().split(" ")[0] == "0"
+        same = not differs(first, second)
         check(red > 200 and same, "trigger live: For 5 stops the trigger after its hits (%d red, %s)" % (red, same))
-        ide.keys("ctrl+i", pause=1.0)
-        listed = wait_for(lambda: (visible_windows("^Trigger list$") or [None])[0], 5)
+        ide.command("ctrl+i")
+        listed = wait_for(lambda: (visible_windows("^Trigger list$") or [None])[0], 10)
         check(listed is not None, "trigger live: Ctrl+I shows the trigger list")
         ide.screenshot("trigger-list.png")
         if listed:
+            xdo("windowfocus", listed)
             xdo("key", "alt+r")  # Remove: the trigger and its window go
-            time.sleep(1.5)
+            wait_for(lambda: not visible_windows("^Trigger n"), 10)
             xdo("key", "Escape")
-            time.sleep(1.0)
+            wait_for(lambda: not visible_windows("^Trigger list$"), 10)
             check(not visible_windows("^Trigger n"), "trigger live: removing the trigger closes its window")
-        ide.keys("alt+d", "k", pause=1.0)
-        shown = wait_for(lambda: (visible_windows("^Breakpoint list$") or [None])[0], 5)
+        ide.command("alt+d", "k")
+        shown = wait_for(lambda: (visible_windows("^Breakpoint list$") or [None])[0], 10)
         check(shown is not None, "trigger live: Debug > Breakpoint list opens")
         if shown:
+            xdo("windowfocus", shown)
             xdo("key", "Escape")
-            time.sleep(0.5)
+            wait_for(lambda: not visible_windows("^Breakpoint list$"), 10)
         check(ide.close() == 0, "trigger live: the IDE closes")
     finally:
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def target_went_on(control, ms=1500, polls=3, seconds=30):
+    """Until the simulated target's clock went on by ms milliseconds and the IDE asked it at least `polls` times
+    more (its reads in the access log): time enough, in the IDE's own cycles, for something that must NOT change
+    (a stopped counter, a paused plot) to have changed were it still going. True when so."""
+    def now():
+        m = re.search(r"now=(\d+)", sim_control(control, "run"))
+        return int(m.group(1)) if m else 0
+    start = now()
+    sim_control(control, "clearlog")
+    return wait_for(lambda: now() - start >= ms and
+                    sum(1 for line in sim_control(control, "log").splitlines() if line.startswith("read ")) >= polls,
+                    seconds) is not None
 
 
 def batch_download():
@@ -2609,9 +2752,10 @@ def runtime_live():
     has ended (the rows refresh afterwards); the user's Stop empties the rows, and a download then leaves the
     monitor stopped. Screenshots runtime-status*.png."""
     ide, daemon, folder = connected_example("runtimelive")
+    control = os.path.join(folder, "control.sock")
     same = lambda a, b: not differs(a, b)
     try:
-        ide.keys("alt+v", "r", pause=1.0)
+        ide.command("alt+v", "r")
         pos, size = geometry(ide.window)
         whole = "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40)
         stop = wait_for(lambda: green_button(ide.screenshot("runtime-status.png"), whole, "#C03030"), 10)
@@ -2628,7 +2772,7 @@ def runtime_live():
               "runtime live: the figures refresh while the target runs")
 
         # A download while the monitor runs: stopped for it, started again after it.
-        download_again(ide)
+        download_again(ide, control)
         shot = ide.screenshot("runtime-status-after-download.png")
         check(green_button(shot, area, "#C03030") is not None and green_button(shot, area, least=6) is None,
               "runtime live: the monitor runs again after a download")
@@ -2642,14 +2786,17 @@ def runtime_live():
             xdo("mousemove", str(stop[0]), str(stop[1]), "click", "1")
         check(wait_for(lambda: green_button(ide.screenshot("runtime-status-stopped.png"), area, least=6) is not None,
                        8) is not None, "runtime live: Stop stops the monitor (Start enabled again)")
+        # The pointer leaves the frame: the Stop button's tool tip would change the pane's pixels.
+        xdo("mousemove", "1270", "1010")
         stopped = crop(ide.screenshot("runtime-status-stopped.png"), area)
         check(not same(stopped, after), "runtime live: Stop empties the task rows")
-        download_again(ide)
+        download_again(ide, control)
+        settled_area(area)
         shot = ide.screenshot("runtime-status-stopped-download.png")
         check(green_button(shot, area, least=6) is not None,
               "runtime live: a download leaves a stopped monitor stopped")
         quiet = crop(shot, area)
-        time.sleep(1.5)  # a monitor cycle and more: nothing may change
+        target_went_on(control, 2500)  # a monitor cycle and more: nothing may change
         check(same(quiet, crop(ide.screenshot("runtime-status-stopped-2.png"), area)),
               "runtime live: nothing refreshes while the monitor is stopped")
         check(ide.close() == 0, "runtime live: the IDE closes")
@@ -2671,26 +2818,22 @@ def debug_halt_live():
     try:
         belt_control_line(ide, 26)
         xdo("key", "F12")
-        check(wait_for(halted, 8) is not None, "debug halt: F12 halts the task at the breakpoint")
-        xdo("key", "F11")
-        time.sleep(3.0)
-        check(halted(), "debug halt: Step halts the task again")
-        ide.keys("alt+d", "u", pause=1.0)  # Run
-        time.sleep(3.0)
-        check(halted(), "debug halt: Run halts at the user's breakpoint again")
-        xdo("key", "ctrl+g")
-        dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5)
-        if dialog:
-            xdo("key", "ctrl+a")
-            xdo("type", "26")
-            xdo("key", "Return")
-            time.sleep(1.0)
-        ide.screenshot("debug-f12-halted-before.png")
+        check(wait_for(halted, 15) is not None, "debug halt: F12 halts the task at the breakpoint")
+        wait_for(lambda: mode_pane_colours(ide.screenshot("debug-f12-first.png"), ide.window)[0] > 20, 15)
+        check(told_and_halted(ide, control, lambda: xdo("key", "F11")), "debug halt: Step halts the task again")
+        check(told_and_halted(ide, control, lambda: ide.command("alt+d", "u")),
+              "debug halt: Run halts at the user's breakpoint again")
+        go_to_line(ide, 26)
+        ide.settled("debug-f12-halted-before.png")
+        sim_control(control, "clearlog")
         xdo("key", "F12")
-        time.sleep(3.0)
+        # The task goes on: the target was told and its task no longer stands halted.
+        wait_for(lambda: re.search(r"^(cmd|setw|setd|write) ", sim_control(control, "log"), re.M) and not halted(),
+                 15)
         ide.screenshot("debug-f12-halted.png")
         check(not halted(), "debug halt: F12 on the halted line lets the task run on (%s)" % sim_control(control, "run"))
-        time.sleep(2.0)
+        # Cycles enough for line 26 to be passed many times (it runs at every cycle of the 10 ms task).
+        target_went_on(control, 2000)
         check(not halted(), "debug halt: F12 on the halted line took its breakpoint out (no new halt)")
         check(ide.close() == 0, "debug halt: the IDE closes")
     finally:
@@ -2756,41 +2899,38 @@ def simulation_live():
     kalvani = []
     try:
         wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
-        time.sleep(1)
-        ide.keys("alt+o", "m", pause=1.0)
+        wait_project_tree(ide)
+        ide.command("alt+o", "m", seconds=5)
         chooser = wait_for(lambda: (visible_windows("^Choose workspace$") or [None])[0], 10)
         check(chooser is not None, "simulation: the workspace dialog shows")
         if chooser is None:
             ide.screenshot("simulation-none.png")
             return
-        ide.screenshot("simulation-workspace.png")
+        ide.settled("simulation-workspace.png")
         # A new workspace: the name field has the focus, the folder is the project's.
         xdo("windowfocus", chooser)
         xdo("type", "--delay", "60", "conveyor")
         xdo("key", "Return")
         workspace = os.path.join(project, "conveyor.WKSX")
         check(wait_for(lambda: os.path.exists(workspace), 40) is not None, "simulation: the workspace is created")
-        time.sleep(3)
-        kalvani = kalvani_pids(rot)
+        kalvani = wait_for(lambda: kalvani_pids(rot), 40) or []
         check(kalvani != [], "simulation: Kalvani runs and is listed in the running-object table")
+        # The IDE connects to the simulator's target (the connection pane green) without an error box.
+        wait_for(lambda: pane_colour(ide, 2, "simulation-attached.png") == GREEN, 40)
         check(not visible_windows("^Unable|^Dravonix$"), "simulation: no error box")
         ide.screenshot("simulation-attached.png")
-        ide.keys("F7", pause=1.0)
-        time.sleep(8)
-        ide.keys("F5", pause=1.0)
-        for _ in range(3):
-            time.sleep(1.5)
-            if xdo("getactivewindow") != ide.window:
-                xdo("key", "Return")
-        time.sleep(5)
+        build_example(ide)
+        download(ide)
+        state_folder = os.path.join(project, "conveyor.WKSX.state")
+        wait_for(lambda: os.path.exists(os.path.join(state_folder, "source.state")), 20)
         shot = ide.screenshot("simulation-mode.png")
         panes = state_panes(shot, ide.window)
-        state = glob.glob(os.path.join(project, "conveyor.WKSX.state", "*"))
+        state = glob.glob(os.path.join(state_folder, "*"))
         check(state != [], "simulation: the program was downloaded to the simulator (%s)" % state)
         # The simulator takes its sources apart from the code: the build writes the package and the download
         # sends it (it failed while the uploaded image named no source area).
         check(os.path.exists(os.path.join(project, "conveyor.tsc")), "simulation: the build wrote the source package")
-        check(os.path.exists(os.path.join(project, "conveyor.WKSX.state", "source.state")),
+        check(os.path.exists(os.path.join(state_folder, "source.state")),
               "simulation: the simulator keeps the downloaded sources")
         # The panes in simulation: connected with the source on the target, the mode pane the edit mode (the
         # simulation has no mode of its own; debug mode would show there as on a target).
@@ -2798,14 +2938,24 @@ def simulation_live():
               "simulation: CONNECTED and SOURCE OK in green %s" % panes)
         check("0,140,0" not in panes[0] and "0,0,255" not in panes[0], "simulation: EDIT MODE %s" % panes)
         # Leaving: the IDE disconnects, the simulator is let go and the connection pane is no longer green.
-        ide.keys("alt+o", pause=1.0)
-        ide.screenshot("simulation-menu.png")
+        xdo("windowfocus", ide.window)
+        at = ide.mark()
+        xdo("key", "alt+o")
+        ide.wait_log(r"^open\t\d+\tOn-line$", at, 10)
+        ide.settled("simulation-menu.png")
+        before = ide_windows(ide)
         xdo("key", "m")
-        time.sleep(4)
-        for _ in range(2):  # a question of the disconnection, if any, is answered with its default
-            if xdo("getactivewindow") != ide.window:
+
+        def left():
+            # A question of the disconnection, if any, is answered with its default.
+            boxes = sorted(ide_windows(ide) - before)
+            for box in boxes:
+                xdo("windowfocus", box)
                 xdo("key", "Return")
-                time.sleep(2)
+                wait_for(lambda: box not in ide_windows(ide), 10)
+            panes = state_panes(ide.screenshot("simulation-left.png"), ide.window)
+            return not boxes and "0,140,0" not in panes[2] and "0,140,0" not in panes[1]
+        wait_for(left, 30)
         shot = ide.screenshot("simulation-left.png")
         panes = state_panes(shot, ide.window)
         check("0,140,0" not in panes[2] and "0,140,0" not in panes[1],
@@ -2816,6 +2966,7 @@ def simulation_live():
             ide.proc.kill()
             ide.proc.wait()
         end_kalvani(kalvani + kalvani_pids(rot))
+
 
 def object_properties_dark():
     """View PLC Object properties (Alt+Enter) on BeltControl in the dark look: the properties pane's page is dark
@@ -3084,14 +3235,9 @@ def sfc_new_chart():
     ide.proc.wait()
 
 
-def download_again(ide):
+def download_again(ide, control):
     """F5 on the connected example, its questions answered Yes; waits until the target runs again."""
-    ide.keys("F5", pause=1.0)
-    for _ in range(4):
-        time.sleep(1.5)
-        if xdo("getactivewindow") != ide.window:
-            xdo("key", "Return")
-    time.sleep(5)
+    return download(ide, control)
 
 
 def runtime_error_live():
@@ -3106,13 +3252,11 @@ def runtime_error_live():
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     try:
         wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
-        time.sleep(1)
-        ide.keys("F7", pause=1.0)
-        time.sleep(8)
-        ide.keys("alt+o", "c", pause=1.0)
-        time.sleep(3)
-        download_again(ide)
-        ide.keys("alt+v", "r", pause=1.0)
+        build_example(ide)
+        connect_example(ide)
+        # The target stops at the first cycle: the download has ended once the target committed the code.
+        download(ide, os.path.join(folder, "control.sock"), runs=False)
+        ide.command("alt+v", "r")
         pos, size = geometry(ide.window)
         whole = "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40)
         stop = wait_for(lambda: green_button(ide.screenshot("runtime-status-error-live.png"), whole, "#C03030"), 10)
@@ -3138,40 +3282,17 @@ def graphic_trigger_live():
     opens) is full: the plot changes from the empty window. Screenshots graphic-trigger-live*.png."""
     ide, daemon, folder = connected_example("graphiclive")
     try:
-        belt_control_line(ide, 26)
-        before = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
-        xdo("key", "shift+F9")
-        time.sleep(3.0)
-        new = [w for w in xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split() if w not in before]
-        ide.screenshot("graphic-trigger-live-open.png")
-        check(len(new) > 0, "graphic trigger live: Shift+F9 opens the graphic trigger's window")
-        if not new:
+        window, area, empty = graphic_trigger(ide, "graphic-trigger-live")
+        check(window is not None, "graphic trigger live: Shift+F9 opens the graphic trigger's window")
+        if not window:
             return
-        window = new[-1]
-        area = "%dx%d+%d+%d" % (geometry(window)[1] + geometry(window)[0])
-        empty = crop(ide.screenshot("graphic-trigger-live-empty.png"), area)
-        ide.keys("alt+d", "i", pause=1.0)
-        xdo("type", "cycles")
-        time.sleep(0.3)
-        xdo("key", "Return")  # the Insert dialog
-        time.sleep(1.5)
-        ide.screenshot("graphic-trigger-live-list.png")
-        xdo("key", "Down", "Down", "Return")  # the debug windows list: Watch, Oscilloscope, Graphic trace
-        time.sleep(2.0)
-        # Its settings open with the first variable: a buffer of 100 samples (a second of the 10 ms task).
-        # (The dialog lies where the window put it: its fields at these points of the screen.)
-        ide.screenshot("graphic-trigger-live-settings.png")
-        for field, value in (((481, 194), "10"), ((481, 227), "100")):
-            xdo("mousemove", str(field[0]), str(field[1]), "click", "1")
-            xdo("key", "ctrl+a")
-            xdo("type", value)
-            time.sleep(0.3)
-        xdo("mousemove", "619", "644", "click", "1")  # OK
-        time.sleep(1.5)
         # Start (the window's first tool): the target samples at every hit, the window reads the buffer back.
         wpos = geometry(window)[0]
         xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")
-        time.sleep(6.0)
+        changed = lambda: (lambda n: n if n.isdigit() and int(n) > 2000 else None)(subprocess.run(
+            ["compare", "-metric", "AE", empty, crop(ide.screenshot("graphic-trigger-live.png"), area), "null:"],
+            capture_output=True, text=True).stderr.strip().split(" ")[0])
+        wait_for(changed, 20)
         filled = crop(ide.screenshot("graphic-trigger-live.png"), area)
         differs = subprocess.run(["compare", "-metric", "AE", empty, filled, "null:"], capture_output=True,
                                  text=True).stderr.strip().split(" ")[0]
@@ -3182,6 +3303,42 @@ def graphic_trigger_live():
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def graphic_trigger(ide, prefix):
+    """Shift+F9 at BeltControl's line 26 opens a graphic trigger's window; "cycles" sent to it (Debug > Insert new
+    item, the debug windows list's "Graphic trace" row) and its settings, which the first variable opens, set to
+    a buffer of 100 samples: (the window, its area, a crop of it before Start), (None, None, None) when no window
+    opened. Screenshots <prefix>-*.png."""
+    belt_control_line(ide, 26)
+    before = ide_windows(ide)
+    xdo("key", "shift+F9")
+    new = wait_for(lambda: sorted(ide_windows(ide) - before), 15)
+    ide.settled(prefix + "-open.png")
+    if not new:
+        return None, None, None
+    window = new[-1]
+    area = "%dx%d+%d+%d" % (geometry(window)[1] + geometry(window)[0])
+    empty = crop(ide.settled(prefix + "-empty.png"), area)
+    shown = ide_windows(ide)
+    at = ide.mark()
+    insert_new_item(ide, "cycles", "Down", "Down", "Return", ended=False)  # Watch, Oscilloscope, Graphic trace
+    # Its settings open with the first variable: a buffer of 100 samples (a second of the 10 ms task).
+    # (The dialog lies where the window put it: its fields at these points of the dialog.)
+    settings = wait_for(lambda: sorted(ide_windows(ide) - shown), 10)
+    if not settings:
+        return window, area, empty
+    ide.settled(prefix + "-settings.png")
+    xdo("windowfocus", settings[0])
+    left, top = geometry(settings[0])[0]
+    for field, value in (((343, 44), "10"), ((343, 77), "100")):  # Horizontal scale, Buffer size
+        xdo("mousemove", str(left + field[0]), str(top + field[1]), "click", "1")
+        xdo("key", "ctrl+a")
+        xdo("type", value)
+    xdo("mousemove", str(left + 481), str(top + 494), "click", "1")  # OK
+    wait_for(lambda: settings[0] not in ide_windows(ide), 10)
+    ide.wait_log(r"^idle\t", at, 10)
+    return window, area, empty
 
 
 def macro_editor():
@@ -3226,51 +3383,56 @@ def oscilloscope_live():
     the plot, and the toolbar's overflow arrow reaches the buttons the pane folds away (vertical zoom, stop, pause,
     re-start): Pause holds the plot. Screenshots oscilloscope-live*.png."""
     ide, daemon, folder = connected_example("scopelive")
+    control = os.path.join(folder, "control.sock")
     same = lambda a, b: not differs(a, b)
     try:
         pos, size = geometry(ide.window)
-        # View > Oscilloscope by its mnemonic (unique in the View menu).
-        ide.keys("alt+v", "s", pause=1.5)
         area = "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40)
+        # View > Oscilloscope by its mnemonic (unique in the View menu): once the pane shows.
+        before = ide.settled("oscilloscope-live-before.png")
+        ide.command("alt+v", "s")
+        screen_changed(before, os.path.join(WORK, "oscilloscope-live-empty.png"), area, 2000)
         # The plot, left of the track list.
         plot, centre = area_of(ide, -310, -420, 150, 150)
-        still = crop(ide.screenshot("oscilloscope-live-empty.png"), area)
-        time.sleep(1.0)
+        still = crop(os.path.join(WORK, "oscilloscope-live-empty.png"), area)
+        target_went_on(control)
         check(same(still, crop(ide.screenshot("oscilloscope-live-empty-2.png"), area)),
               "oscilloscope live: nothing moves before a variable is added")
         for x, row in ((31, 4), (46, 5), (61, 7)):  # Global variables, Automatic variables, Counters
-            xdo("mousemove", str(x), tree_row(row), "click", "1")
-            time.sleep(0.6)
-        ide.screenshot("oscilloscope-live-tree.png")
+            tree_toggled(ide, row, lambda: xdo("mousemove", str(x), tree_row(row), "click", "1"),
+                         "oscilloscope-live-tree.png")
         drag((120, int(tree_row(8))), (centre[0] + 75, centre[1] + 75))
-        curve = wait_for(lambda: pixels_of(crop(ide.screenshot("oscilloscope-live.png"), plot), (0, 0, 255)) > 20, 8)
+        curve = wait_for(lambda: pixels_of(crop(ide.screenshot("oscilloscope-live.png"), plot), (0, 0, 255)) > 20,
+                         15)
         check(curve is not None, "oscilloscope live: cycles dropped on the plot draws its curve")
         first = crop(ide.screenshot("oscilloscope-live-1.png"), area)
-        check(wait_for(lambda: differs(first, crop(ide.screenshot("oscilloscope-live-2.png"), area)), 8) is not None,
+        check(wait_for(lambda: differs(first, crop(ide.screenshot("oscilloscope-live-2.png"), area)), 10) is not None,
               "oscilloscope live: the track follows the running program")
-        ide.keys("alt+d", "i", pause=1.0)
-        xdo("type", "beltAxis.position")
-        xdo("key", "Return")  # the Insert dialog
-        time.sleep(1.0)
-        xdo("key", "Down", "Return")  # the debug windows list: Watch, Oscilloscope
+        insert_new_item(ide, "beltAxis.position", "Down", "Return")  # the debug windows list: Watch, Oscilloscope
         second = wait_for(lambda: pixels_of(crop(ide.screenshot("oscilloscope-live-two.png"), plot), (220, 0, 0)) > 10,
-                          10)
+                          15)
         check(second is not None, "oscilloscope live: beltAxis.position draws a second curve")
         # The pane's toolbar: the fourth button, "Show all values".
         xdo("mousemove", str(pos[0] + size[0] - 228), str(pos[1] + 354), "click", "1")
-        check(wait_for(lambda: pixels_of(crop(ide.screenshot("oscilloscope-live-all.png"), plot), (0, 0, 255)) > 20, 5)
-              is not None, "oscilloscope live: after Show all values the counter's line (blue) lies in the plot")
+        check(wait_for(lambda: pixels_of(crop(ide.screenshot("oscilloscope-live-all.png"), plot), (0, 0, 255)) > 20,
+                       10) is not None,
+              "oscilloscope live: after Show all values the counter's line (blue) lies in the plot")
         # The pane folds the rest of the toolbar (vertical zoom, stop, pause, re-start) into its overflow arrow.
+        at = ide.mark()
         xdo("mousemove", str(pos[0] + size[0] - 22), str(pos[1] + 354), "click", "1")
-        time.sleep(1.0)
+        ide.wait_log(r"^open\t", at, 10)
         ide.screenshot("oscilloscope-live-overflow.png")
         # Its "Pause acquisition" entry (the fifth, after the vertical zoom's three and Stop): the plot stands still.
-        for key in ["Down"] * 5 + ["Return"]:
-            xdo("key", key)
-            time.sleep(0.2)
-        time.sleep(1.0)
+        for _ in range(5):
+            moved = ide.mark()
+            xdo("key", "Down")
+            ide.wait_log(r"^highlight\t(?!-3$)", moved, 5)
+        at = ide.mark()
+        xdo("key", "Return")
+        ide.wait_log(r"^run\t", at, 10)
+        ide.wait_log(r"^idle\t", at, 10)
         paused = crop(ide.screenshot("oscilloscope-live-paused.png"), area)
-        time.sleep(1.0)
+        target_went_on(control)
         check(same(paused, crop(ide.screenshot("oscilloscope-live-paused-2.png"), area)),
               "oscilloscope live: Pause acquisition from the toolbar's overflow holds the plot")
         check(ide.close() == 0, "oscilloscope live: the IDE closes")
@@ -3325,14 +3487,11 @@ def watch_write_live():
     ide, daemon, folder = connected_example("watchwrite")
     control = os.path.join(folder, "control.sock")
     try:
-        ide.keys("alt+v", "w", pause=1.0)
-        ide.keys("alt+d", "i", pause=1.0)
-        xdo("type", "beltSpeed")
-        xdo("key", "Return")  # the Insert dialog
-        time.sleep(1.0)
-        xdo("key", "Return")  # the debug windows list: the watch
+        before = ide.settled("watch-write-before.png")
+        ide.command("alt+v", "w")
         cell, _ = area_of(ide, WATCH_VALUE[0] - 30, WATCH_VALUE[1] - 8, 80, 16)
-        empty = crop(ide.screenshot("watch-write-empty.png"), cell)
+        empty = crop(screen_changed(before, os.path.join(WORK, "watch-write-empty.png"), None, 500), cell)
+        insert_new_item(ide, "beltSpeed", "Return")  # the debug windows list: the watch
         check(wait_for(lambda: int16_at(control, BELT_SPEED) == 20, 10) is not None, "watch write: beltSpeed is 20")
         # Typing on the row (the symbol cell selected) opens the value cell with what was typed; Return writes.
         _, row = area_of(ide, WATCH_ROW[0], WATCH_ROW[1], 1, 1)
@@ -3356,14 +3515,15 @@ def watch_write_live():
 
         # Force value from the row's menu (Shift+F10 on the list, "o"): written again whenever it changes.
         xdo("mousemove", str(row[0]), str(row[1]), "click", "1")
-        ide.keys("shift+F10", "o", pause=0.6)
+        popup_command(ide, "o")
         forced = wait_for(lambda: pixels_of(crop(ide.screenshot("watch-write-forced.png"), cell), (255, 214, 170)) > 50, 10)
         check(forced is not None, "watch write: the forced value's cell shows orange")
         sim_control(control, "poke 0x%08X 0100" % BELT_SPEED)
         check(wait_for(lambda: int16_at(control, BELT_SPEED) == 45, 10) is not None,
               "watch write: the forced value is written again over a change (%s)" % int16_at(control, BELT_SPEED))
-        # Released: a change stays (the cell shows it once the watch has read it).
-        ide.keys("shift+F10", "o", pause=0.6)
+        # Released (the cell no longer orange): a change stays (the cell shows it once the watch has read it).
+        popup_command(ide, "o")
+        wait_for(lambda: pixels_of(crop(ide.screenshot("watch-write-released.png"), cell), (255, 214, 170)) == 0, 10)
         shown = crop(ide.screenshot("watch-write-released.png"), cell)
         sim_control(control, "poke 0x%08X 0100" % BELT_SPEED)
         wait_for(lambda: differs(shown, crop(ide.screenshot("watch-write-released-2.png"), cell)), 10)
@@ -3376,7 +3536,7 @@ def watch_write_live():
         ide.keys("F2", "ctrl+a", "4", "5", "Return", pause=0.3)
         wait_for(lambda: int16_at(control, BELT_SPEED) == 45, 10)
         belt_control_line(ide, 4)
-        ide.keys("alt+d", "v", pause=1.0)  # Live debug mode: Quick Watch reads the target
+        live_debug(ide, True, "watch-write-live.png")  # Live debug mode: Quick Watch reads the target
         xdo("key", "End")
         for _ in range(4):
             xdo("key", "ctrl+Left")
@@ -3384,12 +3544,22 @@ def watch_write_live():
         if value is None:
             xdo("key", "Escape")
         check(value == "45", "watch write: the editor's Quick Watch reads the written value (%r)" % value)
-        ide.keys("alt+d", "v", pause=1.0)
+        live_debug(ide, False, "watch-write-live-off.png")
         check(ide.close() == 0, "watch write: the IDE closes")
     finally:
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def popup_command(ide, key):
+    """Shift+F10 (the focused window's context menu), once the record shows the menu its key: until the command
+    ran and the program is idle again (the run line, or None)."""
+    at = ide.mark()
+    xdo("key", "shift+F10")
+    ide.wait_log(r"^open\t\d+\t", at, 10)
+    xdo("key", key)
+    return ide.wait_command(at, 10)
 
 
 def drag(start, end, steps=10):
@@ -3404,7 +3574,7 @@ def drag(start, end, steps=10):
     xdo("mouseup", "1")
 
 
-def trigger_counts(ide, window):
+def trigger_counts(ide, window, control):
     """The trigger's window counts hits without a captured variable; its Start/Stop stops and starts it."""
     pos, size = geometry(window)
     counter = "110x22+%d+%d" % (pos[0] + size[0] - 230, pos[1] + 26)
@@ -3419,7 +3589,7 @@ def trigger_counts(ide, window):
     check(wait_for(lambda: pixels_of(crop(ide.screenshot("trigger-count-stop.png"), state), (192, 0, 0)) > 200, 8)
           is not None, "trigger count: Start/Stop stops it (Stop on red)")
     stopped = crop(ide.screenshot("trigger-count-stop-1.png"), counter)
-    time.sleep(1.0)  # a few watch cycles: a stopped trigger's counter stands
+    target_went_on(control)  # a few watch cycles: a stopped trigger's counter stands
     check(not differs(stopped, crop(ide.screenshot("trigger-count-stop-2.png"), counter)),
           "trigger count: the counter stands while stopped")
     xdo("mousemove", str(start_stop[0]), str(start_stop[1]), "click", "1")
@@ -3703,34 +3873,16 @@ def graphic_trigger_read_error():
     ide, daemon, folder = connected_example("graphicerror")
     control = os.path.join(folder, "control.sock")
     try:
-        belt_control_line(ide, 26)
-        before = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
-        xdo("key", "shift+F9")
-        time.sleep(3.0)
-        new = [w for w in xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split() if w not in before]
-        check(len(new) > 0, "graphic trigger error: Shift+F9 opens the graphic trigger's window")
-        if not new:
+        window, area, empty = graphic_trigger(ide, "graphic-trigger-error")
+        check(window is not None, "graphic trigger error: Shift+F9 opens the graphic trigger's window")
+        if not window:
             return
-        window = new[-1]
-        ide.keys("alt+d", "i", pause=1.0)
-        xdo("type", "cycles")
-        time.sleep(0.3)
-        xdo("key", "Return")
-        time.sleep(1.5)
-        xdo("key", "Down", "Down", "Return")  # Graphic trace
-        time.sleep(2.0)
-        for field, value in (((481, 194), "10"), ((481, 227), "100")):
-            xdo("mousemove", str(field[0]), str(field[1]), "click", "1")
-            xdo("key", "ctrl+a")
-            xdo("type", value)
-            time.sleep(0.3)
-        xdo("mousemove", "619", "644", "click", "1")  # OK
-        time.sleep(1.5)
         sim_control(control, "clearlog")
         wpos = geometry(window)[0]
         xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")  # Start
-        time.sleep(6.0)
-        ide.screenshot("graphic-trigger-error-first.png")
+        # The first acquisition is read back once the plot shows it.
+        wait_for(lambda: differing_pixels(empty, crop(ide.screenshot("graphic-trigger-error-first.png"), area))
+                 > 2000, 20)
         # The read-out's block: the longest read since Start (the 100 samples in one packet or the first of them).
         reads = [line.split() for line in sim_control(control, "log").splitlines() if line.startswith("read ")]
         reads = [r for r in reads if len(r) == 3]
@@ -3740,23 +3892,26 @@ def graphic_trigger_read_error():
         address = max(reads, key=lambda r: int(r[2]))[1]
         check(sim_control(control, "fault fail-block %s 0" % address).startswith("ok"),
               "graphic trigger error: the target refuses the buffer's reads from now on")
-        shown = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        shown = ide_windows(ide)
         xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")  # Start again
-        time.sleep(6.0)
-        ide.screenshot("graphic-trigger-error.png")
-        boxes = [w for w in xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split() if w not in shown]
+        boxes = wait_for(lambda: sorted(ide_windows(ide) - shown), 20) or []
+        ide.settled("graphic-trigger-error.png")
         names = [xdo("getwindowname", w).strip() for w in boxes]
         check(len(boxes) > 0, "graphic trigger error: the refused read ends in a message (%s)" % names)
         for w in boxes:
             xdo("windowfocus", w)
             xdo("key", "Return")
-            time.sleep(0.5)
+            wait_for(lambda: w not in ide_windows(ide), 10)
         # The IDE still answers: the main window's File menu opens.
         xdo("windowfocus", ide.window)
-        ide.keys("alt+f", pause=1.0)
-        ide.screenshot("graphic-trigger-error-menu.png")
+        at = ide.mark()
+        xdo("key", "alt+f")
+        check(ide.wait_log(r"^open\t\d+\tFile$", at, 15) is not None,
+              "graphic trigger error: the IDE still answers (its File menu opens)")
+        ide.settled("graphic-trigger-error-menu.png")
+        at = ide.mark()
         xdo("key", "Escape")
-        time.sleep(0.5)
+        ide.wait_log(r"^highlight\t-3$", at, 5)
         check(ide.close() == 0, "graphic trigger error: the IDE closes")
     finally:
         daemon.kill()
@@ -4262,29 +4417,23 @@ def sfc_live():
                             '<program name="Starter"></program>\n\t\t\t\t\t<program name="Stepper"></program>', 1)
     ide, daemon, folder = connected_example("sfc-live", with_stepper)
     try:
-        for row in (0, 1):
-            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-            time.sleep(1.0)
-        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.5)
-        xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(3.0)
         chart = "560x300+261+251"
+        expand_programs(ide)
+        open_from_tree(ide, 6, "Stepper")
+        ide.settled("sfc-live-off.png", lambda png: colours(crop(png, chart)) > 4)
         # The running style's colour (pure red or pure blue, by the colour settings' byte order) in the chart.
         live_pixels = lambda shot: sum(pixels_of(crop(shot, chart), rgb) for rgb in ((255, 0, 0), (0, 0, 255)))
-        off = live_pixels(ide.screenshot("sfc-live-off.png"))
+        off = live_pixels(os.path.join(WORK, "sfc-live-off.png"))
         check(colours(crop(os.path.join(WORK, "sfc-live-off.png"), chart)) > 4, "SFC live: Stepper opens in the SFC view")
-        ide.keys("alt+d", "v", pause=1.0)
+        live_debug(ide, True, "sfc-live-mode.png")
         shots = []
-        for i in range(6):
-            time.sleep(0.5)
-            shots.append(live_pixels(ide.screenshot("sfc-live.png" if i == 0 else "sfc-live-%d.png" % i)))
-            if max(shots) > off + 40:
-                break
+        wait_for(lambda: shots.append(live_pixels(ide.screenshot("sfc-live.png" if not shots else
+                                                                 "sfc-live-%d.png" % min(len(shots), 5))))
+                 or max(shots) > off + 40, 15)
         check(max(shots) > off + 40, "SFC live: the active step shows in the running colour (%d before, %s live)"
-              % (off, shots))
-        ide.keys("alt+d", "v", pause=1.0)
-        time.sleep(1.0)
+              % (off, shots[-6:]))
+        live_debug(ide, False, "sfc-live-mode-off.png")
+        wait_for(lambda: live_pixels(ide.screenshot("sfc-live-ended.png")) <= off + 10, 10)
         after = live_pixels(ide.screenshot("sfc-live-ended.png"))
         check(after <= off + 10, "SFC live: live mode off takes the colour away (%d)" % after)
         if xdo("getactivewindow") != ide.window:
@@ -4451,51 +4600,35 @@ def fbd_live_values():
         ide = Ide(config, path, "/NOWELCOMESCREEN")
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "FBD live values: the example project opens")
-        time.sleep(6)
-        ide.keys("F7", pause=1.0)
-        time.sleep(8)
-        ide.keys("alt+o", "c", pause=1.0)
-        time.sleep(3)
-        ide.keys("F5", pause=1.0)
-        for _ in range(3):  # a question of the download answered Yes
-            time.sleep(1.5)
-            if xdo("getactivewindow") != ide.window:
-                xdo("key", "Return")
-        time.sleep(6)
-        # Sorter from the tree, as open_sorter opens it.
-        for row in (0, 1):
-            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-            time.sleep(1.0)
-        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.5)
-        xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(3.0)
-        before = ide.screenshot("fbd-live-before.png")
+        go_online(ide, os.path.join(folder, "control.sock"))
+        # Sorter from the tree, as open_sorter opens it: once its diagram's headers show.
+        before = open_graphic(ide, 4, "Sorter", "fbd-live-before.png")
         gx, gy = fbd_grid(before, "FBD live")
         top2 = gy + 81
-        ide.keys("alt+d", "v", pause=1.0)
-        time.sleep(3.0)
-        live = ide.screenshot("fbd-live.png")
         # Right of the written boxes "count" (24,3) and "total" (20,2 of network 2) the values stand.
         area = "360x130+%d+%d" % (gx + 200, gy + 10)
+        pixels = lambda png: differing_pixels(crop(before, area), crop(png, area))
+        live_debug(ide, True, "fbd-live-mode.png")
+        live = shot_until(ide, "fbd-live.png", lambda png: pixels(png) > 60) or ide.screenshot("fbd-live.png")
         changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(live, area), "null:"],
                                  capture_output=True, text=True).stderr.strip().split(" ")[0]
         check(changed.isdigit() and int(changed) > 60,
               "FBD live values: values show beside the variable boxes (%s pixels)" % changed)
         # "total" in network 2 selected, Enter: the force value dialog of its watch item.
         xdo("mousemove", str(gx + 215), str(top2 + 20), "click", "1")
-        time.sleep(0.6)
         xdo("key", "Return")
-        force = dialog_shown("Force value", "fbd-live-force.png")
+        # (A screenshot once it shows: the live values behind keep the screen from settling.)
+        force = wait_for(lambda: (visible_windows("^Force value$") or [None])[0], 10)
+        if force:
+            ide.screenshot("fbd-live-force.png")
         check(force is not None, "FBD live values: Enter on a watched variable opens Force value")
         if force:
             xdo("windowfocus", force)
-            time.sleep(0.3)
             xdo("key", "Escape")
-            wait_for(lambda: not visible_windows("^Force value$"), 5)
-        ide.keys("alt+d", "v", pause=1.0)
-        time.sleep(1.5)
-        off = ide.screenshot("fbd-live-off.png")
+            wait_for(lambda: not visible_windows("^Force value$"), 10)
+        live_debug(ide, False, "fbd-live-mode-off.png")
+        limit = int(changed) if changed.isdigit() else 0
+        off = shot_until(ide, "fbd-live-off.png", lambda png: pixels(png) < limit) or ide.screenshot("fbd-live-off.png")
         gone = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(off, area), "null:"],
                               capture_output=True, text=True).stderr.strip().split(" ")[0]
         check(gone.isdigit() and int(gone) < int(changed if changed.isdigit() else 0),

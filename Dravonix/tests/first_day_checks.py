@@ -181,8 +181,8 @@ def print_and_preview(ide, config, title, what, preview_keys, print_keys, shot):
     if preview:
         # The preview counts its pages as it draws its first page (the trace says so).
         wait_for(lambda: len(re.findall(r"Print preview of %s:" % re.escape(title), trace(config))) > traced, 20)
-        time.sleep(0.5)
-        png = ide.screenshot(shot)
+        # Then it draws that page: a settled screen whose preview shows the page filled.
+        png = ide.settled(shot, lambda png: preview_page_filled(png, preview)[0])
         filled, paper, ink = preview_page_filled(png, preview)
         check(filled, "%s: the preview's page is drawn at the paper's scale (paper %s, ink %s)" % (what, paper, ink))
         # The preview's "Close" button, at its control bar's right end.
@@ -194,13 +194,15 @@ def print_and_preview(ide, config, title, what, preview_keys, print_keys, shot):
         check(wait_for(lambda: not visible_windows("Print Preview$"), 5) is not None,
               "%s: the preview frame closes" % what)
     shown = traced_pages(config, "Print preview of", title)
+    jobs = len(re.findall(r"Printed %s: \d+ pages" % re.escape(title), trace(config)))
     ide.keys(*print_keys, pause=0.8)
     dialog, pdf = dc.printed_to_pdf(ide, docs, 60)
     check(dialog, "%s: the print dialog opens" % what)
     check(pdf is not None, "%s: printed to a PDF file" % what)
     if not pdf:
         return
-    time.sleep(1.0)
+    # The job's end is traced with its pages.
+    wait_for(lambda: len(re.findall(r"Printed %s: \d+ pages" % re.escape(title), trace(config))) > jobs, 20)
     heights = sorted(text_heights(pdf))
     inside = [h for h in heights if 7.0 <= h <= 12.0]
     median = heights[len(heights) // 2] if heights else 0
@@ -304,13 +306,7 @@ def first_day_session():
         open_program(ide, 0, expanded=True)  # BeltControl, the editor worked in last
         tree_open = ide.screenshot("session-before.png")
         # A watch item: Debug > Insert new item, "cycles", the debug windows list's first entry (the watch).
-        ide.keys("alt+d", "i", pause=1.0)
-        xdo("type", "cycles")
-        time.sleep(0.3)
-        xdo("key", "Return")
-        time.sleep(1.0)
-        xdo("key", "Return")
-        time.sleep(2.0)
+        dc.insert_new_item(ide, "cycles", "Return")
         ide.screenshot("session-watch.png")
         check(ide.close() == 0, "session: the IDE quits")
     finally:
@@ -347,16 +343,22 @@ def next_day(config, path, tree_open):
     # Started again without the project: File > its first recent project (the number 1) opens it.
     ide = start(config, "/NOWELCOMESCREEN")
     try:
-        ide.keys("alt+f", pause=1.0)
-        ide.screenshot("session-file-menu.png")
+        xdo("windowfocus", ide.window)
+        at = ide.mark()
+        xdo("key", "alt+f")
+        ide.wait_log(r"^open\t\d+\tFile$", at, 15)
+        ide.settled("session-file-menu.png")
         xdo("key", "1")
         check(opened(ide), "session: File > 1 opens the recent project")
-        time.sleep(3.0)
-        after = ide.screenshot("session-after.png")
+        # The session's two editors come back, BeltControl in front, and the tree as it was.
+        wait_for(lambda: ide.editors()[0] >= 2 and ide.editors()[1].startswith("BeltControl"), 20)
         pos, size = dc.geometry(ide.window)
         strip = "520x26+%d+%d" % (pos[0] + 262, pos[1] + 244)
         # The labels of the tree's rows (the selection follows the active editor).
-        changed = region_difference(tree_open, after, "150x330+%d+%d" % (pos[0] + 60, pos[1] + 90))
+        rows = "150x330+%d+%d" % (pos[0] + 60, pos[1] + 90)
+        after = ide.settled("session-after.png", lambda png: 0 <= region_difference(tree_open, png, rows) < 2500 and
+                            0 <= region_difference(tree_open, png, strip) < 800)
+        changed = region_difference(tree_open, after, rows)
         check(0 <= changed < 2500, "session: the tree is expanded as it was (%d pixels differ)" % changed)
         changed = region_difference(tree_open, after, strip)
         check(0 <= changed < 800, "session: the two editors' tabs are back, BeltControl in front (%d)" % changed)

@@ -308,15 +308,20 @@ def steady_box(session, name, rgb, area=EDITORS):
 
 
 def drag(start, end, steps=30):
-    """A drag with the left button as a hand makes it: the pointer rests on the row, the button goes down, the
-    pointer moves in small steps (each reaching the program before the next), the button comes up."""
+    """A drag with the left button as a hand makes it: the button goes down on the row, the pointer moves in small
+    steps; once the toolkit's drag has begun (its drag window shows) on to the end, where the hand rests a moment
+    and the button comes up. (The pauses pace the gesture; the caller waits for the drop's result.)"""
+    windows = lambda: set(g.xdo("search", "--onlyvisible", "--class", ".").split())
+    before = windows()
     g.xdo("mousemove", "--sync", str(start[0]), str(start[1]))
-    time.sleep(0.3)
     g.xdo("mousedown", "1")
-    time.sleep(0.3)
+    begun = False
     for k in range(1, steps + 1):
         g.xdo("mousemove", "--sync", str(start[0] + (end[0] - start[0]) * k // steps),
               str(start[1] + (end[1] - start[1]) * k // steps))
+        if not begun:
+            # Past the toolkit's threshold the drag begins: its window shows.
+            begun = g.wait_for(lambda: windows() - before, 2 if k < 4 else 10) is not None
         time.sleep(0.05)
     time.sleep(0.3)
     g.xdo("mouseup", "1")

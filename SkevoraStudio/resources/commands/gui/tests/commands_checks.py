@@ -48,10 +48,23 @@ def shown_and_closed(title, what, name, seconds=15):
 
 
 def close(window):
+    """Escape to the dialog: until it went and the screen settled (the window below redrawn)."""
     xdo("windowfocus", window)
     xdo("key", "Escape")
     wait_for(lambda: window not in visible_windows("."), 10)
-    time.sleep(0.4)
+    dc.settled("commands-closed.png")
+
+
+def focused(window):
+    """Gives the dialog the keyboard and waits until it is the active window."""
+    xdo("windowfocus", window)
+    return wait_for(lambda: xdo("getactivewindow") == window, 5)
+
+
+def menu_keys(run, key, *keys):
+    """A menu of the window opened by its Alt+letter, once the screen shows it, then the keys that walk it."""
+    run.menu(key, "commands-menu.png")
+    xdo("key", *keys)
 
 
 def project_text(folder):
@@ -318,7 +331,7 @@ def more_commands(run, root, folder):
     library = os.path.join(root, "Motor.pll")
     dc.shutil.copy(os.path.join(dc.ROOT, "platform", "QeTranslator", "tests", "data", "preproc",
                                 "project_library.pll"), library)
-    run.keys("alt+a", "End", "Up", "Return")
+    menu_keys(run, "alt+a", "End", "Up", "Return")
     window = dialog("PLC library management")
     check(window is not None, "Page > PLC libraries... shows its dialog")
     if window:
@@ -346,7 +359,7 @@ def more_commands(run, root, folder):
               "PLC libraries: the saved project lists the library")
 
     # Build > Options... (the last but one item): the program options.
-    run.keys("alt+b", "End", "Up", "Return")
+    menu_keys(run, "alt+b", "End", "Up", "Return")
     shown_and_closed("Program options", "Build > Options... opens the program options", "options")
 
     # View > Project (the first item): the project pane goes, and comes back.
@@ -358,11 +371,11 @@ def more_commands(run, root, folder):
                                       place[0], place[1]), "+repage", "-depth", "8", "rgb:-"],
                                      capture_output=True).stdout
         shown = pane()
-        run.keys("alt+v", "Home", "Return")
+        menu_keys(run, "alt+v", "Home", "Return")
         check(wait_for(lambda: pane() != shown, 10) is not None, "View > Project hides the project pane")
         shot("view-project-hidden")
         hidden = pane()
-        run.keys("alt+v", "Home", "Return")
+        menu_keys(run, "alt+v", "Home", "Return")
         check(wait_for(lambda: pane() != hidden, 10) is not None, "View > Project shows it again")
         shot("view-project-shown")
 
@@ -401,7 +414,7 @@ def main():
     if run.window is None:
         return 1
     check(wait_for(lambda: run.title() == "Skevora - " + pajx, 30) is not None, "skevora: the example opens")
-    time.sleep(1)
+    dc.settled("commands-open.png")
 
     # Project > New project... (Ctrl+N): the name, then the folder typed over; OK makes and opens it.
     folder = os.path.join(root, "newprj")
@@ -410,47 +423,44 @@ def main():
     window = dialog("New project")
     check(window is not None, "Project > New project... shows its dialog")
     if window:
-        xdo("windowfocus", window)
-        time.sleep(0.3)
+        focused(window)
         xdo("type", "--delay", "20", "Line9")
         xdo("key", "Tab", "ctrl+a")
         xdo("type", "--delay", "10", os.path.join(folder, "Line9"))
-        time.sleep(0.3)
-        shot("new-project")
+        dc.settled("commands-new-project.png")
         xdo("key", "Return")
         made = os.path.join(folder, "Line9", "Line9.pajx")
         check(wait_for(lambda: run.title() == "Skevora - " + made, 60) is not None,
               "the new project is created from the catalogue and opened (%s)" % run.title())
         check(os.path.exists(made), "the new project's file exists")
-    time.sleep(1)
+    dc.settled("commands-new-project-open.png")
 
     # Page > PLC libraries... (the last but one enabled item of Page) and Parameters management... (three above).
     run.clicked = False  # the dialog had the keyboard: a click into the window first
-    run.keys("alt+a", "End", "Up")
-    shot("page-menu")
+    menu_keys(run, "alt+a", "End", "Up")
+    dc.settled("commands-page-menu.png")
     xdo("key", "Return")
     shown_and_closed("PLC library management", "Page > PLC libraries... shows its dialog", "libraries")
-    run.keys("alt+a", "End", "Up", "Up", "Up", "Return")
+    menu_keys(run, "alt+a", "End", "Up", "Up", "Up", "Return")
     shown_and_closed("Parameters management", "Page > Parameters management... shows its dialog", "parameters")
 
     # Build > Change Language... (above Options...): the project's languages, the current one selected.
-    run.keys("alt+b", "End", "Up", "Up", "Return")
+    menu_keys(run, "alt+b", "End", "Up", "Up", "Return")
     shown_and_closed("Change Language", "Build > Change Language... shows the project's languages", "language")
 
     # Build > Select target... (Index, Options..., Change Language..., simulation, refresh, select).
-    run.keys("alt+b", "End", "Up", "Up", "Up", "Up", "Up", "Return")
+    menu_keys(run, "alt+b", "End", "Up", "Up", "Up", "Up", "Up", "Return")
     window = dialog("Select target")
     check(window is not None, "Build > Select target... shows its dialog")
     if window:
         # The other panel chosen: "Change", then 5133 answered Yes (the default button).
-        xdo("windowfocus", window)
-        time.sleep(0.3)
+        focused(window)
         xdo("key", "Home")
-        time.sleep(0.3)
-        shot("select-target")
-        for key in ("Down", "Return"):
-            xdo("key", key)
-            time.sleep(0.4)
+        chosen = dc.settled("commands-select-target.png")
+        # The other panel selected (the list redrawn), then "Change".
+        xdo("key", "Down")
+        dc.menu_gone(chosen, "commands-select-target-other.png")
+        xdo("key", "Return")
         question = wait_for(lambda: [w for w in visible_windows(".") if w not in (run.window, window)], 10)
         check(question is not None, "another target asks 5133 first")
         if question:
@@ -460,29 +470,27 @@ def main():
         pajx9 = os.path.join(folder, "Line9", "Line9.pajx")
         check(wait_for(lambda: "ConveyorPanel2" in open(pajx9, "rb").read().decode("utf-8", "replace")
                        .replace("\x00", ""), 30) is not None, "the project is saved with the other target")
-        time.sleep(1)
 
-    # Project > Save project as...: the copy opens (the reopened project preprocessed first).
-    time.sleep(2)
+    # Project > Save project as...: the copy opens (the reopened project preprocessed first: its window drawn).
+    dc.settled("commands-target-changed.png")
     run.clicked = False
     # The last but one item: Save project is enabled or not as the project stands.
-    run.keys("alt+p", "End", "Up", "Return")
+    menu_keys(run, "alt+p", "End", "Up", "Return")
     window = dialog("Save as ...")
     check(window is not None, "Project > Save project as... shows its dialog")
     if window:
-        xdo("windowfocus", window)
-        time.sleep(0.3)
+        focused(window)
         xdo("type", "--delay", "20", "Copy9")
         shot("save-as")
         xdo("key", "Return")
         copy = os.path.join(folder, "Copy9", "Copy9.pajx")
         check(wait_for(lambda: run.title() == "Skevora - " + copy, 60) is not None,
               "save as opens the copy (%s)" % run.title())
-        time.sleep(1)
+        dc.settled("commands-copy-open.png")
 
         # Page > Insert page... (the menu's first item): the project is modified, and saved it holds the page.
         run.clicked = False
-        run.keys("alt+a", "Home", "Return")
+        menu_keys(run, "alt+a", "Home", "Return")
         if new_page("Alarms", "Page > Insert page...", ""):
             check(wait_for(lambda: run.title().startswith("Skevora*"), 15) is not None,
                   "the new page modifies the project (%s)" % run.title())
@@ -491,13 +499,13 @@ def main():
             check(wait_for(lambda: "Alarms" in project_text(os.path.dirname(copy)), 30) is not None,
                   "Project > Save project writes the new page")
         # Page > Template management... (four above the last item) and Replace font... (seven above).
-        run.keys("alt+a", "End", "Up", "Up", "Up", "Up", "Return")
+        menu_keys(run, "alt+a", "End", "Up", "Up", "Up", "Up", "Return")
         shown_and_closed("Template list", "Page > Template management... shows its dialog", "templates")
-        run.keys("alt+a", "End", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Return")
+        menu_keys(run, "alt+a", "End", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Return")
         shown_and_closed("Replace font", "Page > Replace font... shows its dialog", "replace-font")
         # Page > Remove page (the third item, enabled while the tree's selection, the new page, is a page): the
         # question answered Yes (its default); saved, the project no longer holds the page.
-        run.keys("alt+a", "Home", "Down", "Down", "Return")
+        menu_keys(run, "alt+a", "Home", "Down", "Down", "Return")
         question = wait_for(lambda: [w for w in visible_windows(".") if w != run.window], 10)
         check(question is not None, "Page > Remove page asks first")
         if question:
