@@ -3644,8 +3644,8 @@ def simulation_started(ide, rot):
     chooser = None
     for attempt in range(3):
         if attempt:
-            ide.keys("Escape", pause=0.5)
-        ide.keys("alt+o", "m", pause=1.0)
+            xdo("key", "Escape")
+        ide.command("alt+o", "m")
         chooser = wait_for(lambda: (visible_windows("^Choose workspace$") or [None])[0] or kalvani_pids(rot), 10)
         if chooser:
             break
@@ -3679,7 +3679,7 @@ def simulator_leaves_nothing():
     kalvani = []
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     try:
-        wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+        ide.wait_title("conveyor - Dravonix", 60)
         kalvani = simulation_started(ide, rot)
         check(kalvani != [], "leftovers: simulation mode starts Kalvani")
         ide_pid = ide.proc.pid
@@ -3692,7 +3692,7 @@ def simulator_leaves_nothing():
 
         # Killed: Kalvani ends all the same; the IDE's socket goes when the next IDE starts.
         ide = Ide(config, path, "/NOWELCOMESCREEN")
-        wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+        ide.wait_title("conveyor - Dravonix", 60)
         kalvani = simulation_started(ide, rot)
         check(kalvani != [], "leftovers: simulation mode starts Kalvani again")
         killed = ide.proc.pid
@@ -3702,7 +3702,7 @@ def simulator_leaves_nothing():
               "leftovers: Kalvani ends when the IDE that started it is killed")
         check(killed in broker_sockets(env), "leftovers: the killed IDE's socket is still there")
         ide = Ide(config, path, "/NOWELCOMESCREEN")
-        wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+        ide.wait_title("conveyor - Dravonix", 60)
         check(wait_for(lambda: killed not in broker_sockets(env), 15) is not None,
               "leftovers: the next IDE sweeps the killed one's socket away (%s)" % sorted(broker_sockets(env)))
         # The project was not closed properly: its backup is offered first (answered with the default).
