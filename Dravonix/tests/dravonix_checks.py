@@ -3281,6 +3281,7 @@ def graphic_trigger_live():
     target at every hit and read back when its buffer (set to 100 samples in the settings the first variable
     opens) is full: the plot changes from the empty window. Screenshots graphic-trigger-live*.png."""
     ide, daemon, folder = connected_example("graphiclive")
+    control = os.path.join(folder, "control.sock")
     try:
         window, area, empty = graphic_trigger(ide, "graphic-trigger-live")
         check(window is not None, "graphic trigger live: Shift+F9 opens the graphic trigger's window")
@@ -3288,21 +3289,33 @@ def graphic_trigger_live():
             return
         # Start (the window's first tool): the target samples at every hit, the window reads the buffer back.
         wpos = geometry(window)[0]
+        sim_control(control, "clearlog")
         xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")
-        changed = lambda: (lambda n: n if n.isdigit() and int(n) > 2000 else None)(subprocess.run(
-            ["compare", "-metric", "AE", empty, crop(ide.screenshot("graphic-trigger-live.png"), area), "null:"],
-            capture_output=True, text=True).stderr.strip().split(" ")[0])
-        wait_for(changed, 20)
-        filled = crop(ide.screenshot("graphic-trigger-live.png"), area)
+        read_out = buffer_read_out(control)
+        check(read_out is not None and int(read_out[1]) >= 400,
+              "graphic trigger live: the full buffer of 100 samples is read back (%s)" % (read_out,))
+        filled = crop(ide.settled("graphic-trigger-live.png"), area)
         differs = subprocess.run(["compare", "-metric", "AE", empty, filled, "null:"], capture_output=True,
                                  text=True).stderr.strip().split(" ")[0]
         check(differs.isdigit() and int(differs) > 2000,
-              "graphic trigger live: the samples read back are plotted (%s pixels changed)" % differs)
+              "graphic trigger live: the window shows the acquisition (%s pixels changed)" % differs)
         check(ide.close() == 0, "graphic trigger live: the IDE closes")
     finally:
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def buffer_read_out(control, seconds=60):
+    """The graphic trigger's read-out of its sample buffer in the simulated target's access log, once it came (the
+    window's polls read a few bytes at a time; the buffer comes in one read of at least 100 bytes):
+    (address, length), or None."""
+    def longest():
+        reads = [line.split() for line in sim_control(control, "log").splitlines() if line.startswith("read ")]
+        reads = [r for r in reads if len(r) == 3 and r[2].isdigit()]
+        best = max(reads, key=lambda r: int(r[2]), default=None)
+        return (best[1], best[2]) if best and int(best[2]) >= 100 else None
+    return wait_for(longest, seconds)
 
 
 def graphic_trigger(ide, prefix):
@@ -3880,16 +3893,15 @@ def graphic_trigger_read_error():
         sim_control(control, "clearlog")
         wpos = geometry(window)[0]
         xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")  # Start
-        # The first acquisition is read back once the plot shows it.
-        wait_for(lambda: differing_pixels(empty, crop(ide.screenshot("graphic-trigger-error-first.png"), area))
-                 > 2000, 20)
-        # The read-out's block: the longest read since Start (the 100 samples in one packet or the first of them).
-        reads = [line.split() for line in sim_control(control, "log").splitlines() if line.startswith("read ")]
-        reads = [r for r in reads if len(r) == 3]
-        check(len(reads) > 0, "graphic trigger error: the first acquisition read the target's memory")
-        if not reads:
+        # The first acquisition is read back in one block once the buffer is full (the window's polls read a few
+        # bytes at a time meanwhile).
+        read_out = buffer_read_out(control)
+        ide.settled("graphic-trigger-error-first.png")
+        check(read_out is not None, "graphic trigger error: the first acquisition read the target's memory (%s)"
+              % (read_out,))
+        if not read_out:
             return
-        address = max(reads, key=lambda r: int(r[2]))[1]
+        address = read_out[0]
         check(sim_control(control, "fault fail-block %s 0" % address).startswith("ok"),
               "graphic trigger error: the target refuses the buffer's reads from now on")
         shown = ide_windows(ide)
