@@ -8,6 +8,10 @@
 #include <thread>
 
 #include <wx/aui/auibar.h>
+#include <wx/button.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 #include <wx/treectrl.h>
@@ -164,13 +168,52 @@ TEST(DockContainer, ToolbarOnTopContentBelowForEveryClientSize)
         box->Relayout();
         const int y = c.toolbar ? kDockToolbarHeight : 0;
         // Below a scroll bar's room (32 pixels) the windows keep that much, clipped by the container: the toolkit
-        // lays a window out at negative sizes below its least size.
+        // lays a window out at negative sizes below its least size. The content never hides.
         constexpr int least = 32;
         if (bar) {
             EXPECT_EQ(Rect(bar), wxRect(0, 0, std::max(c.w, least), kDockToolbarHeight)) << c.w << "x" << c.h;
         }
+        EXPECT_TRUE(content->IsShown()) << c.w << "x" << c.h;
         EXPECT_EQ(Rect(content), wxRect(0, y, std::max(c.w, least), std::max(least, c.h - y))) << c.w << "x" << c.h;
+        // Given room again, it fills it.
+        box->SetClientSize(300, 200);
+        box->Relayout();
+        EXPECT_EQ(Rect(content), wxRect(0, y, 300, 200 - y)) << c.w << "x" << c.h;
+        EXPECT_EQ(box->ContentLeast(), wxSize(least, y + least)) << c.w << "x" << c.h;
         box->Destroy();
+    }
+    top->Destroy();
+    qetest::Pump();
+}
+
+// A content the toolkit needs more room for (a notebook's tab strip above a page of controls) is placed at that
+// least size in a pane given less, clipped and shown, and fills a pane given more; what the container reports it
+// needs is that size.
+TEST(DockContainer, AContentKeepsWhatTheToolkitNeedsOfIt)
+{
+    auto* top = new wxFrame(nullptr, wxID_ANY, "container", wxPoint(0, 0), wxSize(500, 400));
+    auto* box = new CDockContainerWnd();
+    ASSERT_TRUE(box->Create(top));
+    auto* book = new wxNotebook(box, wxID_ANY);
+    auto* page = new wxPanel(book);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    for (int i = 0; i < 4; ++i)
+        sizer->Add(new wxButton(page, wxID_ANY, "A button"), 0, wxALL, 4);
+    page->SetSizer(sizer);
+    book->AddPage(page, "Page");
+    box->SetContent(book, true);
+    box->Show();
+    top->Show();
+    box->SetClientSize(300, 300);
+    box->Relayout();
+    const wxSize need = box->ContentLeast();
+    EXPECT_GT(need.y, 4 * 20); // the tabs and four buttons
+    for (const wxSize& room : {wxSize(300, 20), wxSize(20, 300), wxSize(0, 0), need, need + wxSize(50, 70)}) {
+        box->SetClientSize(room);
+        box->Relayout();
+        EXPECT_TRUE(book->IsShown()) << room.x << "x" << room.y;
+        EXPECT_EQ(book->GetSize(), wxSize(std::max(room.x, need.x), std::max(room.y, need.y)))
+            << room.x << "x" << room.y;
     }
     top->Destroy();
     qetest::Pump();
