@@ -249,3 +249,19 @@ std::wstring GrowDocks(const std::wstring& perspective, int spareHeight, int spa
     return ApplyEdits(perspective, std::move(edits));
 }
 } // namespace frame
+
+namespace frame {
+bool DockGrowth::Look(int clientWidth, int clientHeight, const std::map<std::wstring, PaneLeast>& needs)
+{
+    bool cause = clientWidth > m_width || clientHeight > m_height;
+    for (const auto& [name, need] : needs) {
+        const auto last = m_needs.find(name);
+        cause = cause || last == m_needs.end() || need.width > last->second.width ||
+                need.height > last->second.height;
+    }
+    m_width = clientWidth;
+    m_height = clientHeight;
+    m_needs = needs;
+    return cause;
+}
+} // namespace frame

@@ -44,4 +44,19 @@ std::wstring ShrinkDocks(const std::wstring& perspective, int needHeight, int ne
 // their size. The text is unchanged but for the "dock_size(...)" entries.
 std::wstring GrowDocks(const std::wstring& perspective, int spareHeight, int spareWidth,
                        const std::map<std::wstring, PaneLeast>& contentNeed);
+
+// When the docks may grow into the editors' spare room: after the frame's client area grew, or a shown pane's
+// content came to need more than at the last look (a pane shown, a tab strip appearing). Room a pane leaves as it
+// hides stays the editors' until the pane shows again: docks grown into it meanwhile would give it back another
+// way (each in proportion to what it has), and hiding and showing a pane would move the others.
+class DockGrowth {
+public:
+    // Takes in the frame at this look (its client size, its shown panes' contents' needs by name): whether it gives
+    // the docks a cause to grow since the last look.
+    bool Look(int clientWidth, int clientHeight, const std::map<std::wstring, PaneLeast>& needs);
+
+private:
+    int m_width = 0, m_height = 0;
+    std::map<std::wstring, PaneLeast> m_needs;
+};
 } // namespace frame

@@ -447,7 +447,10 @@ void CMainFrame::KeepEditorsRoom()
         const bool row = info.dock_direction == wxAUI_DOCK_TOP || info.dock_direction == wxAUI_DOCK_BOTTOM;
         lacking = lacking || (row ? pane->GetSize().y < need.y : pane->GetSize().x < need.x);
     }
-    const bool grow = lacking && (needHeight < -kSlack || needWidth < -kSlack);
+    // Only a larger frame or a content needing more brings the docks' growing on (see DockGrowth): not the room
+    // a pane hidden left.
+    const bool cause = m_dockGrowth.Look(client.x, client.y, needs);
+    const bool grow = cause && lacking && (needHeight < -kSlack || needWidth < -kSlack);
     if (needHeight <= 0 && needWidth <= 0 && !grow)
         return;
     for (const auto& [id, least] : kPaneLeasts)
@@ -459,8 +462,10 @@ void CMainFrame::KeepEditorsRoom()
         after = frame::ShrinkDocks(after, std::max(0, needHeight), std::max(0, needWidth), leasts, needs);
     if (grow)
         after = frame::GrowDocks(after, -needHeight - kSlack, -needWidth - kSlack, needs);
-    if (after != before)
-        aui.LoadPerspective(wxString(after), true);
+    if (after == before)
+        return;
+    AltTraceIn0(0x100, L"Dravonix: the docks keep the editors' room: " + before + L" -> " + after);
+    aui.LoadPerspective(wxString(after), true);
 }
 
 bool CMainFrame::OpenHelpTopic(const std::wstring& topic)

@@ -37,11 +37,27 @@ wxSize NativeMinSize(wxWindow* window)
     void* widget = window ? window->GetHandle() : nullptr;
     if (!width || !height || !widget)
         return {0, 0};
+    using GetRequest = void (*)(void*, int*, int*);
+    using SetRequest = void (*)(void*, int, int);
+    static const auto getRequest = reinterpret_cast<GetRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_get_size_request"));
+    static const auto setRequest = reinterpret_cast<SetRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_set_size_request"));
     const auto least = [&](void* w) {
         int minWidth = 0, minHeight = 0;
         if (w) {
+            // wx asks the toolkit for a native control's size as it places it (a size request): with it the toolkit
+            // answers the size the control has now, and a pane's need would follow every size it is given (a
+            // neighbour hidden, the pane takes the dock's length and keeps it as its least). Asked without it, as
+            // wx asks for a control's best size.
+            int requestWidth = -1, requestHeight = -1;
+            if (getRequest && setRequest)
+                getRequest(w, &requestWidth, &requestHeight);
+            const bool requested = requestWidth >= 0 || requestHeight >= 0;
+            if (requested)
+                setRequest(w, -1, -1);
             width(w, &minWidth, nullptr);
             height(w, &minHeight, nullptr);
+            if (requested)
+                setRequest(w, requestWidth, requestHeight);
         }
         return wxSize(std::max(0, minWidth), std::max(0, minHeight));
     };

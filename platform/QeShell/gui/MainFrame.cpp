@@ -12,6 +12,7 @@
 #include <wx/weakref.h>
 
 #include "QeAssist/HelpMng.h"
+#include "QeLogging/AltTrace.h"
 #include "QeShell/core/PaneRoom.h"
 #include "QeShell/gui/CommandImages.h"
 #include "QeShell/gui/DocWindows.h"
@@ -487,6 +488,13 @@ void CFWMainFrame_MDI::ClosePane(int id)
     wxAuiPaneInfo& pane = m_aui.GetPane(e->window);
     if (!pane.IsShown())
         return;
+    // Shown again, the pane comes back as deep as it is now: a dock it leaves empty goes, and the docking makes it
+    // again from its panes' best sizes.
+    const wxSize now = e->window->GetSize();
+    if (pane.IsDocked() && now.x > 0 && now.y > 0) {
+        const bool row = pane.dock_direction == wxAUI_DOCK_TOP || pane.dock_direction == wxAUI_DOCK_BOTTOM;
+        pane.BestSize(row ? wxSize(pane.best_size.x, now.y) : wxSize(now.x, pane.best_size.y));
+    }
     pane.Hide();
     UpdateLayout();
 }
@@ -579,6 +587,9 @@ bool CFWMainFrame_MDI::FitPanesToContent()
     }
     if (changed) {
         m_aui.Update();
+        if (qe::trace::IsOn(0x100))
+            qe::trace::Write(0x100, L"QeShell: panes fitted to their contents: " +
+                                        m_aui.SavePerspective().ToStdWstring());
     }
     if (!m_inRefit)
         m_fitRounds = 0;

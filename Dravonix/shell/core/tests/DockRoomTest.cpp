@@ -145,3 +145,44 @@ TEST(DockRoom, DocksGrowToTheirContentsNeedsAsFarAsTheEditorsSpare)
     // Deep enough already: nothing changes.
     EXPECT_EQ(GrowDocks(layout(200, 90, 250), 100, 100, needs), layout(200, 90, 250));
 }
+
+// The room the local variables' row leaves as it hides, were the output's row (short of what its content needs)
+// grown into it, would be taken back another way as the row shows again: ShrinkDocks takes from each row in
+// proportion, and the hide and show would have moved both rows. The frame's growing waits for a cause instead
+// (DockGrowth): a larger frame or a content needing more, never a hidden pane.
+TEST(DockRoom, RoomAPaneLeavesAsItHidesIsNotGrownInto)
+{
+    const auto layout = [](int varsState, int vars, int output) {
+        return L"layout2|name=vars;caption=Local variables;state=" + std::to_wstring(varsState) +
+               L";dir=1;layer=0;row=0;pos=0|name=output;caption=Output;state=0;dir=3;layer=1;row=0;pos=0|"
+               L"dock_size(1,0,0)=" + std::to_wstring(vars) + L"|dock_size(3,1,0)=" + std::to_wstring(output) + L"|";
+    };
+    const std::map<std::wstring, PaneLeast> shown = {{L"vars", {300, 176}}, {L"output", {300, 156}}};
+    const std::map<std::wstring, PaneLeast> hidden = {{L"output", {300, 156}}};
+    // Grown into the hidden row's 150 pixels (less the frame's slack), the output's row takes its need (180)...
+    const std::wstring grown = GrowDocks(layout(2, 150, 150), 142, 0, hidden);
+    EXPECT_EQ(grown, layout(2, 150, 180));
+    // ... and as the row shows again, the editors lack those 30 pixels: both rows give them, in proportion.
+    EXPECT_EQ(ShrinkDocks(layout(0, 150, 180), 30, 0, {}, shown), layout(0, 138, 162));
+
+    struct Look {
+        const char* what;
+        int width, height;
+        std::map<std::wstring, PaneLeast> needs;
+        bool cause;
+    };
+    const Look looks[] = {
+        {"the first look", 1000, 700, shown, true},
+        {"nothing changed", 1000, 700, shown, false},
+        {"a pane hidden", 1000, 700, hidden, false},
+        {"the pane shown again", 1000, 700, shown, true},
+        {"a content needing more", 1000, 700, {{L"vars", {300, 190}}, {L"output", {300, 156}}}, true},
+        {"a content needing less", 1000, 700, shown, false},
+        {"a smaller frame", 900, 600, shown, false},
+        {"a wider frame", 950, 600, shown, true},
+        {"a taller frame", 950, 650, shown, true},
+    };
+    DockGrowth growth;
+    for (const Look& look : looks)
+        EXPECT_EQ(growth.Look(look.width, look.height, look.needs), look.cause) << look.what;
+}

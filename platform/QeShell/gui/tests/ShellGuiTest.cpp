@@ -7,12 +7,15 @@
 #include <fstream>
 #include <thread>
 
+#include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/weakref.h>
 #include <wx/treectrl.h>
 
@@ -219,6 +222,40 @@ TEST(DockContainer, AContentKeepsWhatTheToolkitNeedsOfIt)
     qetest::Pump();
 }
 
+// What a pane's content needs is what the toolkit needs of its controls, not the size they were last given (wx
+// asks the toolkit for each native control's size as it places it): the need measured in a wide pane and in a
+// narrow one is the same, and less than the wide pane.
+TEST(DockContainer, AContentsNeedDoesNotFollowItsSize)
+{
+    auto* top = new wxFrame(nullptr, wxID_ANY, "container", wxPoint(0, 0), wxSize(1000, 700));
+    auto* box = new CDockContainerWnd();
+    ASSERT_TRUE(box->Create(top));
+    auto* book = new wxNotebook(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
+    book->AddPage(new wxTextCtrl(book, wxID_ANY, "Build output", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE),
+                  "Build");
+    book->AddPage(new wxPanel(book), "Find");
+    box->SetContent(book, true);
+    auto* bar = new wxToolBar(box, wxID_ANY);
+    bar->AddTool(1, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, wxSize(16, 16)));
+    bar->Realize();
+    box->SetToolBar(bar, true);
+    box->Show();
+    top->Show();
+    std::vector<wxSize> needs;
+    for (const wxSize& room : {wxSize(300, 200), wxSize(900, 600), wxSize(300, 200)}) {
+        box->SetClientSize(room);
+        box->Relayout();
+        qetest::Pump();
+        needs.push_back(box->ContentLeast());
+    }
+    EXPECT_EQ(needs[1], needs[0]) << needs[1].x << "x" << needs[1].y << " in a pane of 900 by 600";
+    EXPECT_EQ(needs[2], needs[0]);
+    EXPECT_LT(needs[0].x, 300);
+    EXPECT_LT(needs[0].y, 200);
+    top->Destroy();
+    qetest::Pump();
+}
+
 TEST(DockContainer, ContentItDoesNotOwnOutlivesIt)
 {
     auto* top = new wxFrame(nullptr, wxID_ANY, "container");
@@ -308,6 +345,75 @@ TEST_F(ShellGui, PanesNotifyFirstShowResizeAndKeepTheActivePane)
     f->GetPane(1)->SetSize(310, 320);
     qetest::Pump();
     EXPECT_NE(std::count(f->notes.begin(), f->notes.end(), std::make_pair(kPaneNotifyResize, 1)), 0);
+    f->Destroy();
+    qetest::Pump();
+    app->SetMainFrame(frame);
+    app->SetShellGui(frame);
+}
+
+// Hiding a pane and showing it again gives every dock and pane the place it had: the neighbour that takes the whole
+// row meanwhile gives it back (its content's need did not grow with it), and a dock the pane leaves empty comes back
+// as deep as the pane was (not at the pane's first size).
+TEST_F(ShellGui, HidingAndShowingAPaneGivesTheLayoutBack)
+{
+    struct Frame : CFWMainFrame_MDI {
+        bool OnPaneNotify(int code, int, CDockContainerWnd* pane) override
+        {
+            if (code != kPaneNotifyShow || pane->GetContent())
+                return false;
+            // An output pane's tabs below a text.
+            auto* book = new wxNotebook(pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
+            book->AddPage(new wxTextCtrl(book, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE),
+                          "Build");
+            book->AddPage(new wxPanel(book), "Find in project");
+            pane->SetContent(book, true);
+            return true;
+        }
+    };
+    auto* f = new Frame;
+    ASSERT_TRUE(f->Create(*app, app->GetDocManager(), "panes", wxPoint(0, 0), wxSize(1000, 700)));
+    f->Show();
+    f->CreatePane({.id = 1, .caption = "Blocks", .size = wxSize(200, 200), .side = DockSide::Bottom});
+    f->CreatePane({.id = 2, .caption = "Output", .size = wxSize(200, 200), .side = DockSide::Left, .neighbour = 1});
+    f->CreatePane({.id = 3, .caption = "Tree", .size = wxSize(200, 200), .side = DockSide::Right});
+    for (int id : {1, 2, 3})
+        f->ShowPane(id, false);
+    // The layout once the frame's idle work is done: the same rectangles twice running.
+    const auto settled = [&] {
+        std::vector<wxRect> last;
+        qetest::PumpUntil([&] {
+            std::vector<wxRect> now;
+            for (int id : {1, 2, 3})
+                now.push_back(f->IsPaneOpen(id) ? Rect(f->GetPane(id)) : wxRect());
+            const bool same = now == last;
+            last = now;
+            return same;
+        });
+        return last;
+    };
+    // The tree's dock made deeper than the pane's first size, as by the sash.
+    wxAuiManager& aui = f->GetAuiManager();
+    settled();
+    wxString layout = aui.SavePerspective();
+    const wxString tree = wxString::Format("dock_size(%d,", int(wxAUI_DOCK_RIGHT));
+    const int at = layout.Find(tree);
+    ASSERT_NE(at, wxNOT_FOUND) << layout;
+    const int size = layout.find('=', at) + 1, end = layout.find('|', size);
+    layout = layout.Left(size) + "280" + layout.Mid(end);
+    aui.LoadPerspective(layout, true);
+    const std::vector<wxRect> before = settled();
+    ASSERT_GT(before[2].width, 250);
+    for (int id : {1, 2, 3}) {
+        f->TogglePane(id);
+        const std::vector<wxRect> hidden = settled();
+        EXPECT_NE(hidden, before) << "pane " << id << " hidden";
+        if (id == 1) // the output takes the row, and needs no more than before
+            EXPECT_LT(f->GetPaneContentNeed(2).x, before[1].width);
+        f->TogglePane(id);
+        const std::vector<wxRect> again = settled();
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(again[i], before[i]) << "pane " << i + 1 << " after pane " << id << " was hidden and shown";
+    }
     f->Destroy();
     qetest::Pump();
     app->SetMainFrame(frame);
