@@ -27,6 +27,7 @@ struct Texts {
     std::wstring iec;
     std::wstring xml;
     std::string xmlUtf8;
+    std::wstring xmlOneLine; // unindented, as a project's section is handed to the reader
     Texts()
     {
         auto module = BuildModule();
@@ -36,6 +37,7 @@ struct Texts {
         pugi::xml_document doc;
         xml = XmlGetFormattedString(writer.XMLSaveModule(*module, nullptr, doc), true, true);
         xmlUtf8 = WideToUtf8String(xml);
+        xmlOneLine = XmlGetFormattedString(writer.XMLSaveModule(*module, nullptr, doc), false, true);
     }
 };
 
@@ -45,12 +47,13 @@ const Texts& GetTexts()
     return texts;
 }
 
-void ReadInto(const std::wstring& text, int threads = 0)
+void ReadInto(const std::wstring& text, int threads = 0, bool arenas = true)
 {
     CPlcModule module;
     CPlcErrors errors;
     CPPlcModule reader(&module, nullptr, nullptr, &errors);
     reader.SetReadThreads(threads);
+    reader.SetArenaRead(arenas);
     if (!reader.PreProcessModule(text, L"bench") ||
         module.GetPrograms().GetCount() + module.GetFunctionBlocks().GetCount() != Pous)
         throw std::runtime_error("the generated project did not read back");
@@ -112,6 +115,29 @@ void BM_ReadXmlOnThreads(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
 }
 BENCHMARK(BM_ReadXmlOnThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same with the POUs parsed as a document, as the reader did before it parsed them into arenas of nodes: the
+// gain of the arenas in one run.
+void BM_ReadXmlAsDocument(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    for (auto _ : state)
+        ReadInto(t.xml, int(state.range(0)), false);
+    state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
+}
+BENCHMARK(BM_ReadXmlAsDocument)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The section in one line, as a project's main section reaches the reader (its lists found without line breaks),
+// both ways on one thread.
+void BM_ReadXmlOneLine(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    for (auto _ : state)
+        ReadInto(t.xmlOneLine, 1, state.range(0) != 0);
+    state.SetBytesProcessed(int64_t(state.iterations() * t.xmlOneLine.size()));
+    state.SetLabel(state.range(0) ? "arenas" : "document");
+}
+BENCHMARK(BM_ReadXmlOneLine)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The goal's measure: pugixml alone on the same XML.
 void BM_PugixmlParseOnly(benchmark::State& state)

@@ -717,10 +717,9 @@ def variables_pane():
     xdo("key", "Insert")
     screen_changed(clicked, os.path.join(WORK, "variables-inserted.png"), grid)
     xdo("type", "--delay", "60", "speed")
-    xdo("key", "Return")
-    time.sleep(0.3)
-    xdo("key", "Right")
-    time.sleep(0.3)
+    # Return takes the name (its editor closed), Right moves to the Type cell: each seen in the rows.
+    keys_changed(grid, "Return")
+    keys_changed(grid, "Right")
     xdo("type", "--delay", "60", "REAL")
     xdo("key", "Return")
     # The name typed makes the editor's document changed: its title carries the mark.
@@ -800,10 +799,10 @@ def type_editors():
     shot = ide.settled("types-struct.png", lambda png: colours(crop(png, grid)) > colours(crop(empty, grid)) + 5)
     check(colours(crop(shot, grid)) > colours(crop(empty, grid)) + 5, "type editors: the structure Axis opens")
     # Copy of the first member: the private format and the name as text.
+    # The click selects the member and Ctrl+C copies it, taken in their order; the clipboard is waited for.
     xdo("mousemove", "334", "118", "click", "1")
-    time.sleep(0.4)
     xdo("key", "ctrl+c")
-    check(wait_for(lambda: clipboard() == "position", 5) is not None, "type editors: Copy puts the member's name")
+    check(wait_for(lambda: clipboard() == "position", 20) is not None, "type editors: Copy puts the member's name")
     check("application/x-qe-ClpPlcStructObj" in clipboard("-t", "TARGETS"),
           "type editors: the copy carries the structure's own format")
     # Enumerations (row 8) expands, BeltMode (row 9) opens; TypeDefs (row 5) then Label (row 6); SubRanges
@@ -856,19 +855,23 @@ def new_variable():
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(ide.window is not None, "new variable: the IDE starts with the example")
     past_catalogue_box(ide, "new-variable-none.png")
+
+    def walk(*keys):
+        """Keys in an open menu, each Up or Down followed by the item it highlights in the record."""
+        for key in keys:
+            at = ide.mark()
+            xdo("key", key)
+            if key in ("Up", "Down"):
+                ide.wait_log(r"^highlight\t(?!-3$)", at, 10)
     at = ide.mark()
     xdo("mousemove", "164", "12", "click", "1")  # the Project menu
     ide.wait_log(r"^open\t", at, 10)
     ide.settled("new-variable-menu.png")
     at = ide.mark()
-    for key in ("Up", "Right"):  # the last entry, its submenu
-        xdo("key", key)
-        time.sleep(0.2)
+    walk("Up", "Right")  # the last entry, its submenu
     ide.wait_log(r"^open\t", at, 10)
-    for key in ("Down", "Down", "Return"):  # "Constant"
-        xdo("key", key)
-        time.sleep(0.2)
-    dialog = wait_for(lambda: visible_windows("^New variable$"), 8)
+    walk("Down", "Down", "Return")  # "Constant"
+    dialog = wait_for(lambda: visible_windows("^New variable$"), 20)
     check(dialog is not None, "new variable: Project > New variable > Constant opens the dialog")
     if dialog is None:
         ide.close()
@@ -899,9 +902,7 @@ def new_variable():
     at = ide.mark()
     xdo("mousemove", "19", "12", "click", "1")  # File > Save project
     ide.wait_log(r"^open\t", at, 10)
-    for key in ("Down",) * 5 + ("Return",):
-        xdo("key", key)
-        time.sleep(0.2)
+    walk(*("Down",) * 5 + ("Return",))
     ide.wait_command(at)
     names = lambda: "maxItems" in global_names(project)
     saved_as(names, True)
@@ -2037,12 +2038,14 @@ def fbd_editor():
     time.sleep(0.2)
     xdo("mouseup", "1")
     screen_changed(wired, os.path.join(WORK, "fbd-resized.png"), "460x120+%d+%d" % (gx - 40, gy + 60), 50)
-    before = os.path.getmtime(prjfile)
+    # (saved_project compares the file's modification time in nanoseconds: a time in seconds differs at once,
+    # and the file would be read before the save.)
+    before = mtime(prjfile)
     xdo("key", "ctrl+s")
     text = saved_project(prjfile, before) or file_text(prjfile)
     sorter = text[text.find('<program name="Sorter" language="FBD"'):]
     sorter = sorter[:sorter.find("</program>")]
-    check(os.path.getmtime(prjfile) != before, "FBD editor: Ctrl+S writes the project file")
+    check(mtime(prjfile) != before, "FBD editor: Ctrl+S writes the project file")
     check('name="ADD"' in sorter and 'x="18" y="5" name="ADD"' in sorter.replace('id="O:0" ', ''),
           "FBD editor: the saved body has the ADD block at its new place (18,5)")
     check('height="12"' in sorter, "FBD editor: the saved body has network 1 four rows higher")
@@ -2469,78 +2472,86 @@ def fbd_object_dialogs():
     again the same). Ctrl+S writes the new constant, label and EN/ENO.
     Screenshots fbd-dlg-*.png."""
     ide, prjfile = open_sorter("fbd-dialogs")
-    opened = ide.screenshot("fbd-dlg-open.png")
+    opened = ide.settled("fbd-dlg-open.png")
     gx, gy = fbd_grid(opened, "object dialogs")
     top3 = gy + 81 + 61
     # The document tab strip: the 30 pixels above the diagram.
     strip = "400x28+262+%d" % (gy - 30)
     # The constant "1" at (10,4): its box lies left of the grid point.
     xdo("mousemove", str(gx + 94), str(gy + 40), "click", "--repeat", "2", "--delay", "80", "1")
-    dialog = dialog_shown("Constant value", "fbd-dlg-constant.png")
+    dialog = dialog_shown("Constant value", "fbd-dlg-constant.png", 20)
     check(dialog is not None, "object dialogs: a double click on a constant opens Constant value")
     if dialog:
+        focus_dialog(ide, dialog, "Constant value")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "16#FF")
         xdo("key", "Return")
-        check(wait_for(lambda: not visible_windows("^Constant value$"), 5), "object dialogs: OK closes Constant value")
-        time.sleep(0.8)
-    constant_set = ide.screenshot("fbd-dlg-constant-set.png")
+        check(wait_for(lambda: not visible_windows("^Constant value$"), 10), "object dialogs: OK closes Constant value")
+    # The tab's modified mark drawn.
+    constant_set = screen_changed(opened, os.path.join(WORK, "fbd-dlg-constant-set.png"), strip, 20)
     # The frame's title holds only the project; the editor's tab carries the modified mark.
     tab = subprocess.run(["compare", "-metric", "AE", crop(opened, strip), crop(constant_set, strip), "null:"],
                          capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(tab.isdigit() and int(tab) > 20, "object dialogs: the new constant marks the document modified (%s pixels)" % tab)
     # Network 1's header (left of the grid): a double click opens Network label.
     xdo("mousemove", str(gx - 18), str(gy + 20), "click", "--repeat", "2", "--delay", "80", "1")
-    dialog = dialog_shown("Network label", "fbd-dlg-netlabel.png")
+    dialog = dialog_shown("Network label", "fbd-dlg-netlabel.png", 20)
     check(dialog is not None, "object dialogs: a header double click opens Network label")
     if dialog:
+        focus_dialog(ide, dialog, "Network label")
+        at = ide.mark()
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "Again")
         xdo("key", "Return")
-        wait_for(lambda: not visible_windows("^Network label$"), 5)
-        time.sleep(0.8)
-    ide.screenshot("fbd-dlg-netlabel-set.png")
-    # The jump in network 3 at (34,6): selected by a click, Return opens Label list.
+        wait_for(lambda: not visible_windows("^Network label$"), 10)
+        # Back in the main loop: the label taken and drawn.
+        ide.wait_log(r"^loop\tmain$", at)
+    ide.settled("fbd-dlg-netlabel-set.png")
+    # The jump in network 3 at (34,6): selected by a click, Return opens Label list (the view takes them in their
+    # order).
     xdo("mousemove", str(gx + 350), str(top3 + 60), "click", "1")
-    time.sleep(0.6)
     xdo("key", "Return")
-    dialog = dialog_shown("Label list", "fbd-dlg-labels.png")
+    dialog = dialog_shown("Label list", "fbd-dlg-labels.png", 20)
     check(dialog is not None, "object dialogs: Return on a jump opens Label list")
     if dialog:
+        focus_dialog(ide, dialog, "Label list")
         xdo("key", "Escape")
-        wait_for(lambda: not visible_windows("^Label list$"), 5)
+        wait_for(lambda: not visible_windows("^Label list$"), 10)
     # The ADD block's context menu (a right click on its body): Properties by its mnemonic.
+    at = ide.mark()
     xdo("mousemove", str(gx + 155), str(gy + 32), "click", "3")
-    time.sleep(0.8)
-    ide.screenshot("fbd-dlg-menu.png")
+    check(ide.wait_log(r"^open\t\d+\tpopup$", at) is not None, "object dialogs: a right click on a block shows its menu")
+    ide.settled("fbd-dlg-menu.png")
     xdo("key", "p")
-    dialog = dialog_shown("FBD object properties", "fbd-dlg-properties.png")
+    dialog = dialog_shown("FBD object properties", "fbd-dlg-properties.png", 20)
     check(dialog is not None, "object dialogs: the block's context menu Properties opens FBD object properties")
     if dialog:
         before = os.path.join(WORK, "fbd-dlg-properties.png")
         pos, size = geometry(dialog)
         # En/Eno stands under the instance name, at the left.
-        xdo("mousemove", str(pos[0] + 22), str(pos[1] + 52), "click", "1")
-        time.sleep(0.8)
-        after = ide.screenshot("fbd-dlg-properties-eneno.png")
         area = "%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1])
+        xdo("mousemove", str(pos[0] + 22), str(pos[1] + 52), "click", "1")
+        after = screen_changed(before, os.path.join(WORK, "fbd-dlg-properties-eneno.png"), area, 200)
         changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(after, area), "null:"],
                                  capture_output=True, text=True).stderr.strip().split(" ")[0]
         check(changed.isdigit() and int(changed) > 200, "object dialogs: En/Eno adds two rows (%s pixels)" % changed)
-        xdo("windowfocus", dialog)
+        focus_dialog(ide, dialog, "FBD object properties")
+        at = ide.mark()
         xdo("key", "--window", dialog, "Return")
-        check(wait_for(lambda: not visible_windows("^FBD object properties$"), 5),
+        check(wait_for(lambda: not visible_windows("^FBD object properties$"), 10),
               "object dialogs: Return closes FBD object properties")
-        time.sleep(0.8)
+        ide.wait_log(r"^loop\tmain$", at)
     # A double click on the function block ramp2 (network 3, body right of (14,2)).
     xdo("mousemove", str(gx + 175), str(top3 + 35), "click", "--repeat", "2", "--delay", "80", "1")
-    dialog = dialog_shown("FBD object properties", "fbd-dlg-fb.png")
+    dialog = dialog_shown("FBD object properties", "fbd-dlg-fb.png", 20)
     check(dialog is not None, "object dialogs: a double click on a function block opens its properties")
     if dialog:
+        focus_dialog(ide, dialog, "FBD object properties")
         xdo("key", "Escape")
-        wait_for(lambda: not visible_windows("^FBD object properties$"), 5)
-    xdo("key", "ctrl+s")
-    time.sleep(2.0)
+        wait_for(lambda: not visible_windows("^FBD object properties$"), 10)
+    before = mtime(prjfile)
+    ide.command("ctrl+s")
+    saved_project(prjfile, before)
     sorter = saved_sorter(prjfile)
     check('name="16#FF"' in sorter, "object dialogs: the saved body has the constant 16#FF")
     check('label="Again' in sorter, "object dialogs: the saved body has network 1's label")
@@ -2548,24 +2559,26 @@ def fbd_object_dialogs():
     add = add[:add.find("</operator>")]
     check('name="EN"' in add and 'name="ENO"' in add, "object dialogs: the saved ADD block has EN/ENO")
     # Saved: the editor's tab without its modified mark (the frame's title never carries one).
-    saved_strip = crop(ide.screenshot("fbd-dlg-saved.png"), strip)
+    saved_strip = crop(screen_changed(constant_set, os.path.join(WORK, "fbd-dlg-saved.png"), strip, 20), strip)
     # The expression at (10,6) of network 3: selected, Return, OK on the unchanged text.
     xdo("mousemove", str(gx + 60), str(top3 + 60), "click", "1")
-    time.sleep(0.6)
     xdo("key", "Return")
-    dialog = dialog_shown("Expression", "fbd-dlg-expression.png")
+    dialog = dialog_shown("Expression", "fbd-dlg-expression.png", 20)
     check(dialog is not None, "object dialogs: Return on an expression opens Expression")
     if dialog:
+        focus_dialog(ide, dialog, "Expression")
+        at = ide.mark()
         xdo("key", "Return")
-        wait_for(lambda: not visible_windows("^Expression$"), 5)
-        time.sleep(0.8)
-    after = crop(ide.screenshot("fbd-dlg-expression-ok.png"), strip)
+        wait_for(lambda: not visible_windows("^Expression$"), 10)
+        # Back in the main loop: whatever OK changed is drawn by then.
+        ide.wait_log(r"^loop\tmain$", at)
+    after = crop(ide.settled("fbd-dlg-expression-ok.png"), strip)
     tab = subprocess.run(["compare", "-metric", "AE", saved_strip, after, "null:"],
                          capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(tab == "0", "object dialogs: an unchanged expression leaves the tab without a modified mark (%s pixels)" % tab)
     # Saved once more, the body is the one saved before.
-    xdo("key", "ctrl+s")
-    time.sleep(1.5)
+    # (The save runs within the command: done once the program is idle after it.)
+    ide.command("ctrl+s")
     check(saved_sorter(prjfile) == sorter, "object dialogs: an unchanged expression leaves the saved body as it was")
     ide.proc.kill()
     ide.proc.wait()
@@ -2834,6 +2847,10 @@ def object_properties_dark():
             ide.proc.wait()
 
 
+# The editing checks' waits for a key's or click's effect in an area of the screen.
+from guidrive import changed_by, keys_changed  # noqa: E402
+
+
 def saved_starter(prjfile):
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         text = f.read()
@@ -2856,16 +2873,8 @@ def ld_editor():
     def open_starter(shot):
         ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
         check(ide.window is not None, "LD editor: the IDE starts with the example")
-        time.sleep(10)
-        # "Programs" expanded by a double click, its fifth POU, Starter, opened by a double click.
-        for row in (0, 1):
-            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-            time.sleep(1.0)
-        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.5)
-        xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(3.0)
-        return ide, ide.screenshot(shot)
+        # "Programs" expanded, its fifth POU, Starter, opened by a double click: its rails and networks drawn.
+        return ide, open_graphic(ide, 5, "Starter", shot)
 
     ide, opened = open_starter("ld-open.png")
     # The grid of network 1 starts right of its header, under the ladder view's toolbar; LD cells are twice the
@@ -2882,37 +2891,32 @@ def ld_editor():
     check(rail == "1", "LD editor: the left rail is one unbroken line (%s colours)" % rail)
     # The contact startButton at (3,3): its body's middle at (3 * cell + cell, 3 * cell).
     xdo("mousemove", str(gx + 4 * cell), str(gy + 3 * cell), "click", "--repeat", "2", "--delay", "80", "1")
-    dialog = dialog_shown("LD object properties", "ld-dlg-props.png")
+    dialog = dialog_shown("LD object properties", "ld-dlg-props.png", 20)
     check(dialog is not None, "LD editor: a double click on a contact opens LD object properties")
     if dialog:
-        xdo("windowfocus", dialog)
-        time.sleep(0.3)
+        focus_dialog(ide, dialog, "LD object properties")
+        named = ide.settled("ld-dlg-named-before.png")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "stopButton")
-        # Tab past "..." to the contact kinds, Down to "Negate".
-        xdo("key", "Tab")
-        time.sleep(0.2)
-        xdo("key", "Tab")
-        time.sleep(0.2)
-        xdo("key", "Down")
-        time.sleep(0.3)
-        subprocess.run(["import", "-window", "root", os.path.join(WORK, "ld-dlg-negate.png")], check=False)
+        # Tab past "..." to the contact kinds, Down to "Negate" (the keys take their turn in the dialog's queue).
+        xdo("key", "Tab", "Tab", "Down")
+        screen_changed(named, os.path.join(WORK, "ld-dlg-negate.png"), None, 50)
         xdo("key", "Return")
-        check(wait_for(lambda: not visible_windows("^LD object properties$"), 5),
+        check(wait_for(lambda: not visible_windows("^LD object properties$"), 10),
               "LD editor: Return closes LD object properties")
-        time.sleep(0.8)
-    ide.screenshot("ld-edited.png")
-    before = os.path.getmtime(prjfile)
+    ide.settled("ld-edited.png")
+    before = mtime(prjfile)
     # The view takes the keys again by a click on an empty part of network 2 (the document stays modified).
     xdo("mousemove", str(gx + 300), str(gy + 8 * cell + 40), "click", "1")
-    time.sleep(0.6)
     xdo("key", "ctrl+s")
-    saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 6)
+    saved = saved_project(prjfile, before)
     if not saved:
-        # A busy machine: the key once more.
+        # The click missed the view's focus: once more, the key after the click's effect.
+        print("(LD editor: Ctrl+S wrote nothing; the view clicked again)")
+        xdo("mousemove", str(gx + 300), str(gy + 8 * cell + 40), "click", "1")
+        settled_screenshot(os.path.join(WORK, "ld-edited-clicked.png"))
         xdo("key", "ctrl+s")
-        saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 10)
-    time.sleep(0.5)
+        saved = saved_project(prjfile, before)
     starter = saved_starter(prjfile)
     check(saved, "LD editor: Ctrl+S writes the project file")
     check('id="CN:3" x="3" y="3" name="stopButton" kind="1"' in starter,
@@ -3013,13 +3017,13 @@ def sfc_editor():
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^SFC Transition Properties$"), 10)
     # Ctrl+S writes the chart; the compiler builds the project.
-    before = os.path.getmtime(prjfile)
+    before = mtime(prjfile)
     focus_window(ide.window)
     xdo("key", "ctrl+s")
     text = saved_project(prjfile, before) or file_text(prjfile)
     stepper = text[text.find('<program name="Stepper" language="SFC"'):]
     stepper = stepper[:stepper.find("</program>")]
-    check(os.path.getmtime(prjfile) != before and 'name="Step0"' in stepper,
+    check(mtime(prjfile) != before and 'name="Step0"' in stepper,
           "SFC editor: Ctrl+S writes the chart with the new step")
     build = subprocess.run([os.path.join(BIN, "dravonixc"), prjfile, "/R"], capture_output=True, text=True,
                            timeout=120)
@@ -3548,30 +3552,36 @@ def fbd_view_menus():
     next right click shows the tick on Watch mode; Insert/Move mode is chosen back the same way. Screenshots
     fbd-grid-menu.png, fbd-grid-menu-watch.png."""
     ide, _ = open_sorter("fbd-menus", extra_network=False)
-    gx, gy = fbd_grid(ide.screenshot("fbd-grid-open.png"), "FBD menus")
+    gx, gy = fbd_grid(ide.settled("fbd-grid-open.png"), "FBD menus")
     x, y = gx + 420, gy + 50
     xdo("mousemove", str(x), str(y))
-    time.sleep(0.5)
-    plain = ide.screenshot("fbd-grid-plain.png")
+    plain = ide.settled("fbd-grid-plain.png")
     area = "170x100+%d+%d" % (x + 4, y + 4)
     differ = lambda a, b: subprocess.run(["compare", "-metric", "AE", crop(a, area), crop(b, area), "null:"],
                                          capture_output=True, text=True).stderr.strip().split(" ")[0]
-    xdo("click", "3")
-    time.sleep(1.2)
-    menu = ide.screenshot("fbd-grid-menu.png")
+
+    def popup(name):
+        """A right click at the point: the grid's menu, once the record shows it, pictured drawn."""
+        at = ide.mark()
+        xdo("mousemove", str(x), str(y), "click", "3")
+        ide.wait_log(r"^open\t\d+\tpopup$", at)
+        return screen_changed(plain, os.path.join(WORK, name), area, 300)
+
+    def choose(*keys):
+        """Keys that walk the open menu and run its item: until the command ran and the program is idle again."""
+        at = ide.mark()
+        xdo("key", *keys)
+        return ide.wait_command(at)
+    menu = popup("fbd-grid-menu.png")
     shown = differ(plain, menu)
     check(shown.isdigit() and int(shown) > 300, "FBD menus: a right click on the grid shows its menu (%s pixels)"
           % shown)
-    xdo("key", "Down", "Down", "Down", "Return")
-    time.sleep(0.8)
-    xdo("mousemove", str(x), str(y), "click", "3")
-    time.sleep(1.2)
-    watch = ide.screenshot("fbd-grid-menu-watch.png")
+    choose("Down", "Down", "Down", "Return")
+    watch = popup("fbd-grid-menu-watch.png")
     moved = differ(menu, watch)
     check(moved.isdigit() and int(moved) > 20, "FBD menus: Watch mode is ticked after it was chosen (%s pixels)"
           % moved)
-    xdo("key", "Down", "Return")
-    time.sleep(0.8)
+    choose("Down", "Return")
     check(ide.close() == 0, "FBD menus: the IDE closes")
 
 
@@ -3580,51 +3590,58 @@ def fbd_view_commands():
     clipboard); Delete with network 2's header selected removes it and Ctrl+S saves one network; Edit > Undo
     brings it back; the header's menu New network > Top adds an empty first network. Screenshots fbd-cmd-*.png."""
     ide, prjfile = open_sorter("fbd-commands", extra_network=False)
-    gx, gy = fbd_grid(ide.screenshot("fbd-cmd-open.png"), "FBD commands")
+    opened = ide.settled("fbd-cmd-open.png")
+    gx, gy = fbd_grid(opened, "FBD commands")
     networks = lambda: saved_sorter(prjfile).count("<network ")
+    # The diagram's two networks, where the commands below show their effect.
+    diagram = "600x250+%d+%d" % (gx - 40, gy)
+
+    def saved(what):
+        """Ctrl+S: until the command ran and the whole project file is written again."""
+        before = mtime(prjfile)
+        ide.command("ctrl+s")
+        if saved_project(prjfile, before) is None:
+            print("(view commands: Ctrl+S after %s wrote nothing)" % what)
+
+    def popup(x, y):
+        """A right click: the popup waited for in the menu record; the record's mark before it."""
+        at = ide.mark()
+        xdo("mousemove", str(x), str(y), "click", "3")
+        ide.wait_log(r"^open\t\d+\tpopup$", at)
+        return at
     check(networks() == 2, "view commands: Sorter starts with two networks")
     # The grid's menu on an empty place of network 1.
-    xdo("mousemove", str(gx + 420), str(gy + 60), "click", "3")
-    time.sleep(0.8)
-    menu = ide.screenshot("fbd-cmd-grid-menu.png")
     area = "260x220+%d+%d" % (gx + 420, gy + 60)
-    check(pixels_of(crop(menu, area), (255, 255, 255)) > 8000 or pixels_of(crop(menu, area), (246, 245, 244)) > 8000,
-          "view commands: a right click on the grid shows its menu")
+    menu_drawn = lambda png: (pixels_of(crop(png, area), (255, 255, 255)) > 8000 or
+                              pixels_of(crop(png, area), (246, 245, 244)) > 8000)
+    popup(gx + 420, gy + 60)
+    menu = ide.settled("fbd-cmd-grid-menu.png", menu_drawn)
+    check(menu_drawn(menu), "view commands: a right click on the grid shows its menu")
     xdo("key", "Escape")
-    time.sleep(0.5)
+    screen_changed(menu, os.path.join(WORK, "fbd-cmd-grid-menu-closed.png"), area, 1000)
     # Network 2's header: a click selects it, Delete removes the network.
-    xdo("mousemove", str(gx - 18), str(gy + 81 + 20), "click", "1")
-    time.sleep(0.6)
-    xdo("key", "Delete")
-    time.sleep(0.8)
-    ide.screenshot("fbd-cmd-deleted.png")
-    xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    changed_by(diagram, lambda: xdo("mousemove", str(gx - 18), str(gy + 81 + 20), "click", "1"))
+    keys_changed(diagram, "Delete")
+    ide.settled("fbd-cmd-deleted.png")
+    saved("Delete")
     check(networks() == 1, "view commands: Delete on a selected header removes the network (%d)" % networks())
-    # Edit > Undo (the menu's first entry; a loaded machine opens menus slowly), Ctrl+Z once more if it missed.
-    ide.keys("alt+e", pause=1.5)
-    xdo("key", "u")
-    time.sleep(1.0)
-    xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    # Edit > Undo (the menu's first entry), Ctrl+Z once more if it missed.
+    ide.command("alt+e", "u")
+    saved("Edit > Undo")
     if networks() != 2:
         xdo("mousemove", str(gx + 420), str(gy + 60), "click", "1")
-        time.sleep(0.5)
-        xdo("key", "ctrl+z")
-        time.sleep(1.0)
-        xdo("key", "ctrl+s")
-        time.sleep(2.0)
+        ide.command("ctrl+z")
+        saved("Ctrl+Z")
     check(networks() == 2, "view commands: Edit > Undo brings the network back (%d)" % networks())
-    # The header's menu: New network > Top.
-    xdo("mousemove", str(gx - 18), str(gy + 20), "click", "3")
-    time.sleep(0.8)
-    ide.screenshot("fbd-cmd-net-menu.png")
+    # The header's menu: New network > Top (the submenu waited for in the record, then its item's command).
+    at = popup(gx - 18, gy + 20)
+    ide.settled("fbd-cmd-net-menu.png")
     xdo("key", "n")
-    time.sleep(0.4)
+    ide.wait_log(r"^open\t\d+\t(?!popup$)", at)
+    at = ide.mark()
     xdo("key", "t")
-    time.sleep(0.8)
-    xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    ide.wait_command(at)
+    saved("New network > Top")
     body = saved_sorter(prjfile)
     first = body[body.find("<network "):]
     first = first[:first.find(">") + 1] if first[:first.find(">") + 1].endswith("/>") else first[:first.find("</network>")]
@@ -3638,37 +3655,34 @@ def fbd_graphic_options():
     """File > Options > "Graphic Editor" with Sorter open: font size 14 and OK enlarge the open diagram and write
     FontDim=140; the stored face "Arial", which this screen lacks, is kept. Screenshots options-graphic-editor*.png."""
     ide, prjfile = open_sorter("fbd-options", extra_network=False)
-    gx, gy = fbd_grid(ide.screenshot("fbd-options-open.png"), "FBD options")
+    opened = ide.settled("fbd-options-open.png")
+    gx, gy = fbd_grid(opened, "FBD options")
     # File > Options > Graphic Editor: the font size.
     view_area = "600x300+%d+%d" % (gx, gy)
-    shown = crop(ide.screenshot("fbd-cmd-before-options.png"), view_area)
-    # File > Options: a loaded machine opens the menu and builds the sheet (three font lists) slowly.
-    ide.keys("alt+f", pause=2.0)
-    xdo("key", "p")
+    shown = crop(opened, view_area)
+    # File > Options: the command runs the sheet (a modal dialog); the sheet's window waited for.
+    ide.command("alt+f", "p", seconds=30)
     sheet = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 30)
     check(sheet is not None, "view commands: File > Options shows the sheet")
     if sheet:
-        xdo("windowfocus", sheet)
-        time.sleep(0.3)
+        focus_dialog(ide, sheet, "Program options")
         pos, size = geometry(sheet)
+        whole = "%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1])
+        general = ide.settled("options-general.png")
         # The fourth tab, "Graphic Editor" (after "General", "Text Editors" and "Language").
         xdo("mousemove", str(pos[0] + 366), str(pos[1] + 24), "click", "1")
-        time.sleep(0.8)
-        ide.screenshot("options-graphic-editor.png")
-        # Font size: the combo's list opened by a click, four entries down from "8" to "14", Return; then OK.
+        page = screen_changed(general, os.path.join(WORK, "options-graphic-editor.png"), whole, 500)
+        # Font size: the combo's list opened by a click (a popup of the toolkit's own, seen on the screen), four
+        # entries down from "8" to "14" and Return (taken in their order), the list closed again; then OK.
         xdo("mousemove", str(pos[0] + 127), str(pos[1] + 110), "click", "1")
-        time.sleep(0.8)
-        for _ in range(4):
-            xdo("key", "Down")
-            time.sleep(0.2)
-        xdo("key", "Return")
-        time.sleep(0.5)
-        ide.screenshot("options-graphic-editor-14.png")
+        listed = screen_changed(page, os.path.join(WORK, "options-graphic-editor-list.png"), None, 200)
+        xdo("key", "Down", "Down", "Down", "Down", "Return")
+        screen_changed(listed, os.path.join(WORK, "options-graphic-editor-14.png"), None, 200)
         # OK, from the sheet's bottom right corner (the sheet's width follows its widest page).
         xdo("mousemove", str(pos[0] + size[0] - 52), str(pos[1] + size[1] - 23), "click", "1")
-        check(wait_for(lambda: not visible_windows("^Program options$"), 5) is not None, "view commands: OK closes the sheet")
-        time.sleep(1.0)
-        after = crop(ide.screenshot("fbd-cmd-after-options.png"), view_area)
+        check(wait_for(lambda: not visible_windows("^Program options$"), 10) is not None, "view commands: OK closes the sheet")
+        after = crop(screen_changed(opened, os.path.join(WORK, "fbd-cmd-after-options.png"), view_area, 500),
+                     view_area)
         changed = subprocess.run(["compare", "-metric", "AE", shown, after, "null:"], capture_output=True,
                                  text=True).stderr.strip().split(" ")[0]
         check(changed.isdigit() and int(changed) > 500, "view commands: the open diagram takes the new font (%s pixels)" % changed)
@@ -3774,15 +3788,10 @@ LD2_STOP, LD2_START, LD2_NEW, LD2_EMPTY = (189, 1), (63, 1), (314, 1), (441, 85)
 
 
 def open_ld2_starter(ide):
-    """Once the example's title shows: Programs expanded in the project tree and Starter opened by a double click."""
-    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 20)
-    time.sleep(2)
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(0.8)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.2)
-    xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
+    """Once the example's title shows: Programs expanded in the project tree and Starter opened by a double click,
+    its editor in the record and its network's header drawn."""
+    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 30)
+    open_graphic(ide, 5, "Starter", "ld2-starter.png")
 
 
 def ld2_view():
@@ -3844,9 +3853,9 @@ def ld2_view_edit(ide, prjfile, config):
     area = diagram.area
 
     def picture(name):
-        return crop(ide.screenshot(name), area)
+        return crop(ide.settled(name), area)
 
-    def changed_from(before, name, seconds=8):
+    def changed_from(before, name, seconds=20):
         def differs():
             now = picture(name)
             out = subprocess.run(["compare", "-metric", "AE", before, now, "null:"], capture_output=True, text=True)
@@ -3858,26 +3867,25 @@ def ld2_view_edit(ide, prjfile, config):
         return wait_for(differs, seconds)
 
     # stopButton's contact (the diagram at the default size); a click selects it and focuses the grid.
-    xdo("mousemove", *diagram.at(*LD2_STOP), "click", "1")
-    time.sleep(0.6)
+    changed_by(area, lambda: xdo("mousemove", *diagram.at(*LD2_STOP), "click", "1"))
     before = picture("ld2-before.png")
     xdo("key", "shift+c")
     after_contact = changed_from(before, "ld2-contact.png")
     check(after_contact is not None, "LD2 view: Shift+C on a selected contact puts a new contact in the picture")
     # The contact popup on startButton: "&Negate contact" by its mnemonic.
+    at = ide.mark()
     xdo("mousemove", *diagram.at(*LD2_START), "click", "3")
-    time.sleep(1.0)
-    ide.screenshot("ld2-popup.png")
+    check(ide.wait_log(r"^open\t\d+\tpopup$", at) is not None, "LD2 view: a right click on a contact shows its popup")
+    ide.settled("ld2-popup.png")
     xdo("key", "n")
     negated = changed_from(after_contact or before, "ld2-negated.png")
     check(negated is not None, "LD2 view: the contact popup's Negate contact changes the picture")
     # The network copied by its header (Home), on the desktop clipboard, pasted after it.
     subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
-    xdo("key", "Home")
-    time.sleep(0.4)
-    xdo("key", "ctrl+c")
+    # Home selects the header; Ctrl+C follows it in the view's queue; the clipboard is waited for.
+    xdo("key", "Home", "ctrl+c")
     targets = wait_for(lambda: "ClpLD2Obj" in subprocess.run(
-        ["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True, text=True).stdout, 5)
+        ["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True, text=True).stdout, 20)
     check(bool(targets), "LD2 view: Ctrl+C offers the network on the desktop clipboard as ClpLD2Obj (xclip)")
     base = picture("ld2-copied.png")
     xdo("key", "ctrl+v")
@@ -3910,7 +3918,7 @@ def ld2_view_edit(ide, prjfile, config):
         start = text.find('<program name="Starter" language="LD2">')
         body = text[text.find("<body><![CDATA[", start):text.find("]]></body>", start)]
         return body if body.count("<network") == 2 else None
-    body = wait_for(saved_body, 10)
+    body = wait_for(saved_body, 20)
     check(body is not None, "LD2 view: Ctrl+S saves both networks")
     if body:
         check(moved(body), "LD2 view: a contact dragged onto startButton moved into its branch (saved body)")
@@ -3918,9 +3926,8 @@ def ld2_view_edit(ide, prjfile, config):
               "LD2 view: the saved networks hold the negated startButton and the new contact (%d contacts)"
               % body.count("<contact"))
     # A click on the empty grid ends the header's selection: the picture as it opens again.
-    xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1")
-    time.sleep(0.6)
-    edited = crop(ide.screenshot("ld2-edited.png"), area)
+    changed_by(area, lambda: xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1"))
+    edited = picture("ld2-edited.png")
     # Closed as the user closes it (a killed run would leave the backup question for the next start).
     ide.close()
     again = Ide(config, prjfile, "/NOWELCOMESCREEN")
@@ -3931,14 +3938,14 @@ def ld2_view_edit(ide, prjfile, config):
 
     # The reopened body looks as it did when saved: both networks, the negated contacts, the new one.
     def drawn():
-        shot = crop(again.screenshot("ld2-reopen.png"), area)
+        shot = crop(again.settled("ld2-reopen.png"), area)
         out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", edited, shot, "null:"],
                              capture_output=True, text=True)
         try:
             return float((out.stderr or "x").split()[0]) < 3000
         except ValueError:
             return False
-    check(wait_for(drawn, 15), "LD2 view: the saved body opens again as it was saved (compared with ld2-edited.png)")
+    check(wait_for(drawn, 30), "LD2 view: the saved body opens again as it was saved (compared with ld2-edited.png)")
     ld2_view_comment(again, prjfile, picture, changed_from)
     again.proc.kill()
     again.proc.wait()
@@ -3951,26 +3958,24 @@ def ld2_view_comment(ide, prjfile, picture, changed_from):
     the rung and Ctrl+S saves it in the body. Screenshots ld2-hover.png, ld2-comment-dialog.png, ld2-comment.png."""
     diagram = Ld2Diagram(os.path.join(WORK, "ld2-reopen.png"))
     xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1")
-    time.sleep(0.5)
     plain = picture("ld2-plain.png")
     xdo("mousemove", *diagram.at(*LD2_BRANCH_DOT))
-    hovered = changed_from(plain, "ld2-hover.png", 5)
+    hovered = changed_from(plain, "ld2-hover.png")
     check(hovered is not None, "LD2 view: the pointer over the branch's dot highlights the junction")
     # A click on the empty grid ends the highlight: the picture is the plain one again.
+    # The click and Shift+M take their turn in the view's queue.
     xdo("mousemove", *diagram.at(*LD2_EMPTY), "click", "1")
-    time.sleep(0.5)
     xdo("key", "shift+m")
-    dialog = dialog_shown("Edit comment", "ld2-comment-dialog.png")
+    dialog = dialog_shown("Edit comment", "ld2-comment-dialog.png", 20)
     check(dialog is not None, "LD2 view: Shift+M with nothing selected opens Edit comment for the network")
     if not dialog:
         return
-    xdo("windowfocus", dialog)
-    time.sleep(0.3)
+    focus_dialog(ide, dialog, "Edit comment")
     xdo("type", "--delay", "30", "fills the belt")
     pos, size = geometry(dialog)
     # OK is the right one of the dialog's buttons.
     xdo("mousemove", str(pos[0] + size[0] - 50), str(pos[1] + size[1] - 24), "click", "1")
-    check(wait_for(lambda: not visible_windows("^Edit comment$"), 5), "LD2 view: OK closes Edit comment")
+    check(wait_for(lambda: not visible_windows("^Edit comment$"), 10), "LD2 view: OK closes Edit comment")
     commented = changed_from(plain, "ld2-comment.png")
     check(commented is not None, "LD2 view: the network's new comment is drawn")
     xdo("key", "ctrl+s")
@@ -3980,7 +3985,7 @@ def ld2_view_comment(ide, prjfile, picture, changed_from):
             text = f.read()
         start = text.find('<program name="Starter" language="LD2">')
         return "fills the belt" in text[start:text.find("</program>", start)]
-    check(wait_for(saved, 10), "LD2 view: Ctrl+S saves the network's comment with the body")
+    check(wait_for(saved, 20), "LD2 view: Ctrl+S saves the network's comment with the body")
 
 
 def tall_stepper_body(steps):
@@ -4988,102 +4993,90 @@ def ld_view():
     prjfile = os.path.join(project, "conveyor.plcprj")
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     check(ide.window is not None, "LD view: the IDE starts with the example")
-    wait_for(lambda: visible_windows("conveyor"), 15)
-    time.sleep(6)
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(0.8)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.2)
-    xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(3.0)
-    opened = ide.screenshot("ld-view-open.png")
+    opened = open_graphic(ide, 5, "Starter", "ld-view-open.png")
     # Network 1's grid under the view's toolbar; cells of 20 pixels; network 2 below it.
     gx, gy, cell = ld_view_grid(opened)
-    networks = (ladder_canvas(opened) or {}).get("networks", [])
+    canvas = ladder_canvas(opened) or {"left": 248, "top": 319, "bottom": 573, "networks": []}
+    networks = canvas["networks"]
     network2 = networks[1] - networks[0] if len(networks) > 1 else 181
-    before = os.path.getmtime(prjfile)
+    # The diagram's part of the screen: each key and click below is followed by its effect drawn there.
+    diagram = "%dx%d+%d+%d" % (min(760, 1280 - canvas["left"]), canvas["bottom"] - canvas["top"], canvas["left"],
+                               canvas["top"])
+    before = mtime(prjfile)
 
     def name_selected(name):
+        drawn = settled_area(diagram)
         xdo("key", "Return")
-        dialog = dialog_shown("LD object properties", "ld-view-dlg.png")
+        dialog = dialog_shown("LD object properties", "ld-view-dlg.png", 20)
         check(dialog is not None, "LD view: Return on the new element opens LD object properties (%s)" % name)
         if dialog:
-            xdo("windowfocus", dialog)
-            time.sleep(0.3)
+            focus_dialog(ide, dialog, "LD object properties")
             xdo("key", "ctrl+a")
             xdo("type", "--delay", "30", name)
             xdo("key", "Return")
-            wait_for(lambda: not visible_windows("^LD object properties$"), 5)
-            time.sleep(0.5)
+            wait_for(lambda: not visible_windows("^LD object properties$"), 10)
+            # The element drawn with its name.
+            if settled_area(diagram, drawn) is None:
+                print("(LD view: %s not seen drawn)" % name)
 
     # Shift+B on network 2's contact motorOn (4, 3): the object browser picks Ramp, "Add EN/ENO pins" is answered
     # Yes, its instance is named ramp1, and the block stands in the rung after it.
-    xdo("mousemove", str(gx + 4 * cell), str(gy + network2 + 3 * cell), "click", "1")
-    time.sleep(0.5)
+    changed_by(diagram, lambda: xdo("mousemove", str(gx + 4 * cell), str(gy + network2 + 3 * cell), "click", "1"))
+    selected = ide.settled("ld-view-selected.png")
     xdo("key", "shift+b")
-    browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 8)
+    browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 20)
     check(browser is not None, "LD view: Shift+B opens the object browser")
     if browser:
-        xdo("windowfocus", browser)
-        browser_filter(browser, "Ramp")
-        time.sleep(0.8)
-        xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "1")
-        time.sleep(0.3)
+        focus_dialog(ide, browser, "Object browser")
+        pos, size = geometry(browser)
+        rows = "560x150+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW)
+        ide.settled("ld-view-browser.png", lambda png: colours(crop(png, rows)) > 5)
+        # The pattern seen in the name box (the list may show Ramp alone already), then its row selected.
+        changed_by("%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1]), lambda: browser_filter(browser, "Ramp"))
+        changed_by(rows, lambda: xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "1"))
         xdo("key", "Return")
-        question = dialog_shown("Dravonix", "ld-view-eneno.png")
+        question = dialog_shown("Dravonix", "ld-view-eneno.png", 20)
         check(question is not None, "LD view: a function block with inputs and outputs asks for EN/ENO pins")
         if question:
-            xdo("windowfocus", question)
+            focus_window(question)
             xdo("key", "Return")
-            wait_for(lambda: not visible_windows("^Dravonix$"), 5)
-        instance = dialog_shown("Function block instance", "ld-view-instance.png")
+            wait_for(lambda: not visible_windows("^Dravonix$"), 10)
+        instance = dialog_shown("Function block instance", "ld-view-instance.png", 20)
         check(instance is not None, "LD view: the browsed function block asks its instance name")
         if instance:
-            xdo("windowfocus", instance)
+            focus_dialog(ide, instance, "Function block instance")
             xdo("key", "ctrl+a")
             xdo("type", "--delay", "30", "ramp1")
             xdo("key", "Return")
-            wait_for(lambda: not visible_windows("^Function block instance$"), 5)
-        time.sleep(0.8)
-    block = ide.screenshot("ld-view-block.png")
+            wait_for(lambda: not visible_windows("^Function block instance$"), 10)
+    # The block drawn in the rung (the view may have scrolled to show it).
+    block = screen_changed(selected, os.path.join(WORK, "ld-view-block.png"), diagram, 300)
     # stopButton at (7, 3): selected by a click on its body. The view may have scrolled to show the block: network
     # 1's top is then found from network 2's.
     networks = (ladder_canvas(block) or {}).get("networks", [])
     top = networks[1] - network2 if len(networks) > 1 else gy
-    xdo("mousemove", str(gx + 8 * cell), str(top + 3 * cell), "click", "1")
-    time.sleep(0.5)
-    xdo("key", "shift+c")
-    time.sleep(0.6)
+    changed_by(diagram, lambda: xdo("mousemove", str(gx + 8 * cell), str(top + 3 * cell), "click", "1"))
+    keys_changed(diagram, "shift+c")
     name_selected("started")
-    xdo("key", "c")
-    time.sleep(0.3)
-    xdo("key", "shift+p")
-    time.sleep(0.6)
+    keys_changed(diagram, "c")
+    keys_changed(diagram, "shift+p")
     name_selected("startButton")
-    xdo("key", "shift+o")
-    time.sleep(0.6)
+    keys_changed(diagram, "shift+o")
     name_selected("started")
-    xdo("key", "s")
-    time.sleep(0.5)
-    ide.screenshot("ld-view-edited.png")
+    keys_changed(diagram, "s")
+    ide.settled("ld-view-edited.png")
     # Ladder > Network > Label names the current network 1.
-    xdo("windowfocus", ide.window)
-    ide.keys("alt+l", pause=0.6)
-    xdo("key", "n")
-    time.sleep(0.4)
-    xdo("key", "l")
-    label = dialog_shown("Network label", "ld-view-label.png")
+    ide.command("alt+l", "n", "l")
+    label = dialog_shown("Network label", "ld-view-label.png", 20)
     check(label is not None, "LD view: Ladder > Network > Label opens Network label")
     if label:
-        xdo("windowfocus", label)
+        focus_dialog(ide, label, "Network label")
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "30", "Start")
         xdo("key", "Return")
-        wait_for(lambda: not visible_windows("^Network label$"), 5)
-        time.sleep(0.5)
-    xdo("key", "ctrl+s")
-    saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 8)
+        wait_for(lambda: not visible_windows("^Network label$"), 10)
+    ide.command("ctrl+s")
+    saved = saved_project(prjfile, before)
     check(saved, "LD view: Ctrl+S writes the project file")
     starter = saved_starter(prjfile)
     contacts = re.findall(r'<contact id="[^"]*" x="\d+" y="\d+" name="([^"]*)"(?: kind="(\d)")?', starter)
@@ -5104,17 +5097,12 @@ def ld_view():
 
     # The library pane: View > Operators and blocks hides it and shows it again.
     lx, ly = LIBRARY_ROW
-    shown = ide.screenshot("ld-view-library-before.png")
     area = "300x60+%d+%d" % (lx - 20, ly - 10)
-    xdo("windowfocus", ide.window)
-    ide.keys("alt+v", pause=0.6)
-    xdo("key", "b")
-    time.sleep(1.0)
-    hidden = ide.screenshot("ld-view-library-hidden.png")
-    ide.keys("alt+v", pause=0.6)
-    xdo("key", "b")
-    time.sleep(1.0)
-    again = ide.screenshot("ld-view-library.png")
+    shown = ide.settled("ld-view-library-before.png", lambda png: colours(crop(png, area)) > 5)
+    ide.command("alt+v", "b")
+    hidden = screen_changed(shown, os.path.join(WORK, "ld-view-library-hidden.png"), area, 1000)
+    ide.command("alt+v", "b")
+    again = screen_changed(hidden, os.path.join(WORK, "ld-view-library.png"), area, 1000)
     differs = subprocess.run(["compare", "-metric", "AE", crop(shown, area), crop(hidden, area), "null:"],
                              capture_output=True, text=True).stderr.strip().split(" ")[0]
     same = subprocess.run(["compare", "-metric", "AE", crop(shown, area), crop(again, area), "null:"],
@@ -5122,11 +5110,11 @@ def ld_view():
     check(differs.isdigit() and same.isdigit() and int(differs) > 1000 and int(same) * 10 < int(differs),
           "LD view: the View menu hides and shows Operators and blocks (%s, %s pixels differ)" % (differs, same))
     subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+    # The row's click and Ctrl+C take their turn in the list's queue; the clipboard is waited for.
     xdo("mousemove", str(lx), str(ly), "click", "1")
-    time.sleep(0.4)
     xdo("key", "ctrl+c")
     copied = wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
-                                             text=True).stdout.strip() != "", 4)
+                                             text=True).stdout.strip() != "", 20)
     name = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True).stdout.strip()
     check(copied and re.fullmatch(r"[A-Z_0-9]+", name) is not None,
           "LD view: Copy (name) in Operators and blocks gives an operator's name (%r)" % name)
@@ -5154,32 +5142,25 @@ def ld_view_print():
     prjfile = os.path.join(project, "conveyor.plcprj")
     ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
     try:
-        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 30) is not None,
               "LD print: the example opens")
-        time.sleep(2)
-        for row in (0, 1):
-            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-            time.sleep(0.6)
-        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.0)
-        xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
-        wait_for(lambda: "Starter" in xdo("getwindowname", ide.window), 8)
-        time.sleep(1.5)
-        opened = ide.screenshot("ld-print-open.png")
+        opened = open_graphic(ide, 5, "Starter", "ld-print-open.png")
         gx, gy, cell = ld_view_grid(opened)
-        canvas = ladder_canvas(opened) or {"networks": [gy], "bottom": gy + 250}
+        canvas = ladder_canvas(opened) or {"left": 248, "top": gy, "networks": [gy], "bottom": gy + 250}
         network2 = canvas["networks"][1] - gy if len(canvas["networks"]) > 1 else 181
+        diagram = "%dx%d+%d+%d" % (min(760, 1280 - canvas["left"]), canvas["bottom"] - canvas["top"], canvas["left"],
+                                   canvas["top"])
         # Network 2's rows below its rung: Page Down scrolls the view (a click on network 1's empty part gives it
         # the keys) until they show; network 2's top is then found where its rail begins.
         top2 = gy + network2
         xdo("mousemove", str(gx + 30 * cell), str(gy + 6 * cell), "click", "1")
-        time.sleep(0.4)
+        scrolled_png = ide.settled("ld-print-clicked.png")
         for turn in range(4):
             if top2 + 7 * cell < canvas["bottom"]:
                 break
             xdo("key", "Next")
-            time.sleep(0.6)
-            scrolled = ladder_canvas(ide.screenshot("ld-print-scrolled.png")) or canvas
+            scrolled_png = screen_changed(scrolled_png, os.path.join(WORK, "ld-print-scrolled.png"), diagram, 200)
+            scrolled = ladder_canvas(scrolled_png) or canvas
             # The rail's last segment that begins below the canvas's top is network 2's (there are two).
             starts = [n for n in scrolled["networks"] if n > scrolled["top"] + 1]
             if starts:
@@ -5187,46 +5168,45 @@ def ld_view_print():
             canvas = scrolled
         check(top2 + 7 * cell < canvas["bottom"], "LD print: network 2's rows below its rung show (top %d, canvas's "
               "bottom %d)" % (top2, canvas["bottom"]))
-        # Shift+J, then a click on network 2 at column 12, two rows below its rung.
+        # Shift+J, then a click on network 2 at column 12, two rows below its rung (the view takes the click, the
+        # key and the click in their order; the menu below opens after them).
         xdo("mousemove", str(gx + 14 * cell), str(top2 + 6 * cell), "click", "1")
-        time.sleep(0.4)
         xdo("key", "shift+j")
-        time.sleep(0.4)
         xdo("mousemove", str(gx + 12 * cell), str(top2 + 5 * cell), "click", "1")
-        time.sleep(1.0)
         # Ladder > New object: Jump and Return greyed (the example's operator set has no "RET").
-        ide.keys("alt+l", pause=0.5)
+        xdo("windowfocus", ide.window)
+        at = ide.mark()
+        xdo("key", "alt+l")
+        ide.wait_log(r"^open\t\d+\tLadder$", at, 10)
+        at = ide.mark()
         xdo("key", "e")
-        time.sleep(0.8)
-        ide.screenshot("ld-print-jump.png")
-        xdo("key", "Escape")
-        time.sleep(0.3)
-        xdo("key", "Escape")
-        time.sleep(0.4)
+        new_object = ide.wait_log(r"^open\t", at, 10)
+        ide.settled("ld-print-jump.png")
+        if new_object:
+            serial = new_object.split("\t")[1]
+            items = [line.split("\t") for line in ide.log()[at:] if line.startswith("item\t%s\t" % serial)]
+            enabled = {i[5]: "e" in i[4] for i in items if len(i) > 5}
+            check(enabled.get("Jump") is False and enabled.get("Return") is False,
+                  "LD print: Jump and Return are greyed in Ladder > New object (%s)" % enabled)
+        xdo("key", "Escape", "Escape")
         # A third network at the bottom (Ladder > Network > Network at bottom).
-        ide.keys("alt+l", pause=0.5)
-        xdo("key", "n")
-        time.sleep(0.3)
-        xdo("key", "o")
-        time.sleep(0.8)
-        # A capital C typed into the library pane's list is no command of the view.
+        ide.command("alt+l", "n", "o")
+        # A capital C typed into the library pane's list is no command of the view (the menu's command below runs
+        # after it: a dialog it opened would still show then).
         lx, ly = LIBRARY_ROW
         xdo("mousemove", str(lx), str(ly), "click", "1")
-        time.sleep(0.4)
         xdo("key", "shift+c")
-        time.sleep(0.6)
-        check(not visible_windows("^LD object properties$"), "LD print: no dialog after Shift+C in another pane")
         # File > Print Preview.
-        ide.keys("alt+f", "w")
+        ide.command("alt+f", "w")
+        check(not visible_windows("^LD object properties$"), "LD print: no dialog after Shift+C in another pane")
         check(preview_pictured_and_closed(ide, "ld-print-preview.png"),
               "LD print: File > Print Preview opens the preview frame")
         # File > Print: the file printer's row double-clicked prints at once.
-        ide.keys("alt+f", "i")
+        ide.command("alt+f", "i", seconds=5)
         dialog, pdf = printed_to_pdf(ide, docs, 30)
         check(dialog, "LD print: File > Print opens the print dialog")
         check(pdf is not None, "LD print: the body is printed to a PDF file")
         if pdf:
-            time.sleep(1)
             info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
             pages = re.search(r"Pages:\s+(\d+)", info)
             check(pages is not None and int(pages.group(1)) >= 1, "LD print: pdfinfo counts the pages (%s)"
@@ -5236,11 +5216,11 @@ def ld_view_print():
                 check(word in text, "LD print: the PDF shows %r" % word)
             print("ld_view_print: %s page(s)" % (pages.group(1) if pages else "?"))
         # Ctrl+S from the view: the third network is saved, no jump and no contact were added.
-        before = os.path.getmtime(prjfile)
+        before = mtime(prjfile)
+        # The click gives the view the keys; Ctrl+S follows it in the view's queue.
         xdo("mousemove", str(gx + 30 * cell), str(canvas["top"] + 2 * cell), "click", "1")
-        time.sleep(0.4)
         xdo("key", "ctrl+s")
-        saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 8)
+        saved = saved_project(prjfile, before)
         check(saved, "LD print: Ctrl+S writes the project file")
         starter = saved_starter(prjfile)
         check(starter.count('<network order=') == 3, "LD print: the body is saved with three networks")
@@ -5284,46 +5264,47 @@ def library_commands():
     library = os.path.join(config, "Drives.plclib")
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     try:
-        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 30) is not None,
               "library commands: the example with folders opens")
-        time.sleep(1.5)
         # Rows: root, Definitions, Drives (2), BeltControl, Lift, Sorter, Starter, Stepper, Belt, Counters (9),
         # Ungrouped_vars, Tasks (11).
-        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(9), "click", "1")
-        time.sleep(0.5)
+        wait_tree(ide, lambda png: len(tree_rows(png)) >= 12, "library-tree.png", 30)
+
+        def select_row(row):
+            """A click on the tree's row, until the tree shows it selected."""
+            xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(row), "click", "1")
+            wait_tree(ide, lambda png: tree_selected(png) == row, "library-tree-selected.png")
+        select_row(9)
         before = xdo("search", "--onlyvisible", "--class", ".").split()
-        ide.keys("alt+p", "i", "e", pause=0.8)  # Project > Librar&ies > &Export objects to library...
-        box = wait_for(lambda: new_visible_window(before), 8)
+        ide.command("alt+p", "i", "e")  # Project > Librar&ies > &Export objects to library...
+        box = wait_for(lambda: new_visible_window(before), 20)
         check(box is not None and not visible_windows("^Export PLC objects to library$"),
               "library commands: Export objects refuses the group whose declaration has errors")
         if box:
-            time.sleep(0.5)
-            ide.screenshot("library-export-refused.png")
-            xdo("windowfocus", box)
+            ide.settled("library-export-refused.png")
+            focus_window(box)
             xdo("key", "Return")
-            wait_for(lambda: not new_visible_window(before), 5)
+            wait_for(lambda: not new_visible_window(before), 10)
 
         # Export folder to library on Drives.
-        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "1")
-        time.sleep(0.5)
-        ide.keys("alt+p", "i", "f", pause=0.8)  # Project > Librar&ies > Export &folder to library...
-        dialog = dialog_shown("Export PLC objects to library", "library-export-dialog.png", 10)
+        select_row(2)
+        ide.command("alt+p", "i", "f")  # Project > Librar&ies > Export &folder to library...
+        dialog = dialog_shown("Export PLC objects to library", "library-export-dialog.png", 20)
         check(dialog is not None, "library commands: Export folder to library opens its dialog")
         if not dialog:
             return
-        xdo("windowfocus", dialog)
-        time.sleep(0.3)
+        focus_window(dialog)
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "20", library)
         xdo("key", "Return")
-        check(wait_for(lambda: os.path.exists(library), 10) is not None,
+        check(wait_for(lambda: os.path.exists(library), 20) is not None,
               "library commands: Export folder to library writes Drives.plclib")
-        notice = wait_for(lambda: (visible_windows("^Export to library$") or [None])[0], 8)
+        notice = wait_for(lambda: (visible_windows("^Export to library$") or [None])[0], 20)
         if notice:
-            ide.screenshot("library-export-written.png")
-            xdo("windowfocus", notice)
+            ide.settled("library-export-written.png")
+            focus_window(notice)
             xdo("key", "Return")
-            wait_for(lambda: not visible_windows("^Export to library$"), 5)
+            wait_for(lambda: not visible_windows("^Export to library$"), 10)
         if os.path.exists(library):
             lint = subprocess.run(["xmllint", "--noout", library], capture_output=True, text=True)
             written = open(library, encoding="utf-8", errors="replace").read()
@@ -5334,20 +5315,18 @@ def library_commands():
 
         # Generate libraries from the root.
         xdo("windowfocus", ide.window)
-        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
-        time.sleep(0.5)
+        select_row(0)
         before = xdo("search", "--onlyvisible", "--class", ".").split()
-        ide.keys("alt+p", "i", "g", pause=0.8)  # Project > Librar&ies > &Generate libraries
+        ide.command("alt+p", "i", "g")  # Project > Librar&ies > &Generate libraries
         generated = os.path.join(project, "AutoGeneratedLibraries", "Drives.plclib")
-        check(wait_for(lambda: os.path.exists(generated), 10) is not None,
+        check(wait_for(lambda: os.path.exists(generated), 20) is not None,
               "library commands: Generate libraries writes AutoGeneratedLibraries/Drives.plclib")
-        box = wait_for(lambda: new_visible_window(before), 6)
+        box = wait_for(lambda: new_visible_window(before), 10)
         if box:
-            time.sleep(0.4)
-            ide.screenshot("library-generated.png")
-            xdo("windowfocus", box)
+            ide.settled("library-generated.png")
+            focus_window(box)
             xdo("key", "Return")
-            wait_for(lambda: not new_visible_window(before), 5)
+            wait_for(lambda: not new_visible_window(before), 10)
         if os.path.exists(generated):
             written = open(generated, encoding="utf-8", errors="replace").read()
             check('name="Ramp"' in written and "1.2.0" in written,
@@ -5355,25 +5334,24 @@ def library_commands():
 
         # Add program on the task Fast: the object browser over the programs, Stepper chosen.
         xdo("windowfocus", ide.window)
-        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(11), "click", "1")
-        time.sleep(0.4)
-        xdo("key", "Right")
-        time.sleep(0.6)
+        select_row(11)
+        tree_toggled(ide, 11, lambda: xdo("key", "Right"), "library-tasks.png")
+        at = ide.mark()
         xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(12), "click", "3")
-        time.sleep(0.8)
+        ide.wait_log(r"^open\t\d+\tpopup$", at)
         xdo("key", "a")  # &Add program
-        browser = dialog_shown("Object browser", "add-program-browser.png", 10)
+        browser = dialog_shown("Object browser", "add-program-browser.png", 20)
         check(browser is not None, "library commands: Add program opens the object browser")
         if browser:
-            browser_filter(browser, "Stepper")
-            time.sleep(0.8)
+            focus_dialog(ide, browser, "Object browser")
+            pos, size = geometry(browser)
+            # The pattern seen in the name box and the list refilled (the dialog settled after the change).
+            changed_by("%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1]), lambda: browser_filter(browser, "Stepper"))
             xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "--repeat", "2", "1")
-            check(wait_for(lambda: not visible_windows("^Object browser$"), 8) is not None,
+            check(wait_for(lambda: not visible_windows("^Object browser$"), 20) is not None,
                   "library commands: a double click chooses the program")
-            time.sleep(0.6)
-            ide.screenshot("add-program-added.png")
-            xdo("windowfocus", ide.window)
-            ide.keys("shift+ctrl+s", pause=1.0)
+            ide.settled("add-program-added.png")
+            ide.command("shift+ctrl+s")
 
             def fast_programs():
                 try:
@@ -5381,7 +5359,7 @@ def library_commands():
                 except ET.ParseError:
                     return []
                 return [] if task is None else [p.get("name") for p in task.findall("program")]
-            check(wait_for(lambda: "Stepper" in fast_programs(), 8) is not None,
+            check(wait_for(lambda: "Stepper" in fast_programs(), 20) is not None,
                   "library commands: the saved project runs Stepper in Fast (%s)" % fast_programs())
         check(ide.close() == 0, "library commands: the IDE closes")
     finally:
@@ -5398,48 +5376,43 @@ def library_commands():
     open(other_path, "w", encoding="utf-8").write(text)
     ide = Ide(config, other_path, "/NOWELCOMESCREEN")
     try:
-        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 30) is not None,
               "library commands: the example without Ramp and Clamp opens")
-        time.sleep(2.0)
-        closed = ide.screenshot("library-export-tree-before.png")
-        ide.keys("alt+p", *LIBRARY_MANAGER_KEYS, pause=0.8)
-        manager = dialog_shown("Project library list", "library-manager.png", 10)
-        check(manager is not None, "library commands: Project > Libraries > Library manager opens")
-        if manager:
-            xdo("windowfocus", manager)
-            xdo("key", "alt+a")
-            chooser = wait_for(lambda: (visible_windows("^Add libraries$") or [None])[0], 10)
-            check(chooser is not None, "library commands: Add opens the file dialog")
-            if chooser:
-                xdo("windowfocus", chooser)
-                time.sleep(0.3)
-                xdo("key", "ctrl+l")
-                time.sleep(0.3)
-                xdo("type", "--delay", "20", library)
-                xdo("key", "Return")
-                wait_for(lambda: not visible_windows("^Add libraries$"), 8)
-            time.sleep(0.8)
-            ide.screenshot("library-manager-added.png")
-            xdo("windowfocus", manager)
-            xdo("key", "Escape")
-            check(wait_for(lambda: not visible_windows("^Project library list$"), 8) is not None,
-                  "library commands: the library list closes")
-        time.sleep(2.0)
-        # The library tree pane (right) opens the new library's folder: its objects are listed.
+        closed = wait_project_tree(ide, "library-export-tree-before.png") or ide.settled(
+            "library-export-tree-before.png")
         pos, size = geometry(ide.window)
         pane = "250x300+%d+%d" % (pos[0] + size[0] - 250, pos[1] + 100)
+        ide.command("alt+p", *LIBRARY_MANAGER_KEYS)
+        manager = dialog_shown("Project library list", "library-manager.png", 20)
+        check(manager is not None, "library commands: Project > Libraries > Library manager opens")
+        if manager:
+            focus_dialog(ide, manager, "Project library list")
+            (mx, my), (mw, mh) = geometry(manager)
+            listed = ide.settled("library-manager.png")
+            xdo("key", "alt+a")
+            chooser = wait_for(lambda: (visible_windows("^Add libraries$") or [None])[0], 20)
+            check(chooser is not None, "library commands: Add opens the file dialog")
+            if chooser:
+                enter_file_path(ide, chooser, library, "library-add.png")
+                wait_for(lambda: not visible_windows("^Add libraries$"), 20)
+                # The list shows the library added.
+                screen_changed(listed, os.path.join(WORK, "library-manager-added.png"),
+                               "%dx%d+%d+%d" % (mw, mh, mx, my), 50)
+            focus_dialog(ide, manager, "Project library list")
+            xdo("key", "Escape")
+            check(wait_for(lambda: not visible_windows("^Project library list$"), 20) is not None,
+                  "library commands: the library list closes")
+        # The library tree pane (right) shows the loaded library, then opens its folder: its objects are listed.
+        shown = screen_changed(closed, os.path.join(WORK, "library-export-shown.png"), pane, 50)
         xdo("mousemove", "--window", ide.window, str(size[0] - 150), "148", "click", "1")
-        time.sleep(0.4)
         xdo("key", "Right")
-        time.sleep(0.8)
-        loaded = ide.screenshot("library-export-loaded.png")
+        loaded = screen_changed(shown, os.path.join(WORK, "library-export-loaded.png"), pane, 300)
         diff = subprocess.run(["compare", "-metric", "AE", crop(closed, pane), crop(loaded, pane), "null:"],
                               capture_output=True, text=True).stderr.strip()
         check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 300,
               "library commands: the library tree shows the loaded library (%s pixels)" % diff)
-        xdo("windowfocus", ide.window)
-        ide.keys("shift+ctrl+s", pause=1.0)
-        linked = wait_for(lambda: "Drives.plclib" in open(other_path, encoding="utf-8", errors="replace").read(), 8)
+        ide.command("shift+ctrl+s")
+        linked = wait_for(lambda: "Drives.plclib" in open(other_path, encoding="utf-8", errors="replace").read(), 20)
         check(linked is not None, "library commands: the saved project links Drives.plclib")
         check(ide.close() == 0, "library commands: the second IDE closes")
     finally:

@@ -551,3 +551,20 @@ class Session(MenuRecord):
 
     def shot(self, name):
         return screenshot(os.path.join(self.folder, name))
+
+
+def changed_by(area, act, seconds=20.0):
+    """Does act() (keys, a click) and waits until the screen's area ("WxH+X+Y") settles on pixels other than it
+    showed settled before: the new bytes, or None when the time is up (said, so that a check's later probe is
+    read with it)."""
+    before = settled_area(area, seconds=seconds)
+    act()
+    after = settled_area(area, before, seconds)
+    if after is None:
+        print("(the area %s did not change in %.0f s)" % (area, seconds), flush=True)
+    return after
+
+
+def keys_changed(area, *keys, seconds=20.0):
+    """Presses the keys and waits until the area shows their effect (changed_by): the new bytes, or None."""
+    return changed_by(area, lambda: [xdo("key", key) for key in keys], seconds)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "QeBase/AsciiText.h"
 #include "QeBase/Base64.h"
@@ -35,6 +36,7 @@
 #include "QeTranslator/PlcSubrange.h"
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcTypeDef.h"
+#include "QeTranslator/XmlArena.h"
 #include "QeTranslator/XmlPieces.h"
 
 namespace xml = qe::xml;
@@ -46,8 +48,45 @@ struct XmlEntryError {
     int number;
     std::wstring text;
     std::wstring var = {};    // the variable of the entry the error is in; empty when none
-    pugi::xml_node node = {}; // the element the error is at; empty: the entry
+    pugi::xml_node node = {}; // the element the error is at; empty: the entry (or `at`)
+    std::ptrdiff_t at = -1;   // the place of the element the error is at, for an element of an arena
 };
+
+XmlEntryError EntryError(int number, std::wstring text, std::wstring var, pugi::xml_node node)
+{
+    return {number, std::move(text), std::move(var), node};
+}
+
+XmlEntryError EntryError(int number, std::wstring text, std::wstring var, plc::ArenaNode node)
+{
+    return {number, std::move(text), std::move(var), {}, node.offset()};
+}
+
+// The readers below take the nodes of a parsed document and those of an arena (the plain form: ASCII, nothing
+// escaped) alike; these are the calls that differ.
+bool IsEscapedNode(pugi::xml_node element)
+{
+    return xml::IsEscaped(element);
+}
+bool IsEscapedNode(plc::ArenaNode)
+{
+    return false;
+}
+std::wstring QuickTextOf(pugi::xml_node element)
+{
+    return xml::QuickText(element);
+}
+// An arena's element read as text holds texts and CDATA sections alone (one with elements in it is not taken into an
+// arena): their values one after the other, as the document's text of an element is.
+std::wstring QuickTextOf(plc::ArenaNode element)
+{
+    std::wstring text;
+    for (plc::ArenaNode n = element.first_child(); n; n = n.next_sibling()) {
+        const char* value = n.value();
+        text.append(value, value + std::strlen(value));
+    }
+    return text;
+}
 
 // The message argument: the text near the error and its column.
 std::wstring WithColumn(const std::wstring& text, int column)
@@ -78,6 +117,15 @@ std::wstring Attr(pugi::xml_node node, const char* name)
     return xml::QuickAttribute(node, name);
 }
 
+std::wstring Attr(plc::ArenaNode node, const char* name)
+{
+    const plc::ArenaAttribute a = node.attribute(name);
+    if (!a)
+        return {};
+    const char* value = a.value();
+    return std::wstring(value, value + std::strlen(value));
+}
+
 // Plain ASCII widened byte for byte into the buffer, in the room it has; false (the buffer of no use) otherwise.
 bool WidenInto(const char* value, std::wstring& buffer)
 {
@@ -87,31 +135,31 @@ bool WidenInto(const char* value, std::wstring& buffer)
 }
 
 // Attr(element, name) into a buffer the caller keeps from one element to the next.
-const std::wstring& AttrInto(pugi::xml_node element, const char* name, std::wstring& buffer)
+template <class Node> const std::wstring& AttrInto(Node element, const char* name, std::wstring& buffer)
 {
-    const pugi::xml_attribute a = element.attribute(name);
+    const auto a = element.attribute(name);
     if (!a) {
         buffer.clear();
         return buffer;
     }
     // An escape stands only where an underscore does.
     const char* value = a.value();
-    if ((!std::strchr(value, '_') || !xml::IsEscaped(element)) && WidenInto(value, buffer))
+    if ((!std::strchr(value, '_') || !IsEscapedNode(element)) && WidenInto(value, buffer))
         return buffer;
-    buffer = xml::QuickAttribute(element, name);
+    buffer = Attr(element, name);
     return buffer;
 }
 
 // xml::QuickText(element) (the element's text, "" for none) into a buffer the caller keeps.
-const std::wstring& TextInto(pugi::xml_node element, std::wstring& buffer)
+template <class Node> const std::wstring& TextInto(Node element, std::wstring& buffer)
 {
-    const pugi::xml_node first = element.first_child();
+    const Node first = element.first_child();
     if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
         const char* value = first.value();
-        if ((!std::strchr(value, '_') || !xml::IsEscaped(element)) && WidenInto(value, buffer))
+        if ((!std::strchr(value, '_') || !IsEscapedNode(element)) && WidenInto(value, buffer))
             return buffer;
     }
-    buffer = xml::QuickText(element);
+    buffer = QuickTextOf(element);
     return buffer;
 }
 
@@ -125,10 +173,10 @@ struct VarAttributes {
                *constant = nullptr;
     bool escaped = false;
 
-    explicit VarAttributes(pugi::xml_node node)
+    template <class Node> explicit VarAttributes(Node node)
     {
         const char* escapedMark = nullptr;
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
             const char* n = a.name();
             const char** slot = nullptr;
             switch (n[0]) {
@@ -189,11 +237,12 @@ struct VarAttributes {
 
 // A variable element; line: the file's line of the element (0: none). text: a buffer the attribute texts are
 // read into, kept by the caller from one variable to the next (a project reads 100 000 of them).
-std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& attrs, int line, std::wstring& text)
+template <class Node>
+std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int line, std::wstring& text)
 {
     auto var = std::make_unique<CPlcVar>(attrs.TextInto(attrs.name, text));
     if (var->GetName().empty())
-        throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name", {}, node};
+        throw EntryError(plc::IECERR_SYNTAX, L"variable without name", {}, node);
     var->SetDeclLine(line);
     // A type text as the parser left it (the usual case: ASCII, no escapes) is read from its bytes.
     const std::string_view typeBytes = VarAttributes::Raw(attrs.type);
@@ -201,13 +250,13 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
                                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (int code = asBytes ? plc::CIecReader::ParseDeclType(typeBytes, *var)
                            : plc::CIecReader::ParseDeclType(attrs.TextInto(attrs.type, text), *var))
-        throw XmlEntryError{code, attrs.Text(attrs.type), var->GetName(), node};
+        throw EntryError(code, attrs.Text(attrs.type), var->GetName(), node);
     std::wstring address = attrs.Text(attrs.address);
     if (!address.empty()) {
         CLocVar loc;
         if (address[0] == L'%') {
             if (!loc.FromString(address))
-                throw XmlEntryError{plc::IECERR_INVALID_LOCATION, address, var->GetName(), node};
+                throw EntryError(plc::IECERR_INVALID_LOCATION, address, var->GetName(), node);
             var->SetLocation(loc);
         } else {
             var->SetAtBlockName(address);
@@ -219,7 +268,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
         if (word.empty())
             return 0;
         if (word != first && word != second)
-            throw XmlEntryError{plc::IECERR_SYNTAX, word, var->GetName(), node};
+            throw EntryError(plc::IECERR_SYNTAX, word, var->GetName(), node);
         return word == first ? 1 : 2;
     };
     static_assert(CPlcVar::VAREDGE_RISING == 1 && CPlcVar::VAREDGE_FALLING == 2);
@@ -228,7 +277,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
     var->SetRetention(qualifier(attrs.retention, L"NON_RETAIN", L"PERSISTENT"));
     const std::wstring& init = attrs.TextInto(attrs.init, text);
     if (!init.empty() && !var->GetInit().SetInitString(init))
-        throw XmlEntryError{16385, init, var->GetName(), node};
+        throw EntryError(16385, init, var->GetName(), node);
     var->SetDescription(attrs.TextInto(attrs.descr, text));
     var->SetEmbedded(VarAttributes::Flag(attrs.embedded));
     return var;
@@ -243,14 +292,16 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
 // The same for the attribute's bytes as they stand (a value without escapes).
 PlcVarListKind ListOfSection(const char* section)
 {
-    static const std::pair<const char*, PlcVarListKind> map[] = {
-        {"input", PLCVARLIST_INPUT},       {"output", PLCVARLIST_OUTPUT}, {"inOut", PLCVARLIST_INOUT},
-        {"external", PLCVARLIST_EXTERNAL}, {"temp", PLCVARLIST_TEMP},     {"constant", PLCVARLIST_CONSTANT},
-        {"local", PLCVARLIST_LOCAL}};
-    for (auto [name, kind] : map)
-        if (Named(section, name))
-            return kind;
-    return PLCVARLIST_LOCAL;
+    // By the first letter (each variable asks), then the word.
+    switch (section[0]) {
+    case 'i':
+        return Named(section, "input") ? PLCVARLIST_INPUT : Named(section, "inOut") ? PLCVARLIST_INOUT : PLCVARLIST_LOCAL;
+    case 'o': return Named(section, "output") ? PLCVARLIST_OUTPUT : PLCVARLIST_LOCAL;
+    case 'e': return Named(section, "external") ? PLCVARLIST_EXTERNAL : PLCVARLIST_LOCAL;
+    case 't': return Named(section, "temp") ? PLCVARLIST_TEMP : PLCVARLIST_LOCAL;
+    case 'c': return Named(section, "constant") ? PLCVARLIST_CONSTANT : PLCVARLIST_LOCAL;
+    default: return PLCVARLIST_LOCAL; // "local" and anything else
+    }
 }
 
 PlcVarListKind ListOfSection(const std::wstring& section)
@@ -265,7 +316,7 @@ PlcVarListKind ListOfSection(const std::wstring& section)
     return PLCVARLIST_LOCAL;
 }
 
-int LanguageAttr(pugi::xml_node node)
+template <class Node> int LanguageAttr(Node node)
 {
     int language = CPlcSource::LanguageFromName(Attr(node, "language"));
     if (language < 0)
@@ -273,26 +324,26 @@ int LanguageAttr(pugi::xml_node node)
     return language;
 }
 
-void ReadDeclarationText(CPlcVarIECDeclaration& decl, pugi::xml_node text)
+template <class Node> void ReadDeclarationText(CPlcVarIECDeclaration& decl, Node text)
 {
     if (!text)
         return;
-    decl.SetIECDeclarationString(xml::QuickText(text));
+    decl.SetIECDeclarationString(QuickTextOf(text));
     decl.SetIECDeclarationActive(text.attribute("active").as_bool());
     decl.SetIECDeclarationValid(!text.attribute("errors").as_bool());
 }
 
 // The parts of a POU's element (the first child element of each name), found in one pass over its children.
-struct PouParts {
-    pugi::xml_node descr, declaration, vars, encoded, body;
+template <class Node> struct PouParts {
+    Node descr, declaration, vars, encoded, body;
 
-    explicit PouParts(pugi::xml_node node)
+    explicit PouParts(Node node)
     {
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        for (Node c = node.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element)
                 continue;
             const char* n = c.name();
-            pugi::xml_node* slot = Named(n, "vars")          ? &vars
+            Node* slot = Named(n, "vars")          ? &vars
                                    : Named(n, "body")        ? &body
                                    : Named(n, "descr")       ? &descr
                                    : Named(n, "declaration") ? &declaration
@@ -305,8 +356,8 @@ struct PouParts {
 };
 
 // lineOf: the file's line of an element. text: a buffer the texts are read into, kept by the caller.
-template <class LineOf>
-void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& parts, LineOf&& lineOf,
+template <class Node, class LineOf>
+void ReadXmlPOUContent(CPlcProgram& pou, Node node, const PouParts<Node>& parts, LineOf&& lineOf,
                        std::wstring& text)
 {
     pou.SetHeaderLine(lineOf(node));
@@ -317,14 +368,14 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& pa
     std::wstring ret = Attr(node, "returnType");
     if (!ret.empty())
         pou.SetReturnType(ret);
-    pou.SetDescription(xml::QuickText(parts.descr));
-    for (pugi::xml_node v = parts.vars.first_child(); v; v = v.next_sibling()) {
+    pou.SetDescription(QuickTextOf(parts.descr));
+    for (Node v = parts.vars.first_child(); v; v = v.next_sibling()) {
         const VarAttributes attrs(v);
         std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v), text);
         PlcVarListKind kind =
             attrs.escaped ? ListOfSection(attrs.Text(attrs.section)) : ListOfSection(VarAttributes::Raw(attrs.section));
         if (!pou.AddVariable(var.get(), kind))
-            throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName(), {}, v};
+            throw EntryError(plc::IECERR_DUPLICATE_VAR, var->GetName(), {}, v);
         if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
             VarAttributes::Flag(attrs.retain))
             var->SetAttribute(ATTVAR_RETAIN);
@@ -334,7 +385,7 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, const PouParts& pa
     }
     if (parts.encoded) {
         pou.setEncoded(true);
-        pou.SetEncodedText(xml::QuickText(parts.encoded));
+        pou.SetEncodedText(QuickTextOf(parts.encoded));
     }
     if (pou.HasBody())
         pou.SetSourceText(TextInto(parts.body, text));
@@ -367,14 +418,14 @@ int DuplicateError(PouKind kind)
 // A function, function block (with its methods) or program element, read into a POU of its own. Nothing else
 // is touched (the module is not), so that POUs can be read on several threads. lineOf, text: as for
 // ReadXmlPOUContent.
-template <class LineOf>
-std::unique_ptr<CPlcProgram> ReadXmlPou(PouKind kind, pugi::xml_node node, LineOf&& lineOf, std::wstring& text)
+template <class Node, class LineOf>
+std::unique_ptr<CPlcProgram> ReadXmlPou(PouKind kind, Node node, LineOf&& lineOf, std::wstring& text)
 {
     // File line (from 1) where a POU's body text starts.
-    auto bodyLine = [&lineOf](pugi::xml_node body) {
+    auto bodyLine = [&lineOf](Node body) {
         return body ? lineOf(body.first_child() ? body.first_child() : body) : 0;
     };
-    const PouParts parts(node);
+    const PouParts<Node> parts(node);
     if (kind == PouKind::Function) {
         auto pou = std::make_unique<CPlcFunction>(AttrInto(node, "name", text));
         ReadXmlPOUContent(*pou, node, parts, lineOf, text);
@@ -399,9 +450,10 @@ std::unique_ptr<CPlcProgram> ReadXmlPou(PouKind kind, pugi::xml_node node, LineO
             break;
         start = comma + 1;
     }
-    for (pugi::xml_node m : node.child("methods").children("method")) {
+    // The "method" children, as children("method") walks them.
+    for (Node m = node.child("methods").child("method"); m; m = m.next_sibling("method")) {
         auto method = std::make_unique<CPlcMethod>(AttrInto(m, "name", text));
-        const PouParts methodParts(m);
+        const PouParts<Node> methodParts(m);
         ReadXmlPOUContent(*method, m, methodParts, lineOf, text);
         method->SetBodyLine(bodyLine(methodParts.body));
         method->SetVisibility(m.attribute("visibility").as_int());
@@ -643,6 +695,12 @@ constexpr std::size_t TextRun = std::size_t(1) << 18;
 constexpr plc::XmlPieces::List PouListsArray[] = {
     {"functions", "function"}, {"functionBlocks", "functionBlock"}, {"programs", "program"}};
 constexpr std::span<const plc::XmlPieces::List> PouLists = PouListsArray;
+// The lists parsed into arenas: the global variables' groups too, in the order a writer puts the lists (each is looked
+// for after the one before).
+constexpr plc::XmlPieces::List ArenaListsArray[] = {
+    {"globalVars", "group"}, {"retainVars", "group"},         {"constantVars", "group"},
+    {"functions", "function"}, {"functionBlocks", "functionBlock"}, {"programs", "program"}};
+constexpr std::span<const plc::XmlPieces::List> ArenaLists = ArenaListsArray;
 
 } // namespace
 
@@ -723,7 +781,16 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     LineBreaks lines = narrowed ? std::move(*narrowed) : LineBreaks(bytes, size);
     // A large text is parsed in pieces on several threads where it can be; else (and where any doubt is) whole.
     std::optional<plc::XmlPieces> pieces;
-    if (const unsigned threads = ReadThreads(size >= ParallelText); threads > 1) {
+    const unsigned threads = ReadThreads(size >= ParallelText);
+    // The plain form a writer gives (ASCII): its POUs are parsed into arenas of nodes (on the threads there are).
+    if (narrowed && m_arenaRead) {
+        pieces.emplace();
+        if (!pieces->Parse(bytes, size, lines.Places(), ArenaLists, threads, true)) {
+            pieces.reset();
+            qe::NarrowAscii(text.data(), size, bytes); // made anew, as below
+        }
+    }
+    if (!pieces && threads > 1) {
         pieces.emplace();
         if (!pieces->Parse(bytes, size, lines.Places(), PouLists, threads)) {
             pieces.reset();
@@ -781,13 +848,19 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     CPlcModule& module = *m_module;
     auto lineAt = [this](std::ptrdiff_t offset) { return LineAt(offset, m_xmlLines); };
     auto lineOf = [&](pugi::xml_node node) { return lineAt(XmlOffset(node)); };
-    auto guarded = [&](pugi::xml_node entry, auto&& read) {
+    // The place of a node of the document or of an arena.
+    auto offsetOf = [this](auto node) -> std::ptrdiff_t {
+        if constexpr (std::is_same_v<decltype(node), plc::ArenaNode>)
+            return node.offset();
+        else
+            return XmlOffset(node);
+    };
+    auto guarded = [&](auto entry, auto&& read) {
         try {
             read();
         } catch (const XmlEntryError& e) {
             std::wstring what = Attr(entry, "name");
-            pugi::xml_node at = e.node ? e.node : entry;
-            std::ptrdiff_t offset = XmlOffset(at);
+            std::ptrdiff_t offset = e.at >= 0 ? e.at : e.node ? XmlOffset(e.node) : offsetOf(entry);
             int line = std::max(lineAt(offset), 1);
             // A variable's error names the entry and the variable ("POU/var"), as a declaration check does.
             if (!e.var.empty()) {
@@ -856,8 +929,9 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     // added in the order they stand in. A variable is made a global of its group, and its name hashed, on the
     // thread that reads it: adding it (on the calling thread) then touches it no more.
     struct GlobalEntry {
-        pugi::xml_node node; // a group, or a variable of the group before it
-        int attribute;       // of the variables of its section; -1: a group
+        pugi::xml_node node;  // a group, or a variable of the group before it, or
+        plc::ArenaNode arena; // the same, when its section was parsed into arenas
+        int attribute;        // of the variables of its section; -1: a group
         std::size_t group;   // the entry of the variable's group (a group: its own)
         std::unique_ptr<CPlcVar> var = {};
         std::size_t hash = 0;            // of the variable's name
@@ -866,16 +940,35 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     std::vector<GlobalEntry> globals;
     const std::pair<const char*, int> varSections[] = {
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
-    for (const auto& [sectionName, attribute] : varSections)
-        for (pugi::xml_node g : section.child(sectionName).children("group")) {
+    for (const std::pair<const char*, int>& varSection : varSections) {
+        const char* const sectionName = varSection.first;
+        const int attribute = varSection.second; // not a structured binding: the lambdas below take it
+        // A group and its variables.
+        auto addGroup = [&](auto g) {
             const std::size_t group = globals.size();
-            globals.push_back({g, -1, group});
+            auto entry = [&](auto node, int attr) {
+                if constexpr (std::is_same_v<decltype(node), plc::ArenaNode>)
+                    globals.push_back({{}, node, attr, group});
+                else
+                    globals.push_back({node, {}, attr, group});
+            };
+            entry(g, -1);
             // Links followed one by one: each step through a node iterator is one more call into the parser's
             // library.
-            for (pugi::xml_node v = g.first_child(); v; v = v.next_sibling())
+            for (auto v = g.first_child(); v; v = v.next_sibling())
                 if (const char* name = v.name(); Named(name, "var") || Named(name, "const"))
-                    globals.push_back({v, attribute, group});
-        }
+                    entry(v, attribute);
+        };
+        const pugi::xml_node list = section.child(sectionName);
+        if (m_xmlPieces && m_xmlPieces->IsArena() && m_xmlPieces->IsCut(list))
+            m_xmlPieces->ForEachArenaChild(list, [&](plc::ArenaNode g) {
+                if (Named(g.name(), "group"))
+                    addGroup(g);
+            });
+        else
+            for (pugi::xml_node g : list.children("group"))
+                addGroup(g);
+    }
     // The name of the group of a group element's name attribute: an existing group of that name takes its
     // variables, else a new one of that name.
     auto groupName = [](const std::wstring& attribute) {
@@ -891,12 +984,16 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             if (entry.attribute < 0)
                 continue;
             try {
-                entry.var = ReadXmlVar(entry.node, VarAttributes(entry.node),
-                                       LineAt(XmlOffset(entry.node), lines ? &*lines : nullptr), varText);
+                auto read = [&](auto node) {
+                    return ReadXmlVar(node, VarAttributes(node), LineAt(offsetOf(node), lines ? &*lines : nullptr),
+                                      varText);
+                };
+                entry.var = entry.arena ? read(entry.arena) : read(entry.node);
                 entry.var->SetAttribute(entry.attribute);
                 if (entry.group != group) {
                     group = entry.group;
-                    name = groupName(Attr(globals[group].node, "name"));
+                    const GlobalEntry& g = globals[group];
+                    name = groupName(g.arena ? Attr(g.arena, "name") : Attr(g.node, "name"));
                 }
                 CPlcVarGroup::MakeGlobal(*entry.var, name);
                 entry.hash = plc::HashName(entry.var->GetName());
@@ -907,40 +1004,49 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     };
     CPlcVarGroup* target = nullptr; // the group of the variables that follow; null: refused, they are left
     bool madeGlobal = false;        // its variables were made globals of it (by its name) where they were read
+    auto setUpGroup = [&](auto g) {
+        std::wstring group = Attr(g, "name");
+        const std::wstring name = groupName(group);
+        CPlcGlobalVars& all = module.GetGlobalVars();
+        target = all.GetGroup(name);
+        if (!target) {
+            target = new CPlcVarGroup(name);
+            if (all.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
+                delete target;
+                target = nullptr;
+                Report(plc::IECERR_DUPLICATE_VAR, std::max(lineAt(offsetOf(g)), 1), 1, int(offsetOf(g)), group,
+                       sourceName);
+                return;
+            }
+        }
+        madeGlobal = target->GetName() == name;
+        if (g.attribute("descr"))
+            target->SetDescription(Attr(g, "descr"));
+        ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
+    };
     auto addGlobal = [&](std::size_t i) {
         GlobalEntry& entry = globals[i];
         if (entry.attribute < 0) {
-            pugi::xml_node g = entry.node;
-            std::wstring group = Attr(g, "name");
-            const std::wstring name = groupName(group);
-            CPlcGlobalVars& all = module.GetGlobalVars();
-            target = all.GetGroup(name);
-            if (!target) {
-                target = new CPlcVarGroup(name);
-                if (all.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
-                    delete target;
-                    target = nullptr;
-                    Report(plc::IECERR_DUPLICATE_VAR, std::max(lineOf(g), 1), 1, int(XmlOffset(g)), group,
-                           sourceName);
-                    return;
-                }
-            }
-            madeGlobal = target->GetName() == name;
-            if (g.attribute("descr"))
-                target->SetDescription(Attr(g, "descr"));
-            ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
+            if (entry.arena)
+                setUpGroup(entry.arena);
+            else
+                setUpGroup(entry.node);
             return;
         }
         if (!target)
             return;
-        guarded(entry.node, [&] {
+        auto add = [&] {
             if (entry.failure)
                 std::rethrow_exception(entry.failure);
             CPlcVar* var = entry.var.get();
             if (!(madeGlobal ? target->AddGlobal(var, entry.hash) : target->AddVar(var))) // not taken: still ours
                 throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName()};
             entry.var.release();
-        });
+        };
+        if (entry.arena)
+            guarded(entry.arena, add);
+        else
+            guarded(entry.node, add);
     };
     module.GetGlobalVars().ReserveFor(globals.size());
     const unsigned globalThreads = ReadThreads(globals.size() >= ParallelVars);
@@ -958,11 +1064,11 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         const std::size_t hash = plc::HashName(object->GetName());
         addHashedObject(std::move(object), hash, duplicate);
     };
-    auto readImages = [&](CPlcProgram& pou, pugi::xml_node node) {
+    auto readImages = [&](CPlcProgram& pou, auto node) {
         if (!m_icons && !m_images)
             return;
         std::wstring sid = pou.GetObjectSID();
-        for (pugi::xml_node img : node.children()) {
+        for (auto img : node.children()) {
             bool icon = std::string(img.name()) == "icon";
             if (!icon && std::string(img.name()) != "image")
                 continue;
@@ -981,7 +1087,8 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     // Functions, function blocks and programs, most of a project: read on several threads when there are many,
     // added to the module in the order they stand in.
     struct PouEntry {
-        pugi::xml_node node;
+        pugi::xml_node node; // the entry's node, or
+        plc::ArenaNode arena; // when its list was parsed into arenas
         PouKind kind;
         std::unique_ptr<CPlcProgram> pou = {};
         std::size_t hash = 0;            // of the POU's name, hashed where it was read
@@ -1003,8 +1110,11 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         pous.reserve(m_xmlPieces->ChildCount());
     for (const PouSection& kindSection : pouSections) {
         const std::size_t before = pous.size();
-        auto add = [&](pugi::xml_node p) { pous.push_back({p, kindSection.kind}); };
-        if (m_xmlPieces)
+        auto add = [&](pugi::xml_node p) { pous.push_back({p, {}, kindSection.kind}); };
+        const pugi::xml_node list = section.child(kindSection.name);
+        if (m_xmlPieces && m_xmlPieces->IsArena() && m_xmlPieces->IsCut(list))
+            m_xmlPieces->ForEachArenaChild(list, [&](plc::ArenaNode p) { pous.push_back({{}, p, kindSection.kind}); });
+        else if (m_xmlPieces && !m_xmlPieces->IsArena())
             m_xmlPieces->ForEachChild(section.child(kindSection.name), add);
         else
             for (pugi::xml_node p : section.child(kindSection.name).children())
@@ -1013,14 +1123,15 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     }
     auto readPous = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
-        auto lineOfHere = [&](pugi::xml_node node) { return LineAt(XmlOffset(node), lines ? &*lines : nullptr); };
+        auto lineOfHere = [&](auto node) { return LineAt(offsetOf(node), lines ? &*lines : nullptr); };
         std::wstring pouText;
         for (std::size_t i = first; i < last; ++i) {
             PouEntry& entry = pous[i];
-            if (!Named(entry.node.name(), ElementName(entry.kind)))
+            if (!Named(entry.arena ? entry.arena.name() : entry.node.name(), ElementName(entry.kind)))
                 continue; // no POU: left, with neither a POU nor a failure
             try {
-                entry.pou = ReadXmlPou(entry.kind, entry.node, lineOfHere, pouText);
+                entry.pou = entry.arena ? ReadXmlPou(entry.kind, entry.arena, lineOfHere, pouText)
+                                        : ReadXmlPou(entry.kind, entry.node, lineOfHere, pouText);
                 entry.hash = plc::HashName(entry.pou->GetName());
             } catch (...) {
                 entry.failure = std::current_exception();
@@ -1037,13 +1148,19 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         PouEntry& entry = pous[i];
         if (!entry.pou && !entry.failure)
             return; // no POU's element
-        guarded(entry.node, [&] {
-            if (entry.failure)
-                std::rethrow_exception(entry.failure);
-            if (entry.kind != PouKind::Program) // the pictures of blocks: functions and function blocks
-                readImages(*entry.pou, entry.node);
-            addHashedObject(std::move(entry.pou), entry.hash, DuplicateError(entry.kind));
-        });
+        auto add = [&](auto node) {
+            guarded(node, [&] {
+                if (entry.failure)
+                    std::rethrow_exception(entry.failure);
+                if (entry.kind != PouKind::Program) // the pictures of blocks: functions and function blocks
+                    readImages(*entry.pou, node);
+                addHashedObject(std::move(entry.pou), entry.hash, DuplicateError(entry.kind));
+            });
+        };
+        if (entry.arena)
+            add(entry.arena);
+        else
+            add(entry.node);
     };
     const unsigned pouThreads = ReadThreads(pous.size() >= ParallelPous);
     if (pouThreads > 1)

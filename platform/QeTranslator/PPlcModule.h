@@ -74,6 +74,9 @@ public:
     // come out the same for any count, at most 8). 0: automatic (the processors the machine's load leaves idle,
     // one when glibc's heap has a single arena); 1: the calling thread alone.
     void SetReadThreads(int count) { m_readThreads = count < 0 ? 0 : count; }
+    // Whether the POUs of an XML section in the plain form a writer gives (ASCII, nothing escaped) are parsed into
+    // arenas of nodes, the faster way (the default), or with the rest as a document: both read the same.
+    void SetArenaRead(bool on) { m_arenaRead = on; }
 
     // ---- reading ----
     // A project main source, library or target: XML ("main", "lib", "target") or IEC text. Errors go to the
@@ -125,5 +128,6 @@ private:
     bool m_libraryMark = false;
     int m_errorCount = 0;
     int m_readThreads = 0; // 0: automatic
+    bool m_arenaRead = true;
     unsigned m_idleThreads = 0; // the automatic count of the large read under way (0: asked at each use)
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <string>
 #include <string_view>
 
 #include "QeTranslator/ParallelRuns.h"
@@ -140,27 +141,36 @@ void XmlPieces::Free(std::size_t document)
         m_restDoc.reset();
         return;
     }
+    if (m_arena) {
+        m_arenas[document - 1].reset();
+        return;
+    }
     m_pieces[document - 1].reset();
     std::vector<pugi::xml_node>().swap(m_children[document - 1]);
 }
 
 bool XmlPieces::Parse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
-                      std::span<const List> lists, unsigned threads)
+                      std::span<const List> lists, unsigned threads, bool arena)
 {
-    if (threads <= 1 || lists.empty() || lists.size() > 255)
+    if ((threads <= 1 && !arena) || lists.empty() || lists.size() > 255)
         return false;
+    threads = std::max(threads, 1U);
     try {
-        return TryParse(text, size, lineBreaks, lists, threads);
+        return TryParse(text, size, lineBreaks, lists, threads, arena);
     } catch (const std::bad_alloc&) {
         return false; // the whole text's parse says what memory allows
     }
 }
 
 bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
-                         std::span<const List> lists, unsigned threads)
+                         std::span<const List> lists, unsigned threads, bool arena)
 {
-    // The lists' tags and entries that stand at the start of a line, in the order of the text.
-    const std::size_t runs = (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun;
+    m_arena = arena;
+    // The lists' tags and entries that stand at the start of a line, in the order of the text. Arenas on one thread
+    // need no pieces of a list: their lists' tags are looked for anywhere (a text handed over may hold no line
+    // break at all), and no entry.
+    const bool byLines = !arena || threads > 1;
+    const std::size_t runs = byLines ? (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun : 0;
     std::vector<std::vector<Found>> foundInRun(runs);
     std::vector<Found> found;
     const Names names(lists);
@@ -184,23 +194,44 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
     std::vector<ListCut> cuts;
     std::size_t cutBytes = 0;
     for (std::size_t l = 0; l < lists.size(); ++l) {
-        auto open = std::find_if(found.begin(), found.end(),
-                                 [l](const Found& f) { return f.list == l && f.tag == Tag::Open; });
-        if (open == found.end())
-            continue;
-        auto close = std::find_if(open, found.end(), [l](const Found& f) { return f.list == l && f.tag == Tag::Close; });
-        if (close == found.end())
-            continue;
-        const std::size_t from = open->at + std::strlen(lists[l].name) + 2;
+        std::size_t openAt = 0, closeAt = 0;
+        if (arena) {
+            // The first opening tag anywhere and the first closing tag after it. One that stands in a text or a
+            // value shows below: the rest then holds no empty list at that place, or a piece does not parse.
+            // From the end of the list cut before: lists cut follow each other, and an earlier tag of the name is
+            // no list's (the rest shows the first list of the name where it was found, or nothing is kept).
+            const std::string name = lists[l].name, open = "<" + name + ">", close = "</" + name + ">";
+            const std::size_t start = cuts.empty() ? 0 : cuts.back().to;
+            const void* o = memmem(text + start, size - start, open.data(), open.size());
+            if (!o)
+                continue;
+            openAt = std::size_t(static_cast<const char*>(o) - text);
+            const void* c = memmem(text + openAt, size - openAt, close.data(), close.size());
+            if (!c)
+                continue;
+            closeAt = std::size_t(static_cast<const char*>(c) - text);
+        } else {
+            auto open = std::find_if(found.begin(), found.end(),
+                                     [l](const Found& f) { return f.list == l && f.tag == Tag::Open; });
+            if (open == found.end())
+                continue;
+            auto close =
+                std::find_if(open, found.end(), [l](const Found& f) { return f.list == l && f.tag == Tag::Close; });
+            if (close == found.end())
+                continue;
+            bool entries = false;
+            for (auto f = open; f != close; ++f)
+                entries = entries || (f->list == l && f->tag == Tag::Entry);
+            if (!entries)
+                continue;
+            openAt = open->at;
+            closeAt = close->at;
+        }
+        const std::size_t from = openAt + std::strlen(lists[l].name) + 2;
         // Lists cut must follow each other in the text.
-        if (!cuts.empty() && open->at < cuts.back().to)
+        if (!cuts.empty() && openAt < cuts.back().to)
             continue;
-        ListCut cut{l, open->at, from, close->at, {from}};
-        bool entries = false;
-        for (auto f = open; f != close; ++f)
-            entries = entries || (f->list == l && f->tag == Tag::Entry);
-        if (!entries)
-            continue;
+        ListCut cut{l, openAt, from, closeAt, {from}};
         // Its pieces are set below, once the size of all lists is known.
         cutBytes += cut.to - cut.from;
         cuts.push_back(std::move(cut));
@@ -236,7 +267,9 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
     m_size = size;
     m_pieces.clear();
     m_pieces.reserve(pieceCount);
-    m_children.assign(pieceCount, {});
+    m_children.assign(arena ? 0 : pieceCount, {});
+    m_arenas.clear();
+    m_arenas.resize(arena ? pieceCount : 0);
     struct Span {
         std::size_t from, to;
     };
@@ -245,7 +278,8 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
     for (const ListCut& cut : cuts)
         for (std::size_t p = 0; p < cut.starts.size(); ++p) {
             spans.push_back({cut.starts[p], p + 1 < cut.starts.size() ? cut.starts[p + 1] : cut.to});
-            m_pieces.push_back(std::make_unique<pugi::xml_document>());
+            if (!arena)
+                m_pieces.push_back(std::make_unique<pugi::xml_document>());
         }
     std::unique_ptr<bool[]> parsed(new bool[pieceCount + 1]());
     m_makers.assign(pieceCount + 1, 0);
@@ -269,6 +303,12 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
                 const Span& span = spans[i - 1];
                 char* piece = text + span.from;
                 const std::size_t length = span.to - span.from;
+                if (arena) {
+                    auto nodes = std::make_unique<XmlArena>();
+                    parsed[i] = nodes->Parse(text, span.from, span.to);
+                    m_arenas[i - 1] = std::move(nodes);
+                    continue;
+                }
                 if (MayReadOtherwise(piece, length))
                     continue;
                 pugi::xml_document& doc = *m_pieces[i - 1];

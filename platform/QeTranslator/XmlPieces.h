@@ -5,7 +5,9 @@
 // they hold exactly the nodes one parse of the whole text gives. Where that cannot be made sure (a list is not
 // found as a writer puts it, on a line of its own; a piece does not parse on its own; the rest does not show the
 // list where it was found), nothing is kept: the caller parses the whole text as always, which also reports what
-// is wrong in it.
+// is wrong in it. Pieces may also be parsed into arenas of nodes (XmlArena.h), on one thread too: their lists are
+// then looked for anywhere, one after the other (a section handed over may stand on one line), and cut at entries
+// at the start of a line only for several threads.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include <pugixml.hpp>
+
+#include "QeTranslator/XmlArena.h"
 
 namespace plc {
 
@@ -33,8 +37,11 @@ public:
     // the lists' pieces are parsed in the text in place (it must outlast this). lineBreaks: the places of its '\n' in
     // increasing order. False when the text is not parsed so (no list to cut, or any doubt): the caller then makes
     // the text anew (pieces may have been parsed in it) and parses it whole.
+    // arena: the pieces are parsed into arenas of nodes (XmlArena: the plain form alone, else false), also on one
+    // thread; their entries are then ForEachArenaChild's.
     bool Parse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
-               std::span<const List> lists, unsigned threads);
+               std::span<const List> lists, unsigned threads, bool arena = false);
+    bool IsArena() const { return m_arena; }
 
     // The document element (of the text with the lists left empty).
     pugi::xml_node Root() const;
@@ -51,12 +58,34 @@ public:
         for (pugi::xml_node child : element.children())
             each(child);
     }
+    // The same for pieces parsed into arenas: each(node) for the entries of a list cut (none for an element that
+    // is no list cut).
+    template <class Each> void ForEachArenaChild(pugi::xml_node element, Each&& each) const
+    {
+        for (const Cut& cut : m_cuts)
+            if (cut.element == element) {
+                for (std::size_t p = cut.firstPiece; p < cut.lastPiece; ++p)
+                    for (ArenaNode child : m_arenas[p]->Top())
+                        each(child);
+                return;
+            }
+    }
+    // Whether the element is a list cut.
+    bool IsCut(pugi::xml_node element) const
+    {
+        for (const Cut& cut : m_cuts)
+            if (cut.element == element)
+                return true;
+        return false;
+    }
     // The children of all lists cut, together.
     std::size_t ChildCount() const
     {
         std::size_t count = 0;
         for (const std::vector<pugi::xml_node>& children : m_children)
             count += children.size();
+        for (const std::unique_ptr<XmlArena>& arena : m_arenas)
+            count += arena ? arena->Top().size() : 0;
         return count;
     }
     // As node.offset_debug() of a parse of the whole text: the place of the node's name (of its value for text)
@@ -65,7 +94,7 @@ public:
 
 private:
     bool TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
-                  std::span<const List> lists, unsigned threads);
+                  std::span<const List> lists, unsigned threads, bool arena);
     // Frees a document: 0 the rest's, p + 1 piece p's.
     void Free(std::size_t document);
 
@@ -88,6 +117,8 @@ private:
     pugi::xml_document m_restDoc;
     std::vector<std::unique_ptr<pugi::xml_document>> m_pieces;
     std::vector<std::vector<pugi::xml_node>> m_children; // of each piece's document, noted where it was parsed
+    std::vector<std::unique_ptr<XmlArena>> m_arenas;     // each piece's, when parsed into arenas
+    bool m_arena = false;
     std::vector<Cut> m_cuts;
     std::vector<std::uint8_t> m_makers; // of each document (as Free numbers them): the helper that parsed it
     unsigned m_threads = 1;

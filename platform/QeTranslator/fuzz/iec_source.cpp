@@ -1,7 +1,8 @@
 // IEC sources in text and in the XML forms ("main", "lib", "target"): the reader, the IL compiler on every IL
 // body, and a write in the same form that must read back into the same model. XML is also read on several
 // threads (parsed in pieces where it can be): the model, its lines and the messages must be those of a read on
-// one thread, and the pieces must hold what one parse of the text holds.
+// one thread, and the pieces must hold what one parse of the text holds. The POUs of the plain form are parsed into
+// arenas: the read must be the one of the whole text parsed as a document.
 #include <cstdint>
 
 #include <pugixml.hpp>
@@ -23,10 +24,11 @@ struct Read {
     CPlcResource resource;
     CPlcErrors errors;
     bool ok = false;
-    Read(const std::wstring& text, bool xml, int threads = 1)
+    Read(const std::wstring& text, bool xml, int threads = 1, bool arenas = true)
     {
         CPPlcModule reader(&module, &resource, nullptr, &errors);
         reader.SetReadThreads(threads);
+        reader.SetArenaRead(arenas);
         ok = xml ? reader.PreProcessModule(text, L"fuzz.xml") : reader.PreProcessPlcString(text, L"fuzz.plc");
         if (ok)
             for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions()})
@@ -73,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Read threads(input, xml, 3);
         QEFUZZ_CHECK(threads.ok == first.ok && threads.Lines() == first.Lines() && threads.Write(xml) == first.Write(xml),
                      "a read on several threads differs from one on one");
+        Read document(input, xml, 1, false);
+        QEFUZZ_CHECK(document.ok == first.ok && document.Lines() == first.Lines() &&
+                         document.Write(xml) == first.Write(xml),
+                     "a read of POUs in arenas differs from one of the document");
     }
     if (!first.ok)
         return 0;

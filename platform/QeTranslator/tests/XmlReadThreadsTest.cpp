@@ -113,11 +113,12 @@ struct Read {
     CPPlcModule::BlockImageMap images;
     bool ok = false;
 
-    Read(const std::wstring& text, int threads)
+    Read(const std::wstring& text, int threads, bool arenas = true)
     {
         CPPlcModule reader(&module, &resource, nullptr, &errors);
         reader.SetBlockMaps(&icons, &images);
         reader.SetReadThreads(threads);
+        reader.SetArenaRead(arenas);
         ok = reader.PreProcessModule(text, L"large");
     }
 
@@ -388,4 +389,93 @@ TEST(XmlReadThreads, MergedGlobalsAndPousAsOnOneThread)
     EXPECT_EQ(picture.find(L"N1"), std::wstring::npos);
     for (int threads : {2, 3, 8})
         EXPECT_EQ(read(threads).first, picture) << threads << " threads";
+}
+
+// The POUs of a section in the plain form are parsed into arenas of nodes: the read is the one a parse of the whole
+// text as a document gives (module, lines, pictures, messages), on one thread and on several, for the plain form and
+// for every form the arenas refuse (the read then parses the document as before), malformed ones included.
+TEST(XmlReadThreads, ArenasReadAsTheDocument)
+{
+    CaseRuleGuard rule(true);
+    const std::wstring plain = LargeSection();
+    auto changed = [&plain](const std::wstring& what, const std::wstring& with, bool last = false) {
+        std::wstring text = plain;
+        const std::size_t at = last ? text.rfind(what) : text.find(what);
+        EXPECT_NE(at, std::wstring::npos) << std::string(what.begin(), what.end());
+        return text.replace(at, what.size(), with);
+    };
+    auto everywhere = [&plain](const std::wstring& what, const std::wstring& with) {
+        std::wstring text = plain;
+        for (std::size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + with.size()))
+            text.replace(at, what.size(), with);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"plain", plain},
+        {"on one line, as a project's section is handed over", everywhere(L"\n", L"")},
+        {"lists on one line each", everywhere(L">\n    <", L"><")},
+        {"bodies in CDATA, with markup and references in them",
+         everywhere(L"<body>IF a THEN", L"<body><![CDATA[IF a < 1 & b > 2 ]] ] THEN")},
+        {"an empty CDATA body", changed(L"<body>F3 := a + 3;</body>", L"<body><![CDATA[]]></body>")},
+        {"a body in two CDATA sections", changed(L"<body>F3 := a + 3;</body>", L"<body><![CDATA[F3 :=]]><![CDATA[ a;]]></body>")},
+        {"CDATA beside text", changed(L"<body>F3 := a + 3;</body>", L"<body>F3 := <![CDATA[a;]]></body>")},
+        {"blanks around a CDATA body", changed(L"<body>F3 := a + 3;</body>", L"<body>\n  <![CDATA[F3 := a;]]>\n </body>")},
+        {"a reference in a description", changed(L"<descr>function 3</descr>", L"<descr>function &amp; 3</descr>")},
+        {"a reference in a value", changed(L"descr=\"no. 7\"", L"descr=\"no. &lt;7&gt;\"")},
+        {"an escaped name",
+         changed(L"<function name=\"F3\"", L"<function escaped=\"true\" name=\"F_x0033_\"")},
+        {"an escaped mark that is not set", changed(L"<function name=\"F3\"", L"<function escaped=\"false\" name=\"F_3\"")},
+        {"Windows line ends", everywhere(L"\n", L"\r\n")},
+        {"a comment in a POU", changed(L"      <body>F3 := a", L"      <!-- note -->\n      <body>F3 := a")},
+        {"an element in a body", changed(L"<body>F3 := a + 3;</body>", L"<body>F3 := <b>a</b> + 3;</body>")},
+        {"an element in a description", changed(L"<descr>function 3</descr>", L"<descr><b>function</b></descr>")},
+        {"blanks alone in a body and a description",
+         changed(L"<descr>function 3</descr>", L"<descr>  \n  </descr><body>\t</body>")},
+        {"an empty body element", changed(L"<body>F3 := a + 3;</body>", L"<body/>")},
+        {"text beside elements in a POU", changed(L"      <body>F3 := a", L"      stray\n      <body>F3 := a")},
+        {"text in the variables", changed(L"      <vars>\n", L"      <vars>stray", true)},
+        {"blanks, tabs and line breaks in values, single quotes, blanks around '='",
+         changed(L"<var name=\"a\" type=\"INT\" section=\"input\"/>",
+                 L"<var name = 'a'  type=\"IN\tT\" descr='two\nlines \"quoted\"'\n section=\"input\" />")},
+        {"an attribute twice", changed(L"<var name=\"a\" type=\"INT\"", L"<var name=\"a\" name=\"z\" type=\"INT\" type=\"BOOL\"")},
+        {"a method's visibility in other spellings",
+         everywhere(L"visibility=\"1\"", L"visibility=\" 0x1F\"")},
+        {"a method's visibility out of range", changed(L"visibility=\"1\"", L"visibility=\"99999999999\"")},
+        {"a reference in a global's value", changed(L"<var name=\"g7\" type=\"INT\"", L"<var name=\"g7\" descr=\"&quot;\" type=\"INT\"")},
+        {"a group with a declaration and a description",
+         changed(L"<group name=\"G1\">", L"<group name=\"G1\" descr=\"second\"><declaration active=\"true\">VAR_GLOBAL END_VAR</declaration>")},
+        {"a group with an element in its declaration",
+         changed(L"<group name=\"G1\">", L"<group name=\"G1\"><declaration><b/></declaration>")},
+        {"lists in another order", [&plain] {
+             std::wstring text = plain;
+             const std::size_t from = text.find(L"  <globalVars>"), to = text.find(L"  <functions>");
+             const std::wstring globals = text.substr(from, to - from);
+             text.erase(from, to - from);
+             return text.insert(text.find(L"</main>"), globals);
+         }()},
+        {"an unknown element in a POU", changed(L"      <body>F3 := a", L"      <note a=\"1\"><x/></note>\n      <body>F3 := a")},
+        {"an end tag that does not match", changed(L"</function>", L"</functon>")},
+        {"an end tag with blanks", changed(L"</function>", L"</function  >")},
+        {"an unclosed element", changed(L"<body>F3 := a + 3;</body>", L"<body>F3 := a + 3;")},
+        {"a value without quotes", changed(L"language=\"ST\"", L"language=ST")},
+        {"attributes without a blank between", changed(L"name=\"F3\" language=\"ST\"", L"name=\"F3\"language=\"ST\"")},
+        {"a '<' in a value", changed(L"descr=\"no. 7\"", L"descr=\"no. <7\"")},
+        {"a character beyond ASCII", changed(L"<descr>function 3</descr>", L"<descr>fonction \u00e9</descr>")},
+        {"a control character", changed(L"<descr>function 3</descr>", L"<descr>function\x01 3</descr>")},
+        {"a processing instruction among the programs",
+         changed(L"    <program name=\"P5\"", L"    <?later instruction?>\n    <program name=\"P5\"")},
+    };
+    for (const Case& c : cases) {
+        Read document(c.text, 1, false);
+        const std::wstring picture = document.Picture();
+        for (int threads : {1, 4}) {
+            Read arenas(c.text, threads);
+            EXPECT_EQ(arenas.ok, document.ok) << c.what << ", " << threads << " threads";
+            EXPECT_EQ(arenas.Picture(), picture) << c.what << ", " << threads << " threads";
+        }
+    }
 }

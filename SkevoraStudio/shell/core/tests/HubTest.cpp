@@ -40,14 +40,19 @@ public:
         fs::create_directories(file.parent_path());
         m_pid = ::fork();
         if (m_pid == 0) {
+            // A group of its own: flock runs the sleep as its child, which must end with it (it holds the test's
+            // output open, and the test runner waits for that to close).
+            ::setpgid(0, 0);
             ::execlp("flock", "flock", "-n", file.c_str(), "sleep", "60", static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        if (m_pid > 0)
+            ::setpgid(m_pid, m_pid);
     }
     ~ForeignLock()
     {
         if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
+            ::kill(-m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
         }
     }

@@ -1,0 +1,294 @@
+#include "QeTranslator/XmlArena.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace plc {
+
+namespace {
+
+// The classes of the bytes, looked up as the parse goes.
+enum : std::uint8_t {
+    Blank = 1,     // ' ', '\t', '\n'
+    NameStart = 2, // letters, '_', ':'
+    NameChar = 4,  // those, digits, '-', '.'
+    Text = 8,      // taken as it stands in a text: ASCII, no '<', no reference ('&'), no carriage return (the
+                   // document's parser changes both), no other control character
+    Data = 16,     // the same in a CDATA section (where '&' and '<' are no markup), no ']'
+    Value = 32,    // in a quoted value: Text without the quotes, '\t' and '\n' (written as blanks)
+};
+
+struct Classes {
+    std::uint8_t of[256] = {};
+    constexpr Classes()
+    {
+        for (int c = 0x20; c < 0x80; ++c)
+            of[c] = Text | Data | Value;
+        for (int c : {'\t', '\n'})
+            of[c] = Blank | Text | Data;
+        of[int(' ')] |= Blank;
+        for (int c : {'<', '&'})
+            of[c] &= std::uint8_t(~(Text | Value));
+        of[int(']')] &= std::uint8_t(~Data);
+        for (int c : {'"', '\''})
+            of[c] &= std::uint8_t(~Value);
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] |= NameStart | NameChar;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            of[c] |= NameStart | NameChar;
+        for (int c : {'_', ':'})
+            of[c] |= NameStart | NameChar;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] |= NameChar;
+        for (int c : {'-', '.'})
+            of[c] |= NameChar;
+    }
+};
+constexpr Classes ByteClasses;
+
+inline bool Is(char c, std::uint8_t classes)
+{
+    return (ByteClasses.of[static_cast<unsigned char>(c)] & classes) != 0;
+}
+
+inline bool IsBlank(char c)
+{
+    return Is(c, Blank);
+}
+inline bool IsNameStart(char c)
+{
+    return Is(c, NameStart);
+}
+inline bool IsNameChar(char c)
+{
+    return Is(c, NameChar);
+}
+
+// Elements whose text the readers take: with elements in them, a document's reader gathers the text of all.
+bool TextRead(const char* name)
+{
+    switch (name[0]) {
+    case 'd': return std::strcmp(name, "descr") == 0 || std::strcmp(name, "declaration") == 0;
+    case 'e': return std::strcmp(name, "encoded") == 0;
+    case 'b': return std::strcmp(name, "body") == 0;
+    case 'i': return std::strcmp(name, "icon") == 0 || std::strcmp(name, "image") == 0;
+    default: return false;
+    }
+}
+
+} // namespace
+
+int ArenaAttribute::as_int() const
+{
+    // Rare (a method's visibility): the document's own conversion, on a copy of the value.
+    thread_local pugi::xml_document doc;
+    thread_local pugi::xml_attribute attribute = doc.append_child("a").append_attribute("v");
+    attribute.set_value(value());
+    return attribute.as_int();
+}
+
+bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
+{
+    m_nodes.clear();
+    m_attributes.clear();
+    m_top.clear();
+    m_nodes.reserve((to - from) / 48);
+    m_attributes.reserve((to - from) / 16);
+    char* const end = text + to;
+    char* p = text + from;
+    // The byte after the run stops every scan of blanks, names, texts and values ('<' or the NUL after the text):
+    // those scans test no bound.
+    if (Is(*end, Blank | NameChar | Text | Value))
+        return false;
+    std::vector<std::uint32_t> open; // the elements open, innermost last
+    // Whether each open element holds texts (and CDATA sections), elements: the ones are refused beside the others.
+    enum : std::uint8_t { HoldsNothing, HoldsText, HoldsElements };
+    std::vector<std::uint8_t> holds;
+    auto append = [this, &open](const char* name, const char* value, char* at, char* text, bool isText) {
+        const std::uint32_t index = std::uint32_t(m_nodes.size());
+        if (index == None)
+            return None;
+        if (!open.empty()) {
+            Node& parent = m_nodes[open.back()];
+            if (parent.lastChild == None)
+                parent.firstChild = index;
+            else
+                m_nodes[parent.lastChild].nextSibling = index;
+            parent.lastChild = index;
+        } else {
+            m_top.emplace_back(this, index);
+        }
+        Node& node = m_nodes.emplace_back();
+        node.name = name;
+        node.value = value;
+        node.offset = std::size_t(at - text);
+        node.firstAttribute = node.attributeEnd = std::uint32_t(m_attributes.size());
+        node.text = isText;
+        return index;
+    };
+    // A text (or CDATA section) of the open element, if it may have one.
+    auto takeText = [&]() {
+        if (open.empty() || holds.back() == HoldsElements)
+            return false;
+        holds.back() = HoldsText;
+        return true;
+    };
+    while (p < end) {
+        if (*p != '<') {
+            // Text: blanks alone are no node; anything else is text of the element open (none at the top).
+            char* mark = p;
+            while (IsBlank(*p))
+                ++p;
+            if (p == end)
+                break;
+            if (*p == '<')
+                continue;
+            while (Is(*p, Text))
+                ++p;
+            if (p >= end || *p != '<')
+                return false;
+            if (p + 1 >= end || !takeText())
+                return false;
+            if (append("", mark, mark, text, true) == None)
+                return false;
+            *p = '\0'; // the text ends here; the tag after it is read below (an element there is refused)
+            ++p;
+        } else {
+            ++p;
+            if (p >= end)
+                return false;
+        }
+        if (*p == '!') {
+            // A CDATA section: its text as it stands, up to "]]>".
+            static constexpr std::string_view Open = "![CDATA[";
+            if (std::size_t(end - p) < Open.size() || std::string_view(p, Open.size()) != Open || !takeText())
+                return false;
+            p += Open.size();
+            char* value = p;
+            for (;;) {
+                while (p < end && Is(*p, Data))
+                    ++p;
+                if (p >= end || *p != ']' || end - p < 3)
+                    return false;
+                if (p[1] == ']' && p[2] == '>')
+                    break;
+                ++p;
+            }
+            if (append("", value, value, text, true) == None)
+                return false;
+            m_nodes.back().cdata = true;
+            *p = '\0';
+            p += 3;
+            continue;
+        }
+        if (*p == '/') {
+            // </name blanks>
+            ++p;
+            if (open.empty())
+                return false;
+            const char* name = m_nodes[open.back()].name;
+            while (IsNameChar(*p)) {
+                if (*p != *name)
+                    return false;
+                ++p, ++name;
+            }
+            if (*name != '\0')
+                return false;
+            while (IsBlank(*p))
+                ++p;
+            if (p >= end || *p != '>')
+                return false;
+            ++p;
+            open.pop_back();
+            holds.pop_back();
+            continue;
+        }
+        // <name attributes> or <name attributes/>
+        if (!IsNameStart(*p))
+            return false;
+        if (!open.empty()) {
+            if (holds.back() == HoldsText || TextRead(m_nodes[open.back()].name))
+                return false;
+            holds.back() = HoldsElements;
+        }
+        char* name = p;
+        while (IsNameChar(*p))
+            ++p;
+        if (p >= end)
+            return false;
+        const std::uint32_t index = append(name, "", name, text, false);
+        if (index == None)
+            return false;
+        char after = *p;
+        *p = '\0';
+        for (;;) {
+            if (IsBlank(after)) {
+                ++p;
+                while (IsBlank(*p))
+                    ++p;
+                if (p >= end)
+                    return false;
+                after = *p;
+            }
+            if (after == '>') {
+                ++p;
+                open.push_back(index);
+                holds.push_back(HoldsNothing);
+                break;
+            }
+            if (after == '/') {
+                if (p + 1 >= end || p[1] != '>')
+                    return false;
+                p += 2;
+                break;
+            }
+            // An attribute: name blanks = blanks quoted value, then a blank, '/' or '>'.
+            if (!IsNameStart(after))
+                return false;
+            char* attributeName = p;
+            while (IsNameChar(*p))
+                ++p;
+            char* nameEnd = p;
+            while (IsBlank(*p))
+                ++p;
+            if (p >= end || *p != '=')
+                return false;
+            ++p;
+            while (IsBlank(*p))
+                ++p;
+            if (p >= end || (*p != '"' && *p != '\''))
+                return false;
+            const char quote = *p++;
+            char* value = p;
+            for (;; ++p) {
+                while (Is(*p, Value))
+                    ++p;
+                if (p >= end)
+                    return false;
+                if (*p == '\t' || *p == '\n')
+                    *p = ' '; // as the document's parser writes blanks in a value
+                else if (*p == quote)
+                    break;
+                else if (*p != '"' && *p != '\'')
+                    return false;
+            }
+            *nameEnd = '\0';
+            *p = '\0';
+            ++p;
+            if (p >= end)
+                return false;
+            after = *p;
+            if (!IsBlank(after) && after != '/' && after != '>')
+                return false;
+            // The mark of escaped values is refused: the readers of this form decode nothing.
+            if (attributeName[0] == 'e' && std::strcmp(attributeName, "escaped") == 0)
+                return false;
+            m_attributes.push_back(attributeName);
+            m_attributes.push_back(value);
+            m_nodes[index].attributeEnd = std::uint32_t(m_attributes.size());
+        }
+    }
+    return open.empty();
+}
+
+} // namespace plc

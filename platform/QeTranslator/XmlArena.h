@@ -1,0 +1,191 @@
+#pragma once
+// A run of elements of a project's XML text (a piece of one of its long lists of POUs) parsed in the text in place
+// into one array of nodes, where a document's parser allocates each node and each attribute and is called for each
+// step through them. The nodes answer the calls the POU readers make of a parsed document's nodes, inline and with
+// the same answers (names, values, text children, places in the text) as a parse of the whole text gives.
+//
+// Only the plain form the writer gives is taken: ASCII, no reference ('&') outside CDATA, no carriage return, no
+// comment, processing instruction or document type, no "escaped" mark, no element with both text (or CDATA
+// sections) and elements in it, no element whose text is read with elements in it. Anything else (and anything malformed) makes Parse() false: the
+// caller then parses the text as a document, which also reports what is wrong in it.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace plc {
+
+class XmlArena;
+
+class ArenaAttribute {
+public:
+    ArenaAttribute() = default;
+    ArenaAttribute(const char* const* at, const char* const* end) : m_at(at), m_end(end) {}
+    explicit operator bool() const { return m_at != nullptr; }
+    const char* name() const { return m_at ? m_at[0] : ""; }
+    const char* value() const { return m_at ? m_at[1] : ""; }
+    ArenaAttribute next_attribute() const
+    {
+        return m_at && m_at + 2 != m_end ? ArenaAttribute(m_at + 2, m_end) : ArenaAttribute();
+    }
+    // As the document's attribute reads a flag: set when the value starts with '1', 't', 'T', 'y' or 'Y'.
+    bool as_bool() const
+    {
+        const char* v = value();
+        return *v == '1' || *v == 't' || *v == 'T' || *v == 'y' || *v == 'Y';
+    }
+    // As the document's attribute reads a number (the same conversion).
+    int as_int() const;
+
+private:
+    const char* const* m_at = nullptr; // name, value
+    const char* const* m_end = nullptr;
+};
+
+class ArenaNode {
+public:
+    ArenaNode() = default;
+    ArenaNode(const XmlArena* arena, std::uint32_t index) : m_arena(arena), m_index(index) {}
+    explicit operator bool() const { return m_arena != nullptr; }
+    bool operator==(const ArenaNode& other) const { return m_arena == other.m_arena && m_index == other.m_index; }
+
+    inline pugi::xml_node_type type() const;
+    inline const char* name() const;  // "" for a text
+    inline const char* value() const; // "" for an element
+    inline ArenaNode first_child() const;
+    inline ArenaNode next_sibling() const;
+    ArenaNode next_sibling(const char* name) const
+    {
+        for (ArenaNode n = next_sibling(); n; n = n.next_sibling())
+            if (std::strcmp(n.name(), name) == 0)
+                return n;
+        return {};
+    }
+    ArenaNode child(const char* name) const
+    {
+        for (ArenaNode n = first_child(); n; n = n.next_sibling())
+            if (std::strcmp(n.name(), name) == 0)
+                return n;
+        return {};
+    }
+    inline ArenaAttribute first_attribute() const;
+    ArenaAttribute attribute(const char* name) const
+    {
+        for (ArenaAttribute a = first_attribute(); a; a = a.next_attribute())
+            if (std::strcmp(a.name(), name) == 0)
+                return a;
+        return {};
+    }
+    // A text's value, else the value of the first text child ("" when none), as a document's node's text().get().
+    struct Text {
+        const char* value;
+        const char* get() const { return value; }
+    };
+    Text text() const
+    {
+        if (type() == pugi::node_pcdata || type() == pugi::node_cdata)
+            return {value()};
+        for (ArenaNode n = first_child(); n; n = n.next_sibling())
+            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+                return {n.value()};
+        return {""};
+    }
+    // The place in the text of an element's name, a text's value (as a document's node's offset_debug()).
+    inline std::ptrdiff_t offset() const;
+
+    // The children, for a range-for.
+    struct Range;
+    inline Range children() const;
+
+private:
+    const XmlArena* m_arena = nullptr;
+    std::uint32_t m_index = 0;
+};
+
+struct ArenaNode::Range {
+    struct Iterator {
+        ArenaNode node;
+        ArenaNode operator*() const { return node; }
+        Iterator& operator++()
+        {
+            node = node.next_sibling();
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return !(node == other.node); }
+    };
+    ArenaNode first;
+    Iterator begin() const { return {first}; }
+    Iterator end() const { return {ArenaNode()}; }
+};
+
+class XmlArena {
+public:
+    // Parses text[from, to) in place: elements, with blanks between them. Offsets are counted from text. text[to] is
+    // read: it must be no blank and no byte of a name, text or value ('<' or a NUL), else the run is refused. False
+    // (the bytes partly written) when the run is not of the plain form taken.
+    bool Parse(char* text, std::size_t from, std::size_t to);
+    // The elements at the top of the run, in order.
+    const std::vector<ArenaNode>& Top() const { return m_top; }
+
+private:
+    friend class ArenaNode;
+    static constexpr std::uint32_t None = 0xFFFFFFFF;
+    struct Node {
+        const char* name;  // "" for a text
+        const char* value; // "" for an element
+        std::size_t offset;
+        std::uint32_t firstChild = None, lastChild = None, nextSibling = None;
+        std::uint32_t firstAttribute = 0, attributeEnd = 0; // into m_attributes, in pairs (name, value)
+        bool text = false;  // a text or CDATA section
+        bool cdata = false; // a CDATA section
+    };
+    std::vector<Node> m_nodes;
+    std::vector<const char*> m_attributes;
+    std::vector<ArenaNode> m_top;
+};
+
+inline pugi::xml_node_type ArenaNode::type() const
+{
+    if (!m_arena)
+        return pugi::node_null;
+    const XmlArena::Node& n = m_arena->m_nodes[m_index];
+    return !n.text ? pugi::node_element : n.cdata ? pugi::node_cdata : pugi::node_pcdata;
+}
+inline const char* ArenaNode::name() const { return m_arena ? m_arena->m_nodes[m_index].name : ""; }
+inline const char* ArenaNode::value() const { return m_arena ? m_arena->m_nodes[m_index].value : ""; }
+inline ArenaNode ArenaNode::first_child() const
+{
+    if (!m_arena)
+        return {};
+    const std::uint32_t i = m_arena->m_nodes[m_index].firstChild;
+    return i == XmlArena::None ? ArenaNode() : ArenaNode(m_arena, i);
+}
+inline ArenaNode ArenaNode::next_sibling() const
+{
+    if (!m_arena)
+        return {};
+    const std::uint32_t i = m_arena->m_nodes[m_index].nextSibling;
+    return i == XmlArena::None ? ArenaNode() : ArenaNode(m_arena, i);
+}
+inline ArenaAttribute ArenaNode::first_attribute() const
+{
+    if (!m_arena)
+        return {};
+    const XmlArena::Node& n = m_arena->m_nodes[m_index];
+    if (n.firstAttribute == n.attributeEnd)
+        return {};
+    const char* const* base = m_arena->m_attributes.data();
+    return ArenaAttribute(base + n.firstAttribute, base + n.attributeEnd);
+}
+inline ArenaNode::Range ArenaNode::children() const
+{
+    return {first_child()};
+}
+inline std::ptrdiff_t ArenaNode::offset() const
+{
+    return m_arena ? std::ptrdiff_t(m_arena->m_nodes[m_index].offset) : -1;
+}
+
+} // namespace plc
