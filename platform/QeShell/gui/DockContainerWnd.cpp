@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <wx/app.h>
+#include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/toolbar.h>
 
 #include "QeLogging/AltTrace.h"
@@ -17,6 +19,8 @@ wxDEFINE_EVENT(QE_EVT_TOOLTIP_TEXT, wxCommandEvent);
 
 namespace {
 constexpr std::uint32_t kTraceLevel = 0x100;
+// The least width a list of columns is given: a column's first letters, its scroll bar beside them.
+constexpr int kLeastListWidth = 48;
 
 // The least size the toolkit itself gives a window's widget (a notebook's tabs, a scrolled window's bars); 0 by 0
 // where it has none or there is no toolkit widget. The toolkit library is already loaded by wx; its function is
@@ -74,11 +78,32 @@ wxSize NativeMinSize(wxWindow* window)
 #endif
 }
 
+// The least a list of columns needs: its header, two rows and a horizontal scroll bar within its border. A list
+// given less has no page of rows: its page keys have nothing to move by, and the toolkit's list takes every key
+// it is sent (the menus' shortcuts too) to report that. Rows are measured on the list's first row where it has one,
+// else on its font.
+wxSize ReportListLeast(const wxListCtrl& list)
+{
+    int header = 0;
+    for (const wxWindow* child : list.GetChildren())
+        if (child->IsShown())
+            header = std::max(header, child->GetPosition().y); // the rows' window lies below the header
+    int row = list.GetCharHeight() + 8;
+    wxRect first;
+    if (list.GetItemCount() > 0 && list.GetItemRect(0, first) && first.height > 0)
+        row = first.height;
+    const int border = std::max(0, list.GetSize().y - list.GetClientSize().y);
+    const int bar = std::max(0, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, &list));
+    return {kLeastListWidth, border + header + 2 * row + bar};
+}
+
 // What the toolkit needs of a window and of the windows inside it, each where it lies (a list below a toolbar
 // needs the toolbar's height above its own). A window that scrolls places its own children: only its own need.
 wxSize NativeMinSizeWithin(wxWindow* window)
 {
     wxSize least = NativeMinSize(window);
+    if (const auto* list = wxDynamicCast(window, wxListCtrl); list && list->InReportView())
+        least.IncTo(ReportListLeast(*list));
     if (window->HasFlag(wxHSCROLL) || window->HasFlag(wxVSCROLL))
         return least;
     for (wxWindow* child : window->GetChildren())
