@@ -10,6 +10,7 @@
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -254,6 +255,44 @@ TEST(DockContainer, AContentsNeedDoesNotFollowItsSize)
     EXPECT_LT(needs[0].y, 200);
     top->Destroy();
     qetest::Pump();
+}
+
+// A list of columns in a pane is given its header and a page of rows at least, whatever room the pane has: a list
+// with no page takes every key it is sent (the menus' shortcuts too) to report that it has none. Lists empty and
+// filled, below a label as in a pane of reports.
+TEST(DockContainer, AListOfColumnsKeepsAPageOfRows)
+{
+    for (const int rows : {0, 3}) {
+        SCOPED_TRACE(rows);
+        auto* top = new wxFrame(nullptr, wxID_ANY, "container", wxPoint(0, 0), wxSize(600, 500));
+        auto* box = new CDockContainerWnd();
+        ASSERT_TRUE(box->Create(top));
+        auto* panel = new wxPanel(box);
+        auto* list = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+        for (const char* column : {"Name", "Type", "Value"})
+            list->AppendColumn(column, wxLIST_FORMAT_LEFT, 120);
+        for (int row = 0; row < rows; ++row)
+            list->InsertItem(row, wxString::Format("Speed%d", row));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxStaticText(panel, wxID_ANY, "Drive"));
+        sizer->Add(list, 1, wxEXPAND);
+        panel->SetSizer(sizer);
+        box->SetContent(panel, true);
+        box->Show();
+        top->Show();
+        box->SetClientSize(wxSize(200, 300));
+        box->Relayout();
+        qetest::Pump();
+        const wxSize least = box->ContentLeast();
+        const int roomy = list->GetSize().y;
+        box->SetClientSize(wxSize(200, 40)); // far less than the list needs: the content keeps its least, clipped
+        box->Relayout();
+        EXPECT_TRUE(qetest::PumpUntil([&] { return list->GetSize().y < roomy; }));
+        EXPECT_GT(panel->GetSize().y, 40);
+        EXPECT_GE(list->GetCountPerPage(), 1) << "list " << list->GetSize().y << " high in a least of " << least.y;
+        top->Destroy();
+        qetest::Pump();
+    }
 }
 
 TEST(DockContainer, ContentItDoesNotOwnOutlivesIt)
