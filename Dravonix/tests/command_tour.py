@@ -14,7 +14,6 @@ shows (its menu record, DRAVONIX_MENU_LOG): a new item is toured without a chang
 Screenshots of each kind's editor and of anything left open are kept in <work folder>/tour-<kind>/."""
 import ctypes
 import os
-import re
 import sys
 import time
 
@@ -36,10 +35,6 @@ POPUP = "popup"
 # the first element of the ladders, the chart's free space, the first row of a structure's members.
 POPUP_POINTS = {"ld": (368, 308), "ld2": (352, 248), "sfc": (700, 400), "structure": (340, 114)}
 POPUP_POINT = (800, 240)
-# GTK warnings known and not mended yet (see the report of the check): listed, not failed. The docking layout still
-# gives a bottom pane less height than its content needs once the View menu has shown several (Cross Reference's list
-# 4 px under its header, the object properties' page 16 px, the variables' tabs 140 of 172 px).
-KNOWN = [re.compile(r"gtk_box_gadget_distribute: assertion 'size >= 0' failed in Gtk(Scrollbar|Notebook)")]
 # Items that close the project before they ask anything (a new project replaces the open one): run with no
 # editor open, after all the others, each in a session of its own.
 LAST = [("File", "New project..."), ("File", "Import project from target")]
@@ -176,7 +171,6 @@ class Tour:
         self.ran = []
         self.crashes = []
         self.faults = []
-        self.known = []
         self.sessions = 0
 
     def start(self):
@@ -228,10 +222,7 @@ class Tour:
             for fault in self.session.faults():
                 if "crashed: signal" in fault:
                     continue
-                if any(k.search(fault) for k in KNOWN):
-                    self.known.append(fault)
-                else:
-                    self.faults.append(fault)
+                self.faults.append(fault)
             self.session = None
 
     def close_editors(self, keep=None):
@@ -402,8 +393,6 @@ def tour(kind):
           (kind, "" if not t.crashes else "; it ended after: " + "; ".join(t.crashes)))
     check(not t.faults, "tour %s: nothing wrong on its output%s" %
           (kind, "" if not t.faults else ": " + " | ".join(t.faults[:4])))
-    if t.known:
-        print("known, not mended yet: %d line(s) like %s" % (len(t.known), t.known[0]), flush=True)
 
 
 def main():

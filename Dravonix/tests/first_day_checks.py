@@ -264,12 +264,15 @@ def first_day_layout():
         ide.wait_log(r"^editors\t", at, 20)
         back = ide.settled("layout-pou-again.png")
         pos, size = dc.geometry(ide.window)
+        strips = [dc.tab_strip_top(shot, pos) for shot in (pou, globals_shot, back)]
         # What must not move: the project pane's caption and root row, the tree's left column (lines and
-        # buttons, left of the selection's highlight), the local variables pane's caption, the editors' tab strip.
+        # buttons, left of the selection's highlight), the local variables pane's caption, the editors' tab strip
+        # (the rows about its top edge where the first picture has it: the local variables' row is as deep as
+        # their tabs need).
         regions = {"the project pane's caption and root row": "228x44+2+52",
                    "the tree's left column": "40x400+2+96",
                    "the local variables pane's caption": "600x18+250+52",
-                   "the editors' tab strip's top edge": "660x6+248+244"}
+                   "the editors' tab strip's top edge": "660x6+248+%d" % ((strips[0] or 247) - 3)}
         for what, region in regions.items():
             x, y = region.split("+")[1:]
             geometry = "%s+%d+%d" % (region.split("+")[0], pos[0] + int(x), pos[1] + int(y))
@@ -277,7 +280,6 @@ def first_day_layout():
                 changed = region_difference(pou, shot, geometry)
                 check(0 <= changed <= 40, "layout: %s stays where it was with %s active (%d pixels differ)"
                       % (what, name, changed))
-        strips = [dc.tab_strip_top(shot, pos) for shot in (pou, globals_shot, back)]
         check(strips[0] is not None and strips.count(strips[0]) == 3,
               "layout: the editors' tab strip stays at its place (its top at %s, %s, %s)" % tuple(strips))
         # 800x600 with the run-time status pane: the editors keep room (judged in process by MainFrameTest's

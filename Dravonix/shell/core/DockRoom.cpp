@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace frame {
@@ -14,7 +15,8 @@ constexpr int kToolbarLayer = 10;
 struct Dock {
     std::size_t at = 0, length = 0; // the size's digits in the text
     int direction = 0, layer = 0, row = 0, size = 0;
-    int least = 0; // what its shown panes need, captions included
+    int least = 0; // what its shown panes need to stay of use, captions included
+    int need = 0;  // what its shown panes' contents need, captions included
 };
 
 // AUI's hidden and floating flags in a pane's "state=".
@@ -61,9 +63,9 @@ bool IsRow(const Dock& dock)
     return dock.direction == kTop || dock.direction == kBottom;
 }
 
-// Each dock's least size from the shown, docked panes in it that have one.
+// Each dock's least size (or need) from the shown, docked panes in it that have one.
 void TakePaneLeasts(const std::vector<Pane>& panes, const std::map<std::wstring, PaneLeast>& paneLeast,
-                    std::vector<Dock>& docks)
+                    std::vector<Dock>& docks, int Dock::*field)
 {
     for (const Pane& pane : panes) {
         const auto least = paneLeast.find(pane.name);
@@ -71,9 +73,29 @@ void TakePaneLeasts(const std::vector<Pane>& panes, const std::map<std::wstring,
             continue;
         for (Dock& dock : docks)
             if (InDock(pane, dock))
-                dock.least =
-                    std::max(dock.least, (IsRow(dock) ? least->second.height : least->second.width) + kPaneFrame);
+                dock.*field =
+                    std::max(dock.*field, (IsRow(dock) ? least->second.height : least->second.width) + kPaneFrame);
     }
+}
+
+// The docks of a perspective: their sizes and places in the text.
+std::vector<Dock> ReadDocks(const std::wstring& perspective)
+{
+    static const std::wregex kDockSize(LR"(dock_size\((\d+),(\d+),(\d+)\)=(\d+))");
+    std::vector<Dock> docks;
+    for (auto it = std::wsregex_iterator(perspective.begin(), perspective.end(), kDockSize);
+         it != std::wsregex_iterator(); ++it) {
+        const std::wsmatch& m = *it;
+        Dock dock;
+        dock.direction = std::stoi(m[1].str());
+        dock.layer = std::stoi(m[2].str());
+        dock.row = std::stoi(m[3].str());
+        dock.at = std::size_t(m.position(4));
+        dock.length = std::size_t(m.length(4));
+        dock.size = int(std::min<long long>(std::stoll(m[4].str()), 100000));
+        docks.push_back(dock);
+    }
+    return docks;
 }
 
 // A text edit: the characters at `at` replaced by `text`.
@@ -82,12 +104,23 @@ struct Edit {
     std::wstring text;
 };
 
+// The perspective with the edits made, from its end, so that the positions before stay valid (a removed entry
+// holds its size's digits).
+std::wstring ApplyEdits(const std::wstring& perspective, std::vector<Edit> edits)
+{
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
+    std::wstring out = perspective;
+    for (const Edit& edit : edits)
+        out.replace(edit.at, edit.length, edit.text);
+    return out;
+}
+
 // Where the rows at their least still leave the editors `need` pixels short: a pane alone in an outer row
 // (above or below the editors, row 1 and up) joins the row at the frame's edge on its side, its row's size
 // given to the editors. The edits to the text (its panes' row and place, the row's size entry taken out); the
-// rows' sizes are the docks'.
+// rows' sizes are the docks'. `need` is left at what the editors still lack.
 std::vector<Edit> JoinLoneRows(const std::wstring& perspective, std::vector<Pane>& panes, std::vector<Dock>& docks,
-                               int need)
+                               int& need)
 {
     std::vector<Edit> edits;
     for (Dock& lone : docks) {
@@ -105,10 +138,11 @@ std::vector<Edit> JoinLoneRows(const std::wstring& perspective, std::vector<Pane
         });
         if (count != 1 || edge == docks.end())
             continue;
-        const int grown = std::max(edge->size, lone.least);
+        const int grown = std::max({edge->size, lone.least, lone.need});
         need -= lone.size - (grown - edge->size);
         edge->size = grown;
         edge->least = std::max(edge->least, lone.least);
+        edge->need = std::max(edge->need, lone.need);
         only->row = 0;
         edits.push_back({only->rowAt, only->rowLength, L"0"});
         edits.push_back({only->posAt, only->posLength, L"99"}); // after the row's own panes
@@ -123,11 +157,13 @@ std::vector<Edit> JoinLoneRows(const std::wstring& perspective, std::vector<Pane
     return edits;
 }
 
-// Takes up to `need` pixels from the docks, each in proportion to what it has above `least` (or its own least,
-// when larger): the pixels taken.
-int Shrink(std::vector<Dock*>& docks, int need, int least)
+// Takes up to `need` pixels from the docks, each in proportion to what it has above `least` (or its own least, or
+// what its contents need where they keep it, when larger): the pixels taken.
+int Shrink(std::vector<Dock*>& docks, int need, int least, bool keepNeeds)
 {
-    const auto above = [least](const Dock* dock) { return std::max(0, dock->size - std::max(least, dock->least)); };
+    const auto above = [least, keepNeeds](const Dock* dock) {
+        return std::max(0, dock->size - std::max({least, dock->least, keepNeeds ? dock->need : 0}));
+    };
     int spare = 0;
     for (const Dock* dock : docks)
         spare += above(dock);
@@ -147,11 +183,11 @@ int Shrink(std::vector<Dock*>& docks, int need, int least)
 }
 
 // The docks give down to kMinDock first; only what the editors still lack then comes from below it, down to
-// kLeastDock.
+// kLeastDock; neither takes a dock below what its contents need.
 int ShrinkInTurn(std::vector<Dock*>& docks, int need)
 {
-    const int first = Shrink(docks, need, kMinDock);
-    return first + Shrink(docks, need - first, kLeastDock);
+    const int first = Shrink(docks, need, kMinDock, true);
+    return first + Shrink(docks, need - first, kLeastDock, true);
 }
 } // namespace
 
@@ -166,41 +202,66 @@ int EditorsMinWidth(int clientWidth)
 }
 
 std::wstring ShrinkDocks(const std::wstring& perspective, int needHeight, int needWidth,
-                         const std::map<std::wstring, PaneLeast>& paneLeast)
+                         const std::map<std::wstring, PaneLeast>& paneLeast,
+                         const std::map<std::wstring, PaneLeast>& contentNeed)
 {
-    static const std::wregex kDockSize(LR"(dock_size\((\d+),(\d+),(\d+)\)=(\d+))");
-    std::vector<Dock> docks;
-    for (auto it = std::wsregex_iterator(perspective.begin(), perspective.end(), kDockSize);
-         it != std::wsregex_iterator(); ++it) {
-        const std::wsmatch& m = *it;
-        Dock dock;
-        dock.direction = std::stoi(m[1].str());
-        dock.layer = std::stoi(m[2].str());
-        dock.row = std::stoi(m[3].str());
-        dock.at = std::size_t(m.position(4));
-        dock.length = std::size_t(m.length(4));
-        dock.size = int(std::min<long long>(std::stoll(m[4].str()), 100000));
-        docks.push_back(dock);
-    }
+    std::vector<Dock> docks = ReadDocks(perspective);
     std::vector<Pane> panes = ReadPanes(perspective);
-    TakePaneLeasts(panes, paneLeast, docks);
+    TakePaneLeasts(panes, paneLeast, docks, &Dock::least);
+    TakePaneLeasts(panes, contentNeed, docks, &Dock::need);
     std::vector<Dock*> rows, columns;
     for (Dock& dock : docks) {
         if (dock.layer >= kToolbarLayer)
             continue;
         (IsRow(dock) ? rows : columns).push_back(&dock);
     }
-    const int heightLeft = needHeight - ShrinkInTurn(rows, needHeight);
-    ShrinkInTurn(columns, needWidth);
+    int heightLeft = needHeight - ShrinkInTurn(rows, needHeight);
+    const int widthLeft = needWidth - ShrinkInTurn(columns, needWidth);
     std::vector<Edit> edits = JoinLoneRows(perspective, panes, docks, heightLeft);
+    // What the editors lack still comes from the contents' needs (a pane then clips its content), down to
+    // kLeastDock. The joins above gave the editors their rows' sizes.
+    Shrink(rows, heightLeft, kLeastDock, false);
+    Shrink(columns, widthLeft, kLeastDock, false);
     for (const Dock& dock : docks)
         if (dock.size > 0 || dock.layer >= kToolbarLayer || !IsRow(dock) || dock.row == 0)
             edits.push_back({dock.at, dock.length, std::to_wstring(dock.size)});
-    // From the end, so that the positions before stay valid (a removed entry holds its size's digits).
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
-    std::wstring out = perspective;
-    for (const Edit& edit : edits)
-        out.replace(edit.at, edit.length, edit.text);
-    return out;
+    return ApplyEdits(perspective, std::move(edits));
+}
+} // namespace frame
+
+namespace frame {
+std::wstring GrowDocks(const std::wstring& perspective, int spareHeight, int spareWidth,
+                       const std::map<std::wstring, PaneLeast>& contentNeed)
+{
+    std::vector<Dock> docks = ReadDocks(perspective);
+    TakePaneLeasts(ReadPanes(perspective), contentNeed, docks, &Dock::need);
+    std::vector<Edit> edits;
+    for (Dock& dock : docks) {
+        if (dock.layer >= kToolbarLayer || dock.size <= 0 || dock.need <= dock.size)
+            continue;
+        int& spare = IsRow(dock) ? spareHeight : spareWidth;
+        const int grow = std::min(spare, dock.need - dock.size);
+        if (grow <= 0)
+            continue;
+        spare -= grow;
+        edits.push_back({dock.at, dock.length, std::to_wstring(dock.size + grow)});
+    }
+    return ApplyEdits(perspective, std::move(edits));
+}
+} // namespace frame
+
+namespace frame {
+bool DockGrowth::Look(int clientWidth, int clientHeight, const std::map<std::wstring, PaneLeast>& needs)
+{
+    bool cause = clientWidth > m_width || clientHeight > m_height;
+    for (const auto& [name, need] : needs) {
+        const auto last = m_needs.find(name);
+        cause = cause || last == m_needs.end() || need.width > last->second.width ||
+                need.height > last->second.height;
+    }
+    m_width = clientWidth;
+    m_height = clientHeight;
+    m_needs = needs;
+    return cause;
 }
 } // namespace frame

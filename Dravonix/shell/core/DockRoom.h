@@ -30,7 +30,33 @@ struct PaneLeast {
 // The perspective with its docks above and below made `needHeight` pixels lower in all, and those beside
 // `needWidth` narrower, as far as kMinDock allows and then on to kLeastDock; a dock never below what its shown
 // panes need (`paneLeast`: by the panes' names in the perspective), nor below the size it has when that is less.
-// Toolbars' docks (layer 10 and up) keep their size. The text is unchanged but for the "dock_size(...)" entries.
+// What the panes' contents need (`contentNeed`, by name: a list's header and scroll bars, a tab strip) holds
+// until the docks are at kLeastDock and a pane alone in an outer row joined the edge row; only then do the docks
+// give it up, down to kLeastDock (the panes clip their contents).
+// Toolbars' docks (layer 10 and up) keep their size. The text is unchanged but for the "dock_size(...)" entries
+// (and the rows of the panes that join another).
 std::wstring ShrinkDocks(const std::wstring& perspective, int needHeight, int needWidth,
-                         const std::map<std::wstring, PaneLeast>& paneLeast = {});
+                         const std::map<std::wstring, PaneLeast>& paneLeast = {},
+                         const std::map<std::wstring, PaneLeast>& contentNeed = {});
+// The perspective with its docks that are less deep than their shown panes' contents need (`contentNeed`, by
+// name; captions added) made deeper, as far as the editors can spare: `spareHeight` pixels for the rows above and
+// below them, `spareWidth` for the columns beside, in the order of the docks in the text. Toolbars' docks keep
+// their size. The text is unchanged but for the "dock_size(...)" entries.
+std::wstring GrowDocks(const std::wstring& perspective, int spareHeight, int spareWidth,
+                       const std::map<std::wstring, PaneLeast>& contentNeed);
+
+// When the docks may grow into the editors' spare room: after the frame's client area grew, or a shown pane's
+// content came to need more than at the last look (a pane shown, a tab strip appearing). Room a pane leaves as it
+// hides stays the editors' until the pane shows again: docks grown into it meanwhile would give it back another
+// way (each in proportion to what it has), and hiding and showing a pane would move the others.
+class DockGrowth {
+public:
+    // Takes in the frame at this look (its client size, its shown panes' contents' needs by name): whether it gives
+    // the docks a cause to grow since the last look.
+    bool Look(int clientWidth, int clientHeight, const std::map<std::wstring, PaneLeast>& needs);
+
+private:
+    int m_width = 0, m_height = 0;
+    std::map<std::wstring, PaneLeast> m_needs;
+};
 } // namespace frame

@@ -428,20 +428,44 @@ void CMainFrame::KeepEditorsRoom()
     const wxSize client = GetClientSize(), room = editors->GetSize();
     const int needHeight = frame::EditorsMinHeight(client.y) - room.y;
     const int needWidth = frame::EditorsMinWidth(client.x) - room.x;
-    if (needHeight <= 0 && needWidth <= 0)
-        return;
-    // The docks around the editors give up room (a small frame, a row of panes more); once they are at their
-    // least size the perspective stays as it is and nothing more happens.
+    // The docks around the editors give up room (a small frame, a row of panes more) and take it back up to what
+    // their panes' contents need where the editors can spare it; once they are at their least size, or as deep
+    // as their contents need, the perspective stays as it is and nothing more happens.
+    // A few pixels stay with the editors: the docking places the sashes its own way, and a dock grown to the last
+    // pixel could leave the editors short again.
+    constexpr int kSlack = 8;
     wxAuiManager& aui = GetAuiManager();
-    const std::wstring before = aui.SavePerspective().ToStdWstring();
-    std::map<std::wstring, frame::PaneLeast> leasts;
+    std::map<std::wstring, frame::PaneLeast> leasts, needs;
+    bool lacking = false; // a pane less deep than its content needs
+    for (int id : GetPaneIds()) {
+        const wxSize need = GetPaneContentNeed(id);
+        if (need.x <= 0 && need.y <= 0)
+            continue;
+        CDockContainerWnd* pane = GetPane(id);
+        const wxAuiPaneInfo& info = aui.GetPane(pane);
+        needs[info.name.ToStdWstring()] = {need.x, need.y};
+        const bool row = info.dock_direction == wxAUI_DOCK_TOP || info.dock_direction == wxAUI_DOCK_BOTTOM;
+        lacking = lacking || (row ? pane->GetSize().y < need.y : pane->GetSize().x < need.x);
+    }
+    // Only a larger frame or a content needing more brings the docks' growing on (see DockGrowth): not the room
+    // a pane hidden left.
+    const bool cause = m_dockGrowth.Look(client.x, client.y, needs);
+    const bool grow = cause && lacking && (needHeight < -kSlack || needWidth < -kSlack);
+    if (needHeight <= 0 && needWidth <= 0 && !grow)
+        return;
     for (const auto& [id, least] : kPaneLeasts)
         if (CDockContainerWnd* pane = GetPane(id))
             leasts[aui.GetPane(pane).name.ToStdWstring()] = least;
-    const std::wstring after =
-        frame::ShrinkDocks(before, std::max(0, needHeight), std::max(0, needWidth), leasts);
-    if (after != before)
-        aui.LoadPerspective(wxString(after), true);
+    const std::wstring before = aui.SavePerspective().ToStdWstring();
+    std::wstring after = before;
+    if (needHeight > 0 || needWidth > 0)
+        after = frame::ShrinkDocks(after, std::max(0, needHeight), std::max(0, needWidth), leasts, needs);
+    if (grow)
+        after = frame::GrowDocks(after, -needHeight - kSlack, -needWidth - kSlack, needs);
+    if (after == before)
+        return;
+    AltTraceIn0(0x100, L"Dravonix: the docks keep the editors' room: " + before + L" -> " + after);
+    aui.LoadPerspective(wxString(after), true);
 }
 
 bool CMainFrame::OpenHelpTopic(const std::wstring& topic)

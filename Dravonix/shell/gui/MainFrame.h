@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Dravonix/shell/core/DebugCommands.h"
+#include "Dravonix/shell/core/DockRoom.h"
 #include "Dravonix/shell/core/FrameLogic.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "Dravonix/shell/core/ProjectCommands.h"
@@ -530,6 +531,7 @@ private:
     std::wstring m_lastFolder;
     std::unique_ptr<class CRecentProjects> m_recent;
     wxWindow* m_localVarsPlaceholder = nullptr;
+    frame::DockGrowth m_dockGrowth; // when the docks may grow into the editors' spare room
     bool m_sessionPending = false;
     std::vector<std::vector<std::wstring>> m_treeExpanded;
     std::vector<std::wstring> m_treeSelected;

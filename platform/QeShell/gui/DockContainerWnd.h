@@ -34,13 +34,20 @@ public:
     bool OwnsContent() const { return m_ownsContent; }
     bool OwnsToolBar() const { return m_ownsToolBar; }
 
-    // Places the toolbar and the content for the current client size.
+    // Places the toolbar and the content for the current client size. A container smaller than what its content
+    // needs (ContentLeast) keeps the content at that least size and clips it: the toolkit never allocates a widget
+    // less than it needs. The frame's docking gives the pane that size wherever the frame has the room.
     void Relayout();
+    // What the toolbar and the content need of the client area: what the toolkit asks of their widgets, each where
+    // it lies; 0 by 0 without content or toolbar.
+    wxSize ContentLeast() const;
 
     // Asks the main window for a child's tooltip text (what a child's request runs); empty when none.
     wxString RequestToolTip(wxWindow* child);
 
 private:
+    // The toolbar's row: its standard height, or what the toolkit needs of it when more.
+    int ToolBarHeight() const;
     void OnSize(wxSizeEvent& event);
     void OnHelp(wxHelpEvent& event);
     void OnToolTip(wxCommandEvent& event);

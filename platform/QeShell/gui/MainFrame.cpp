@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include <wx/menu.h>
@@ -10,6 +12,8 @@
 #include <wx/weakref.h>
 
 #include "QeAssist/HelpMng.h"
+#include "QeLogging/AltTrace.h"
+#include "QeShell/core/PaneRoom.h"
 #include "QeShell/gui/CommandImages.h"
 #include "QeShell/gui/DocWindows.h"
 #include "QeShell/gui/DockContainerWnd.h"
@@ -29,6 +33,9 @@ wxString BarName(int id)
 {
     return wxString::Format("bar%d", id);
 }
+
+// How many fits in a row the contents' growing may ask for.
+constexpr int kFitRounds = 4;
 
 // A pane's stored record: what wxAuiManager::SavePaneInfo writes, without the caption.
 BarRecord RecordOf(const wxAuiPaneInfo& p)
@@ -305,6 +312,7 @@ bool CFWMainFrame_MDI::Create(CQeFrameworkApp& app, wxDocManager* manager, const
     m_aui.Bind(wxEVT_AUI_PANE_ACTIVATED, &CFWMainFrame_MDI::OnPaneActivated, this);
     Bind(wxEVT_CLOSE_WINDOW, &CFWMainFrame_MDI::OnClose, this);
     Bind(wxEVT_CHILD_FOCUS, &CFWMainFrame_MDI::OnChildFocus, this);
+    Bind(wxEVT_IDLE, &CFWMainFrame_MDI::OnIdleFit, this);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnFrameworkHelp(); }, kFrameworkHelpCommand);
     Bind(wxEVT_HELP, [this](wxHelpEvent&) { OnFrameworkHelp(); });
@@ -376,10 +384,32 @@ CDockContainerWnd* CFWMainFrame_MDI::CreatePane(const PaneSpec& spec)
     pane->Bind(wxEVT_SIZE, [this, pane, id = spec.id](wxSizeEvent& event) {
         event.Skip();
         // Before its first show a pane has nothing to resize.
-        if (pane->IsShown() && pane->GetContent())
-            OnPaneNotify(kPaneNotifyResize, id, pane);
+        if (!pane->IsShown() || !pane->GetContent())
+            return;
+        OnPaneNotify(kPaneNotifyResize, id, pane);
+        // A content that needs more than its pane's least size now (a tab strip, a row of controls shown) has the
+        // panes fitted again once the events of now have run.
+        // A content whose need follows the size it is given would grow for ever: a few rounds at most.
+        if (const PaneEntry* entry = FindEntry(id);
+            entry && !m_fitPending && m_fitRounds < kFitRounds && OutgrowsLeast(*entry)) {
+            m_fitPending = true;
+            ++m_fitRounds;
+        }
     });
     return pane;
+}
+
+void CFWMainFrame_MDI::OnIdleFit(wxIdleEvent& event)
+{
+    event.Skip();
+    // Once the events of now have run (an editor opened asks for the focus after its own): the panes fitted to
+    // what their contents need now.
+    if (!m_fitPending)
+        return;
+    m_fitPending = false;
+    m_inRefit = true;
+    FitPanesToContent();
+    m_inRefit = false;
 }
 
 void CFWMainFrame_MDI::SetPaneIcons(const wxBitmap& strip, const std::vector<int>& paneIds)
@@ -423,6 +453,15 @@ std::vector<int> CFWMainFrame_MDI::GetPaneIds() const
     return ids;
 }
 
+wxSize CFWMainFrame_MDI::GetPaneContentNeed(int id) const
+{
+    const PaneEntry* e = FindEntry(id);
+    if (!e || e->fitted == wxDefaultSize)
+        return {0, 0};
+    const wxAuiPaneInfo& info = const_cast<wxAuiManager&>(m_aui).GetPane(e->window);
+    return info.IsOk() && info.IsShown() && !info.IsFloating() ? e->fitted : wxSize(0, 0);
+}
+
 void CFWMainFrame_MDI::ShowPane(int id, bool activate)
 {
     const PaneEntry* e = FindEntry(id);
@@ -449,6 +488,13 @@ void CFWMainFrame_MDI::ClosePane(int id)
     wxAuiPaneInfo& pane = m_aui.GetPane(e->window);
     if (!pane.IsShown())
         return;
+    // Shown again, the pane comes back as deep as it is now: a dock it leaves empty goes, and the docking makes it
+    // again from its panes' best sizes.
+    const wxSize now = e->window->GetSize();
+    if (pane.IsDocked() && now.x > 0 && now.y > 0) {
+        const bool row = pane.dock_direction == wxAUI_DOCK_TOP || pane.dock_direction == wxAUI_DOCK_BOTTOM;
+        pane.BestSize(row ? wxSize(pane.best_size.x, now.y) : wxSize(now.x, pane.best_size.y));
+    }
     pane.Hide();
     UpdateLayout();
 }
@@ -481,6 +527,73 @@ void CFWMainFrame_MDI::UpdateLayout()
                     w->Enable(shown);
             }
     NotifyFirstShows();
+    FitPanesToContent();
+}
+
+bool CFWMainFrame_MDI::OutgrowsLeast(const PaneEntry& entry)
+{
+    const wxAuiPaneInfo& info = m_aui.GetPane(entry.window);
+    if (!info.IsOk() || !info.IsShown() || info.IsFloating() || !entry.window->GetContent())
+        return false;
+    return entry.window->ContentLeast() != entry.fitted;
+}
+
+bool CFWMainFrame_MDI::FitPanesToContent()
+{
+    // The docks of the shown panes with content: (direction, layer, row) -> the panes in it.
+    std::map<std::tuple<int, int, int>, std::vector<PaneEntry*>> docks;
+    for (PaneEntry& e : m_panes) {
+        const wxAuiPaneInfo& info = m_aui.GetPane(e.window);
+        if (!info.IsOk() || !e.window->GetContent())
+            continue;
+        if (e.floor == wxDefaultSize)
+            e.floor = info.min_size;
+        e.fitted = e.window->ContentLeast();
+        if (info.IsShown() && !info.IsFloating())
+            docks[{info.dock_direction, info.dock_layer, info.dock_row}].push_back(&e);
+    }
+    bool changed = false;
+    const auto set = [&](wxAuiPaneInfo& info, const wxSize& least) {
+        if (info.min_size != least) {
+            info.MinSize(least);
+            changed = true;
+        }
+    };
+    for (const auto& [place, entries] : docks) {
+        const int direction = std::get<0>(place);
+        const bool row = direction == wxAUI_DOCK_TOP || direction == wxAUI_DOCK_BOTTOM;
+        const auto along = [row](const wxSize& size) { return row ? size.x : size.y; };
+        int length = 0;
+        std::vector<PaneNeed> needs;
+        std::vector<wxSize> contents;
+        for (PaneEntry* e : entries) {
+            length += std::max(0, along(e->window->GetSize()));
+            contents.push_back(e->fitted);
+            needs.push_back({along(e->floor), along(contents.back())});
+        }
+        const std::vector<int> least = LeastAlongDock(length, needs);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            // Across the dock the floor holds; a dock opens as deep as its deepest pane needs (its best size), but
+            // the editors' room may take it below that in a small frame: the pane then clips its content.
+            wxAuiPaneInfo& info = m_aui.GetPane(entries[i]->window);
+            const wxSize floor = entries[i]->floor;
+            set(info, row ? wxSize(least[i], floor.y) : wxSize(floor.x, least[i]));
+            const wxSize need = contents[i];
+            if (row && info.best_size.y < need.y)
+                info.BestSize(info.best_size.x, need.y);
+            else if (!row && info.best_size.x < need.x)
+                info.BestSize(need.x, info.best_size.y);
+        }
+    }
+    if (changed) {
+        m_aui.Update();
+        if (qe::trace::IsOn(0x100))
+            qe::trace::Write(0x100, L"QeShell: panes fitted to their contents: " +
+                                        m_aui.SavePerspective().ToStdWstring());
+    }
+    if (!m_inRefit)
+        m_fitRounds = 0;
+    return changed;
 }
 
 void CFWMainFrame_MDI::NotifyFirstShows()

@@ -154,6 +154,9 @@ public:
     // The pane that holds the focus or was activated last; 0 when none.
     int GetActivePane() const { return m_activePane; }
     std::vector<int> GetPaneIds() const;
+    // What a shown, docked pane's content needs of it (toolbar included), as the panes were last fitted to their
+    // contents; 0 by 0 for another pane.
+    wxSize GetPaneContentNeed(int id) const;
 
     // ---- toolbars
     // A toolbar of command buttons (0: a separator), docked at the top in the given row.
@@ -240,6 +243,8 @@ private:
         // asked).
         std::wstring extension{};
         const wchar_t* exportName = nullptr;
+        wxSize floor = wxDefaultSize;  // the least size the frame gave the pane, before its content was known
+        wxSize fitted = wxDefaultSize; // what its content needed at the last fit
     };
     struct ToolBarEntry {
         int id;
@@ -255,6 +260,15 @@ private:
     void OnPaneActivated(wxAuiManagerEvent& event);
     void OnChildFocus(wxChildFocusEvent& event);
     void NotifyFirstShows();
+    // Gives every pane along its dock the least length its content needs, and the frame's floor where the dock has
+    // room for all floors (see LeastAlongDock); across its dock the frame's floor, a dock opening as deep as its
+    // panes' contents need. A pane given less than its content needs all the same (a dock too short for all of
+    // them, a small frame keeping the editors' room) keeps it at that size, clipped. Relaid out when anything
+    // changed; true when it did.
+    bool FitPanesToContent();
+    // Whether a shown pane's content needs another size than at the last fit (a tab strip, a row of controls shown).
+    bool OutgrowsLeast(const PaneEntry& entry);
+    void OnIdleFit(wxIdleEvent& event);
     void HostExtensionPanes();
     // Asks the extension for the content of its dock bar (once); true when the bar got content.
     bool AttachExtensionPane(PaneEntry& entry);
@@ -274,6 +288,9 @@ private:
     CQeFrameworkApp* m_app = nullptr;
     wxAuiManager m_aui;
     std::vector<PaneEntry> m_panes;
+    bool m_fitPending = false; // a fit of the panes to their contents is wanted at the next idle time
+    int m_fitRounds = 0;       // fits queued by contents changing their needs since the last fit of another cause
+    bool m_inRefit = false;    // such a fit runs
     std::vector<ToolBarEntry> m_toolBars;
     std::vector<GlobalMenu> m_globalMenus;
     std::map<std::wstring, ExtensionBars> m_extensionBars; // by extension

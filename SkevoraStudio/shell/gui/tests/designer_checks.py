@@ -248,10 +248,7 @@ def hosted():
           and not shown(layout_record(config, "Dravonix", "BarState_CommandBars-DockBar", "dockActions")),
           "hosted: View > HMI panes > Templates opened that bar (%s)"
           % layout_record(config, "Dravonix", "BarState_CommandBars-DockBar", "dockTemplates"))
-    # The docking's size warning of a pane given a few pixels during a relayout is known and not mended yet (the
-    # command tour lists it too): listed, not failed.
-    known = re.compile(r"gtk_box_gadget_distribute: assertion 'size >= 0' failed in Gtk(Scrollbar|Notebook)")
-    warnings = [w for w in run.toolkit_warnings() if not known.search(w)]
+    warnings = run.toolkit_warnings()
     check(not warnings, "hosted: no toolkit warnings (%s)" % warnings[:3])
 
 

@@ -7,8 +7,16 @@
 #include <fstream>
 #include <thread>
 
+#include <wx/artprov.h>
 #include <wx/aui/auibar.h>
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/weakref.h>
 #include <wx/treectrl.h>
 
@@ -164,16 +172,127 @@ TEST(DockContainer, ToolbarOnTopContentBelowForEveryClientSize)
         box->Relayout();
         const int y = c.toolbar ? kDockToolbarHeight : 0;
         // Below a scroll bar's room (32 pixels) the windows keep that much, clipped by the container: the toolkit
-        // lays a window out at negative sizes below its least size.
+        // lays a window out at negative sizes below its least size. The content never hides.
         constexpr int least = 32;
         if (bar) {
             EXPECT_EQ(Rect(bar), wxRect(0, 0, std::max(c.w, least), kDockToolbarHeight)) << c.w << "x" << c.h;
         }
+        EXPECT_TRUE(content->IsShown()) << c.w << "x" << c.h;
         EXPECT_EQ(Rect(content), wxRect(0, y, std::max(c.w, least), std::max(least, c.h - y))) << c.w << "x" << c.h;
+        // Given room again, it fills it.
+        box->SetClientSize(300, 200);
+        box->Relayout();
+        EXPECT_EQ(Rect(content), wxRect(0, y, 300, 200 - y)) << c.w << "x" << c.h;
+        EXPECT_EQ(box->ContentLeast(), wxSize(least, y + least)) << c.w << "x" << c.h;
         box->Destroy();
     }
     top->Destroy();
     qetest::Pump();
+}
+
+// A content the toolkit needs more room for (a notebook's tab strip above a page of controls) is placed at that
+// least size in a pane given less, clipped and shown, and fills a pane given more; what the container reports it
+// needs is that size.
+TEST(DockContainer, AContentKeepsWhatTheToolkitNeedsOfIt)
+{
+    auto* top = new wxFrame(nullptr, wxID_ANY, "container", wxPoint(0, 0), wxSize(500, 400));
+    auto* box = new CDockContainerWnd();
+    ASSERT_TRUE(box->Create(top));
+    auto* book = new wxNotebook(box, wxID_ANY);
+    auto* page = new wxPanel(book);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    for (int i = 0; i < 4; ++i)
+        sizer->Add(new wxButton(page, wxID_ANY, "A button"), 0, wxALL, 4);
+    page->SetSizer(sizer);
+    book->AddPage(page, "Page");
+    box->SetContent(book, true);
+    box->Show();
+    top->Show();
+    box->SetClientSize(300, 300);
+    box->Relayout();
+    const wxSize need = box->ContentLeast();
+    EXPECT_GT(need.y, 4 * 20); // the tabs and four buttons
+    for (const wxSize& room : {wxSize(300, 20), wxSize(20, 300), wxSize(0, 0), need, need + wxSize(50, 70)}) {
+        box->SetClientSize(room);
+        box->Relayout();
+        EXPECT_TRUE(book->IsShown()) << room.x << "x" << room.y;
+        EXPECT_EQ(book->GetSize(), wxSize(std::max(room.x, need.x), std::max(room.y, need.y)))
+            << room.x << "x" << room.y;
+    }
+    top->Destroy();
+    qetest::Pump();
+}
+
+// What a pane's content needs is what the toolkit needs of its controls, not the size they were last given (wx
+// asks the toolkit for each native control's size as it places it): the need measured in a wide pane and in a
+// narrow one is the same, and less than the wide pane.
+TEST(DockContainer, AContentsNeedDoesNotFollowItsSize)
+{
+    auto* top = new wxFrame(nullptr, wxID_ANY, "container", wxPoint(0, 0), wxSize(1000, 700));
+    auto* box = new CDockContainerWnd();
+    ASSERT_TRUE(box->Create(top));
+    auto* book = new wxNotebook(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
+    book->AddPage(new wxTextCtrl(book, wxID_ANY, "Build output", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE),
+                  "Build");
+    book->AddPage(new wxPanel(book), "Find");
+    box->SetContent(book, true);
+    auto* bar = new wxToolBar(box, wxID_ANY);
+    bar->AddTool(1, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, wxSize(16, 16)));
+    bar->Realize();
+    box->SetToolBar(bar, true);
+    box->Show();
+    top->Show();
+    std::vector<wxSize> needs;
+    for (const wxSize& room : {wxSize(300, 200), wxSize(900, 600), wxSize(300, 200)}) {
+        box->SetClientSize(room);
+        box->Relayout();
+        qetest::Pump();
+        needs.push_back(box->ContentLeast());
+    }
+    EXPECT_EQ(needs[1], needs[0]) << needs[1].x << "x" << needs[1].y << " in a pane of 900 by 600";
+    EXPECT_EQ(needs[2], needs[0]);
+    EXPECT_LT(needs[0].x, 300);
+    EXPECT_LT(needs[0].y, 200);
+    top->Destroy();
+    qetest::Pump();
+}
+
+// A list of columns in a pane is given its header and a page of rows at least, whatever room the pane has: a list
+// with no page takes every key it is sent (the menus' shortcuts too) to report that it has none. Lists empty and
+// filled, below a label as in a pane of reports.
+TEST(DockContainer, AListOfColumnsKeepsAPageOfRows)
+{
+    for (const int rows : {0, 3}) {
+        SCOPED_TRACE(rows);
+        auto* top = new wxFrame(nullptr, wxID_ANY, "container", wxPoint(0, 0), wxSize(600, 500));
+        auto* box = new CDockContainerWnd();
+        ASSERT_TRUE(box->Create(top));
+        auto* panel = new wxPanel(box);
+        auto* list = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+        for (const char* column : {"Name", "Type", "Value"})
+            list->AppendColumn(column, wxLIST_FORMAT_LEFT, 120);
+        for (int row = 0; row < rows; ++row)
+            list->InsertItem(row, wxString::Format("Speed%d", row));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxStaticText(panel, wxID_ANY, "Drive"));
+        sizer->Add(list, 1, wxEXPAND);
+        panel->SetSizer(sizer);
+        box->SetContent(panel, true);
+        box->Show();
+        top->Show();
+        box->SetClientSize(wxSize(200, 300));
+        box->Relayout();
+        qetest::Pump();
+        const wxSize least = box->ContentLeast();
+        const int roomy = list->GetSize().y;
+        box->SetClientSize(wxSize(200, 40)); // far less than the list needs: the content keeps its least, clipped
+        box->Relayout();
+        EXPECT_TRUE(qetest::PumpUntil([&] { return list->GetSize().y < roomy; }));
+        EXPECT_GT(panel->GetSize().y, 40);
+        EXPECT_GE(list->GetCountPerPage(), 1) << "list " << list->GetSize().y << " high in a least of " << least.y;
+        top->Destroy();
+        qetest::Pump();
+    }
 }
 
 TEST(DockContainer, ContentItDoesNotOwnOutlivesIt)
@@ -265,6 +384,75 @@ TEST_F(ShellGui, PanesNotifyFirstShowResizeAndKeepTheActivePane)
     f->GetPane(1)->SetSize(310, 320);
     qetest::Pump();
     EXPECT_NE(std::count(f->notes.begin(), f->notes.end(), std::make_pair(kPaneNotifyResize, 1)), 0);
+    f->Destroy();
+    qetest::Pump();
+    app->SetMainFrame(frame);
+    app->SetShellGui(frame);
+}
+
+// Hiding a pane and showing it again gives every dock and pane the place it had: the neighbour that takes the whole
+// row meanwhile gives it back (its content's need did not grow with it), and a dock the pane leaves empty comes back
+// as deep as the pane was (not at the pane's first size).
+TEST_F(ShellGui, HidingAndShowingAPaneGivesTheLayoutBack)
+{
+    struct Frame : CFWMainFrame_MDI {
+        bool OnPaneNotify(int code, int, CDockContainerWnd* pane) override
+        {
+            if (code != kPaneNotifyShow || pane->GetContent())
+                return false;
+            // An output pane's tabs below a text.
+            auto* book = new wxNotebook(pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
+            book->AddPage(new wxTextCtrl(book, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE),
+                          "Build");
+            book->AddPage(new wxPanel(book), "Find in project");
+            pane->SetContent(book, true);
+            return true;
+        }
+    };
+    auto* f = new Frame;
+    ASSERT_TRUE(f->Create(*app, app->GetDocManager(), "panes", wxPoint(0, 0), wxSize(1000, 700)));
+    f->Show();
+    f->CreatePane({.id = 1, .caption = "Blocks", .size = wxSize(200, 200), .side = DockSide::Bottom});
+    f->CreatePane({.id = 2, .caption = "Output", .size = wxSize(200, 200), .side = DockSide::Left, .neighbour = 1});
+    f->CreatePane({.id = 3, .caption = "Tree", .size = wxSize(200, 200), .side = DockSide::Right});
+    for (int id : {1, 2, 3})
+        f->ShowPane(id, false);
+    // The layout once the frame's idle work is done: the same rectangles twice running.
+    const auto settled = [&] {
+        std::vector<wxRect> last;
+        qetest::PumpUntil([&] {
+            std::vector<wxRect> now;
+            for (int id : {1, 2, 3})
+                now.push_back(f->IsPaneOpen(id) ? Rect(f->GetPane(id)) : wxRect());
+            const bool same = now == last;
+            last = now;
+            return same;
+        });
+        return last;
+    };
+    // The tree's dock made deeper than the pane's first size, as by the sash.
+    wxAuiManager& aui = f->GetAuiManager();
+    settled();
+    wxString layout = aui.SavePerspective();
+    const wxString tree = wxString::Format("dock_size(%d,", int(wxAUI_DOCK_RIGHT));
+    const int at = layout.Find(tree);
+    ASSERT_NE(at, wxNOT_FOUND) << layout;
+    const int size = layout.find('=', at) + 1, end = layout.find('|', size);
+    layout = layout.Left(size) + "280" + layout.Mid(end);
+    aui.LoadPerspective(layout, true);
+    const std::vector<wxRect> before = settled();
+    ASSERT_GT(before[2].width, 250);
+    for (int id : {1, 2, 3}) {
+        f->TogglePane(id);
+        const std::vector<wxRect> hidden = settled();
+        EXPECT_NE(hidden, before) << "pane " << id << " hidden";
+        if (id == 1) // the output takes the row, and needs no more than before
+            EXPECT_LT(f->GetPaneContentNeed(2).x, before[1].width);
+        f->TogglePane(id);
+        const std::vector<wxRect> again = settled();
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(again[i], before[i]) << "pane " << i + 1 << " after pane " << id << " was hidden and shown";
+    }
     f->Destroy();
     qetest::Pump();
     app->SetMainFrame(frame);

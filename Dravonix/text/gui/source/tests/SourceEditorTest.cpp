@@ -227,9 +227,15 @@ TEST_F(SourceEditorTest, HintsSetDebugMarksAndTheExecutionLineIsPainted)
     EXPECT_EQ(doc->Buffer().GetLineFlags(3), kFlagBreakpoint);
     window->SourceView().Marks().SetExecutionLine(6);
     window->SetFocus();
-    const qe::PixelImage shot = qetest::Screenshot(window);
-    const int y = window->SourceView().TextToClient(CTextPosition(0, 6)).y + 2;
-    const int x = window->SourceView().GetMarginWidth() + 400;
+    // The line is painted once the window has had its paint (on a busy machine after a relayout of the frame).
+    qe::PixelImage shot;
+    int x = 0, y = 0;
+    qetest::PumpUntil([&] {
+        shot = qetest::Screenshot(window);
+        y = window->SourceView().TextToClient(CTextPosition(0, 6)).y + 2;
+        x = window->SourceView().GetMarginWidth() + 400;
+        return shot.Contains(x, y) && shot.At(x, y) == 0x008000u;
+    }, 10000);
     ASSERT_TRUE(shot.Contains(x, y));
     EXPECT_EQ(shot.At(x, y), 0x008000u) << "the execution line's background (0, 128, 0)";
     const std::string png = std::string(QE_BIN_DIR) + "/../testhome/st-marks.png";

@@ -229,10 +229,8 @@ def text_right(path):
 
 
 def no_toolkit_warnings(run, name):
-    """The toolkit's complaints of the run, but the docking's size warning the command tour lists as known (a pane
-    given a few pixels during a relayout)."""
-    known = re.compile(r"gtk_box_gadget_distribute: assertion 'size >= 0' failed in Gtk(Scrollbar|Notebook)")
-    warnings = [w for w in run.toolkit_warnings() if not known.search(w)]
+    """None of the toolkit's complaints in the run's output."""
+    warnings = run.toolkit_warnings()
     check(not warnings, "%s: no toolkit warnings (%s)" % (name, warnings[:3]))
 
 
