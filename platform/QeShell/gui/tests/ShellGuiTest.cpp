@@ -242,17 +242,19 @@ TEST(DockContainer, AContentsNeedDoesNotFollowItsSize)
     box->SetToolBar(bar, true);
     box->Show();
     top->Show();
+    // The first measure, taken while the frame is still being shown, may still count the notebook's tabs as the
+    // toolkit sized them before its style was applied (a few pixels more): the sizes compared are those after it.
     std::vector<wxSize> needs;
-    for (const wxSize& room : {wxSize(300, 200), wxSize(900, 600), wxSize(300, 200)}) {
+    for (const wxSize& room : {wxSize(300, 200), wxSize(300, 200), wxSize(900, 600), wxSize(300, 200)}) {
         box->SetClientSize(room);
         box->Relayout();
         qetest::Pump();
         needs.push_back(box->ContentLeast());
     }
-    EXPECT_EQ(needs[1], needs[0]) << needs[1].x << "x" << needs[1].y << " in a pane of 900 by 600";
-    EXPECT_EQ(needs[2], needs[0]);
-    EXPECT_LT(needs[0].x, 300);
-    EXPECT_LT(needs[0].y, 200);
+    EXPECT_EQ(needs[2], needs[1]) << needs[2].x << "x" << needs[2].y << " in a pane of 900 by 600";
+    EXPECT_EQ(needs[3], needs[1]);
+    EXPECT_LT(needs[1].x, 300);
+    EXPECT_LT(needs[1].y, 200);
     top->Destroy();
     qetest::Pump();
 }
