@@ -1672,6 +1672,8 @@ def go_to_line(ide, line):
     xdo("key", "ctrl+g")
     dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 10)
     if dialog:
+        # Its keys go to it once it has the keyboard (before, Return went to the editor and moved the caret).
+        focus_dialog(ide, dialog, "Go to line")
         xdo("key", "ctrl+a")
         xdo("type", str(line))
         xdo("key", "Return")
@@ -2823,6 +2825,12 @@ def debug_halt_live():
         check(told_and_halted(ide, control, lambda: xdo("key", "F11")), "debug halt: Step halts the task again")
         check(told_and_halted(ide, control, lambda: ide.command("alt+d", "u")),
               "debug halt: Run halts at the user's breakpoint again")
+        # The caret is put on the line once the IDE took in the new halt (which moves the caret): its mode pane
+        # shows HALTED in red and the editor's margin the yellow execution arrow (HALTED may still stand from the
+        # step before).
+        ide.settled("debug-run-halted.png",
+                    lambda png: mode_pane_colours(png, ide.window)[0] > 20 and
+                    pixels_of(crop(png, "40x500+235+250"), (255, 255, 0)) > 20)
         go_to_line(ide, 26)
         ide.settled("debug-f12-halted-before.png")
         sim_control(control, "clearlog")
