@@ -65,10 +65,8 @@ public:
     }
     ArenaNode child(const char* name) const
     {
-        for (ArenaNode n = first_child(); n; n = n.next_sibling())
-            if (std::strcmp(n.name(), name) == 0)
-                return n;
-        return {};
+        const ArenaNode first = first_child();
+        return !first || std::strcmp(first.name(), name) == 0 ? first : first.next_sibling(name);
     }
     inline ArenaAttribute first_attribute() const;
     ArenaAttribute attribute(const char* name) const
