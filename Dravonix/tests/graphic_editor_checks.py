@@ -150,11 +150,14 @@ def full_screen_button():
     if not session:
         return
     def ctrl_u():
-        # The keyboard focus comes back to the frame some time after the bar went: the key is sent again to
-        # the focused frame until the command ran.
-        for _ in range(3):
+        # The key goes to the frame given the keyboard (the bar that had it may have gone). Ctrl+U toggles, so it
+        # is sent again only when no run of it came in a long time: one sent again while the first one's run was
+        # merely late (a loaded machine) left full screen as soon as it entered it.
+        at = session.mark()
+        for _ in range(2):
             g.xdo("windowfocus", "--sync", session.window)
-            ran = session.command("ctrl+u", seconds=5)
+            g.xdo("key", "ctrl+u")
+            ran = session.wait_command(at, 30)
             if ran:
                 return ran
         return None

@@ -47,7 +47,11 @@ public:
     int FilterEvent(wxEvent& event) override
     {
         const wxEventType type = event.GetEventType();
+        // The user's next key or click starts a new command, as does the program's next idle time.
+        if (type == wxEVT_KEY_DOWN || type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP)
+            m_seen = nullptr;
         if (type == wxEVT_MENU_OPEN) {
+            m_seen = nullptr;
             // Written once the frame's and the views' update handlers have set the items' states.
             wxWeakRef<wxMenu> menu(static_cast<wxMenuEvent&>(event).GetMenu());
             if (menu)
@@ -62,16 +66,19 @@ public:
                                        top ? Field(top->GetLabel()) : wxString()));
             }
         } else if (type == wxEVT_MENU_HIGHLIGHT) {
+            m_seen = nullptr;
             Write(wxString::Format("highlight\t%d", static_cast<wxMenuEvent&>(event).GetMenuId()));
-        } else if (type == wxEVT_MENU && !m_seen) {
+        } else if (type == wxEVT_MENU && &event != m_seen) {
             const wxString label = CommandLabel(event);
             if (!label.empty()) {
-                // A command handed on (to the active view, then the frame) reaches the filter again: once is enough.
-                m_seen = true;
+                // A command handed on (to the active view, then the frame) reaches the filter again as the same
+                // event: once is enough. Another event is another command, even when no idle time came between
+                // them (a key that came while the last command's work still ran was left out of the record when
+                // everything up to the next idle time counted as the same command).
+                m_seen = &event;
                 m_command = event.GetId();
                 m_modalSaid = false;
                 Write(wxString::Format("run\t%d\t%s", m_command, Field(label)));
-                wxTheApp->CallAfter([this] { m_seen = false; });
             }
         }
         return Event_Skip;
@@ -96,6 +103,7 @@ private:
     void OnIdle(wxIdleEvent& event)
     {
         event.Skip();
+        m_seen = nullptr; // the last command's event is gone: its place may hold the next one
         wxEventLoopBase* active = wxEventLoopBase::GetActive();
         const bool nested = active && active != wxTheApp->GetMainLoop();
         if (nested != m_nested)
@@ -170,7 +178,7 @@ private:
     int m_serial = 0;
     int m_command = 0;
     bool m_modalSaid = false;
-    bool m_seen = false;
+    const wxEvent* m_seen = nullptr; // the command event last written
     bool m_nested = false;
     wxString m_editors;
     wxString m_bar;
