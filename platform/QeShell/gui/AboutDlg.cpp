@@ -45,9 +45,11 @@ CAboutDlg::CAboutDlg(wxWindow* parent, bool splash, int milliseconds, const wxSt
     for (wxWindow* child : GetChildren())
         if (child != m_link && !dynamic_cast<wxButton*>(child))
             child->Bind(wxEVT_LEFT_DOWN, &CAboutDlg::OnClick, this);
-    if (milliseconds > 0)
+    // The splash's time runs from the event loop's first turn after it shows (ShowSplash): counted from here,
+    // a slow start-up spent it before the splash reached the screen, and it only flashed.
+    if (milliseconds > 0 && !splash)
         m_timer.StartOnce(milliseconds);
-    else
+    else if (milliseconds <= 0)
         m_clickCloses = true;
 }
 
@@ -60,6 +62,8 @@ void CAboutDlg::ShowSplash()
 {
     Show();
     Raise();
+    if (m_milliseconds > 0)
+        CallAfter([this] { m_timer.StartOnce(m_milliseconds); });
 }
 
 void CAboutDlg::OnTimer(wxTimerEvent&)

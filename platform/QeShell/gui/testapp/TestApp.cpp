@@ -375,6 +375,20 @@ private:
         const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_start).count();
         std::printf("first idle %.1f ms\n", ms);
         std::fflush(stdout);
+        // How long the splash stays from here, on the program's own clock (a loaded machine makes the script's
+        // look at the screen late by seconds).
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* splash = dynamic_cast<CAboutDlg*>(w); splash && splash->IsSplash() && splash->IsShown()) {
+                const auto shown = std::chrono::steady_clock::now();
+                splash->Bind(wxEVT_DESTROY, [splash, shown](wxWindowDestroyEvent& e) {
+                    e.Skip();
+                    if (e.GetEventObject() != splash)
+                        return;
+                    const auto lived = std::chrono::steady_clock::now() - shown;
+                    std::printf("splash lived %.0f ms\n", std::chrono::duration<double, std::milli>(lived).count());
+                    std::fflush(stdout);
+                });
+            }
         if (g_options.quitAfterIdle) {
             m_frame->Close(true);
             return;

@@ -238,22 +238,15 @@ sleep 0.3
 quit
 
 new_profile splash
-# The splash lives 5 s from its creation at start-up: still there 2.5 s after it first appeared, gone 6.5 s after
-# (counted from its first appearance, which a loaded machine can delay by more than a second after its creation).
-# It cannot be created before the program starts, so it is surely up until 5 s after the start: the first check
-# comes no later than 4 s after the start (and at least a moment after the appearance), so a late first sight of it
-# on a loaded machine cannot make it look gone too early.
+# The splash lives 5 s from the program's first idle turn after it shows, counted on the program's own clock (the
+# script's sight of it can be late by seconds on a loaded machine): it shows, goes by itself, and lived its time.
 splash_up() { xdotool search --onlyvisible --name "^Splash$" >/dev/null 2>&1; }
-STARTED=$(date +%s.%N)
 "$APP" --splash --no-ext > "$WORK/splash-out.txt" 2>> "$WORK/err.txt" &
 PID=$!
-wait_for 15 splash_up
-UP=$(date +%s.%N)
-until_after() { python3 -c "import time,sys; time.sleep(max(0, $UP + $1 - time.time()))"; }
-python3 -c "import time; time.sleep(max(0, max($UP + 0.2, min($UP + 2.5, $STARTED + 4.0)) - time.time()))"
-check "the splash still shows 2.5 s after it appeared (or 4 s after the start)" 'splash_up'
-until_after 6.0
-check "the splash is gone 6.5 s after it appeared" '! splash_up'
+check "the splash shows" 'wait_for 15 splash_up'
+check "the splash goes by itself" 'wait_for 30 "grep -q ^splash.lived \"$WORK/splash-out.txt\"" && wait_for 10 "! splash_up"'
+LIVED=$(sed -n 's/^splash lived \([0-9]*\) ms$/\1/p' "$WORK/splash-out.txt")
+check "the splash lived 5 s from the first idle turn (${LIVED:-?} ms)" '[ "${LIVED:-0}" -ge 4950 ] && [ "$LIVED" -lt 15000 ]'
 WIN=$(xdotool search --onlyvisible --name 'QeShellTest' | head -1)
 quit
 
