@@ -3415,7 +3415,9 @@ def oscilloscope_live():
         screen_changed(before, os.path.join(WORK, "oscilloscope-live-empty.png"), area, 2000)
         # The plot, left of the track list.
         plot, centre = area_of(ide, -310, -420, 150, 150)
-        still = crop(os.path.join(WORK, "oscilloscope-live-empty.png"), area)
+        # Compared from the frame's state once the pane's first paint is followed by the tool bars' states (a loaded
+        # machine set those a moment after, and that was taken for movement).
+        still = crop(ide.settled("oscilloscope-live-empty-settled.png"), area)
         target_went_on(control)
         check(same(still, crop(ide.screenshot("oscilloscope-live-empty-2.png"), area)),
               "oscilloscope live: nothing moves before a variable is added")
