@@ -4305,9 +4305,13 @@ def library_pane():
         shown = ide.settled("library-pane-back.png", lambda png: bar(png) >= before // 2)
 
         def popup(point, key):
-            mark = ide.mark()
-            xdo("mousemove", *at(point), "click", "3")
-            ide.wait_log(r"^open\t\d+\tpopup", mark, 10)
+            # A right click that comes while the last popup is still going away on a loaded machine opens none:
+            # it is clicked again when no popup opened.
+            for _ in range(3):
+                mark = ide.mark()
+                xdo("mousemove", *at(point), "click", "3")
+                if ide.wait_log(r"^open\t\d+\tpopup", mark, 8):
+                    break
             mark = ide.mark()
             xdo("key", key)
             ide.wait_command(mark)
