@@ -227,9 +227,7 @@ std::wstring ShrinkDocks(const std::wstring& perspective, int needHeight, int ne
             edits.push_back({dock.at, dock.length, std::to_wstring(dock.size)});
     return ApplyEdits(perspective, std::move(edits));
 }
-} // namespace frame
 
-namespace frame {
 std::wstring GrowDocks(const std::wstring& perspective, int spareHeight, int spareWidth,
                        const std::map<std::wstring, PaneLeast>& contentNeed)
 {
@@ -248,9 +246,7 @@ std::wstring GrowDocks(const std::wstring& perspective, int spareHeight, int spa
     }
     return ApplyEdits(perspective, std::move(edits));
 }
-} // namespace frame
 
-namespace frame {
 bool DockGrowth::Look(int clientWidth, int clientHeight, const std::map<std::wstring, PaneLeast>& needs)
 {
     bool cause = clientWidth > m_width || clientHeight > m_height;

@@ -15,9 +15,7 @@ std::vector<int> LeastAlongDock(int length, const std::vector<PaneNeed>& panes)
         least.push_back(std::max(0, floorsHold ? std::max(pane.floor, pane.need) : pane.need));
     return least;
 }
-} // namespace qe::shell
 
-namespace qe::shell {
 Extent ContentExtent(Extent room, Extent least)
 {
     return {std::max({0, room.width, least.width}), std::max({0, room.height, least.height})};

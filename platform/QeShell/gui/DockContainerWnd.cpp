@@ -28,9 +28,9 @@ constexpr int kLeastListWidth = 48;
 wxSize NativeMinSize(wxWindow* window)
 {
 #if defined(__WXGTK3__)
-    using GetPreferred = void (*)(void*, int*, int*);
-    static const auto width = reinterpret_cast<GetPreferred>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_width"));
-    static const auto height = reinterpret_cast<GetPreferred>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height"));
+    using GetSizes = void (*)(void*, int*, int*);
+    static const auto width = reinterpret_cast<GetSizes>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_width"));
+    static const auto height = reinterpret_cast<GetSizes>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height"));
     using GetType = unsigned long (*)();
     using IsA = int (*)(void*, unsigned long);
     using GetBar = void* (*)(void*);
@@ -41,9 +41,8 @@ wxSize NativeMinSize(wxWindow* window)
     void* widget = window ? window->GetHandle() : nullptr;
     if (!width || !height || !widget)
         return {0, 0};
-    using GetRequest = void (*)(void*, int*, int*);
     using SetRequest = void (*)(void*, int, int);
-    static const auto getRequest = reinterpret_cast<GetRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_get_size_request"));
+    static const auto getRequest = reinterpret_cast<GetSizes>(dlsym(RTLD_DEFAULT, "gtk_widget_get_size_request"));
     static const auto setRequest = reinterpret_cast<SetRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_set_size_request"));
     const auto least = [&](void* w) {
         int minWidth = 0, minHeight = 0;
