@@ -1754,12 +1754,15 @@ def debug_live():
         check(red_pixels > 20,
               "debug live: F12 sets a breakpoint and the target halts there (HALTED: %d red)" % red_pixels)
         # Step and Run: the target was told (its access log) and stands halted again.
-        told_and_halted(ide, control, lambda: xdo("key", "F11"))
-        red_pixels, blue = mode_pane_colours(ide.screenshot("debug-step.png"), ide.window)
-        check(red_pixels > 20, "debug live: Step halts again at the next line (%d red)" % red_pixels)
-        told_and_halted(ide, control, lambda: ide.command("alt+d", "u"))
-        red_pixels, blue = mode_pane_colours(ide.screenshot("debug-run.png"), ide.window)
-        check(red_pixels > 20, "debug live: Run resumes to the breakpoint (%d red)" % red_pixels)
+        # The pane can pass through the running state once more after the target halted again (the IDE polls
+        # it), so HALTED is waited for rather than taken from one screenshot.
+        halted = lambda name: shot_until(ide, name, lambda png: mode_pane_colours(png, ide.window)[0] > 20, 15)
+        told = told_and_halted(ide, control, lambda: xdo("key", "F11"))
+        red_pixels = mode_pane_colours(halted("debug-step.png") or ide.screenshot("debug-step.png"), ide.window)[0]
+        check(told and red_pixels > 20, "debug live: Step halts again at the next line (%d red)" % red_pixels)
+        told = told_and_halted(ide, control, lambda: ide.command("alt+d", "u"))
+        red_pixels = mode_pane_colours(halted("debug-run.png") or ide.screenshot("debug-run.png"), ide.window)[0]
+        check(told and red_pixels > 20, "debug live: Run resumes to the breakpoint (%d red)" % red_pixels)
         check(ide.close() == 0, "debug live: the IDE closes")
     finally:
         daemon.kill()

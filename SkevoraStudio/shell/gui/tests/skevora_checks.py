@@ -264,20 +264,30 @@ def saves():
     xdo("key", "ctrl+shift+s")
     check(wait_for(lambda: lines() == ["save", "save", "save"], 10) is not None,
           "saves: after the reopening File > Save still runs the pair (%s)" % lines())
-    # Leaving asks too (the extension's project needs saving); Yes saves and the program ends.
-    xdo("windowfocus", run.window)
-    xdo("key", "--window", run.window, "alt+F4")
-    answer_question(run)
-    try:
-        code = run.proc.wait(20)
-    except subprocess.TimeoutExpired:
+    # Leaving asks too (the extension's project needs saving); Yes saves and the program ends. On a loaded machine
+    # the key can be lost, so while the program runs on, Alt+F4 goes again and a question still up is answered.
+    code = None
+    for attempt in range(3):
+        xdo("windowfocus", run.window)
+        xdo("key", "--window", run.window, "alt+F4")
+        answer_question(run, "saves-leave-question.png")
+        try:
+            code = run.proc.wait(20)
+            break
+        except subprocess.TimeoutExpired:
+            settled("saves-leave-%d.png" % attempt)
+    if code is None:
         run.proc.kill()
         code = run.proc.wait()
     check(code == 0 and lines() == ["save"] * 4, "saves: leaving saves once more and ends with 0 (%s, %s)"
           % (code, lines()))
 
-    # A save that fails keeps the project open.
+    # A save that fails keeps the project open. A copy of its own: a run that had to be killed above leaves the
+    # project with the question of restoring its backup.
     os.remove(log)
+    project = os.path.join(root, "conveyor-failing")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    path = os.path.join(project, "conveyor.plcprj")
     run = Run(root, program, path, "/NOWELCOMESCREEN", env={"QESHELL_TEST_LOG": log, "QESHELL_TEST_SAVE_FAILS": "1"})
     check(run.wait_frame() is not None and wait_for(lambda: title() == "conveyor - Dravonix", 30) is not None,
           "failing save: the project is open (%s)" % (title() if run.window else "no frame"))
