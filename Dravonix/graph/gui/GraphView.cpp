@@ -1659,7 +1659,7 @@ namespace {
 // The main window's status-bar message (its first field).
 void ShowStatusMessage(const wxString& text)
 {
-    if (auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame))
+    if (auto* frame = dynamic_cast<wxFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
         if (frame->GetStatusBar())
             frame->SetStatusText(text, 0);
 }

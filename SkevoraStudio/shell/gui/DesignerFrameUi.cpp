@@ -405,7 +405,7 @@ CTabBar* CFrameUiBase::MakePropertiesPane(wxWindow* parent)
                 local->ShowActions(actions, actions ? MarkCurrentPage : std::function<void()>());
         };
         panes.hasActiveChild = [] {
-            if (auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame))
+            if (auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
                 return parent->GetActiveChild() != nullptr;
             wxDocManager* documents = wxDocManager::GetDocumentManager();
             return documents && documents->GetCurrentView() != nullptr;
@@ -697,7 +697,7 @@ bool CFrameUiBase::OpenDocument(const std::wstring& path, const std::wstring& pa
         raised = true;
         // The open document comes to the front: its tab selected (hosted) or its window raised.
         if (wxView* view = opened->GetFirstView()) {
-            if (auto* tab = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame))
+            if (auto* tab = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame()))
                 tab->Activate();
             else if (view->GetFrame())
                 view->GetFrame()->Raise();

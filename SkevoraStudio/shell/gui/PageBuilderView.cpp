@@ -343,7 +343,7 @@ bool CPageBuilderViewWx::OnCreate(wxDocument* document, long flags)
     const wxString title = doc->GetTitle();
     // Hosted: a tab of the main frame's client area; else a frame of its own. Either is a document child frame:
     // closing it by hand closes the view (and the page's copy is written back) before the window goes.
-    if (auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame))
+    if (auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
         m_frame = new wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>(doc, this, parent, wxID_ANY, title);
     else
         m_frame = new wxDocChildFrame(doc, this, nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(1180, 700));

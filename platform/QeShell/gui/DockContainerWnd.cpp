@@ -101,7 +101,7 @@ wxSize ReportListLeast(const wxListCtrl& list)
 wxSize NativeMinSizeWithin(wxWindow* window)
 {
     wxSize least = NativeMinSize(window);
-    if (const auto* list = wxDynamicCast(window, wxListCtrl); list && list->InReportView())
+    if (const auto* list = dynamic_cast<const wxListCtrl*>(window); list && list->InReportView())
         least.IncTo(ReportListLeast(*list));
     if (window->HasFlag(wxHSCROLL) || window->HasFlag(wxVSCROLL))
         return least;
