@@ -3290,10 +3290,13 @@ def graphic_trigger_live():
     """Shift+F9 at BeltControl's last line (26) on the downloaded example opens the graphic trigger's window;
     "cycles" sent to it (Debug > Insert new item, the debug windows list's "Graphic trace" row) is sampled by the
     target at every hit and read back when its buffer (set to 100 samples in the settings the first variable
-    opens) is full: the plot changes from the empty window. Screenshots graphic-trigger-live*.png."""
+    opens) is full: the plot changes from the empty window. From the window's opening to the IDE's exit the
+    toolkit warns of nothing on the output (it once warned of a settings button narrower than its padding).
+    Screenshots graphic-trigger-live*.png."""
     ide, daemon, folder = connected_example("graphiclive")
     control = os.path.join(folder, "control.sock")
     try:
+        opened = time.time()
         window, area, empty = graphic_trigger(ide, "graphic-trigger-live")
         check(window is not None, "graphic trigger live: Shift+F9 opens the graphic trigger's window")
         if not window:
@@ -3311,10 +3314,32 @@ def graphic_trigger_live():
         check(differs.isdigit() and int(differs) > 2000,
               "graphic trigger live: the window shows the acquisition (%s pixels changed)" % differs)
         check(ide.close() == 0, "graphic trigger live: the IDE closes")
+        warnings = toolkit_warnings(ide.output, opened)
+        check(not warnings, "graphic trigger live: no toolkit warning while the window was open %s" % warnings[:3])
     finally:
         daemon.kill()
         daemon.wait()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def toolkit_warnings(output, since):
+    """The GTK, GDK and GLib warnings and criticals in a run's output that were logged at or after since (a time of
+    this machine, as time.time() gives it): the toolkit stamps each line with its local time of day
+    (HH:MM:SS.mmm). A line without that stamp counts. A run is taken to last less than 12 hours (a day's wrap)."""
+    day = 24 * 3600 * 1000
+    start = time.localtime(since)
+    start_ms = ((start.tm_hour * 60 + start.tm_min) * 60 + start.tm_sec) * 1000 + int(since * 1000) % 1000
+    found = []
+    for line in output.splitlines():
+        if not re.search(r"\b(Gtk|Gdk|GLib|GLib-GObject)-(CRITICAL|WARNING)\b", line):
+            continue
+        stamp = re.search(r"\*\*: (\d\d):(\d\d):(\d\d)\.(\d\d\d)", line)
+        if stamp:
+            h, m, sec, ms = (int(g) for g in stamp.groups())
+            if (((h * 60 + m) * 60 + sec) * 1000 + ms - start_ms) % day > day // 2:
+                continue  # logged before since
+        found.append(line)
+    return found
 
 
 def buffer_read_out(control, seconds=60):

@@ -278,7 +278,12 @@ CDlgSynGraph::CDlgSynGraph(wxWindow* parent, CGraphRealDebug* trigger, CGraphMod
     m_condition = new wxStaticText(box, 864, "", wxDefaultPosition, wxSize(FromDIP(300), -1),
                                    wxST_ELLIPSIZE_END | wxBORDER_SUNKEN, "condition");
     condition->Add(m_condition, 1, wxALIGN_CENTER_VERTICAL);
-    auto* edit = new wxButton(box, 867, "...", wxDefaultPosition, wxSize(FromDIP(32), -1));
+    // Exact fit: the theme pads a text button wider than these 32 pixels (its label was drawn nowhere and GTK
+    // warned). Exact fit drops the vertical padding too: the height stays that of an ordinary button.
+    auto* probe = new wxButton(box, wxID_ANY, "...");
+    const int height = probe->GetBestSize().y;
+    probe->Destroy();
+    auto* edit = new wxButton(box, 867, "...", wxDefaultPosition, wxSize(FromDIP(32), height), wxBU_EXACTFIT);
     edit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCondition(); });
     condition->Add(edit, 0, wxLEFT, FromDIP(6));
     general->Add(condition, 0, wxEXPAND | wxALL, FromDIP(6));

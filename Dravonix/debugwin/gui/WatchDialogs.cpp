@@ -65,7 +65,7 @@ CDlgWatchFormat::CDlgWatchFormat(wxWindow* parent, int itemIndex, const std::wst
     const std::pair<FormatButton, const char*> rows[] = {
         {FormatButton::Signed, "&Signed"},      {FormatButton::Unsigned, "&Unsigned"},
         {FormatButton::Float, "&Float"},        {FormatButton::Hexadecimal, "&Hexadecimal"},
-        {FormatButton::Binary, "&Binary"},      {FormatButton::Octal, "&Octal"},
+        {FormatButton::Binary, "&Binary"},      {FormatButton::Octal, "Oc&tal"}, // O is OK's
         {FormatButton::Ascii, "&ASCII string"}, {FormatButton::Utf8, "UTF-&8 string"},
     };
     bool first = true;
@@ -100,6 +100,18 @@ CDlgWatchFormat::CDlgWatchFormat(wxWindow* parent, int itemIndex, const std::wst
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
     ShowState(m_state);
     Translate(this);
+    // The keyboard starts on the chosen format (the button row put it on OK), else on the first one offered.
+    wxRadioButton* start = Button(m_state.checked);
+    if (!start || !start->IsThisEnabled()) {
+        start = nullptr;
+        for (const auto& [id, radio] : m_buttons)
+            if (radio->IsThisEnabled()) {
+                start = radio;
+                break;
+            }
+    }
+    if (start)
+        start->SetFocus();
     CentreOnParent();
 }
 

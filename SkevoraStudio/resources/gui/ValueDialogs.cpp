@@ -89,6 +89,23 @@ void FillListBox(wxListBox* list, const std::vector<std::wstring>& texts, int se
     }
 }
 
+// The first control in tab order that the user can change: hidden and disabled ones are passed over, panels looked
+// into, the dialog's buttons are no choice. Null when there is none.
+wxWindow* FirstChoice(wxWindow* parent)
+{
+    for (wxWindow* child : parent->GetChildren()) {
+        if (!child->IsShown() || !child->IsThisEnabled() || child->IsTopLevel() || dynamic_cast<wxButton*>(child))
+            continue;
+        if (child->GetChildren().empty()) {
+            if (child->AcceptsFocus())
+                return child;
+        } else if (wxWindow* inner = FirstChoice(child)) {
+            return inner;
+        }
+    }
+    return nullptr;
+}
+
 void ApplyControlStates(wxWindow& dialog, const CControlStates& states)
 {
     for (const auto& [id, on] : states.Enabled())
@@ -544,13 +561,24 @@ CDlgFormat::CDlgFormat(wxWindow* parent, std::unique_ptr<CFormatModel> model)
     m_model->Open();
 
     auto digits = [this](int id) {
-        return new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(FromDIP(48), -1), 0,
-                              wxTextValidator(wxFILTER_DIGITS));
+        auto* edit = new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(FromDIP(48), -1));
+        // Digits only. A key with Alt or Ctrl is no text: it goes on to the dialog's mnemonics and the shortcuts
+        // (a digits validator would swallow Alt+Z here). What else gets in, pasted, the model refuses on OK.
+        edit->Bind(wxEVT_CHAR, [](wxKeyEvent& event) {
+            const int key = event.GetUnicodeKey();
+            const bool typed = key != WXK_NONE && key >= WXK_SPACE && key != WXK_DELETE && !event.AltDown() &&
+                               !event.ControlDown();
+            if (typed && (key < '0' || key > '9'))
+                wxBell();
+            else
+                event.Skip();
+        });
+        return edit;
     };
     auto* grid = new wxFlexGridSizer(2, wxSize(8, kGap));
-    grid->Add(AddBox(this, F::IDC_INTEGERS, "Integers (1-31)"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(AddBox(this, F::IDC_INTEGERS, "&Integers (1-31)"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_integers = digits(F::IDC_INTEGER_DIGITS));
-    grid->Add(AddBox(this, F::IDC_DECIMALS, "Decimals (1-7)"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(AddBox(this, F::IDC_DECIMALS, "&Decimals (1-7)"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_decimals = digits(F::IDC_DECIMAL_DIGITS));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(grid, 0, wxALL, kBorder);
@@ -561,14 +589,15 @@ CDlgFormat::CDlgFormat(wxWindow* parent, std::unique_ptr<CFormatModel> model)
     };
     std::vector<Row> rows;
     if (integer)
-        rows = {{F::IDC_HEX_UPPER, "Hexadecimal Uppercase (...00H)"}, {F::IDC_HEX_LOWER, "Hexadecimal Lowercase (...00h)"}};
+        rows = {{F::IDC_HEX_UPPER, "Hexadecimal &Uppercase (...00H)"},
+                {F::IDC_HEX_LOWER, "Hexadecimal &Lowercase (...00h)"}};
     if (real)
-        rows.push_back({F::IDC_AUTO_DECIMALS, "Automatic decimals format"});
-    rows.push_back({F::IDC_ZEROES, "Fill with zeroes"});
-    rows.push_back({F::IDC_SIGN, "View always sign"});
+        rows.push_back({F::IDC_AUTO_DECIMALS, "&Automatic decimals format"});
+    rows.push_back({F::IDC_ZEROES, "Fill with &zeroes"});
+    rows.push_back({F::IDC_SIGN, "View always &sign"});
     if (!xLabel)
-        rows.push_back({F::IDC_PASSWORD, "Password"});
-    rows.push_back({F::IDC_METRIC, "Target metric"});
+        rows.push_back({F::IDC_PASSWORD, "&Password"});
+    rows.push_back({F::IDC_METRIC, "Target &metric"});
     for (const Row& row : rows)
         sizer->Add(AddBox(this, row.id, row.label), 0, wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
 
@@ -577,7 +606,7 @@ CDlgFormat::CDlgFormat(wxWindow* parent, std::unique_ptr<CFormatModel> model)
     const int customHeight = integer ? CIntFormatModel::kCustomHeight : CRealFormatModel::kCustomHeight;
     m_customBlock = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(-1, customHeight - kBorder));
     auto* block = new wxBoxSizer(wxVERTICAL);
-    block->Add(AddBox(m_customBlock, F::IDC_CUSTOM, "Target custom format"), 0, wxBOTTOM, kGap);
+    block->Add(AddBox(m_customBlock, F::IDC_CUSTOM, "&Target custom format"), 0, wxBOTTOM, kGap);
     m_custom = new wxListBox(m_customBlock, F::IDC_CUSTOM_LIST);
     FillListBox(m_custom, m_model->CustomNames(), m_model->selectedCustom);
     block->Add(m_custom, 1, wxEXPAND);
@@ -587,7 +616,7 @@ CDlgFormat::CDlgFormat(wxWindow* parent, std::unique_ptr<CFormatModel> model)
     m_custom->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Read(); });
 
     if (integer || xLabel) {
-        sizer->Add(AddBox(this, integer ? F::IDC_ENUMERATIVE : F::IDC_TIME, integer ? "Enumerative" : "Chart time format"),
+        sizer->Add(AddBox(this, integer ? F::IDC_ENUMERATIVE : F::IDC_TIME, integer ? "&Enumerative" : "C&hart time format"),
                    0, wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
         m_choices = new wxListBox(this, integer ? F::IDC_ENUM_LIST : F::IDC_TIME_LIST, wxDefaultPosition,
                                   wxSize(-1, FromDIP(80)));
@@ -606,6 +635,9 @@ CDlgFormat::CDlgFormat(wxWindow* parent, std::unique_ptr<CFormatModel> model)
     ShowModel();
     GetSizer()->SetSizeHints(this);
     TranslateValueDialog(*this);
+    // The keyboard starts on the first choice, not on OK where the button row put it; Return is still OK.
+    if (wxWindow* first = FirstChoice(this))
+        first->SetFocus();
     CentreOnParent();
 }
 

@@ -3,6 +3,8 @@
 // the commands enabled by state, moves, scrolling that enables only the rows on screen, the in-place edit's
 // ends and growth, and the dialogs as they open. The items come from a scripted watch manager.
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -381,6 +383,51 @@ TEST(ListEditCtrl, EnterEscapeFocusLossAndGrowth)
     qetest::Pump();
     EXPECT_GT(growing->GetSize().GetWidth(), before);
     EXPECT_LE(growing->GetPosition().x + growing->GetSize().GetWidth(), panel->GetClientSize().GetWidth());
+    frame->Destroy();
+    qetest::Pump();
+}
+
+// The value format of an INT item: the dialog opens on its chosen format, Signed (not on OK); Down moves the
+// choice to Unsigned, Alt+T (Octal's mnemonic) to Octal, Return is OK. No two labels share a mnemonic.
+TEST(WatchDialogs, ValueFormatOpensOnItsChoiceAndTakesKeys)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Dialogs", wxPoint(40, 40), wxSize(300, 200));
+    frame->Show();
+    {
+        CDlgWatchFormat dialog(frame, 0, L"%d", 5);
+        std::map<wchar_t, wxString> letters;
+        std::function<void(wxWindow*)> collect = [&](wxWindow* parent) {
+            for (wxWindow* child : parent->GetChildren()) {
+                const wxString label = child->GetLabel();
+                const int at = dynamic_cast<wxTextCtrl*>(child) ? wxNOT_FOUND : label.Find('&');
+                if (at != wxNOT_FOUND && size_t(at) + 1 < label.size()) {
+                    const auto [it, added] = letters.emplace(wchar_t(wxTolower(label[at + 1])), label);
+                    EXPECT_TRUE(added) << label << " and " << it->second;
+                }
+                collect(child);
+            }
+        };
+        collect(&dialog);
+        EXPECT_GE(letters.size(), 10u) << "eight formats, the decimals, OK and Cancel";
+        auto* signedButton = dialog.Button(watchdlg::FormatButton::Signed);
+        auto* unsignedButton = dialog.Button(watchdlg::FormatButton::Unsigned);
+        auto* octal = dialog.Button(watchdlg::FormatButton::Octal);
+        dialog.CallAfter([&] {
+            // The keys go to the dialog (with no window manager the pointer's window would have them).
+            dialog.Raise();
+            EXPECT_TRUE(qetest::PumpUntil([&] { return dialog.IsActive(); }));
+            EXPECT_TRUE(qetest::PumpUntil([&] { return wxWindow::FindFocus() == signedButton; }));
+            Xdo("key Down");
+            EXPECT_TRUE(qetest::PumpUntil([&] { return unsignedButton->GetValue(); })) << "Down chooses Unsigned";
+            Xdo("key alt+t");
+            EXPECT_TRUE(qetest::PumpUntil([&] { return octal->GetValue(); })) << "Alt+T chooses Octal";
+            Xdo("key Return");
+            if (!qetest::PumpUntil([&] { return !dialog.IsModal(); }, 5000))
+                dialog.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(dialog.GetFormat(), L"8#%o");
+    }
     frame->Destroy();
     qetest::Pump();
 }

@@ -6,8 +6,10 @@
 // names a folder.
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -107,7 +109,7 @@ protected:
                 "Property definition\tDefinizione propriet\xC3\xA0\n"
                 "&Add variable\t&Aggiungi variabile\n"
                 "Integer format\tFormato intero\n"
-                "Fill with zeroes\tRiempi con zeri\n"
+                "Fill with &zeroes\tRiempi con &zeri\n"
                 "Pages properties\tPropriet\xC3\xA0 pagine\n"
                 "General\tGenerale\n"
                 "Download only used characters\tScarica solo i caratteri usati\n"
@@ -240,7 +242,7 @@ TEST_F(ValueDialogsGui, IntegerFormatOfFiveDigitsWithZeroes)
     CDlgFormat dialog(frame, std::move(model));
     dialog.CallAfter([&] {
         EXPECT_EQ(dialog.GetTitle(), "Formato intero");
-        EXPECT_EQ(dialog.Box(CFormatModel::IDC_ZEROES)->GetLabel(), "Riempi con zeri");
+        EXPECT_EQ(dialog.Box(CFormatModel::IDC_ZEROES)->GetLabel(), "Riempi con &zeri");
         Click(dialog.Box(CFormatModel::IDC_INTEGERS));
         EXPECT_TRUE(qetest::PumpUntil([&] { return dialog.Integers()->IsEnabled(); }));
         // Digits beyond an int are too large, not cut into a width that fits.
@@ -285,6 +287,103 @@ TEST_F(ValueDialogsGui, FormatDialogsAreShorterWithoutCustomFormats)
         CDlgFormat without(frame, c.make({}));
         EXPECT_EQ(with.GetSize().y - without.GetSize().y, c.shorter) << c.why;
         EXPECT_EQ(without.Box(CFormatModel::IDC_CUSTOM)->IsShownOnScreen(), false) << c.why;
+    }
+}
+
+namespace {
+// The mnemonic letter of a label ("Fill with &zeroes": z), 0 without one.
+wchar_t Mnemonic(const wxString& label)
+{
+    for (size_t i = 0; i + 1 < label.size(); ++i) {
+        if (label[i] != '&')
+            continue;
+        if (label[i + 1] != '&')
+            return wchar_t(wxTolower(label[i + 1]));
+        ++i;
+    }
+    return 0;
+}
+
+void LabelledControls(wxWindow* parent, std::vector<wxWindow*>& found)
+{
+    for (wxWindow* child : parent->GetChildren()) {
+        if (dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxButton*>(child))
+            found.push_back(child);
+        LabelledControls(child, found);
+    }
+}
+} // namespace
+
+// Each format dialog opens on its first choice that can be changed (not on OK), so that a key changes it at once;
+// every check box and button has a mnemonic, none twice in one dialog; Return is OK, Escape cancels.
+TEST_F(ValueDialogsGui, FormatDialogsOpenOnTheirFirstChoiceWithOneMnemonicEach)
+{
+    using F = CFormatModel;
+    struct Case {
+        const char* why;
+        std::function<std::unique_ptr<CFormatModel>()> make;
+        std::wstring format;
+        int first;       // the control holding the keyboard on opening
+        const char* end; // the key that closes the dialog
+        int result;
+        std::wstring after; // the format then (by keys: Integers of 2 digits, Fill with zeroes)
+    };
+    const std::vector<std::wstring> enums{L"Colours", L"Sizes"}, custom{L"Temp", L"Press"};
+    const Case cases[] = {
+        {"integer", [&] { return std::make_unique<CIntFormatModel>(false, enums, custom); }, L"%d", F::IDC_INTEGERS,
+         "Return", wxID_OK, L"%02d"},
+        {"integer, a custom format", [&] { return std::make_unique<CIntFormatModel>(false, enums, custom); },
+         L"CF:Press", F::IDC_CUSTOM, "Escape", wxID_CANCEL, L"CF:Press"},
+        {"integer, enumerations only", [&] { return std::make_unique<CIntFormatModel>(true, enums, custom); },
+         L"Sizes", F::IDC_ENUM_LIST, "Escape", wxID_CANCEL, L"Sizes"},
+        {"real", [&] { return std::make_unique<CRealFormatModel>(custom); }, L"%f", F::IDC_INTEGERS, "Escape",
+         wxID_CANCEL, L"%f"},
+        {"X label", [&] { return std::make_unique<CXLabelFormatModel>(custom); }, L"", F::IDC_INTEGERS, "Return",
+         wxID_OK, L"%02f"},
+    };
+    for (const Case& c : cases) {
+        auto model = c.make();
+        model->format = c.format;
+        CDlgFormat dialog(frame, std::move(model));
+        std::vector<wxWindow*> labelled;
+        LabelledControls(&dialog, labelled);
+        std::map<wchar_t, wxString> letters;
+        for (wxWindow* control : labelled) {
+            const wxString label = control->GetLabel();
+            const wchar_t letter = Mnemonic(label);
+            EXPECT_NE(letter, 0) << c.why << ": " << label;
+            const auto [at, added] = letters.emplace(letter, label);
+            EXPECT_TRUE(added || !letter) << c.why << ": " << label << " and " << at->second;
+        }
+        dialog.CallAfter([&] {
+            // The keys go to the dialog (with no window manager the pointer's window would have them).
+            dialog.Raise();
+            EXPECT_TRUE(qetest::PumpUntil([&] { return dialog.IsActive(); })) << c.why;
+            wxWindow* first = dialog.FindWindow(c.first);
+            ASSERT_NE(first, nullptr) << c.why;
+            EXPECT_TRUE(qetest::PumpUntil([&] { return wxWindow::FindFocus() == first; })) << c.why;
+            if (auto* box = dynamic_cast<wxCheckBox*>(first)) {
+                // Space changes the focused choice.
+                const bool was = box->GetValue();
+                Keys("key space");
+                EXPECT_TRUE(qetest::PumpUntil([&] { return box->GetValue() != was; })) << c.why;
+            }
+            if (c.first == F::IDC_INTEGERS) {
+                // Tab goes on to the digits, which take digits only; from there Alt+Z, the mnemonic of "Fill with
+                // zeroes", checks that box.
+                Keys("key Tab");
+                EXPECT_TRUE(qetest::PumpUntil([&] { return wxWindow::FindFocus() == dialog.Integers(); })) << c.why;
+                Keys("key ctrl+a type x2");
+                EXPECT_TRUE(qetest::PumpUntil([&] { return dialog.Integers()->GetValue() == "2"; })) << c.why;
+                Keys("key alt+z");
+                EXPECT_TRUE(qetest::PumpUntil([&] { return dialog.Box(F::IDC_ZEROES)->GetValue(); })) << c.why;
+            }
+            Keys(std::string("key ") + c.end);
+            EndedByKeys(dialog);
+        });
+        EXPECT_EQ(dialog.ShowModal(), c.result) << c.why;
+        EXPECT_EQ(dialog.Format(), c.after) << c.why;
+        qetest::Pump();
     }
 }
 

@@ -202,7 +202,8 @@ def page_variable():
     click on the page; in "Properties" the Variable row's browse button opens "Property definition" (the variable
     selection, select-variable.png): the value a Variable, the filter "Global variables", "Add variable" declares
     Speed as an INT chosen in "Variable types" (new-variable.png), then Counter is chosen; the Format row's browse
-    button opens "Integer format": 5 integers filled with zeroes (integer-format.png); File > Save; the HMI build
+    button opens "Integer format" on its first box: 5 integers filled with zeroes by keys, a mnemonic among them
+    (integer-format*.png), then again cancelled by Escape; File > Save; the HMI build
     and download through the automation object onto a qesimtarget daemon. Judged from outside: xmllint finds Speed
     and the edit box in the page source, the generated code gives the edit box the format word of width 5 (bits 27
     to 31) with the zero flag (0x2), dravonixc builds the generated project without an error line, Counter advances
@@ -301,22 +302,33 @@ def page_variable():
         check(wait_for(lambda: shown_value(run, "Variable") == "Counter", 10) is not None,
               "variable: the row shows Counter (%s)" % shown_value(run, "Variable"))
 
-        # The Format row's browse button: 5 integers, zeroes. The dialog opens on OK; Tab goes round to the first
-        # box, Integers, whose digits follow; "Fill with zeroes" is four on (Decimals' digits stay disabled).
+        # The Format row's browse button: 5 integers, zeroes. The dialog opens on its first box, Integers (were it
+        # on OK, Space would close it with the format unchanged): Space checks it, Tab reaches its digits, Alt+Z
+        # checks "Fill with &zeroes", and Return there is OK.
         window = browse(run, "Format", "Integer format")
         check(window is not None, "variable: the Format row's browse button opens \"Integer format\"")
         if window is None:
             return
         focus(window)
-        keys("Tab", "space", "Tab", "ctrl+a")
+        run.screenshot("integer-format-open.png")
+        keys("space", "Tab", "ctrl+a")
         xdo("type", "5")
-        keys("Tab", "Tab", "Tab", "Tab", "space")
+        keys("alt+z")
         run.screenshot("integer-format.png")
-        # Back to the digits, where Enter is OK.
-        keys("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "Return")
+        keys("Return")
         check(wait_for(lambda: not visible_windows("^Integer format$"), 8) is not None, "variable: OK closes it")
         check(wait_for(lambda: shown_value(run, "Format") == "%05d", 10) is not None,
               "variable: the row shows %%05d (%s)" % shown_value(run, "Format"))
+        # Again: Space unchecks Integers, and Escape cancels: the row keeps its format.
+        window = browse(run, "Format", "Integer format")
+        check(window is not None, "variable: the browse button opens \"Integer format\" again")
+        if window is None:
+            return
+        focus(window)
+        keys("space", "Escape")
+        check(wait_for(lambda: not visible_windows("^Integer format$"), 8) is not None, "variable: Escape closes it")
+        check(shown_value(run, "Format") == "%05d", "variable: the row still shows %%05d (%s)"
+              % shown_value(run, "Format"))
 
         source = os.path.join(root, "conveyor", "HMI", "conveyor.pagx")
         before = dc.sha256(source)
