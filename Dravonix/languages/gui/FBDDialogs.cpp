@@ -746,7 +746,7 @@ CFBDDlgVarName::CFBDDlgVarName(wxWindow* parent, CPlcObject* pou, CPrjManager* m
                                    wxSize(240, -1));
     m_name->contextObject = pou;
     row->Add(m_name, 1, wxEXPAND | wxRIGHT, 6);
-    auto* browse = new wxButton(this, kVarBrowse, "...", wxDefaultPosition, wxSize(32, -1));
+    auto* browse = new wxButton(this, kVarBrowse, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     row->Add(browse, 0);
     auto* kind = new wxStaticBoxSizer(wxHORIZONTAL, this, " Type ");
     kind->GetStaticBox()->SetId(kVarGroup);
