@@ -9,6 +9,8 @@
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcObject.h"
 
+#include <wx/weakref.h>
+
 namespace {
 CMainFrame* Frame()
 {
@@ -132,9 +134,11 @@ void CPOUChild::Activated()
         if (data) {
             auto* view = new CPLCVarsView(this, data, frame->GetPrjManager());
             owner->AttachVarsView(view);
-            view->Bind(wxEVT_DESTROY, [owner, view](wxWindowDestroyEvent& e) {
+            // The document can go before the view: closing an editor deletes its document, and the view, a child
+            // of this frame, is destroyed with the frame after it.
+            view->Bind(wxEVT_DESTROY, [owner = wxWeakRef<CPOUDocument>(owner), view](wxWindowDestroyEvent& e) {
                 e.Skip();
-                if (e.GetWindow() == view)
+                if (e.GetWindow() == view && owner)
                     owner->DetachVarsView(view);
             });
             made = view;
