@@ -149,8 +149,9 @@ private:
 
     void WriteMenu(wxMenu* menu)
     {
+        // The open line and its items go out in one write: a reader never sees a menu with only some of its items.
         const int serial = ++m_serial;
-        Write(wxString::Format("open\t%d\t%s", serial, Field(TitleOf(menu))));
+        wxString block = wxString::Format("open\t%d\t%s", serial, Field(TitleOf(menu)));
         int index = 0;
         for (wxMenuItem* item : menu->GetMenuItems()) {
             wxString flags;
@@ -162,9 +163,10 @@ private:
                 flags += "m";
             if (item->IsCheckable())
                 flags += "c";
-            Write(wxString::Format("item\t%d\t%d\t%d\t%s\t%s", serial, index++, item->GetId(),
-                                   flags.empty() ? wxString("-") : flags, Field(item->GetItemLabelText())));
+            block += wxString::Format("\nitem\t%d\t%d\t%d\t%s\t%s", serial, index++, item->GetId(),
+                                      flags.empty() ? wxString("-") : flags, Field(item->GetItemLabelText()));
         }
+        Write(block);
     }
 
     void Write(const wxString& line)
@@ -193,6 +195,8 @@ bool InstallMenuTourLog()
     std::FILE* file = std::fopen(path, "a");
     if (!file)
         return false;
+    // Room for a whole menu, which is flushed at once.
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
     // Lives as long as the process: the filter is asked about every event to the end.
     static CMenuTourLog* log = new CMenuTourLog(file);
     return log != nullptr;
