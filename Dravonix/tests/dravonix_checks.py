@@ -543,12 +543,21 @@ def saved_project(prjfile, since):
     return wait_file(prjfile, lambda text: "</plcProject>" in text)
 
 
+def local_vars_shown(png):
+    """The local variables pane above the editor shows its grid (white rows). An editor is shown before its
+    document has read the POU's variables: the pane is blank till then, and the grid, once there, moves the editor
+    a few pixels down. A picture taken before that puts every later click off."""
+    area = png[:-4] + "-vars.png"
+    subprocess.run(["convert", png, "-crop", "690x150+250+85", "+repage", area], check=False)
+    return pixels_of(area, (255, 255, 255)) > 20000
+
+
 def open_graphic(ide, row, title, shot):
-    """Opens "Programs" and its POU on the row by a double click; waits for its editor in the record and for the
-    diagram's network headers on the screen: the screenshot's path."""
+    """Opens "Programs" and its POU on the row by a double click; waits for its editor in the record, for the
+    diagram's network headers and for its local variables on the screen: the screenshot's path."""
     expand_programs(ide)
     open_from_tree(ide, row, title)
-    return ide.settled(shot, lambda png: ladder_canvas(png) is not None, 30)
+    return ide.settled(shot, lambda png: ladder_canvas(png) is not None and local_vars_shown(png), 30)
 
 
 def project_tree():

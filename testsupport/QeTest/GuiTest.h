@@ -43,8 +43,9 @@ inline void Pump()
         wxTheApp->ProcessIdle();
 }
 
-// Pumps until done() holds or the time is up; answers done().
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+// Pumps until done() holds or the time is up; answers done(). The default time is only ever used up by a wait
+// that fails: a loaded machine can keep the display's answer (a focus, a size, a key) back for seconds.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 15000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {

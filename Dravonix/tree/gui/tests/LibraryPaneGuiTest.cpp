@@ -459,18 +459,23 @@ TEST_F(LibraryPaneTest, AListWiderThanThePaneShowsItsScrollBarAndTheWheelScrolls
 
     // The bar: a line near the list's bottom edge whose pixels are mostly of one colour other than the rows'
     // white paper (the trough), across the list's width.
-    const qe::PixelImage shot = qetest::Screenshot(frame);
-    Keep(shot, "library-pane-scrollbar");
+    // The toolkit shows the bar once it has laid the list out again, which a loaded machine can put off.
     const wxRect list(frame->ScreenToClient(vars->GetScreenPosition()), vars->GetSize());
-    bool bar = false;
-    for (int y = std::max(0, list.GetBottom() - 20); y <= list.GetBottom() && y < shot.height && !bar; ++y) {
-        std::map<std::uint32_t, int> counts;
-        for (int x = list.GetLeft(); x <= list.GetRight() && x < shot.width; ++x)
-            ++counts[shot.At(x, y)];
-        for (const auto& [colour, count] : counts)
-            if (colour != 0xFFFFFF && count * 10 >= list.width * 6)
-                bar = true;
-    }
+    qe::PixelImage shot;
+    const auto barShown = [&] {
+        shot = qetest::Screenshot(frame);
+        for (int y = std::max(0, list.GetBottom() - 20); y <= list.GetBottom() && y < shot.height; ++y) {
+            std::map<std::uint32_t, int> counts;
+            for (int x = list.GetLeft(); x <= list.GetRight() && x < shot.width; ++x)
+                ++counts[shot.At(x, y)];
+            for (const auto& [colour, count] : counts)
+                if (colour != 0xFFFFFF && count * 10 >= list.width * 6)
+                    return true;
+        }
+        return false;
+    };
+    const bool bar = qetest::PumpUntil(barShown);
+    Keep(shot, "library-pane-scrollbar");
     EXPECT_TRUE(bar) << "no scroll bar below the rows";
 
     // The wheel turned down over the rows scrolls right by a column; up comes back.

@@ -123,7 +123,13 @@ TEST_F(PrjObjWndTest, ShowsTheProjectWithItsIcons)
     EXPECT_TRUE(tree->IsExpanded(Item(pane->Model().FolderItem(CPrjObjTree::Folder::Pages))));
     tree->Expand(Item(pane->Model().FolderItem(CPrjObjTree::Folder::Resources)));
     tree->Expand(Item(pane->Model().FolderItem(CPrjObjTree::Folder::Bitmaps)));
-    const qe::PixelImage image = qetest::Screenshot(pane);
+    // The expanded folders' rows are drawn once the tree has laid them out: wait for a dozen rows' height of ink.
+    qe::PixelImage image;
+    qetest::PumpUntil([&] {
+        image = qetest::Screenshot(pane);
+        return !image.pixels.empty() &&
+               qetest::InkBox(image, image.pixels[image.pixels.size() - 1]).Height() > 200;
+    });
     ASSERT_FALSE(image.pixels.empty());
     qetest::WriteImage(image, Shot("prjobjtree.png"));
     // Rows of labels and coloured icons, not an empty pane.

@@ -422,6 +422,12 @@ class Skevora:
     def title(self):
         return xdo("getwindowname", self.window)
 
+    def opened(self, pajx, seconds=30):
+        """Until the title names the project and the project tree holds its nodes (the title comes first; a key
+        or a menu sent in between meets a window still filling its panes): whether both came."""
+        tree = re.compile(r"SkevoraStudio: project tree: [1-9]\d* nodes")
+        return wait_for(lambda: self.title() == "Skevora - " + pajx and tree.search(self.trace()), seconds) is not None
+
     def trace(self):
         text = ""
         for path in glob.glob(os.path.join(self.trace_folder, "*trace-*.log")):
@@ -468,8 +474,7 @@ def window():
     check(run.window is not None, "skevora: its window shows")
     if run.window is None:
         return
-    check(wait_for(lambda: run.title() == "Skevora - " + pajx, 30) is not None,
-          "skevora: the page project opens (%s)" % run.title())
+    check(run.opened(pajx), "skevora: the page project opens (%s)" % run.title())
     settled("skevora.png")
     # View: its panes, the toolbars and "Tool windows".
     shot = run.menu("alt+v", "skevora-view.png")
@@ -527,14 +532,14 @@ def window():
     # again: opening a project shows it).
     run = Skevora(root, program, pajx)
     check(run.window is not None, "skevora: a second start shows the window")
-    wait_for(lambda: run.title() == "Skevora - " + pajx, 30)
+    run.opened(pajx)
     run.menu("alt+v", "skevora-second-view.png")
     run.keys("Down", "Return")
     menu_gone(os.path.join(WORK, "skevora-second-view.png"), "skevora-second-view-closed.png")
     run.close_window()
     run.proc.wait(20)
     run = Skevora(root, program, pajx)
-    wait_for(lambda: run.title() == "Skevora - " + pajx, 30)
+    run.opened(pajx)
     settled("skevora-second.png")
     check(not shown(layout_record(config, "Skevora", section, "pane59425")),
           "skevora: the second start keeps the properties pane closed")
