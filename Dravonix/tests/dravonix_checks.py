@@ -1741,6 +1741,13 @@ def mode_pane_colours(shot, window):
     return pixels_of(area, (255, 0, 0)), pixels_of(area, (0, 0, 255))
 
 
+def debug_run(ide):
+    """Debug > Run once the IDE offers it: after a step it does so only when its poll of the target has seen the
+    new halt, which a loaded machine delays (the mode pane shows HALTED from the halt before all along)."""
+    wait_for(lambda: item_enabled(ide, "alt+d", "Debug", "Run"), 15)
+    return ide.command("alt+d", "u")
+
+
 def belt_control_line(ide, line):
     """Opens BeltControl's ST editor from the project tree and puts the caret on the line (Go to line)."""
     open_belt_control(ide)
@@ -1769,7 +1776,7 @@ def debug_live():
         told = told_and_halted(ide, control, lambda: xdo("key", "F11"))
         red_pixels = mode_pane_colours(halted("debug-step.png") or ide.screenshot("debug-step.png"), ide.window)[0]
         check(told and red_pixels > 20, "debug live: Step halts again at the next line (%d red)" % red_pixels)
-        told = told_and_halted(ide, control, lambda: ide.command("alt+d", "u"))
+        told = told_and_halted(ide, control, lambda: debug_run(ide))
         red_pixels = mode_pane_colours(halted("debug-run.png") or ide.screenshot("debug-run.png"), ide.window)[0]
         check(told and red_pixels > 20, "debug live: Run resumes to the breakpoint (%d red)" % red_pixels)
         check(ide.close() == 0, "debug live: the IDE closes")
@@ -2835,7 +2842,7 @@ def debug_halt_live():
         check(wait_for(halted, 15) is not None, "debug halt: F12 halts the task at the breakpoint")
         wait_for(lambda: mode_pane_colours(ide.screenshot("debug-f12-first.png"), ide.window)[0] > 20, 15)
         check(told_and_halted(ide, control, lambda: xdo("key", "F11")), "debug halt: Step halts the task again")
-        check(told_and_halted(ide, control, lambda: ide.command("alt+d", "u")),
+        check(told_and_halted(ide, control, lambda: debug_run(ide)),
               "debug halt: Run halts at the user's breakpoint again")
         # The caret is put on the line once the IDE took in the new halt (which moves the caret): its mode pane
         # shows HALTED in red and the editor's margin the yellow execution arrow (HALTED may still stand from the
