@@ -130,6 +130,8 @@ def start(name, comm=""):
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
     check(run.wait_frame(120) is not None and dc.page_project_open(run, page, 180) is not None,
           "%s: the page project with a device and a template opens" % name)
+    # The open's preprocessing goes on behind the opened project; a close before it ended is refused with a box.
+    dc.designer_idle(run)
     return root, run, source
 
 
