@@ -1762,17 +1762,15 @@ def debug_live():
     control = os.path.join(folder, "control.sock")
     try:
         belt_control_line(ide, 26)
-        red = lambda name: mode_pane_colours(ide.screenshot(name), ide.window)[0] > 20
+        # The pane can pass through the running state once more after the target halted (the IDE polls it), so
+        # HALTED is waited for rather than taken from one screenshot.
+        halted = lambda name: shot_until(ide, name, lambda png: mode_pane_colours(png, ide.window)[0] > 20, 15)
         xdo("key", "F12")
-        wait_for(lambda: red("debug-halted.png"), 15)
-        shot = ide.screenshot("debug-halted.png")
-        red_pixels, blue = mode_pane_colours(shot, ide.window)
+        red_pixels = mode_pane_colours(halted("debug-halted.png") or ide.screenshot("debug-halted.png"),
+                                       ide.window)[0]
         check(red_pixels > 20,
               "debug live: F12 sets a breakpoint and the target halts there (HALTED: %d red)" % red_pixels)
         # Step and Run: the target was told (its access log) and stands halted again.
-        # The pane can pass through the running state once more after the target halted again (the IDE polls
-        # it), so HALTED is waited for rather than taken from one screenshot.
-        halted = lambda name: shot_until(ide, name, lambda png: mode_pane_colours(png, ide.window)[0] > 20, 15)
         told = told_and_halted(ide, control, lambda: xdo("key", "F11"))
         red_pixels = mode_pane_colours(halted("debug-step.png") or ide.screenshot("debug-step.png"), ide.window)[0]
         check(told and red_pixels > 20, "debug live: Step halts again at the next line (%d red)" % red_pixels)
