@@ -222,9 +222,29 @@ def double_click_main(run, name):
     check(place is not None, "%s: the project tree fills the Resources pane (%s)" % (name, place))
     if place is None:
         return False
-    # Rows: 0 the project, 1 Properties, 2 Pages, 3 Details, 4 Main.
+    # Rows: 0 the project, 1 Properties, 2 Pages, 3 Details, 4 Main. In a short pane the tree scrolls as rows are
+    # clicked, and its rows still move for a moment after it is traced full, so a click only puts the keyboard into
+    # it; the arrow keys then go to Main as the traced selection says, and Return opens it (again while no page
+    # view comes: a key can be lost on a loaded machine).
     x, y, _, _ = place
-    xdo("mousemove", str(x + 70), str(y + ROW // 2 + 4 * ROW), "click", "--repeat", "2", "--delay", "80", "1")
+    selected = lambda: last(run, r"SkevoraStudio: project tree: selected (.*)")
+    for _ in range(3):
+        xdo("mousemove", str(x + 70), str(y + ROW // 2 + 4 * ROW), "click", "1")
+        if wait_for(selected, 5):
+            break
+    above = ("Properties", "Pages", "Details")
+    for _ in range(12):
+        now = selected()
+        if now is None or now == "Main":
+            break
+        moves = count(run, r"SkevoraStudio: project tree: selected ")
+        xdo("key", "Down" if now in above or now.endswith(" Project") else "Up")
+        wait_for(lambda: count(run, r"SkevoraStudio: project tree: selected ") > moves, 5)
+    views = count(run, r"SkevoraStudio: page view: page at ")
+    for _ in range(3):
+        xdo("key", "Return")
+        if wait_for(lambda: count(run, r"SkevoraStudio: page view: page at ") > views, 8):
+            break
     return True
 
 
