@@ -155,18 +155,23 @@ TEST_F(PageWindow, APageAtZoomThreeWithItsGrid)
     window->Core().SelectObject(Object(L"Start"), false);
     window->Refresh();
     window->Update();
-    qetest::Pump();
-    const qe::PixelImage shot = qetest::Screenshot(window);
+    // Grid dots every 6 pixels (2 x 3) on white; outside the page the red hatch (pictures taken until both show).
+    qe::PixelImage shot;
+    int dots = 0, red = 0;
+    qetest::PumpUntil([&] {
+        shot = qetest::Screenshot(window);
+        dots = red = 0;
+        if (shot.width <= 350 || shot.height < 250)
+            return false;
+        for (int x = 12; x < 60; ++x)
+            dots += (shot.At(x, 120) & 0xFFFFFF) == 0 ? 1 : 0;
+        for (int y = 190; y < 250; ++y)
+            red += (shot.At(350, y) & 0xFFFFFF) == 0xFF0000 ? 1 : 0;
+        return dots >= 6 && red > 3;
+    });
     ASSERT_GT(shot.width, 0);
     qetest::WriteImage(shot, (ShotFolder() / "page-zoom3.png").string());
-    // Grid dots every 6 pixels (2 x 3) on white; outside the page the red hatch.
-    int dots = 0;
-    for (int x = 12; x < 60; ++x)
-        dots += (shot.At(x, 120) & 0xFFFFFF) == 0 ? 1 : 0;
     EXPECT_GE(dots, 6);
-    int red = 0;
-    for (int y = 190; y < 250; ++y)
-        red += (shot.At(350, y) & 0xFFFFFF) == 0xFF0000 ? 1 : 0;
     EXPECT_GT(red, 3);
 }
 

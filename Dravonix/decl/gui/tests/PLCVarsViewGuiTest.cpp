@@ -178,14 +178,10 @@ TEST_F(VarsTest, ProgramPaneShadingTabIconsAndTheSelectedSymbol)
     window->Show();
     qetest::PumpUntil([&] { return window->IsShownOnScreen(); });
     view->Grid().Update(-1, -1);
-    qetest::Pump();
-    const qe::PixelImage shot = qetest::Screenshot(window);
-    ASSERT_GT(shot.width, 0);
-    if (const char* folder = std::getenv("QE_SAVE_SHOTS"))
-        qetest::WriteImage(shot, std::string(folder) + "/program_pane.png");
+    qe::PixelImage shot;
+    wxRect cell;
+    wxPoint at;
     wxGrid* grid = view->Grid().GetWindow();
-    const wxRect cell = grid->CellToRect(a, Col(*doc, ColumnKind::Attribute));
-    const wxPoint at = window->ScreenToClient(grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(cell.GetTopLeft())));
     // The text's ink in the cell: grey near 0xC4C4C4 (antialiased), no darker ink; the row below is dark.
     auto ink = [&](int top, bool wantGrey) {
         int count = 0;
@@ -199,18 +195,32 @@ TEST_F(VarsTest, ProgramPaneShadingTabIconsAndTheSelectedSymbol)
             }
         return count;
     };
+    // Coloured tab icons in the strip on the right.
+    auto colouredIcons = [&] {
+        int coloured = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = std::max(0, shot.width - 50); x < shot.width; ++x) {
+                const std::uint32_t p = shot.At(x, y);
+                const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, bl = int(p) & 0xFF;
+                coloured += std::max({r, g, bl}) - std::min({r, g, bl}) > 60 ? 1 : 0;
+            }
+        return coloured;
+    };
+    // The window is laid out and painted after it shows, later on a loaded machine: its pictures are taken until
+    // the cell and the icons are drawn (or the wait's time is up, and the checks below say what is missing).
+    qetest::PumpUntil([&] {
+        shot = qetest::Screenshot(window);
+        cell = grid->CellToRect(a, Col(*doc, ColumnKind::Attribute));
+        at = window->ScreenToClient(grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(cell.GetTopLeft())));
+        return shot.width > 0 && ink(at.y, true) > 0 && colouredIcons() > 30;
+    });
+    ASSERT_GT(shot.width, 0);
+    if (const char* folder = std::getenv("QE_SAVE_SHOTS"))
+        qetest::WriteImage(shot, std::string(folder) + "/program_pane.png");
     EXPECT_GT(ink(at.y, true), 0) << "the mapped variable's Attribute in 0xC4C4C4";
     EXPECT_EQ(ink(at.y, false), 0);
     EXPECT_GT(ink(at.y + cell.height, false), 0) << "a plain row's Attribute in the text colour";
-    // Coloured tab icons in the strip on the right.
-    int coloured = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = shot.width - 50; x < shot.width; ++x) {
-            const std::uint32_t p = shot.At(x, y);
-            const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, bl = int(p) & 0xFF;
-            coloured += std::max({r, g, bl}) - std::min({r, g, bl}) > 60 ? 1 : 0;
-        }
-    EXPECT_GT(coloured, 30) << "the tab icons";
+    EXPECT_GT(colouredIcons(), 30) << "the tab icons";
 
     view->Grid().Move(a, Col(*doc, ColumnKind::Name));
     std::wstring name, expression;

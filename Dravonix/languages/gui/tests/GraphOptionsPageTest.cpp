@@ -142,10 +142,13 @@ TEST(GraphOptionsPage, AnOpenViewRepaintsWithTheNewGridBackground)
         });
         ASSERT_TRUE(page->TransferDataFromWindow());
         holder->Destroy();
-        qetest::Pump();
-        const qe::PixelImage shot = qetest::Screenshot(view->GetCanvas());
-        counts[0] = PixelsOf(shot, screen[0]);
-        counts[1] = PixelsOf(shot, screen[1]);
+        // The canvas repaints in the new colour (later on a loaded machine).
+        qetest::PumpUntil([&] {
+            const qe::PixelImage shot = qetest::Screenshot(view->GetCanvas());
+            counts[0] = PixelsOf(shot, screen[0]);
+            counts[1] = PixelsOf(shot, screen[1]);
+            return counts[round] > 1000 && counts[1 - round] == 0;
+        });
         EXPECT_GT(counts[round], 1000) << round;
         EXPECT_EQ(counts[1 - round], 0) << round;
     }

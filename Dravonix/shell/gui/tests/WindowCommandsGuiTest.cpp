@@ -357,11 +357,16 @@ TEST_F(WindowCommandsTest, TheLightLookPaintsCaptionsTabsAndBarsInTheStyleFilesC
     frame->ApplyLightLook((folder.path() / "style.ini").wstring());
     frame->Refresh();
     frame->Update();
-    qetest::Pump();
-    const qe::PixelImage shot = qetest::Screenshot(frame);
+    // Pane captions (inactive magenta, the active one blue), the tab header green, toolbars yellow: pictures are
+    // taken until all three show (the panes repaint after the frame, later on a loaded machine).
+    qe::PixelImage shot;
+    qetest::PumpUntil([&] {
+        shot = qetest::Screenshot(frame);
+        return CountNear(shot, 250, 0, 250) + CountNear(shot, 0, 0, 250) > 200 && CountNear(shot, 0, 250, 0) > 100 &&
+               CountNear(shot, 250, 250, 0) > 500;
+    });
     Keep(shot, "light_look_probed");
     ASSERT_GT(shot.width, 0);
-    // Pane captions (inactive magenta, the active one blue), the tab header green, toolbars yellow.
     EXPECT_GT(CountNear(shot, 250, 0, 250) + CountNear(shot, 0, 0, 250), 200);
     EXPECT_GT(CountNear(shot, 0, 250, 0), 100);
     EXPECT_GT(CountNear(shot, 250, 250, 0), 500);

@@ -431,9 +431,13 @@ TEST_F(LibraryPaneTest, ToolbarSwitchesTheViewAndTheDarkLookRepaintsTabsAndRows)
     pane->ApplyDarkTheme();
     qetest::Pump();
     EXPECT_TRUE(pane->Tabs()->IsDark());
-    const qe::PixelImage dark = qetest::Screenshot(frame);
+    // The list's paper turns dark: most of the window's pixels change (once repainted, later on a loaded machine).
+    qe::PixelImage dark;
+    qetest::PumpUntil([&] {
+        dark = qetest::Screenshot(frame);
+        return qetest::ImageDifference(light, dark) > static_cast<long>(light.pixels.size() / 3);
+    });
     Keep(dark, "library-pane-dark");
-    // The list's paper turns dark: most of the window's pixels change.
     EXPECT_GT(qetest::ImageDifference(light, dark), static_cast<long>(light.pixels.size() / 3));
     pane->ApplyTabTheme();
     qetest::Pump();
