@@ -4,6 +4,7 @@
 // left in <build>/testhome/skevora/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <wx/button.h>
@@ -197,7 +198,8 @@ TEST_F(CommandWindows, TheDeviceGridsComboStoresAChoiceAndEscapeStoresNothing)
         ASSERT_TRUE(qetest::PumpUntil([&] { return combo() == nullptr; }));
         EXPECT_EQ(grid.GetNodeAt(0)->Data().GetSubItem(2), L"Remote ModbusTCP node");
 
-        ClickAt(grid.RowsWindow(), cell.GetPosition() + wxPoint(8, cell.height / 2));
+        // Another point of the cell: a click at the first one's place soon after it is the toolkit's double click.
+        ClickAt(grid.RowsWindow(), cell.GetPosition() + wxPoint(std::min(20, cell.width - 4), cell.height / 2));
         ASSERT_TRUE(qetest::PumpUntil([&] { return combo() && wxWindow::FindFocus() == combo(); }));
         Xdo("key --delay 40 Up");
         Xdo("key --delay 40 Escape");
