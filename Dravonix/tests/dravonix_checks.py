@@ -5248,8 +5248,12 @@ def ld_view():
             focus_dialog(ide, instance, "Function block instance")
             xdo("key", "ctrl+a")
             xdo("type", "--delay", "30", "ramp1")
-            xdo("key", "Return")
-            wait_for(lambda: not visible_windows("^Function block instance$"), 10)
+            # Return again while the dialog stays: a key lost on a loaded machine left it open for the rest.
+            for _ in range(3):
+                xdo("key", "Return")
+                if wait_for(lambda: not visible_windows("^Function block instance$"), 10):
+                    break
+                focus_dialog(ide, instance, "Function block instance")
     # The block drawn in the rung (the view may have scrolled to show it).
     block = screen_changed(selected, os.path.join(WORK, "ld-view-block.png"), diagram, 300)
     # stopButton at (7, 3): selected by a click on its body. The view may have scrolled to show the block: network
