@@ -122,7 +122,7 @@ def start(name, comm=""):
     made = run.wait_frame(120) is not None and dc.page_project_open(run, page, 180) is not None
     check(made, "%s: the page project is made" % name)
     # Closed as the user closes it once its preprocessing ended: the project's lock goes with the program.
-    wait_for(lambda: dc.client(run, "call", "SkevoraStudio.IsBckOperationRunning") == "result false", 60)
+    dc.designer_idle(run)
     run.close()
     if not made:
         return root, None, None
@@ -215,9 +215,9 @@ def shown_row(run, name, tries=12):
     return properties(run).get(name)
 
 
-def double_click_main(run, name):
-    """Waits for the Resources pane's project tree and double-clicks the page Main's row; false (checked) when the
-    tree did not fill."""
+def open_main(run, name):
+    """Waits for the Resources pane's project tree and opens the page Main from it; false (checked) when the tree
+    did not fill."""
     place = wait_for(lambda: tc.tree_place(run), 30)
     check(place is not None, "%s: the project tree fills the Resources pane (%s)" % (name, place))
     if place is None:
@@ -373,7 +373,7 @@ def road():
         root, run, source = start("road", comm or "")
         if not run:
             return
-        if not double_click_main(run, "road"):
+        if not open_main(run, "road"):
             return
         page = wait_for(lambda: page_place(run), 20)
         title = wait_for(lambda: last(run, r"SkevoraStudio: page document title: (.*)"), 20)
@@ -546,7 +546,7 @@ def late_properties():
         run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
         check(run.wait_frame() is not None and dc.page_project_open(run, page, 120) is not None,
               "late_properties: the page project opens again")
-        if not double_click_main(run, "late_properties"):
+        if not open_main(run, "late_properties"):
             return
         opened = wait_for(lambda: page_place(run), 20)
         check(opened is not None, "late_properties: the page Main opens")
