@@ -83,6 +83,8 @@ function(qe_tests name)
     if(NOT tsrcs)
         return()
     endif()
+    # Every test process works on a configuration folder of its own (testsupport/QeTest/PrivateConfig.cpp).
+    list(APPEND tsrcs ${CMAKE_SOURCE_DIR}/testsupport/QeTest/PrivateConfig.cpp)
     if(A_GUI)
         add_executable(${name} ${tsrcs} ${CMAKE_SOURCE_DIR}/testsupport/QeTest/GuiTestMain.cpp)
         target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
