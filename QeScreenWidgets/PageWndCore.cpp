@@ -755,6 +755,20 @@ void CPageWndCore::OnLButtonUp(UINT flags, CPoint point)
         FinalStep();
         return;
     }
+    // The release point ends a move: the last motion reported before it may lie short of it (a quick drag,
+    // or motions the window system folded together on a busy machine).
+    const CPoint page(point.x / m_grid.cx, point.y / m_grid.cy);
+    if (m_dragArmed && m_grabbed && m_objects.GetSelectedObjsNum() > 0) {
+        Drag(page);
+    } else if (m_resizing && m_resized) {
+        const CPoint position = m_resized->GetPosition();
+        const CSize size = m_resized->GetDimension();
+        Invalidate(m_resized);
+        m_resized->Resize(m_handle, GetPointOfResize(m_resized, m_handle, page));
+        Invalidate(m_resized);
+        if (m_resized->GetPosition() != position || m_resized->GetDimension() != size)
+            m_resizedFlag = true;
+    }
     const bool control = KeyDown(CSystem::VK_CONTROL);
     auto report = [&](CPageObj* object) {
         if (!m_events)

@@ -133,6 +133,41 @@ TEST_F(Core, ADragStopsWhereTheFirstObjectWouldLeaveThePage)
     EXPECT_EQ(core.GetObjList().GetSelectedObjsNum(), 2) << "a drag keeps the selection";
 }
 
+TEST_F(Core, ADragEndsAtTheReleasePointWhateverTheLastMotionWas)
+{
+    CPageObj* a = Add(L"A", 10, 10, 10, 10);
+    core.SelectObject(a, true);
+    const CPoint grab = Window(a, 10, 10); // inside, away from the resize handles
+    core.OnLButtonDown(0, grab);
+    ASSERT_TRUE(core.IsDragArmed());
+    core.OnMouseMove(1, CPoint(grab.x + 4, grab.y));
+    ASSERT_EQ(a->GetPosition(), CPoint(12, 10));
+    core.OnLButtonUp(0, CPoint(grab.x + 12, grab.y + 6));
+    EXPECT_EQ(a->GetPosition(), CPoint(16, 13));
+    EXPECT_EQ(events.modified, 1);
+    // A release with no motion at all still moves the object there.
+    core.OnLButtonDown(0, Window(a, 10, 10));
+    core.OnLButtonUp(0, Window(a, 2, 10));
+    EXPECT_EQ(a->GetPosition(), CPoint(12, 13));
+    EXPECT_EQ(events.modified, 2);
+    // A click where the object stands moves nothing and changes nothing.
+    core.OnLButtonDown(0, Window(a, 10, 10));
+    core.OnLButtonUp(0, Window(a, 10, 10));
+    EXPECT_EQ(a->GetPosition(), CPoint(12, 13));
+    EXPECT_EQ(events.modified, 2);
+
+    // The same for a resize by the top left handle; a release on the handle itself changes nothing.
+    core.OnLButtonDown(0, Window(a));
+    ASSERT_FALSE(core.IsDragArmed());
+    core.OnLButtonUp(0, Window(a));
+    EXPECT_EQ(events.modified, 2);
+    core.OnLButtonDown(0, Window(a));
+    core.OnLButtonUp(0, Window(a, 5, 1));
+    EXPECT_EQ(a->GetPosition(), CPoint(14, 13));
+    EXPECT_EQ(a->GetDimension(), CSize(8, 10));
+    EXPECT_EQ(events.modified, 3);
+}
+
 TEST_F(Core, ClicksReportTheirObjectOrTheFrame)
 {
     CPageObj* a = Add(L"A", 10, 10, 10, 10);
