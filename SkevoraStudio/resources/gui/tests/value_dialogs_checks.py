@@ -218,12 +218,8 @@ def page_variable():
         page = os.path.join(root, "conveyor", "HMI", "conveyor.pajx")
         check(run.wait_frame() is not None and dc.page_project_open(run, page) is not None,
               "variable: the page project is open")
-        place = wait_for(lambda: tc.tree_place(run), 30)
-        check(place is not None, "variable: the project tree fills the Resources pane (%s)" % (place,))
-        if place is None:
+        if not tc.open_page_main(run, "variable"):
             return
-        # Rows: 0 the project, 1 Properties, 2 Pages, 3 Details, 4 Main (Pages comes expanded).
-        oc.double_click(place, 4)
         document = oc.opened(run, 1, "CPageBuilderDoc")
         check(document is not None and "Main" in document[1], "variable: the page Main opens (%s)" % (document,))
         shown = wait_for(lambda: page_window(run), 20)

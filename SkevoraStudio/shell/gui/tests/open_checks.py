@@ -106,7 +106,7 @@ def open_documents():
         if place is None:
             return
         settled("open-tree.png")
-        # Rows: 0 the project, 1 Properties, 2 Pages, 3 its page (Pages comes expanded).
+        # Rows: 0 the project, 1 Properties, 2 Pages, 3 its first page, Details (Pages comes expanded).
         double_click(place, 3)
         document = opened(run, 1, "CPageBuilderDoc")
         check(document is not None, "open: a double click on the page opens the page editor (%s)" % shown(run))
@@ -129,26 +129,31 @@ def open_documents():
         check(again is not None and document is not None and again[1] == document[1] and again[6],
               "open: the page again brings its editor to the front, no second document (%s)" % shown(run)[1:])
         # Main's branch: its local variables, then its local procedures' first, CountUp, each selected by keys and
-        # double-clicked.
-        page_row = (place[0] + 70, place[1] + ROW // 2 + 3 * ROW)
-        xdo("mousemove", str(page_row[0]), str(page_row[1]), "click", "1")
-        selected_row(run, place, "open-page-row.png", at=page_row)
-        tree_keys("Down", "Right", "Right")
-        row = selected_row(run, place, "open-variables-row.png", page_row)
-        check(row is not None, "open: the page's local variables are selected in the tree (%s)" % (row,))
+        # double-clicked. (In the short pane the tree scrolls as its rows are clicked: the keys go as the traced
+        # selection says, and the row is looked for where the screen shows the selection.)
+        tc.select_page_main(run, place)
+        main_row = selected_row(run, place, "open-page-row.png")
+        tree_keys("Right", "Right")
+        row = selected_row(run, place, "open-variables-row.png", main_row)
+        check(row is not None and tc.tree_selection(run) == "Local variables",
+              "open: the page's local variables are selected in the tree (%s, %s)" % (row, tc.tree_selection(run)))
         if row:
             xdo("mousemove", str(row[0]), str(row[1]), "click", "--repeat", "2", "--delay", "80", "1")
             variables = opened(run, 3, "CVarsDoc")
             check(variables is not None and "[Main]" in variables[1],
                   "open: a double click on the local variables opens their editor, titled with the page (%s)"
                   % shown(run)[2:])
-            # The editor took the keyboard: a click on the row gives it back to the tree.
+            # The editor took the keyboard: a click on the row gives it back to the tree, whose selection then shows
+            # in the focused colour (the keys bring the selection back should the tree have scrolled under the click).
             settled("open-variables.png")
             xdo("mousemove", str(row[0]), str(row[1]), "click", "1")
-        variables_row = row
+            selected_row(run, place, "open-variables-back.png")
+            tc.select_row(run, "Local variables", tc.ABOVE_MAIN + ("Main",))
+        variables_row = selected_row(run, place, "open-variables-back.png")
         tree_keys("Down", "Right", "Down")
         row = selected_row(run, place, "open-procedure-row.png", variables_row)
-        check(row is not None, "open: the procedure's row is selected in the tree (%s)" % (row,))
+        check(row is not None and tc.tree_selection(run) == "CountUp",
+              "open: the procedure's row is selected in the tree (%s, %s)" % (row, tc.tree_selection(run)))
         if row:
             xdo("mousemove", str(row[0]), str(row[1]), "click", "--repeat", "2", "--delay", "80", "1")
             procedure = opened(run, 4, "CSTDoc")

@@ -39,7 +39,6 @@ import tree_checks as tc  # noqa: E402
 sk, ide = dc.sk, dc.ide
 WORK = dc.WORK
 check, xdo, wait_for = ide.check, ide.xdo, ide.wait_for
-ROW = 23  # the project tree's rows
 
 DEVICE = ('<parameters><device name="Drive" id="3">'
           '<par name="Speed" typetarg="int" min="0" max="1500" um="rpm" descr="Motor speed">'
@@ -143,25 +142,39 @@ def last(run, pattern):
 def hmi_pane(run, down, shown_when):
     """View > HMI panes, the item so many steps down (Resources 0, Properties 1, Actions 2, Templates 3,
     Parameters 4), chosen again while the pane does not show (a key lost on a loaded machine): the state it shows
-    in, or None."""
+    in, or None. Each item toggles its pane, so it is chosen again only after the frame has taken the choice
+    before (its menus opened and closed) and the state still did not come."""
     for _ in range(3):
         choose_hmi_pane(run, down)
-        state = wait_for(shown_when, 8)
+        state = wait_for(shown_when, 15)
         if state:
             return state
     return None
 
 
 def choose_hmi_pane(run, down):
-    xdo("windowfocus", run.window)
-    shown = len(ide.visible_windows("."))
-    xdo("key", "alt+v")
-    wait_for(lambda: len(ide.visible_windows(".")) > shown, 5)
-    menus = len(ide.visible_windows("."))
-    xdo("key", "h")
-    wait_for(lambda: len(ide.visible_windows(".")) > menus, 5)
-    xdo("key", *(["Down"] * down), "Return")
-    wait_for(lambda: len(ide.visible_windows(".")) <= shown, 5)
+    """Chooses the item through the menus, each step waited for on the screen (a busy frame may take its keys
+    many seconds late); a menu that does not open is escaped and the choice begun again. True once chosen."""
+    def windows():
+        return len(ide.visible_windows("."))
+
+    for _ in range(3):
+        xdo("windowfocus", run.window)
+        shown = windows()
+        xdo("key", "alt+v")
+        if not wait_for(lambda: windows() > shown, 30):
+            xdo("key", "Escape")
+            continue
+        menus = windows()
+        xdo("key", "h")
+        if not wait_for(lambda: windows() > menus, 30):
+            xdo("key", "Escape", "Escape")
+            wait_for(lambda: windows() <= shown, 30)
+            continue
+        xdo("key", *(["Down"] * down), "Return")
+        if wait_for(lambda: windows() <= shown, 30):
+            return True
+    return False
 
 
 def list_place(run, name):
@@ -213,39 +226,6 @@ def shown_row(run, name, tries=12):
         xdo("mousemove", str(first[1][1] - 40), str(first[1][2] + first[1][4] // 2), "click", "4" if up else "5")
         wait_for(lambda: len(re.findall(r"SkevoraStudio: properties: ", run.trace())) > traced, 5)
     return properties(run).get(name)
-
-
-def open_main(run, name):
-    """Waits for the Resources pane's project tree and opens the page Main from it; false (checked) when the tree
-    did not fill."""
-    place = wait_for(lambda: tc.tree_place(run), 30)
-    check(place is not None, "%s: the project tree fills the Resources pane (%s)" % (name, place))
-    if place is None:
-        return False
-    # Rows: 0 the project, 1 Properties, 2 Pages, 3 Details, 4 Main. In a short pane the tree scrolls as rows are
-    # clicked, and its rows still move for a moment after it is traced full, so a click only puts the keyboard into
-    # it; the arrow keys then go to Main as the traced selection says, and Return opens it (again while no page
-    # view comes: a key can be lost on a loaded machine).
-    x, y, _, _ = place
-    selected = lambda: last(run, r"SkevoraStudio: project tree: selected (.*)")
-    for _ in range(3):
-        xdo("mousemove", str(x + 70), str(y + ROW // 2 + 4 * ROW), "click", "1")
-        if wait_for(selected, 5):
-            break
-    above = ("Properties", "Pages", "Details")
-    for _ in range(12):
-        now = selected()
-        if now is None or now == "Main":
-            break
-        moves = count(run, r"SkevoraStudio: project tree: selected ")
-        xdo("key", "Down" if now in above or now.endswith(" Project") else "Up")
-        wait_for(lambda: count(run, r"SkevoraStudio: project tree: selected ") > moves, 5)
-    views = count(run, r"SkevoraStudio: page view: page at ")
-    for _ in range(3):
-        xdo("key", "Return")
-        if wait_for(lambda: count(run, r"SkevoraStudio: page view: page at ") > views, 8):
-            break
-    return True
 
 
 def page_place(run):
@@ -373,7 +353,7 @@ def road():
         root, run, source = start("road", comm or "")
         if not run:
             return
-        if not open_main(run, "road"):
+        if not tc.open_page_main(run, "road"):
             return
         page = wait_for(lambda: page_place(run), 20)
         title = wait_for(lambda: last(run, r"SkevoraStudio: page document title: (.*)"), 20)
@@ -546,7 +526,7 @@ def late_properties():
         run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
         check(run.wait_frame() is not None and dc.page_project_open(run, page, 120) is not None,
               "late_properties: the page project opens again")
-        if not open_main(run, "late_properties"):
+        if not tc.open_page_main(run, "late_properties"):
             return
         opened = wait_for(lambda: page_place(run), 20)
         check(opened is not None, "late_properties: the page Main opens")

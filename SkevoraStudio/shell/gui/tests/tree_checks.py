@@ -30,6 +30,7 @@ import guidrive as gd  # noqa: E402  (the menu record of the IDE's own checks)
 sk, ide = dc.sk, dc.ide
 ROOT, WORK = dc.ROOT, dc.WORK
 check, xdo, wait_for = ide.check, ide.xdo, ide.wait_for
+ROW = 23  # the project tree's rows
 
 
 def tree_place(run):
@@ -39,6 +40,66 @@ def tree_place(run):
         if int(nodes) > 0 and int(width) > 20 and int(height) > 20:
             return int(x), int(y), int(width), int(height)
     return None
+
+
+def tree_selection(run):
+    """The name of the project tree's row last traced as selected, or None."""
+    found = re.findall(r"SkevoraStudio: project tree: selected (.*)", run.trace())
+    return found[-1] if found else None
+
+
+def select_row(run, wanted, above):
+    """Moves the project tree's selection to the row named wanted by the arrow keys, each key once the one before
+    was traced, as the traced selection says: Down from a row named in above (or the project's), Up from any
+    other. True once it is selected."""
+    def moves():
+        return len(re.findall(r"SkevoraStudio: project tree: selected ", run.trace()))
+
+    for _ in range(12):
+        now = tree_selection(run)
+        if now is None or now == wanted:
+            break
+        before = moves()
+        xdo("key", "Down" if now in above or now.endswith(" Project") else "Up")
+        wait_for(lambda: moves() > before, 5)
+    return tree_selection(run) == wanted
+
+
+# The rows above the page Main in the example's page project (Pages comes expanded).
+ABOVE_MAIN = ("Properties", "Pages", "Details")
+
+
+def select_page_main(run, place):
+    """Selects the page Main in the project tree at place: a click only puts the keyboard into the tree (in a
+    short pane the tree scrolls as rows are clicked, and its rows still move for a moment after it is traced
+    full), then the arrow keys go to Main as the traced selection says. True once Main is selected."""
+    x, y, _, _ = place
+    for _ in range(3):
+        xdo("mousemove", str(x + 70), str(y + ROW // 2 + 4 * ROW), "click", "1")
+        if wait_for(lambda: tree_selection(run), 5):
+            break
+    return select_row(run, "Main", ABOVE_MAIN)
+
+
+def open_page_main(run, name):
+    """Waits for the Resources pane's project tree of the example's page project and opens the page Main from it
+    by the keyboard (Return again while no page view comes: a key can be lost on a loaded machine); false
+    (checked) when the tree did not fill."""
+    place = wait_for(lambda: tree_place(run), 30)
+    check(place is not None, "%s: the project tree fills the Resources pane (%s)" % (name, place))
+    if place is None:
+        return False
+    select_page_main(run, place)
+
+    def views():
+        return len(re.findall(r"SkevoraStudio: page view: page at ", run.trace()))
+
+    before = views()
+    for _ in range(3):
+        xdo("key", "Return")
+        if wait_for(lambda: views() > before, 8):
+            break
+    return True
 
 
 def page_file(folder):
