@@ -1089,14 +1089,21 @@ def text_files():
     def open_dialog(title):
         return wait_for(lambda: (visible_windows("^%s$" % title) or [None])[0], 10)
 
-    def enter_path(dialog, name):
+    def enter_path(dialog, title, name):
         # GTK's file chooser: a typed "/" opens its location field; Return once the field shows the path (the
-        # screen settled: its completion done).
+        # screen settled: its completion done). A completion list still open over the field takes a Return for
+        # itself and closes: Return again while the dialog stays, each time once the screen settled.
         ide.settled("text-dialog.png")
         xdo("windowfocus", dialog)
         xdo("type", "--delay", "20", name)
         ide.settled("text-dialog-path.png")
-        xdo("key", "Return")
+        for _ in range(3):
+            xdo("key", "Return")
+            if wait_for(lambda: not visible_windows("^%s$" % title), 5):
+                return
+            ide.settled("text-dialog-path.png")
+            if not visible_windows("^%s$" % title):
+                return
 
     def saved_bytes(path, expected):
         return saved_as(lambda: open(path, "rb").read() if os.path.exists(path) else None, expected)
@@ -1106,7 +1113,7 @@ def text_files():
     dialog = open_dialog("Open")
     check(dialog is not None, "File > Open shows the file dialog")
     if dialog:
-        enter_path(dialog, path)
+        enter_path(dialog, "Open", path)
         check(wait_for(lambda: not visible_windows("^Open$"), 10) is not None, "the file dialog closes on the path")
     wait_for(lambda: ide.editors()[0] > count, 20)
     shot = ide.settled("text-open.png", lambda png: pixels_of(png, (156, 162, 173)) > 50)
@@ -1123,8 +1130,11 @@ def text_files():
         xdo("windowfocus", find)
         xdo("type", "--delay", "30", "beta")
         typed = ide.settled("text-find-typed.png")
-        xdo("key", "Return")  # Find Next selects the word
-        screen_changed(typed, os.path.join(WORK, "text-find.png"))
+        # Find Next selects the word. (The toolkit shows a button activated by Return pressed for a moment and
+        # clicks it only then: the selection in the text's first lines is waited for, not the button's look, or
+        # Escape would cancel the dialog before the click.)
+        xdo("key", "Return")
+        screen_changed(typed, os.path.join(WORK, "text-find.png"), "400x50+300+83", 20)
         xdo("key", "Escape")
         check(wait_for(lambda: not visible_windows("^Find$"), 5) is not None, "Escape closes the find dialog")
     # No window manager: the keyboard goes back to the frame only when told.
@@ -1148,7 +1158,7 @@ def text_files():
     check(dialog is not None, "saving a new text file asks for its name")
     created = os.path.join(config, "created.txt")
     if dialog:
-        enter_path(dialog, created)
+        enter_path(dialog, "Save As", created)
     saved = saved_bytes(created, b"new text\r\nline 2")
     check(saved == b"new text\r\nline 2", "File > New: the new text is saved with CR LF (%r)" % saved)
     xdo("windowfocus", ide.window)  # the closed dialog took the input focus along (no window manager here)
