@@ -699,15 +699,22 @@ void CPageWndCore::OnMouseMove(UINT, CPoint point)
         m_band->second = point;
         return;
     }
+    FollowPointer(point, false);
+}
+
+void CPageWndCore::FollowPointer(CPoint point, bool onlyAChangeCounts)
+{
     const CPoint page(point.x / m_grid.cx, point.y / m_grid.cy);
     if (m_dragArmed && m_grabbed && m_objects.GetSelectedObjsNum() > 0) {
         Drag(page);
     } else if (m_resizing && m_resized) {
-        const CPoint target = GetPointOfResize(m_resized, m_handle, page);
+        const CPoint position = m_resized->GetPosition();
+        const CSize size = m_resized->GetDimension();
         Invalidate(m_resized);
-        m_resized->Resize(m_handle, target);
+        m_resized->Resize(m_handle, GetPointOfResize(m_resized, m_handle, page));
         Invalidate(m_resized);
-        m_resizedFlag = true;
+        if (!onlyAChangeCounts || m_resized->GetPosition() != position || m_resized->GetDimension() != size)
+            m_resizedFlag = true;
     }
 }
 
@@ -757,18 +764,7 @@ void CPageWndCore::OnLButtonUp(UINT flags, CPoint point)
     }
     // The release point ends a move: the last motion reported before it may lie short of it (a quick drag,
     // or motions the window system folded together on a busy machine).
-    const CPoint page(point.x / m_grid.cx, point.y / m_grid.cy);
-    if (m_dragArmed && m_grabbed && m_objects.GetSelectedObjsNum() > 0) {
-        Drag(page);
-    } else if (m_resizing && m_resized) {
-        const CPoint position = m_resized->GetPosition();
-        const CSize size = m_resized->GetDimension();
-        Invalidate(m_resized);
-        m_resized->Resize(m_handle, GetPointOfResize(m_resized, m_handle, page));
-        Invalidate(m_resized);
-        if (m_resized->GetPosition() != position || m_resized->GetDimension() != size)
-            m_resizedFlag = true;
-    }
+    FollowPointer(point, true);
     const bool control = KeyDown(CSystem::VK_CONTROL);
     auto report = [&](CPageObj* object) {
         if (!m_events)

@@ -199,6 +199,9 @@ private:
     void BuildGridImage(const CRect& page);
     void EndBand(UINT flags, CPoint point);
     void Drag(CPoint page);
+    // The grabbed selection dragged, or the object held by its handle resized, to the mouse at point (window
+    // pixels); onlyAChangeCounts: the resize marks the object resized only when its place or size changed.
+    void FollowPointer(CPoint point, bool onlyAChangeCounts);
     // Drag and resize end; the mouse is released.
     void Disarm();
     void FinalStep();
