@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include <wx/artprov.h>
@@ -146,6 +147,20 @@ wxRect Rect(wxWindow* w)
 {
     return wxRect(w->GetPosition(), w->GetSize());
 }
+
+// Shows a frame and waits until it has been drawn once. Measures taken before may still count a notebook's tabs as
+// the toolkit sized them before its style was applied (a few pixels more): the toolkit applies styles in the
+// frame's first layout, which a loaded machine can hold back past several turns of the event loop.
+bool ShowAndWaitUntilDrawn(wxFrame* top)
+{
+    auto paints = std::make_shared<int>(0); // the handler stays bound as long as the frame lives
+    top->Bind(wxEVT_PAINT, [paints](wxPaintEvent& e) {
+        ++*paints;
+        e.Skip();
+    });
+    top->Show();
+    return qetest::PumpUntil([&] { return *paints > 0; });
+}
 } // namespace
 
 TEST(DockContainer, ToolbarOnTopContentBelowForEveryClientSize)
@@ -207,7 +222,7 @@ TEST(DockContainer, AContentKeepsWhatTheToolkitNeedsOfIt)
     book->AddPage(page, "Page");
     box->SetContent(book, true);
     box->Show();
-    top->Show();
+    ASSERT_TRUE(ShowAndWaitUntilDrawn(top));
     box->SetClientSize(300, 300);
     box->Relayout();
     const wxSize need = box->ContentLeast();
@@ -241,9 +256,7 @@ TEST(DockContainer, AContentsNeedDoesNotFollowItsSize)
     bar->Realize();
     box->SetToolBar(bar, true);
     box->Show();
-    top->Show();
-    // The first measure, taken while the frame is still being shown, may still count the notebook's tabs as the
-    // toolkit sized them before its style was applied (a few pixels more): the sizes compared are those after it.
+    ASSERT_TRUE(ShowAndWaitUntilDrawn(top));
     std::vector<wxSize> needs;
     for (const wxSize& room : {wxSize(300, 200), wxSize(300, 200), wxSize(900, 600), wxSize(300, 200)}) {
         box->SetClientSize(room);
@@ -448,8 +461,9 @@ TEST_F(ShellGui, HidingAndShowingAPaneGivesTheLayoutBack)
         f->TogglePane(id);
         const std::vector<wxRect> hidden = settled();
         EXPECT_NE(hidden, before) << "pane " << id << " hidden";
-        if (id == 1) // the output takes the row, and needs no more than before
+        if (id == 1) { // the output takes the row, and needs no more than before
             EXPECT_LT(f->GetPaneContentNeed(2).x, before[1].width);
+        }
         f->TogglePane(id);
         const std::vector<wxRect> again = settled();
         for (std::size_t i = 0; i < before.size(); ++i)
