@@ -97,6 +97,25 @@ inline CommandResult RunPumping(const std::string& command, const std::string* i
     return r;
 }
 
+// Moves the pointer to (x, y) with xdotool (a button held or not) and waits until done() holds. Now and then a
+// motion never reaches the window (seen about once in a hundred runs of the suite, the pointer resting where the
+// move before it left it); the pointer is then moved a pixel off and back, as a hand would, up to five times.
+// What xdotool said is printed with each retry.
+inline bool MovePointerUntil(int x, int y, const std::function<bool()>& done)
+{
+    const std::string to = std::to_string(x) + " " + std::to_string(y);
+    const std::string off = std::to_string(x + 1) + " " + std::to_string(y);
+    CommandResult said = RunPumping("xdotool mousemove " + to + " 2>&1");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (PumpUntil(done, 3000))
+            return true;
+        std::fprintf(stderr, "the pointer's move to %s was not seen (xdotool: exit %d, \"%s\"); moved again\n",
+                     to.c_str(), said.exitCode, said.output.c_str());
+        said = RunPumping("xdotool mousemove " + off + " mousemove " + to + " 2>&1");
+    }
+    return PumpUntil(done, 3000);
+}
+
 // The desktop clipboard as xclip reads it ("-o -t TARGETS", "-o -t <type>").
 inline std::string Xclip(const std::string& args)
 {

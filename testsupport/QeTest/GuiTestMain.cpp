@@ -4,9 +4,21 @@
 #include <wx/evtloop.h>
 #include <wx/wx.h>
 
+namespace {
+// A failed toolkit assertion fails the test that ran into it and lets it go on: the toolkit's own handler opens a
+// modal dialog that nobody answers, and the executable would hang until ctest's timeout.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "toolkit assertion \"" << cond.utf8_str().data() << "\" failed in " << func.utf8_str().data() << "(): "
+        << msg.utf8_str().data();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    wxSetAssertHandler(FailOnAssert);
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "wx could not start (no display?)\n");

@@ -53,11 +53,9 @@ TEST_F(HmiExamplePageWnd, DraggedNudgedSavedAndRunning)
     // Two character cells (6 units each) of three pixels a unit, a cell at a time, each step waited for.
     xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
     ASSERT_TRUE(qetest::PumpUntil([&] { return window->Core().IsDragArmed(); }));
-    xdotool("mousemove " + std::to_string(x + 18) + " " + std::to_string(y));
-    ASSERT_TRUE(qetest::PumpUntil([&] { return title->GetLeftPosX() > startX; }));
+    ASSERT_TRUE(qetest::MovePointerUntil(x + 18, y, [&] { return title->GetLeftPosX() > startX; }));
     const int afterOne = title->GetLeftPosX();
-    xdotool("mousemove " + std::to_string(x + 36) + " " + std::to_string(y));
-    ASSERT_TRUE(qetest::PumpUntil([&] { return title->GetLeftPosX() > afterOne; }));
+    ASSERT_TRUE(qetest::MovePointerUntil(x + 36, y, [&] { return title->GetLeftPosX() > afterOne; }));
     xdotool("mouseup 1");
     ASSERT_TRUE(qetest::PumpUntil([&] { return !window->Core().IsDragArmed(); }));
     const int dragged = title->GetLeftPosX();

@@ -69,6 +69,12 @@ protected:
     }
     void TearDown() override
     {
+        // A test that failed in the middle of a drag leaves the button down and the pointer captured.
+        if (window && window->HasCapture()) {
+            qetest::RunPumping("xdotool mouseup 1");
+            if (window->HasCapture())
+                static_cast<wxWindow*>(window)->ReleaseMouse();
+        }
         manager.Reset();
         frame->Destroy();
         qetest::Pump();
@@ -188,10 +194,10 @@ TEST_F(PageWindow, TheMouseDragsAndTheKeysNudge)
     auto xdotool = [](const std::string& args) { qetest::RunPumping("xdotool " + args); };
     xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
     ASSERT_TRUE(qetest::PumpUntil([&] { return window->Core().IsDragArmed(); }));
-    xdotool("mousemove " + std::to_string(x + 6) + " " + std::to_string(y));
-    ASSERT_TRUE(qetest::PumpUntil([&] { return title->GetPosition().x == start.x + 2; })) << title->GetPosition().x;
-    xdotool("mousemove " + std::to_string(x + 12) + " " + std::to_string(y));
-    ASSERT_TRUE(qetest::PumpUntil([&] { return title->GetPosition().x == start.x + 4; })) << title->GetPosition().x;
+    ASSERT_TRUE(qetest::MovePointerUntil(x + 6, y, [&] { return title->GetPosition().x == start.x + 2; }))
+        << title->GetPosition().x;
+    ASSERT_TRUE(qetest::MovePointerUntil(x + 12, y, [&] { return title->GetPosition().x == start.x + 4; }))
+        << title->GetPosition().x;
     xdotool("mouseup 1");
     ASSERT_TRUE(qetest::PumpUntil([&] { return !window->Core().IsDragArmed(); }));
     EXPECT_GE(events.modified, 1);
