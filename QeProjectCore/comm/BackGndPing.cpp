@@ -72,9 +72,12 @@ void CBackGndPing::Poll()
             runningOk = m_comm->IsPlcApplicationRunning(running, logsPending,
                                                         m_runningQueryOption && m_runningQueryOption->load());
         if (m_breakpointsCapable && m_breakpointsCapable->load() && m_manager && m_manager->GetDebugState()) {
+            // A mask that could not be read leaves the last one read: a halted target is not shown running for
+            // one missed poll.
             unsigned long mask = 0;
-            connected = m_comm->GetBreakpointMask(mask) && connected;
-            if (m_breakpointStatus)
+            const bool maskRead = m_comm->GetBreakpointMask(mask);
+            connected = maskRead && connected;
+            if (maskRead && m_breakpointStatus)
                 m_breakpointStatus->store(static_cast<std::uint32_t>(mask));
         } else if (m_breakpointStatus) {
             m_breakpointStatus->store(0);

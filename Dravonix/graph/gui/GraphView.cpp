@@ -1280,6 +1280,9 @@ void CGraphView::TrackButtonUp(CNetworkGrid* grid, qe::CPoint client)
 {
     if (grid != m_dragGrid)
         return;
+    // The release point ends the drag: the last motion reported before it may lie short of it (a quick drag, or
+    // motions the window system folded together on a busy machine).
+    TrackMove(grid, client);
     if (grid->HasCapture())
         grid->ReleaseMouse();
     const Drag drag = m_drag;

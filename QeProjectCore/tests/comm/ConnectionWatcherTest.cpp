@@ -157,6 +157,16 @@ TEST_F(ConnectionWatcher, TheBreakpointMaskIsReadOnlyInDebugMode)
     manager.SetDebugMode(true);
     ping->Poll();
     EXPECT_EQ(mask.load(), 0x5u);
+    // A read that fails keeps the mask last read (the target still stands at its breakpoint) and counts as a
+    // missed poll.
+    engine->InjectFault({FaultKind::FailBlock, std::nullopt, 0});
+    ping->Poll();
+    EXPECT_FALSE(ping->IsConnected());
+    EXPECT_EQ(mask.load(), 0x5u);
+    engine->ClearFaults();
+    ping->Poll();
+    EXPECT_TRUE(ping->IsConnected());
+    EXPECT_EQ(mask.load(), 0x5u);
     manager.SetDebugMode(false);
 }
 

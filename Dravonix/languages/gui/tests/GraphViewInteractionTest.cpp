@@ -344,10 +344,14 @@ TEST(GraphViewInteraction, CommentsKeepTheSharedDelta)
     const qe::CPoint grab = variable->HitWindow().GetLastPoint();
     qe::CPoint to = f.Client(variableAt.x + 3, variableAt.y + 2);
     to.x += grab.x, to.y += grab.y;
-    f.view->TrackMove(f.Grid(0), to);
+    qe::CPoint halfway = f.Client(variableAt.x + 1, variableAt.y + 1);
+    halfway.x += grab.x, halfway.y += grab.y;
+    // The last motion reported lies short of the release (a quick drag): the release point ends the drag.
+    f.view->TrackMove(f.Grid(0), halfway);
     f.view->TrackButtonUp(f.Grid(0), to);
     const qe::CPoint moved = variable->GetGridPos();
-    EXPECT_NE(moved, variableAt);
+    EXPECT_EQ(moved.x, variableAt.x + 3); // the rows may shift with the network's contents
+    EXPECT_GE(moved.y, variableAt.y + 2);
     EXPECT_EQ(comment->GetGridPos(), qe::CPoint(commentAt.x + moved.x - variableAt.x, commentAt.y + moved.y - variableAt.y));
     EXPECT_TRUE(f.doc->IsModified());
     (void)network;

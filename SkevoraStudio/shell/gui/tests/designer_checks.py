@@ -422,11 +422,18 @@ class Skevora:
     def title(self):
         return xdo("getwindowname", self.window)
 
-    def opened(self, pajx, seconds=30):
-        """Until the title names the project and the project tree holds its nodes (the title comes first; a key
-        or a menu sent in between meets a window still filling its panes): whether both came."""
-        tree = re.compile(r"SkevoraStudio: project tree: [1-9]\d* nodes")
-        return wait_for(lambda: self.title() == "Skevora - " + pajx and tree.search(self.trace()), seconds) is not None
+    TREE_FILLED = re.compile(r"SkevoraStudio: project tree: [1-9]\d* nodes")
+
+    def trees(self):
+        """How many times the project tree was filled with a project's nodes so far."""
+        return len(self.TREE_FILLED.findall(self.trace()))
+
+    def opened(self, pajx, seconds=30, trees_before=0):
+        """Until the title names the project and the project tree holds its nodes, filled more than
+        `trees_before` times (the title comes first; a key or a menu sent in between meets a window still filling
+        its panes): whether both came."""
+        return wait_for(lambda: self.title() == "Skevora - " + pajx and self.trees() > trees_before,
+                        seconds) is not None
 
     def trace(self):
         text = ""

@@ -413,7 +413,8 @@ def main():
     check(run.window is not None, "skevora: its window shows")
     if run.window is None:
         return 1
-    check(wait_for(lambda: run.title() == "Skevora - " + pajx, 30) is not None, "skevora: the example opens")
+    # The title comes before the project tree is filled: Ctrl+N sent in between went nowhere.
+    check(run.opened(pajx), "skevora: the example opens")
     dc.settled("commands-open.png")
 
     # Project > New project... (Ctrl+N): the name, then the folder typed over; OK makes and opens it.
@@ -428,9 +429,10 @@ def main():
         xdo("key", "Tab", "ctrl+a")
         xdo("type", "--delay", "10", os.path.join(folder, "Line9"))
         dc.settled("commands-new-project.png")
+        trees = run.trees()
         xdo("key", "Return")
         made = os.path.join(folder, "Line9", "Line9.pajx")
-        check(wait_for(lambda: run.title() == "Skevora - " + made, 60) is not None,
+        check(run.opened(made, 60, trees),
               "the new project is created from the catalogue and opened (%s)" % run.title())
         check(os.path.exists(made), "the new project's file exists")
     dc.settled("commands-new-project-open.png")
@@ -468,8 +470,9 @@ def main():
             xdo("windowfocus", question[0])
             xdo("key", "Return")
         pajx9 = os.path.join(folder, "Line9", "Line9.pajx")
-        check(wait_for(lambda: "ConveyorPanel2" in open(pajx9, "rb").read().decode("utf-8", "replace")
-                       .replace("\x00", ""), 30) is not None, "the project is saved with the other target")
+        check(wait_for(lambda: os.path.exists(pajx9) and "ConveyorPanel2" in open(pajx9, "rb").read()
+                       .decode("utf-8", "replace").replace("\x00", ""), 30) is not None,
+              "the project is saved with the other target")
 
     # Project > Save project as...: the copy opens (the reopened project preprocessed first: its window drawn).
     dc.settled("commands-target-changed.png")
@@ -482,9 +485,10 @@ def main():
         focused(window)
         xdo("type", "--delay", "20", "Copy9")
         shot("save-as")
+        trees = run.trees()
         xdo("key", "Return")
         copy = os.path.join(folder, "Copy9", "Copy9.pajx")
-        check(wait_for(lambda: run.title() == "Skevora - " + copy, 60) is not None,
+        check(run.opened(copy, 60, trees),
               "save as opens the copy (%s)" % run.title())
         dc.settled("commands-copy-open.png")
 
