@@ -6,6 +6,7 @@
 #include <fmt/xchar.h>
 
 #include "QeTranslator/PPlcInitValues.h"
+#include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcVar.h"
 #include "SkevoraStudio/resources/editors/core/EditorStrings.h"
@@ -439,6 +440,11 @@ bool CVarsDoc::Insert()
         return false;
     if (variable->GetName().empty() || Duplicate(variable->GetName()))
         return false;
+    // A global without a group is kept in the default one: the row names it as the project will read it back.
+    if (m_global && variable->GetGroupName().empty())
+        variable->SetGroupName(CPlcGlobalVars::DefaultGroupName);
+    if (!variable->GetGroupName().empty() && m_groups.FindString(variable->GetGroupName()) < 0)
+        m_groups.Add(m_groups.GetSize(), variable->GetGroupName());
     m_list->AddTail(variable.release());
     UpdateAllViews(EditorHint::VariableAdded, GetRecordNum() - 1);
     SetModifiedFlag(true);

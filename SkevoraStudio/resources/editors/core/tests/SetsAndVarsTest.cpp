@@ -236,6 +236,10 @@ TEST_F(Variables, InsertTakesTheFramesVariableAndRefusesANameTheListHolds)
     next = L"Speed";
     EXPECT_TRUE(doc.Insert());
     EXPECT_EQ(doc.RowOf(L"Speed"), before);
+    // No group chosen: the default one, as the project reads the variable back, and a choice of the group list.
+    int group = -1;
+    ASSERT_EQ(doc.GetElemI(before, doc.ColumnOf(VarColumnKind::Group), group), 1);
+    EXPECT_EQ(doc.GetEnum(before, doc.ColumnOf(VarColumnKind::Group))->GetString(group), L"Ungrouped_vars");
     next.clear();
     EXPECT_FALSE(doc.Insert()) << "a cancelled dialog does nothing";
     EXPECT_EQ(host.boxes.size(), 1u);
