@@ -700,7 +700,8 @@ CDlgStringFormat::CDlgStringFormat(wxWindow* parent, const std::wstring& format)
 {
     m_model.format = format;
     m_model.Open();
-    m_password = new wxCheckBox(this, CStringFormatModel::IDC_PASSWORD, "Password");
+    // Return stays OK (a focused box would take it); Alt+P changes the box.
+    m_password = new wxCheckBox(this, CStringFormatModel::IDC_PASSWORD, "&Password");
     m_password->SetValue(m_model.password);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_password, 0, wxALL, kBorder);

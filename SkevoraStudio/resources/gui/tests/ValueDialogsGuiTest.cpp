@@ -387,6 +387,28 @@ TEST_F(ValueDialogsGui, FormatDialogsOpenOnTheirFirstChoiceWithOneMnemonicEach)
     }
 }
 
+// The string format dialog by the keys alone: Alt+P changes the password box, Return is OK.
+TEST_F(ValueDialogsGui, StringFormatByTheKeys)
+{
+    for (const wchar_t* format : {L"%s", L"%@s"}) {
+        CDlgStringFormat dialog(frame, format);
+        dialog.CallAfter([&] {
+            dialog.Raise();
+            EXPECT_TRUE(qetest::PumpUntil([&] { return dialog.IsActive(); }));
+            auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CStringFormatModel::IDC_PASSWORD));
+            ASSERT_NE(box, nullptr);
+            const bool was = box->GetValue();
+            Keys("key alt+p");
+            EXPECT_TRUE(qetest::PumpUntil([&] { return box->GetValue() != was; }));
+            Keys("key Return");
+            EndedByKeys(dialog);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(dialog.Format(), std::wstring(format) == L"%s" ? L"%@s" : L"%s");
+        qetest::Pump();
+    }
+}
+
 TEST_F(ValueDialogsGui, PagesPropertiesUsedCharactersClearTheTwoBoxes)
 {
     FillProject();
