@@ -7,9 +7,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
 
 #include "Dravonix/decl/core/PLCVarsDocument.h"
+#include "os/gui/DigitsValidator.h"
 
 namespace {
 int ToInt(const wxTextCtrl* edit)
@@ -57,7 +57,7 @@ CDlgCreateMultipleVars::CDlgCreateMultipleVars(wxWindow* parent, CPLCVarsDocumen
     row(type->GetStaticBox(), type, "&Attribute:", m_attribute);
     top->Add(type, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
     auto* counter = new wxStaticBoxSizer(wxVERTICAL, this, "Counter");
-    wxTextValidator digits(wxFILTER_DIGITS);
+    const qe::CDigitsValidator digits;
     m_from = new wxTextCtrl(counter->GetStaticBox(), 1099, "1", wxDefaultPosition, wxDefaultSize, 0, digits);
     m_to = new wxTextCtrl(counter->GetStaticBox(), 1100, "10", wxDefaultPosition, wxDefaultSize, 0, digits);
     m_step = new wxTextCtrl(counter->GetStaticBox(), 1101, "1", wxDefaultPosition, wxDefaultSize, 0, digits);

@@ -9,7 +9,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
 
 #include "Dravonix/graph/GraphHints.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
@@ -17,6 +16,7 @@
 #include "QeBase/ProgramError.h"
 #include "QeLexicon/DictionaryMng.h"
 #include "os/Profile.h"
+#include "os/gui/DigitsValidator.h"
 
 namespace {
 constexpr const char* kSource = "FBDPPOpt";
@@ -67,7 +67,7 @@ CFBDPPOption::CFBDPPOption(wxWindow* parent, CGraphicSettings* settings, std::fu
     m_sizes = new wxChoice(this, 427, wxDefaultPosition, wxDefaultSize, sizeItems);
     m_sizes->SetName("fontSize");
     m_sizes->SetSelection(m_state->SizeSelection());
-    wxTextValidator digits(wxFILTER_DIGITS);
+    const qe::CDigitsValidator digits;
     m_grid = new wxTextCtrl(this, 804, wxString::Format("%d", m_state->GridWidth()), wxDefaultPosition,
                             wxSize(80, -1), 0, digits);
     m_grid->SetName("gridWidth");

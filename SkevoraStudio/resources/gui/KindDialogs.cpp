@@ -6,9 +6,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
 
 #include "SkevoraStudio/resources/gui/ValueDialogs.h"
+#include "os/gui/DigitsValidator.h"
 
 namespace skevora {
 namespace {
@@ -168,7 +168,7 @@ CDlgNewPage::CDlgNewPage(wxWindow* parent, CPageCode* pages, bool messagePage)
     row->Add(new wxStaticText(this, M::IDC_MESSAGE_ID_LABEL, "Message ID"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT,
              kBorder);
     m_messageId = new wxTextCtrl(this, M::IDC_MESSAGE_ID, wxString::Format("%d", m_model.messageId),
-                                 wxDefaultPosition, wxSize(FromDIP(60), -1), 0, wxTextValidator(wxFILTER_DIGITS));
+                                 wxDefaultPosition, wxSize(FromDIP(60), -1), 0, qe::CDigitsValidator());
     row->Add(m_messageId, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, kGap);
     sizer->Add(row, 0, wxEXPAND | wxALL, kBorder);
     m_popup = new wxCheckBox(this, M::IDC_POPUP, "Pop-up");

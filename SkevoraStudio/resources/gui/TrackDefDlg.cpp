@@ -9,10 +9,10 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
 
 #include "QeInspector/gui/QeColorPicker.h"
 #include "SkevoraStudio/resources/gui/ValueDialogs.h"
+#include "os/gui/DigitsValidator.h"
 
 namespace skevora {
 namespace {
@@ -88,7 +88,7 @@ CDlgTrackDef::CDlgTrackDef(wxWindow* parent, const TChartTrack& track, CPageObj*
     appearance->Add(m_colours[0], 0, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
     appearance->Add(new wxStaticText(appearanceBox, wxID_ANY, "Width:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, kBorder);
     appearance->Add(new wxTextCtrl(appearanceBox, M::IDC_WIDTH, wxEmptyString, wxDefaultPosition,
-                                   wxSize(FromDIP(48), -1), 0, wxTextValidator(wxFILTER_DIGITS)),
+                                   wxSize(FromDIP(48), -1), 0, qe::CDigitsValidator()),
                     0, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
 
     auto* axis = new wxStaticBoxSizer(wxVERTICAL, this, "Y Axis");
@@ -118,7 +118,7 @@ CDlgTrackDef::CDlgTrackDef(wxWindow* parent, const TChartTrack& track, CPageObj*
     }
     grid->Add(new wxStaticText(axisBox, wxID_ANY, "Y Label step"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(new wxTextCtrl(axisBox, M::IDC_LABEL_STEP, wxEmptyString, wxDefaultPosition, wxSize(FromDIP(48), -1), 0,
-                             wxTextValidator(wxFILTER_DIGITS)));
+                             qe::CDigitsValidator()));
     grid->AddSpacer(0);
     axis->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
 

@@ -11,11 +11,11 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
 
 #include "QeLexicon/DictionaryMng.h"
 #include "QeTranslator/PlcVar.h"
 #include "SkevoraStudio/resources/core/ResourcesStrings.h"
+#include "os/gui/DigitsValidator.h"
 
 namespace skevora {
 namespace {
@@ -145,7 +145,7 @@ CDlgNewVar::CDlgNewVar(wxWindow* parent, CPageManager* manager)
     m_sizeLabel = new wxStaticText(this, M::IDC_SIZE_LABEL, "Array");
     auto* sizeRow = new wxBoxSizer(wxHORIZONTAL);
     m_length = new wxTextCtrl(this, M::IDC_LENGTH, wxEmptyString, wxDefaultPosition, wxSize(FromDIP(60), -1), 0,
-                              wxTextValidator(wxFILTER_DIGITS));
+                              qe::CDigitsValidator());
     m_array = new wxCheckBox(this, M::IDC_ARRAY, wxEmptyString);
     sizeRow->Add(m_length, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
     sizeRow->Add(m_array, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * kGap);

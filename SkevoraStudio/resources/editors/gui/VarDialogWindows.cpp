@@ -9,12 +9,12 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
 
 #include "QeLogging/AltTrace.h"
 #include "QeTranslator/PlcVar.h"
 #include "SkevoraStudio/resources/editors/core/EditorHost.h"
 #include "SkevoraStudio/shell/core/DesignerInterfaces.h"
+#include "os/gui/DigitsValidator.h"
 
 namespace skevora {
 namespace {
@@ -28,7 +28,7 @@ void Box(const std::wstring& text, unsigned flags)
 wxTextCtrl* DigitsEdit(wxWindow* parent, int id, int value)
 {
     auto* edit = new wxTextCtrl(parent, id, wxString::Format("%d", value), wxDefaultPosition, wxSize(90, -1), 0,
-                                wxTextValidator(wxFILTER_DIGITS));
+                                qe::CDigitsValidator());
     return edit;
 }
 
