@@ -340,9 +340,26 @@ def simulation():
         check(run.wait_frame() is not None and page_project_open(run, os.path.join(root, "conveyor", "HMI",
                                                                                    "conveyor.pajx")) is not None,
               "no simulator target: the page project is open")
-        client(run, "fire", "simulationMode", "b:1")
+        # The call returns once the box is answered: the client runs beside the check, which answers the box
+        # (left alone, the call waited for the broker's four-minute timeout).
+        windows = lambda: set(xdo("search", "--onlyvisible", "--pid", str(run.proc.pid)).split())
+        before = windows()
+        caller = subprocess.Popen([CLIENT, "fire", str(run.proc.pid), "simulationMode", "b:1"],
+                                  env=ide.env_for(os.path.join(root, "config")), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
         check(wait_for(lambda: "SkevoraStudio: box: No target definition file for simulator (TGSX) found." in
                        run.trace(), 20) is not None, "no simulator target: the designer shows 5130")
+        box = wait_for(lambda: sorted(windows() - before), 10)
+        if box:
+            xdo("windowfocus", box[0])
+            xdo("key", "Return")
+        try:
+            caller.wait(30)
+        except subprocess.TimeoutExpired:
+            caller.kill()
+            caller.wait()
+        check(box is not None and caller.returncode == 0,
+              "no simulator target: the box answered, the call returns (%s)" % caller.returncode)
         check("SkevoraStudio: simulation on" not in run.trace(), "no simulator target: the mode stays off")
     finally:
         run.proc.kill()
