@@ -3,6 +3,7 @@
 #include "Dravonix/tree/gui/DlgObjBrowser.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -16,7 +17,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/valnum.h>
 
 #include "Dravonix/decl/core/VarsTypes.h"
 #include "Dravonix/text/gui/CompletionList.h"
@@ -28,6 +28,7 @@
 #include "QeTranslator/PlcInit.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObject.h"
+#include "os/gui/DigitsValidator.h"
 
 int DeclMessageBox(wxWindow* parent, const std::wstring& text, long style)
 {
@@ -184,8 +185,7 @@ CDlgVarAddr::CDlgVarAddr(wxWindow* parent, CPlcVar& var, bool allowAutomatic)
     top->Add(radios, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* grid = new wxFlexGridSizer(2, 6, 6);
     grid->AddGrowableCol(1);
-    wxIntegerValidator<int> number(nullptr, wxNUM_VAL_DEFAULT);
-    number.SetMin(0);
+    const qe::CDigitsValidator number(std::numeric_limits<int>::max());
     m_dataBlock = new wxTextCtrl(this, 487, std::to_wstring(fields.dataBlock), wxDefaultPosition, wxDefaultSize, 0, number);
     m_index = new wxTextCtrl(this, 489, std::to_wstring(fields.index), wxDefaultPosition, wxDefaultSize, 0, number);
     AddRow(grid, this, "&Data block:", m_dataBlock);

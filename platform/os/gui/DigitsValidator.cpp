@@ -12,7 +12,7 @@ wxBEGIN_EVENT_TABLE(CDigitsValidator, wxValidator)
     EVT_CHAR(CDigitsValidator::OnChar)
 wxEND_EVENT_TABLE()
 
-CDigitsValidator::CDigitsValidator(const CDigitsValidator& other) : wxValidator()
+CDigitsValidator::CDigitsValidator(const CDigitsValidator& other) : wxValidator(), m_maximum(other.m_maximum)
 {
     Copy(other);
 }
@@ -30,6 +30,18 @@ bool CDigitsValidator::DigitsOnly(const wxString& text)
     return true;
 }
 
+bool CDigitsValidator::AtMost(const wxString& digits, unsigned long long maximum)
+{
+    unsigned long long value = 0;
+    for (const wxUniChar c : digits) {
+        const unsigned digit = unsigned(c.GetValue() - '0');
+        if (value > (maximum - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
 bool CDigitsValidator::Validate(wxWindow* parent)
 {
     wxWindow* window = GetWindow();
@@ -37,11 +49,14 @@ bool CDigitsValidator::Validate(wxWindow* parent)
     if (!entry || !window->IsEnabled())
         return true;
     const wxString text = entry->GetValue();
-    if (DigitsOnly(text))
+    const bool digits = DigitsOnly(text);
+    if (digits && AtMost(text, m_maximum))
         return true;
     window->SetFocus();
-    wxMessageBox(wxString::Format(_("'%s' should only contain digits."), text), _("Validation conflict"),
-                 wxOK | wxICON_EXCLAMATION, parent);
+    const wxString message = digits ? wxString::Format(_("Value must be between %s and %s."), "0",
+                                                       wxString::Format("%llu", m_maximum))
+                                    : wxString::Format(_("'%s' should only contain digits."), text);
+    wxMessageBox(message, _("Validation conflict"), wxOK | wxICON_EXCLAMATION, parent);
     return false;
 }
 

@@ -20,6 +20,19 @@ TEST(DigitsValidator, TextsOfDigitsOnly)
     } cases[] = {{"", true}, {"0123456789", true}, {"12a", false}, {"-1", false}, {" 1", false}, {"1.5", false}};
     for (const Case& c : cases)
         EXPECT_EQ(CDigitsValidator::DigitsOnly(c.text), c.digits) << c.text;
+    struct Limit {
+        const char* digits;
+        unsigned long long maximum;
+        bool within;
+    } limits[] = {{"", 0, true},
+                  {"2147483647", 2147483647ULL, true},
+                  {"2147483648", 2147483647ULL, false},
+                  {"0002147483647", 2147483647ULL, true},
+                  {"18446744073709551615", ~0ULL, true},
+                  {"18446744073709551616", ~0ULL, false},
+                  {"99999999999999999999999", ~0ULL, false}};
+    for (const Limit& l : limits)
+        EXPECT_EQ(CDigitsValidator::AtMost(l.digits, l.maximum), l.within) << l.digits << " <= " << l.maximum;
 }
 
 TEST(DigitsValidator, LettersAreRefusedAndAltLetterReachesTheMnemonic)
