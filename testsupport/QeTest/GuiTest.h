@@ -98,9 +98,9 @@ inline CommandResult RunPumping(const std::string& command, const std::string* i
 }
 
 // Moves the pointer to (x, y) with xdotool (a button held or not) and waits until done() holds. Now and then a
-// motion never reaches the window (seen about once in a hundred runs of the suite, the pointer resting where the
-// move before it left it); the pointer is then moved a pixel off and back, as a hand would, up to five times.
-// What xdotool said is printed with each retry.
+// motion never reaches the window (the page window's drag test saw it in about one run in ten on an idle machine:
+// the object stayed where the move before had left it); the pointer is then moved a pixel off and back, as a hand
+// would, up to five times. What xdotool said is printed with each retry.
 inline bool MovePointerUntil(int x, int y, const std::function<bool()>& done)
 {
     const std::string to = std::to_string(x) + " " + std::to_string(y);
