@@ -45,12 +45,21 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def client_command(run, *words):
+    """The automation client's command line for a call on the run's dravonix, and its environment."""
+    return [CLIENT, words[0], str(run.proc.pid), *words[1:]], ide.env_for(os.path.join(run.root, "config"))
+
+
 def client(run, *words, timeout=300):
     """One call of the automation client on the run's dravonix: its line of answer."""
-    env = ide.env_for(os.path.join(run.root, "config"))
-    r = subprocess.run([CLIENT, words[0], str(run.proc.pid), *words[1:]], env=env, capture_output=True, text=True,
-                       timeout=timeout)
+    command, env = client_command(run, *words)
+    r = subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
     return r.stdout.strip()
+
+
+def windows_of(run):
+    """The run's visible windows (xdotool's ids)."""
+    return set(xdo("search", "--onlyvisible", "--pid", str(run.proc.pid)).split())
 
 
 def conveyor(root, value="HMI\\conveyor.pajx", comm=""):
@@ -306,7 +315,7 @@ def simulation():
         check(len(kalvani) == 1, "simulation: one simulator instance, shared (%s)" % kalvani)
         check("Choose workspace" not in run.trace(), "simulation: the designer asks nothing")
         settled("simulation-designer.png")
-        windows = lambda: set(xdo("search", "--onlyvisible", "--pid", str(run.proc.pid)).split())
+        windows = lambda: windows_of(run)
         before = windows()
         xdo("windowfocus", run.window)
         run.menu("alt+o")
@@ -342,14 +351,12 @@ def simulation():
               "no simulator target: the page project is open")
         # The call returns once the box is answered: the client runs beside the check, which answers the box
         # (left alone, the call waited for the broker's four-minute timeout).
-        windows = lambda: set(xdo("search", "--onlyvisible", "--pid", str(run.proc.pid)).split())
-        before = windows()
-        caller = subprocess.Popen([CLIENT, "fire", str(run.proc.pid), "simulationMode", "b:1"],
-                                  env=ide.env_for(os.path.join(root, "config")), stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
+        before = windows_of(run)
+        command, env = client_command(run, "fire", "simulationMode", "b:1")
+        caller = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         check(wait_for(lambda: "SkevoraStudio: box: No target definition file for simulator (TGSX) found." in
                        run.trace(), 20) is not None, "no simulator target: the designer shows 5130")
-        box = wait_for(lambda: sorted(windows() - before), 10)
+        box = wait_for(lambda: sorted(windows_of(run) - before), 10)
         if box:
             xdo("windowfocus", box[0])
             xdo("key", "Return")
