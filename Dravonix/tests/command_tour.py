@@ -401,8 +401,7 @@ def main():
         began = time.monotonic()
         tour(kind)
         print("time %s: %.1f s" % (kind, time.monotonic() - began), flush=True)
-    print("%d failure(s)" % len(ge.checks.failures))
-    return 1 if ge.checks.failures else 0
+    return ge.checks.summary()
 
 
 if __name__ == "__main__":

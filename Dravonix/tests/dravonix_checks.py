@@ -31,6 +31,7 @@ import time
 # showing what is expected, a file's text, a line of the program's menu record): no check step waits a fixed time.
 from guidrive import (MenuRecord, differing_pixels, file_text, geometry, mtime, screen_changed,  # noqa: F401
                       settled_area, settled_screenshot, visible_windows, wait_file, wait_mtime, xdo)
+from guidrive import summary as summary_of
 
 BIN = os.path.abspath(sys.argv[1])
 WORK = os.path.abspath(sys.argv[2])
@@ -5645,8 +5646,7 @@ def main():
             globals()[name]()
             end_left_ides()
             print("time %s: %.1f s" % (name, time.monotonic() - began))
-        print("%d failure(s)" % len(failures))
-        return 1 if failures else 0
+        return summary()
     config = first_start()
     layout_survives_restart()
     placement_rules()
@@ -5660,8 +5660,11 @@ def main():
     watch_pane()
     # The other checks run as tests of their own, the names after the arguments (Dravonix/CMakeLists.txt):
     # the editors' and the on-line ones (against the simulated target).
-    print("%d failure(s)" % len(failures))
-    return 1 if failures else 0
+    return summary()
+
+
+def summary():
+    return summary_of(failures)
 
 
 if __name__ == "__main__":

@@ -528,8 +528,7 @@ def main():
         globals()[name]()
         dc.end_left_ides()
         print("time %s: %.1f s" % (name, time.monotonic() - began))
-    print("%d failure(s)" % len(dc.failures))
-    return 1 if dc.failures else 0
+    return dc.summary()
 
 
 if __name__ == "__main__":

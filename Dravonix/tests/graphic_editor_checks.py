@@ -684,8 +684,7 @@ def main():
         began = time.monotonic()
         globals()[name]()
         print("time %s: %.1f s" % (name, time.monotonic() - began), flush=True)
-    print("%d failure(s)" % len(checks.failures))
-    return 1 if checks.failures else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":

@@ -26,6 +26,15 @@ class Checks:
             self.failures.append(what)
         return condition
 
+    def summary(self):
+        return summary(self.failures)
+
+
+def summary(failures):
+    """The count of failed checks, each named again (a long log is often read from its end): the exit code."""
+    print("%d failure(s)" % len(failures) + "".join("\n  FAILED: " + what for what in failures), flush=True)
+    return 1 if failures else 0
+
 
 def xdo(*args):
     r = subprocess.run(["xdotool", *[str(a) for a in args]], capture_output=True, text=True)

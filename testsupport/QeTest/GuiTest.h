@@ -3,6 +3,7 @@
 // loop: a test pumps events itself while it waits, and runs outside tools (xclip, xdotool, import) through
 // RunPumping so that this process keeps answering the X server (we own the selection and the windows).
 // The executables run under xvfb-run (a 1280x1024x24 screen at 96 dpi) started by ctest.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/wx.h>
 
@@ -62,6 +64,23 @@ struct CommandResult {
     std::string output; // standard output
 };
 
+// Runs a shell command and answers its exit code and standard output; pumps nothing, so it is the form for a
+// thread of a test's own (RunPumping is the form for the test's thread).
+inline CommandResult Run(const std::string& command)
+{
+    CommandResult r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+        r.output.append(buf, n);
+    const int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
 // Runs a shell command while pumping events; its standard input is `input` when given.
 inline CommandResult RunPumping(const std::string& command, const std::string* input = nullptr, int timeoutMs = 10000)
 {
@@ -77,24 +96,46 @@ inline CommandResult RunPumping(const std::string& command, const std::string* i
             cmd = "(" + command + ") < " + inFile;
         }
     }
-    auto job = std::async(std::launch::async, [cmd] {
-        CommandResult r;
-        FILE* pipe = ::popen(cmd.c_str(), "r");
-        if (!pipe)
-            return r;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-            r.output.append(buf, n);
-        const int status = ::pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    });
+    auto job = std::async(std::launch::async, [cmd] { return Run(cmd); });
     PumpUntil([&] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs);
     CommandResult r = job.get();
     if (!inFile.empty())
         std::remove(inFile.c_str());
     return r;
+}
+
+// Opens a popup menu with xdotool (`open`: its arguments, "mousemove X Y click 3") and, once the toolkit has
+// put the menu on the screen, calls whileOpen() on another thread: a popup menu runs a loop of its own until it
+// closes, so whatever chooses from it (Run("xdotool key Down Return")) or photographs it must come from beside
+// that loop. whileOpen() has to close the menu. Answers whether a menu opened; when none did within the time,
+// whileOpen() is not called and Escape is typed in case one opens late.
+inline bool WhileMenuOpen(const std::string& open, const std::function<void()>& whileOpen, int timeoutMs = 15000)
+{
+    struct MenuOpened : wxEventFilter {
+        std::atomic<bool> seen{false};
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventType() == wxEVT_MENU_OPEN)
+                seen = true;
+            return Event_Skip;
+        }
+    } filter;
+    wxEvtHandler::AddFilter(&filter);
+    auto job = std::async(std::launch::async, [&] {
+        Run("xdotool " + open);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!filter.seen && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (filter.seen)
+            whileOpen();
+        else
+            Run("xdotool key Escape");
+    });
+    PumpUntil([&] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs * 3);
+    job.wait();
+    wxEvtHandler::RemoveFilter(&filter);
+    Pump();
+    return filter.seen;
 }
 
 // Moves the pointer to (x, y) with xdotool (a button held or not) and waits until done() holds. Now and then a
@@ -149,6 +190,25 @@ inline void WriteRgb(const qe::PixelImage& image, const std::string& file)
     }
 }
 
+// Raw RGB bytes (ImageMagick's "-depth 8 rgb:-") as pixels of the given size; empty when the bytes are too few
+// or too many.
+inline qe::PixelImage RgbImage(const std::string& bytes, int width, int height)
+{
+    qe::PixelImage image(width, height, 0);
+    if (bytes.size() != image.pixels.size() * 3)
+        return {};
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = (std::uint32_t(std::uint8_t(bytes[3 * i])) << 16) |
+                          (std::uint32_t(std::uint8_t(bytes[3 * i + 1])) << 8) | std::uint8_t(bytes[3 * i + 2]);
+    return image;
+}
+
+// The whole screen as pixels, taken without pumping: the form for a thread of a test's own (a menu open beside it).
+inline qe::PixelImage RootShot()
+{
+    return RgbImage(Run("import -window root -depth 8 rgb:-").output, 1280, 1024);
+}
+
 // The screen's pixels under the window's client area (after pumping, so the window is painted).
 inline qe::PixelImage Screenshot(wxWindow* window)
 {
@@ -157,14 +217,8 @@ inline qe::PixelImage Screenshot(wxWindow* window)
     const wxSize size = window->GetClientSize();
     const std::string geometry =
         std::to_string(size.x) + "x" + std::to_string(size.y) + "+" + std::to_string(at.x) + "+" + std::to_string(at.y);
-    CommandResult r = RunPumping("import -window root -crop " + geometry + " +repage -depth 8 rgb:-");
-    qe::PixelImage image(size.x, size.y, 0);
-    if (r.output.size() != image.pixels.size() * 3)
-        return qe::PixelImage();
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = (std::uint32_t(std::uint8_t(r.output[3 * i])) << 16) |
-                          (std::uint32_t(std::uint8_t(r.output[3 * i + 1])) << 8) | std::uint8_t(r.output[3 * i + 2]);
-    return image;
+    return RgbImage(RunPumping("import -window root -crop " + geometry + " +repage -depth 8 rgb:-").output, size.x,
+                    size.y);
 }
 
 // ImageMagick's count of differing pixels ("compare -metric AE -fuzz 10%"); -1 when compare fails.
@@ -194,14 +248,7 @@ inline long ImageDifference(const qe::PixelImage& a, const qe::PixelImage& b, co
 // read or has another size.
 inline qe::PixelImage ReadImage(const std::string& file, int width, int height)
 {
-    const CommandResult r = RunPumping("convert '" + file + "' -depth 8 rgb:-");
-    qe::PixelImage image(width, height, 0);
-    if (r.output.size() != image.pixels.size() * 3)
-        return {};
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = (std::uint32_t(std::uint8_t(r.output[3 * i])) << 16) |
-                          (std::uint32_t(std::uint8_t(r.output[3 * i + 1])) << 8) | std::uint8_t(r.output[3 * i + 2]);
-    return image;
+    return RgbImage(RunPumping("convert '" + file + "' -depth 8 rgb:-").output, width, height);
 }
 
 // Writes the pixels as an image file of the type its name gives (a reference PNG).

@@ -634,28 +634,31 @@ TEST(GraphViewInteraction, GridContextMenuByMouseAndKeys)
     f.frame->Raise();
     f.Pump();
     const qe::CPoint at = f.Grid(0)->ClientToScreen(f.Client(50, 20));
-    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    const std::string shot = dir + "/grid-menu.png", plain = dir + "/grid-menu-before.png";
-    std::remove(shot.c_str());
-    const qetest::CommandResult r =
-        qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                           " && sleep 0.3 && import -window root " + plain + " && xdotool click 3 && sleep 1 && "
-                           "import -window root " + shot + " && xdotool key Down Down Down Return");
-    ASSERT_EQ(r.exitCode, 0);
-    qetest::PumpUntil([&] { return f.view->GetMode() == GRAPHVIEW_WATCH; });
-    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_WATCH);
-    const qe::PixelImage withMenu = qetest::ReadImage(shot, 1280, 1024);
-    const qe::PixelImage before = qetest::ReadImage(plain, 1280, 1024);
-    ASSERT_FALSE(withMenu.pixels.empty());
-    ASSERT_EQ(before.pixels.size(), withMenu.pixels.size());
+    qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y));
+    f.Pump();
+    const qe::PixelImage before = qetest::RootShot();
+    ASSERT_FALSE(before.pixels.empty());
     // The menu covers the grid below and right of the click (its white background over the white grid: its
     // texts and frame are what differ).
-    std::size_t changed = 0;
-    for (int y = at.y + 8; y < at.y + 60 && y < 1024; ++y)
-        for (int x = at.x + 8; x < at.x + 100 && x < 1280; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x);
-            changed += withMenu.pixels[i] != before.pixels[i];
-        }
-    EXPECT_GT(changed, 300u) << "no menu beside the click";
-    std::remove(plain.c_str());
+    auto changed = [&](const qe::PixelImage& screen) {
+        std::size_t n = 0;
+        if (screen.pixels.empty())
+            return n;
+        for (int y = at.y + 8; y < at.y + 60 && y < 1024; ++y)
+            for (int x = at.x + 8; x < at.x + 100 && x < 1280; ++x)
+                n += screen.At(x, y) != before.At(x, y);
+        return n;
+    };
+    qe::PixelImage withMenu;
+    EXPECT_TRUE(qetest::WhileMenuOpen("click 3", [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do
+            withMenu = qetest::RootShot();
+        while (changed(withMenu) <= 300u && std::chrono::steady_clock::now() < end);
+        qetest::Run("xdotool key Down Down Down Return");
+    }));
+    qetest::PumpUntil([&] { return f.view->GetMode() == GRAPHVIEW_WATCH; });
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_WATCH);
+    ASSERT_FALSE(withMenu.pixels.empty());
+    EXPECT_GT(changed(withMenu), 300u) << "no menu beside the click";
 }

@@ -172,9 +172,9 @@ protected:
     void Popup(CLibraryListView* view, long item, const std::string& keys)
     {
         const wxPoint p = At(view, item);
-        qetest::RunPumping("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
-                           " click 3 && sleep 0.6 && xdotool key " + keys);
-        qetest::Pump();
+        EXPECT_TRUE(qetest::WhileMenuOpen("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 3",
+                                          [&] { qetest::Run("xdotool key " + keys); }))
+            << "no menu opened";
     }
     long Find(CLibraryListView* view, const std::wstring& name)
     {

@@ -165,24 +165,30 @@ TEST_F(TreeWindowTest, AUserExpandsSelectsCopiesOpensAndOpensTheMenu)
     const wxTreeItemId belt = window->FindItem(L"belt");
     const qe::PixelImage before = qetest::Screenshot(frame);
     const wxPoint p = At(belt);
-    const std::string shot = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qe-tree-menu.png";
-    qetest::RunPumping("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
-                       " click 3 && sleep 1 && import -window root " + shot + " && xdotool key Escape");
+    const wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
+    // The popup covers the screen beside the click, where the frame showed the tree before.
+    auto changed = [&](const qe::PixelImage& screen) {
+        std::size_t n = 0;
+        if (screen.pixels.empty())
+            return n;
+        for (int y = p.y + 4; y < p.y + 120 && y - origin.y < before.height; ++y)
+            for (int x = p.x + 4; x < p.x + 120 && x - origin.x < before.width; ++x)
+                n += screen.At(x, y) != before.At(x - origin.x, y - origin.y);
+        return n;
+    };
+    qe::PixelImage withMenu;
+    EXPECT_TRUE(qetest::WhileMenuOpen("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 3", [&] {
+        // Opened is not yet drawn: photograph until the menu's rows are on the screen.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do
+            withMenu = qetest::RootShot();
+        while (changed(withMenu) <= 2000u && std::chrono::steady_clock::now() < end);
+        qetest::Run("xdotool key Escape");
+    }));
     EXPECT_EQ(window->Tree().GetSelectedObject(), f.module.GetPrograms().FindEl(L"belt"));
-    const qe::PixelImage withMenu = qetest::ReadImage(shot, 1280, 1024);
     ASSERT_FALSE(withMenu.pixels.empty());
     Keep(withMenu, "tree-menu");
-    // The popup covers the screen beside the click, where the frame showed the tree before.
-    const wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
-    std::size_t changed = 0;
-    for (int y = p.y + 4; y < p.y + 120 && y - origin.y < before.height; ++y)
-        for (int x = p.x + 4; x < p.x + 120 && x - origin.x < before.width; ++x)
-            if (withMenu.pixels[static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)] !=
-                before.pixels[static_cast<std::size_t>(y - origin.y) * static_cast<std::size_t>(before.width) +
-                              static_cast<std::size_t>(x - origin.x)])
-                ++changed;
-    EXPECT_GT(changed, 2000u) << "no popup beside the click";
-    std::remove(shot.c_str());
+    EXPECT_GT(changed(withMenu), 2000u) << "no popup beside the click";
 }
 
 TEST_F(TreeWindowTest, CommandsWithoutAHandlerAreShownDisabled)
