@@ -2,10 +2,11 @@
 // it prints "first idle" then and closes), its stored layout restored and the start page shown, against a bare
 // wxFrame program (this executable with --bare-frame), 20 runs each; the medians are the figures. Aim: dravonix within
 // 1.6x of the bare frame. DravonixWithoutDesigner starts the same program from a private program folder (links to
-// the build's files, dravonix itself hard linked so that the folder is its program folder) whose extension list is
-// empty: the HMI designer's plug-in is not loaded. dravonix opens the display without the toolkit's OpenGL (none of
-// its windows uses it); BareFrameWithoutGl gives the bare frame started so, the toolkit's start without that part. Needs a display: ninja bench_ide_start (it builds the program and
-// its plug-ins), then
+// the build's files and its start page, dravonix itself hard linked so that the folder is its program folder) whose
+// extension list is empty: the HMI designer's plug-in is not loaded. DravonixWithoutStartPage starts it with
+// /NOWELCOMESCREEN: the start page's share. dravonix opens the display without the toolkit's OpenGL (none of its
+// windows uses it); BareFrameWithoutGl gives the bare frame started so, the toolkit's start without that part. Needs
+// a display: ninja bench_ide_start (it builds the program and its plug-ins), then
 //   xvfb-run -a build/test/bin/bench_ide_start
 #include <benchmark/benchmark.h>
 
@@ -24,11 +25,11 @@ std::filesystem::path g_bin;
 std::filesystem::path g_config;
 std::filesystem::path g_withoutDesigner; // the private program folder
 
-std::string Ide(const std::filesystem::path& folder)
+std::string Ide(const std::filesystem::path& folder, const std::string& arguments = "")
 {
     // A start that stops at a message box ends after two minutes without its line: an error, not a hang.
     return "XDG_CONFIG_HOME=" + g_config.string() + " DRAVONIX_FIRST_IDLE_EXIT=1 NO_AT_BRIDGE=1 timeout 120 " +
-           (folder / "dravonix").string() + " 2>/dev/null";
+           (folder / "dravonix").string() + arguments + " 2>/dev/null";
 }
 
 void Dravonix(benchmark::State& state)
@@ -39,6 +40,12 @@ void Dravonix(benchmark::State& state)
 void DravonixWithoutDesigner(benchmark::State& state)
 {
     RunFirstIdle(state, Ide(g_withoutDesigner));
+}
+
+// The start page's share: the same start told to show none.
+void DravonixWithoutStartPage(benchmark::State& state)
+{
+    RunFirstIdle(state, Ide(g_bin, " /NOWELCOMESCREEN"));
 }
 
 // The build's program folder again, with an empty extension list.
@@ -60,6 +67,10 @@ std::filesystem::path MakeFolderWithoutDesigner(const std::filesystem::path& roo
             fs::create_symlink(entry.path(), folder / name, ec);
         }
     }
+    // The installation's start page beside the program folder: without it the program starts without its start
+    // page, and the comparison would count the page's opening as the designer's.
+    std::error_code ec;
+    fs::create_symlink(g_bin.parent_path() / "Welcome.pct", root / "Welcome.pct", ec);
     std::FILE* list = std::fopen((folder / "QeShellExtensions.lst").c_str(), "w");
     if (list)
         std::fclose(list);
@@ -82,6 +93,8 @@ void BareFrameWithoutGl(benchmark::State& state)
 BENCHMARK(Dravonix)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(DravonixWithoutDesigner)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(DravonixWithoutStartPage)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BareFrame)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond);
