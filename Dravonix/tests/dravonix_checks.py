@@ -3468,18 +3468,29 @@ def oscilloscope_live():
         screen_changed(before, os.path.join(WORK, "oscilloscope-live-empty.png"), area, 2000)
         # The plot, left of the track list.
         plot, centre = area_of(ide, -310, -420, 150, 150)
+        # The track list right of the plot (a dropped variable's row).
+        tracks, _ = area_of(ide, -115, -440, 110, 50)
         # Compared from the frame's state once the pane's first paint is followed by the tool bars' states (a loaded
         # machine set those a moment after, and that was taken for movement).
-        still = crop(ide.settled("oscilloscope-live-empty-settled.png"), area)
+        settled = ide.settled("oscilloscope-live-empty-settled.png")
+        still = crop(settled, area)
+        no_tracks = crop(shutil.copy(settled, os.path.join(WORK, "oscilloscope-live-no-tracks.png")), tracks)
         target_went_on(control)
         check(same(still, crop(ide.screenshot("oscilloscope-live-empty-2.png"), area)),
               "oscilloscope live: nothing moves before a variable is added")
         for x, row in ((31, 4), (46, 5), (61, 7)):  # Global variables, Automatic variables, Counters
             tree_toggled(ide, row, lambda: xdo("mousemove", str(x), tree_row(row), "click", "1"),
                          "oscilloscope-live-tree.png")
-        drag((120, int(tree_row(8))), (centre[0] + 75, centre[1] + 75))
-        curve = wait_for(lambda: pixels_of(crop(ide.screenshot("oscilloscope-live.png"), plot), (0, 0, 255)) > 20,
-                         15)
+        # A drag whose press or moves a loaded machine lost (the plot then stays empty, and the track list too) is
+        # made again, at most twice, and said.
+        blue = lambda: pixels_of(crop(ide.screenshot("oscilloscope-live.png"), plot), (0, 0, 255)) > 20
+        for attempt in range(3):
+            if attempt:
+                print("(oscilloscope live: the drop left no track; dragged again)", flush=True)
+            drag((120, int(tree_row(8))), (centre[0] + 75, centre[1] + 75))
+            curve = wait_for(blue, 15)
+            if curve or not same(no_tracks, crop(ide.screenshot("oscilloscope-live-dropped.png"), tracks)):
+                break
         check(curve is not None, "oscilloscope live: cycles dropped on the plot draws its curve")
         first = crop(ide.screenshot("oscilloscope-live-1.png"), area)
         check(wait_for(lambda: differs(first, crop(ide.screenshot("oscilloscope-live-2.png"), area)), 10) is not None,
