@@ -4,11 +4,13 @@
 // RunPumping so that this process keeps answering the X server (we own the selection and the windows).
 // The executables run under xvfb-run (a 1280x1024x24 screen at 96 dpi) started by ctest.
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +158,67 @@ inline bool MovePointerUntil(int x, int y, const std::function<bool()>& done)
     }
     return PumpUntil(done, 3000);
 }
+
+// Types into the next dialog of this program from beside its modal loop: made before the dialog opens, it runs
+// script() on another thread once a dialog is shown and its window is on the screen with the keyboard's focus
+// (xdotool waits for both), so that the script's keys reach the dialog however long it takes to come up. The
+// destructor waits for the script. Ran() says whether a dialog came up within the time; when none did, script()
+// is not called. (The toolkit says when it shows a dialog; without a window manager it tells nothing of the focus.)
+class DialogScript {
+public:
+    explicit DialogScript(std::function<void()> script, int timeoutMs = 15000)
+    {
+        wxEvtHandler::AddFilter(&m_filter);
+        m_job = std::async(std::launch::async, [this, script = std::move(script), timeoutMs] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+            while (!m_filter.shown && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!m_filter.shown)
+                return;
+            std::string title;
+            {
+                std::lock_guard<std::mutex> guard(m_filter.lock);
+                title = m_filter.title;
+            }
+            // The title as a pattern of its own letters; timeout ends a search that never finds it.
+            std::string pattern;
+            for (char c : title)
+                pattern += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : std::string(".");
+            Run("timeout " + std::to_string(timeoutMs / 1000 + 1) + " xdotool search --sync --onlyvisible --name '^" +
+                pattern + "$' windowfocus --sync >/dev/null 2>&1");
+            m_ran = true;
+            script();
+        });
+    }
+    ~DialogScript()
+    {
+        PumpUntil([&] { return m_job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000);
+        m_job.wait();
+        wxEvtHandler::RemoveFilter(&m_filter);
+    }
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+    bool Ran() const { return m_ran; }
+
+private:
+    struct Shown : wxEventFilter {
+        std::atomic<bool> shown{false};
+        std::mutex lock;
+        std::string title;
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown() && !shown)
+                if (auto* dialog = wxDynamicCast(event.GetEventObject(), wxDialog)) {
+                    std::lock_guard<std::mutex> guard(lock);
+                    title = dialog->GetTitle().utf8_string();
+                    shown = true;
+                }
+            return Event_Skip;
+        }
+    } m_filter;
+    std::atomic<bool> m_ran{false};
+    std::future<void> m_job;
+};
 
 // The desktop clipboard as xclip reads it ("-o -t TARGETS", "-o -t <type>").
 inline std::string Xclip(const std::string& args)

@@ -316,11 +316,15 @@ TEST_F(HostFrame, FindDialogShiftF3AndTheReplaceDialog)
     view->View().SetSelection(CTextPosition(0, 0), CTextPosition(5, 0));
     const std::string shotFile = std::string(QE_BIN_DIR) + "/text-replace-dialog.png";
     std::remove(shotFile.c_str());
-    std::system(("(sleep 1.0; xdotool key --delay 40 ctrl+a; xdotool type --delay 40 ab; xdotool key Tab ctrl+a; "
-                 "xdotool type --delay 40 XY; sleep 0.3; import -window root '" +
-                 shotFile + "'; xdotool key alt+a; sleep 0.4; xdotool key Escape) >/dev/null 2>&1 &")
-                    .c_str());
-    view->DoCommand(ID_EDIT_REPLACE);
+    {
+        qetest::DialogScript script([&] {
+            qetest::Run("(xdotool key --delay 40 ctrl+a; xdotool type --delay 40 ab; xdotool key Tab ctrl+a; "
+                        "xdotool type --delay 40 XY; sleep 0.3; import -window root '" +
+                        shotFile + "'; xdotool key alt+a; sleep 0.4; xdotool key Escape) >/dev/null 2>&1");
+        });
+        view->DoCommand(ID_EDIT_REPLACE);
+        EXPECT_TRUE(script.Ran()) << "the replace dialog did not come up";
+    }
     EXPECT_EQ(Text(), L"XY XY\nab ab ab\nx ab ab ab y\nlast\n");
     view->View().GetSelection(start, end);
     EXPECT_EQ(end, CTextPosition(5, 0)) << "the replaced selection is selected again";
@@ -482,13 +486,23 @@ TEST(FindDialogWithoutView, AsksForASearchTextModally)
     {
         CFindTextDlg dialog(parent, logic);
         EXPECT_FALSE(dialog.FindWindow(IDC_EDIT_DIRECTION_UP)->IsEnabled()) << "no direction without a view";
-        // Once the dialog runs, a user clicks into its text field, types a text and presses Enter.
-        dialog.CallAfter([&] {
+        // Once the dialog is up, a user clicks into its text field, types a text and presses Enter.
+        // (Where the field lies is known once the dialog is up: the script waits for it.)
+        wxPoint at;
+        std::atomic<bool> placed{false};
+        dialog.Bind(wxEVT_ACTIVATE, [&](wxActivateEvent& event) {
+            event.Skip();
             wxWindow* field = dialog.FindWindow(IDC_EDIT_TEXT);
-            const wxPoint at = field->ClientToScreen(wxPoint(10, field->GetClientSize().y / 2));
-            std::system(("(sleep 0.5; xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                         " click 1 sleep 0.2 key ctrl+a type --delay 40 needle; xdotool key Return) >/dev/null 2>&1 &")
-                            .c_str());
+            if (!placed && event.GetActive() && field) {
+                at = field->ClientToScreen(wxPoint(10, field->GetClientSize().y / 2));
+                placed = true;
+            }
+        });
+        qetest::DialogScript script([&] {
+            for (int i = 0; i < 2000 && !placed; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            qetest::Run("(xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                        " click 1 sleep 0.2 key ctrl+a type --delay 40 needle; xdotool key Return) >/dev/null 2>&1");
         });
         EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     }
