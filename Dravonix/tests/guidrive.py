@@ -54,7 +54,13 @@ def wait_for(predicate, seconds=20.0, every=0.05):
 
 
 def visible_windows(pattern):
-    return [w for w in xdo("search", "--onlyvisible", "--name", pattern).split() if w]
+    """The visible windows whose name matches. A search that met a window going away while it asked for names
+    (xdotool then reports an X error and may have left windows out) is made again."""
+    for _ in range(5):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern], capture_output=True, text=True)
+        if not r.stderr.strip():
+            break
+    return [w for w in r.stdout.split() if w]
 
 
 def geometry(window):
