@@ -37,7 +37,12 @@ def summary(failures):
 
 
 def xdo(*args):
-    r = subprocess.run(["xdotool", *[str(a) for a in args]], capture_output=True, text=True)
+    """xdotool's answer. A search that met a window going away while it walked the windows is made again: xdotool
+    then ends at the X error with the windows found so far (a dialog still open was taken for closed)."""
+    for _ in range(5):
+        r = subprocess.run(["xdotool", *[str(a) for a in args]], capture_output=True, text=True)
+        if args[0] != "search" or "X Error" not in r.stderr:
+            break
     return r.stdout.strip()
 
 
@@ -54,13 +59,7 @@ def wait_for(predicate, seconds=20.0, every=0.05):
 
 
 def visible_windows(pattern):
-    """The visible windows whose name matches. A search that met a window going away while it asked for names
-    (xdotool then reports an X error and may have left windows out) is made again."""
-    for _ in range(5):
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern], capture_output=True, text=True)
-        if not r.stderr.strip():
-            break
-    return [w for w in r.stdout.split() if w]
+    return [w for w in xdo("search", "--onlyvisible", "--name", pattern).split() if w]
 
 
 def geometry(window):

@@ -184,8 +184,13 @@ public:
             std::string pattern;
             for (char c : title)
                 pattern += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : std::string(".");
-            Run("timeout " + std::to_string(timeoutMs / 1000 + 1) + " xdotool search --sync --onlyvisible --name '^" +
-                pattern + "$' windowfocus --sync >/dev/null 2>&1");
+            // (A search that meets a window going away ends at the X error: it is made again.)
+            const std::string search = "timeout " + std::to_string(timeoutMs / 1000 + 1) +
+                                       " xdotool search --sync --onlyvisible --name '^" + pattern +
+                                       "$' windowfocus --sync >/dev/null 2>&1";
+            const auto searchEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+            while (Run(search).exitCode != 0 && std::chrono::steady_clock::now() < searchEnd)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             m_ran = true;
             script();
         });
