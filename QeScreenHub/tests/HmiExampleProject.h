@@ -55,6 +55,31 @@ inline std::vector<std::uint32_t> Bitmap(std::uint32_t width, std::uint32_t heig
     return buffer;
 }
 
+// The example's colours (RGB: its target has no palette): black on white, as the page editor gives a new page of
+// such a target and each control placed on it.
+constexpr std::uint32_t kText = 0x000000, kBack = 0xFFFFFF;
+
+// The colours the page editor gives a control of the kind placed on a page of the example's colours.
+inline void Colour(CPageCodeObj& control)
+{
+    if (auto* edit = dynamic_cast<CPageCodeEdit*>(&control)) {
+        edit->m_backColour = kBack, edit->m_textColour = kText, edit->m_selTextColour = kBack;
+        edit->m_selBackColour = kText, edit->m_borderColour = kText, edit->m_borderWidth = 1;
+    } else if (auto* label = dynamic_cast<CPageCodeString*>(&control)) {
+        label->m_backColour = kBack, label->m_textColour = kText, label->m_selTextColour = kBack;
+        label->m_selBackColour = kText;
+    } else if (auto* button = dynamic_cast<CPageCodeButton*>(&control)) {
+        button->SetColors(kText, kBack, true);
+    } else if (auto* image = dynamic_cast<CPageCodeImage*>(&control)) {
+        image->m_borderColour = kText;
+    } else if (auto* bar = dynamic_cast<CPageCodeProgress*>(&control)) {
+        bar->m_backColour = kBack, bar->m_colour = kText, bar->m_borderColour = kText;
+    } else if (auto* box = dynamic_cast<CPageCodeComboBox*>(&control)) {
+        box->m_backColour = kBack, box->m_textColour = kText, box->m_selTextColour = kBack;
+        box->m_selBackColour = kText, box->m_borderColour = kText, box->m_borderWidth = 1;
+    }
+}
+
 template <class T> T* Control(CPageCodeWnd* page, const std::wstring& name, int x, int y, int width, int height)
 {
     auto* control = new T;
@@ -64,6 +89,7 @@ template <class T> T* Control(CPageCodeWnd* page, const std::wstring& name, int 
     control->m_width = width;
     control->m_height = height;
     control->m_owner = page;
+    Colour(*control);
     page->GetListForKind(control->m_kind)->AddTail(control);
     return control;
 }
@@ -91,14 +117,13 @@ inline bool Procedure(CPageManager& pm, const std::wstring& page, const std::wst
     return true;
 }
 
-// A page of the target's client area, coloured as the example's target draws (the target has no colour
-// records of its own).
+// A page of the target's client area in the example's colours.
 inline CPageCodeWnd* Page(CPageManager& pm, const std::wstring& name, bool popup = false)
 {
     CPageCodeWnd* page = pm.CreatePage(name.c_str(), popup);
     if (page) {
-        page->m_colour = 0;
-        page->m_backColour = 1;
+        page->m_colour = kText;
+        page->m_backColour = kBack;
     }
     return page;
 }
@@ -168,8 +193,8 @@ inline bool BuildExample(CPageManager& pm)
     if (!main)
         return false;
     pm.SetFirstPage(L"Main");
-    pm.SetTitleBarColor(0);
-    pm.SetTitleBarBackColor(1);
+    pm.SetTitleBarColor(kBack);
+    pm.SetTitleBarBackColor(kText);
     Control<CPageCodeString>(main, L"Title", 10, 10, 150, 8)->m_text = L"IDS_TITLE";
     Control<CPageCodeString>(main, L"SetpointLabel", 10, 40, 80, 8)->m_text = L"IDS_SETPOINT";
     CPageCodeEdit* setpoint = Control<CPageCodeEdit>(main, L"Setpoint", 100, 38, 40, 12);

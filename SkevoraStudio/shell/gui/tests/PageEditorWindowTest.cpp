@@ -110,7 +110,7 @@ TEST_F(PageEditorWindow, InsertAnEditBoxByToolAndClickUndoRedoAndWriteBack)
 {
     CPageCodeWnd* page = pm->GetPage(L"Main");
     ASSERT_NE(page, nullptr);
-    // A white page with black text, so that what is inserted shows (the example's page is nearly black).
+    // A white page with black text, so that what is inserted shows.
     page->m_backColour = 0xFFFFFF;
     page->m_colour = 0x000000;
     const wxString path = paths.MakeDocumentPath(L"/prj/", page, 0);

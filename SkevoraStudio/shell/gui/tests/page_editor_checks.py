@@ -474,13 +474,14 @@ def road():
         check(pages == 1, "road: the page prints as one page of a PDF (%s, %s pages)" % (pdf, pages))
         if pdf:
             shutil.copy(pdf, os.path.join(WORK, "road-print.pdf"))
-            # The page's black background fills the paper's width: most of the paper's top third is black.
+            # The page fills the paper's width, its controls drawn black on its white: the paper's top third holds
+            # their ink (texts, borders), and is not all black as a page drawn in one colour would be.
             raster = subprocess.run("pdftoppm -r 30 '%s' | convert ppm:- -depth 8 rgb:-" % pdf, shell=True,
                                     capture_output=True).stdout
             top = raster[:len(raster) // 3 // 3 * 3]
             black = sum(1 for i in range(0, len(top), 3) if max(top[i:i + 3]) < 40)
-            check(top and black > 0.6 * len(top) / 3,
-                  "road: the printed page shows the page's background (%d of %d pixels black)" % (black, len(top) // 3))
+            check(top and 0.002 * len(top) / 3 < black < 0.5 * len(top) / 3,
+                  "road: the printed page shows its controls (%d of %d pixels black)" % (black, len(top) // 3))
 
         # The HMI build and its download onto the simulated target, asked by an automation client.
         check(dc.designer_idle(run), "road: the designer runs no background task")
