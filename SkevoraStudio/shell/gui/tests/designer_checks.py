@@ -153,23 +153,26 @@ def layout_record(config, application, section, name):
     return None
 
 
-def right_column_panes(run, shot):
+def right_column_panes(run, shot, drawn=False):
     """The runs of the pane captions' colour in a column 100 pixels inside the frame's right edge of a screenshot:
     one for each pane stacked in the right-hand column (and one for the toolbar rows above). The screenshot is taken
-    once the screen stopped changing."""
-    settled(shot)
+    once the screen stopped changing; drawn: also once a pane shows (a frame just mapped stays black for a while on a
+    loaded machine, and two black pictures in a row look settled)."""
     origin, size = ide.geometry(run.window)
     if not origin or not size:
         return -1
-    r = subprocess.run(["convert", os.path.join(WORK, shot), "-crop", "1x%d+%d+%d" % (size[1] - 60, origin[0] + size[0]
-                        - 100, origin[1] + 30), "+repage", "-depth", "8", "txt:-"], capture_output=True, text=True)
-    runs, previous = 0, None
-    for line in r.stdout.splitlines()[1:]:
-        colour = line.split()[2] if len(line.split()) > 2 else ""
-        if colour == "#D6DBE9" and previous != colour:
-            runs += 1
-        previous = colour
-    return runs
+
+    def runs_in(png):
+        r = subprocess.run(["convert", png, "-crop", "1x%d+%d+%d" % (size[1] - 60, origin[0] + size[0] - 100,
+                            origin[1] + 30), "+repage", "-depth", "8", "txt:-"], capture_output=True, text=True)
+        runs, previous = 0, None
+        for line in r.stdout.splitlines()[1:]:
+            colour = line.split()[2] if len(line.split()) > 2 else ""
+            if colour == "#D6DBE9" and previous != colour:
+                runs += 1
+            previous = colour
+        return runs
+    return runs_in(settled(shot, (lambda png: runs_in(png) > 0) if drawn else None))
 
 
 def shown(record):
@@ -183,7 +186,7 @@ def hosted():
     check(run.wait_frame() is not None, "hosted: the IDE starts with the designer and a profile")
     title = lambda: xdo("getwindowname", run.window)
     # Without a page project the IDE's own panes keep their room: the right column holds the library tree alone.
-    plain = right_column_panes(run, "hosted-no-page-project.png")
+    plain = right_column_panes(run, "hosted-no-page-project.png", drawn=True)
     check(plain > 0, "hosted: the right-hand column shows the library tree (%d)" % plain)
     check(open_project(run, path), "hosted: File > Open project shows its dialog")
     check(wait_for(lambda: title() == "conveyor - Dravonix", 30) is not None, "hosted: the PLC project opens")
