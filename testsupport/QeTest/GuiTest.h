@@ -225,6 +225,26 @@ private:
     std::future<void> m_job;
 };
 
+// What a user does in the dialog about to run, as commands for the shell known only once the dialog has laid itself
+// out (Does, from the dialog's first turn: a CallAfter on it), run when its window is on the screen (DialogScript).
+struct DialogUser {
+    std::mutex lock;
+    std::string commands;
+    std::atomic<bool> known{false};
+    DialogScript script{[this] {
+        for (int i = 0; i < 3000 && !known; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard<std::mutex> guard(lock);
+        Run(commands);
+    }};
+    void Does(const std::string& text)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        commands = text;
+        known = true;
+    }
+};
+
 // The desktop clipboard as xclip reads it ("-o -t TARGETS", "-o -t <type>").
 inline std::string Xclip(const std::string& args)
 {
@@ -275,6 +295,18 @@ inline qe::PixelImage RgbImage(const std::string& bytes, int width, int height)
 inline qe::PixelImage RootShot()
 {
     return RgbImage(Run("import -window root -depth 8 rgb:-").output, 1280, 1024);
+}
+
+// Whole-screen pictures, taken without pumping, until one shows what is wanted (a menu drawn, not only opened) or
+// the time is up: the last one.
+inline qe::PixelImage RootShotUntil(const std::function<bool(const qe::PixelImage&)>& shows, int timeoutMs = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    qe::PixelImage shot;
+    do
+        shot = RootShot();
+    while (!shows(shot) && std::chrono::steady_clock::now() < end);
+    return shot;
 }
 
 // The screen's pixels under the window's client area (after pumping, so the window is painted).

@@ -1,12 +1,8 @@
 // The order dialogs under Xvfb, driven as a user drives them (xdotool clicks and keys), with screenshots kept
 // when QE_SAVE_SHOTS names a folder; and the variables' copy as the desktop clipboard shows it (xclip).
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -37,26 +33,6 @@ std::string ShotCommand(const std::string& name)
     const char* folder = std::getenv("QE_SAVE_SHOTS");
     return folder ? "import -window root '" + std::string(folder) + "/" + name + ".png'; " : std::string();
 }
-
-// What a user does in the dialog about to run: the commands, known once the dialog has laid itself out (Does,
-// from the dialog's first turn), run when its window is on the screen (qetest::DialogScript).
-struct DialogUser {
-    std::mutex lock;
-    std::string commands;
-    std::atomic<bool> known{false};
-    qetest::DialogScript script{[this] {
-        for (int i = 0; i < 3000 && !known; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::lock_guard<std::mutex> guard(lock);
-        qetest::Run(commands);
-    }};
-    void Does(const std::string& text)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        commands = text;
-        known = true;
-    }
-};
 
 struct PinRows {
     std::vector<std::unique_ptr<CPlcVar>> vars;
@@ -97,7 +73,7 @@ TEST_F(OrderDialogs, PinsDialogReordersByKeysAndOkRenumbers)
     CDlgPins dialog(parent, PLCOBJ_FUNCTIONBLOCK, VARSEC_INPUT, L"");
     dialog.SetRows(&p.rows);
     // A user clicks the first input, goes down twice to "gain", moves it up twice (Alt+U) and clicks OK.
-    DialogUser user;
+    qetest::DialogUser user;
     dialog.CallAfter([&] {
         wxListBox* list = dialog.ShownList();
         EXPECT_EQ(dialog.SectionBox()->GetCount(), 3u);
@@ -174,7 +150,7 @@ TEST_F(OrderDialogs, MemberDialogMovesWithTheKeyboard)
     }
     CDlgPosStruct dialog(parent);
     dialog.SetRows(&rows);
-    DialogUser user;
+    qetest::DialogUser user;
     dialog.CallAfter([&] {
         EXPECT_EQ(dialog.List()->GetCount(), 3u);
         user.Does("(xdotool mousemove " + Point(dialog.List(), 30, 8) +

@@ -651,10 +651,7 @@ TEST(GraphViewInteraction, GridContextMenuByMouseAndKeys)
     };
     qe::PixelImage withMenu;
     EXPECT_TRUE(qetest::WhileMenuOpen("click 3", [&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do
-            withMenu = qetest::RootShot();
-        while (changed(withMenu) <= 300u && std::chrono::steady_clock::now() < end);
+        withMenu = qetest::RootShotUntil([&](const qe::PixelImage& screen) { return changed(screen) > 300u; });
         qetest::Run("xdotool key Down Down Down Return");
     }));
     qetest::PumpUntil([&] { return f.view->GetMode() == GRAPHVIEW_WATCH; });

@@ -487,22 +487,12 @@ TEST(FindDialogWithoutView, AsksForASearchTextModally)
         CFindTextDlg dialog(parent, logic);
         EXPECT_FALSE(dialog.FindWindow(IDC_EDIT_DIRECTION_UP)->IsEnabled()) << "no direction without a view";
         // Once the dialog is up, a user clicks into its text field, types a text and presses Enter.
-        // (Where the field lies is known once the dialog is up: the script waits for it.)
-        wxPoint at;
-        std::atomic<bool> placed{false};
-        dialog.Bind(wxEVT_ACTIVATE, [&](wxActivateEvent& event) {
-            event.Skip();
+        qetest::DialogUser user;
+        dialog.CallAfter([&] {
             wxWindow* field = dialog.FindWindow(IDC_EDIT_TEXT);
-            if (!placed && event.GetActive() && field) {
-                at = field->ClientToScreen(wxPoint(10, field->GetClientSize().y / 2));
-                placed = true;
-            }
-        });
-        qetest::DialogScript script([&] {
-            for (int i = 0; i < 2000 && !placed; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            qetest::Run("(xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                        " click 1 sleep 0.2 key ctrl+a type --delay 40 needle; xdotool key Return) >/dev/null 2>&1");
+            const wxPoint at = field->ClientToScreen(wxPoint(10, field->GetClientSize().y / 2));
+            user.Does("(xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                      " click 1 sleep 0.2 key ctrl+a type --delay 40 needle; xdotool key Return) >/dev/null 2>&1");
         });
         EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     }

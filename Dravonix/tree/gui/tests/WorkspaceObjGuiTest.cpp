@@ -179,10 +179,7 @@ TEST_F(TreeWindowTest, AUserExpandsSelectsCopiesOpensAndOpensTheMenu)
     qe::PixelImage withMenu;
     EXPECT_TRUE(qetest::WhileMenuOpen("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 3", [&] {
         // Opened is not yet drawn: photograph until the menu's rows are on the screen.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do
-            withMenu = qetest::RootShot();
-        while (changed(withMenu) <= 2000u && std::chrono::steady_clock::now() < end);
+        withMenu = qetest::RootShotUntil([&](const qe::PixelImage& screen) { return changed(screen) > 2000u; });
         qetest::Run("xdotool key Escape");
     }));
     EXPECT_EQ(window->Tree().GetSelectedObject(), f.module.GetPrograms().FindEl(L"belt"));
