@@ -109,8 +109,8 @@ inline CommandResult RunPumping(const std::string& command, const std::string* i
 // Opens a popup menu with xdotool (`open`: its arguments, "mousemove X Y click 3") and, once the toolkit has
 // put the menu on the screen, calls whileOpen() on another thread: a popup menu runs a loop of its own until it
 // closes, so whatever chooses from it (Run("xdotool key Down Return")) or photographs it must come from beside
-// that loop. whileOpen() has to close the menu. Answers whether a menu opened; when none did within the time,
-// whileOpen() is not called and Escape is typed in case one opens late.
+// that loop. whileOpen() has to close the menu. Answers whether a menu opened; when none did within the time (the
+// click made three times), whileOpen() is not called and Escape is typed in case one opens late.
 inline bool WhileMenuOpen(const std::string& open, const std::function<void()>& whileOpen, int timeoutMs = 15000)
 {
     struct MenuOpened : wxEventFilter {
@@ -124,10 +124,13 @@ inline bool WhileMenuOpen(const std::string& open, const std::function<void()>& 
     } filter;
     wxEvtHandler::AddFilter(&filter);
     auto job = std::async(std::launch::async, [&] {
-        Run("xdotool " + open);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!filter.seen && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A click that comes while the last popup is still going away opens none: it is made again, at most twice.
+        for (int attempt = 0; attempt < 3 && !filter.seen; ++attempt) {
+            Run("xdotool " + open);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs / 3);
+            while (!filter.seen && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         if (filter.seen)
             whileOpen();
         else
