@@ -193,9 +193,22 @@ class Tour:
         # the active one. When that fails (the tree changed), a walk of the tree by the items' names.
         s = self.session
         if self.opened and not isinstance(self.keys, str):
-            # The tree has changed since (folders expanded): found by name. (The global variables' folder, a row
-            # above every folder the tour expands, is opened by its double click again.)
-            return self.walk_tree()
+            # The tree has changed since (folders expanded, where Right moves on to the first child): the item is
+            # found by typing its name from the root (the tree selects the first item whose name starts so, in
+            # open and closed folders alike). When that opened nothing, the tree is most likely hidden (a command
+            # of the View menu): a new session, not a walk of the tree that would take minutes to find nothing.
+            # (The global variables' folder, a row above every folder the tour expands, is opened by its double
+            # click again.)
+            s.focus()
+            s.click(*ge.TREE_ROOT)
+            g.xdo("key", "Home")
+            g.xdo("type", "--delay", "20", self.tree_item)
+            g.xdo("key", "Return")
+            if s.wait_editor(self.title, 10):
+                return True
+            if DEBUG:
+                s.shot("reopen-missed.png")
+            return False
         self.opened = True
         s.focus()
         s.click(*ge.TREE_ROOT)

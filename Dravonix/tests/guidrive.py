@@ -36,11 +36,42 @@ def summary(failures):
     return 1 if failures else 0
 
 
+def pointer():
+    """The pointer's place on the screen: (x, y)."""
+    r = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True)
+    m = re.match(r"x:(-?\d+) y:(-?\d+)", r.stdout)
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def _synced_move(args):
+    """For "mousemove --sync <x> <y> ..." to screen coordinates: (the place of --sync in args, (x, y)); else None
+    (no --sync among the move's options, or a move relative to a window)."""
+    if args[:1] != ["mousemove"]:
+        return None
+    at, sync = 1, None
+    while at < len(args) and args[at].startswith("--"):
+        if args[at] == "--window":
+            return None
+        if args[at] == "--sync":
+            sync = at
+        at += 2 if args[at] == "--screen" else 1
+    point = args[at:at + 2]
+    if sync is None or len(point) < 2 or not all(re.fullmatch(r"-?\d+", a) for a in point):
+        return None
+    return sync, (int(point[0]), int(point[1]))
+
+
 def xdo(*args):
     """xdotool's answer. A search that met a window going away while it walked the windows is made again: xdotool
-    then ends at the X error with the windows found so far (a dialog still open was taken for closed)."""
+    then ends at the X error with the windows found so far (a dialog still open was taken for closed). A move of
+    the pointer with --sync to where it already is goes without --sync: xdotool would wait 15 s for a move that
+    never comes."""
+    args = [str(a) for a in args]
+    move = _synced_move(args)
+    if move and pointer() == move[1]:
+        del args[move[0]]
     for _ in range(5):
-        r = subprocess.run(["xdotool", *[str(a) for a in args]], capture_output=True, text=True)
+        r = subprocess.run(["xdotool", *args], capture_output=True, text=True)
         if args[0] != "search" or "X Error" not in r.stderr:
             break
     return r.stdout.strip()
