@@ -190,37 +190,34 @@ class Tour:
         if self.session.editors()[1].startswith(self.title):
             return True
         # The tree's root clicked, the item reached by keys (or a double click on its row); the editor is then
-        # the active one. When that fails (the tree changed), a walk of the tree by the items' names.
+        # the active one. When that fails on a fresh tree, a walk of the tree by the items' names.
+        # Once the tree has changed (folders expanded, where Right moves on to the first child), the item is
+        # found by typing its name from the root instead (the tree selects the first item whose name starts so,
+        # in open and closed folders alike). When that opens nothing, the tree is most likely hidden (a command of
+        # the View menu): a new session, not a walk of the tree that would take minutes to find nothing. (The
+        # global variables' folder, a row above every folder the tour expands, is opened by its double click
+        # again.)
         s = self.session
-        if self.opened and not isinstance(self.keys, str):
-            # The tree has changed since (folders expanded, where Right moves on to the first child): the item is
-            # found by typing its name from the root (the tree selects the first item whose name starts so, in
-            # open and closed folders alike). When that opened nothing, the tree is most likely hidden (a command
-            # of the View menu): a new session, not a walk of the tree that would take minutes to find nothing.
-            # (The global variables' folder, a row above every folder the tour expands, is opened by its double
-            # click again.)
-            s.focus()
-            s.click(*ge.TREE_ROOT)
-            g.xdo("key", "Home")
-            g.xdo("type", "--delay", "20", self.tree_item)
-            g.xdo("key", "Return")
-            if s.wait_editor(self.title, 10):
-                return True
-            if DEBUG:
-                s.shot("reopen-missed.png")
-            return False
+        by_name = self.opened and not isinstance(self.keys, str)
         self.opened = True
         s.focus()
         s.click(*ge.TREE_ROOT)
         g.xdo("key", "Home")
         if isinstance(self.keys, str):
             s.click(ge.TREE_ROOT[0], ge.TREE_ROOT[1] + int(self.keys.split()[-1]) * ge.TREE_ROW, repeat=2)
+        elif by_name:
+            g.xdo("type", "--delay", "20", self.tree_item)
+            g.xdo("key", "Return")
         else:
             for key in self.keys:
                 g.xdo("key", key)
         if s.wait_editor(self.title, 10):
             return True
-        return self.walk_tree()
+        if not by_name:
+            return self.walk_tree()
+        if DEBUG:
+            s.shot("reopen-missed.png")
+        return False
 
     def walk_tree(self):
         """The project tree walked by the items' names (a folder copies none: a short wait for each)."""
