@@ -49,10 +49,10 @@ private:
 };
 
 // The frame's size events, passed on to the rest of its handler chain (the docking's layout first) under a
-// FramePaintHold. `laidOut` is the frame's client size at its last layout.
+// FramePaintHold.
 class SizeLayoutHandler : public wxEvtHandler {
 public:
-    SizeLayoutHandler(wxWindow& frame, wxSize& laidOut) : m_frame(frame), m_laidOut(laidOut)
+    explicit SizeLayoutHandler(wxWindow& frame) : m_frame(frame)
     {
         Bind(wxEVT_SIZE, &SizeLayoutHandler::OnSize, this);
     }
@@ -65,16 +65,10 @@ private:
             return;
         }
         FramePaintHold hold(m_frame);
-        // The toolkit sends the frame the size it has more than once while it shows it (three times, and once more
-        // when the window is mapped): a layout for the size the frame was laid out for last would change nothing.
-        if (m_frame.GetClientSize() == m_laidOut)
-            return;
         GetNextHandler()->ProcessEvent(event);
-        m_laidOut = m_frame.GetClientSize();
     }
 
     wxWindow& m_frame;
-    wxSize& m_laidOut;
 };
 wxString PaneName(int id)
 {
@@ -362,7 +356,7 @@ bool CFWMainFrame_MDI::Create(CQeFrameworkApp& app, wxDocManager* manager, const
     m_aui.SetManagedWindow(this);
     m_aui.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_ALLOW_ACTIVE_PANE | wxAUI_MGR_LIVE_RESIZE);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
-    m_sizeLayout = std::make_unique<SizeLayoutHandler>(*this, m_laidOut);
+    m_sizeLayout = std::make_unique<SizeLayoutHandler>(*this);
     PushEventHandler(m_sizeLayout.get());
     m_aui.Bind(wxEVT_AUI_PANE_CLOSE, &CFWMainFrame_MDI::OnPaneClose, this);
     m_aui.Bind(wxEVT_AUI_PANE_ACTIVATED, &CFWMainFrame_MDI::OnPaneActivated, this);
@@ -573,7 +567,6 @@ void CFWMainFrame_MDI::UpdateLayout()
 {
     FramePaintHold hold(*this);
     m_aui.Update();
-    m_laidOut = GetClientSize();
     // An extension's dock bar that is hidden takes no focus: a control of its content (a list of a tab the
     // extension selects) would otherwise take the keyboard while nothing of it is on screen, and every key of the
     // frame went nowhere.

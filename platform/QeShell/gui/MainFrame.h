@@ -289,7 +289,6 @@ private:
     wxAuiManager m_aui;
     // Above the docking's handler in the frame's chain: lays the frame out for a new size unpainted, then paints it.
     std::unique_ptr<wxEvtHandler> m_sizeLayout;
-    wxSize m_laidOut = wxDefaultSize; // the client size of the last layout of the frame
     std::vector<PaneEntry> m_panes;
     bool m_fitPending = false; // a fit of the panes to their contents is wanted at the next idle time
     int m_fitRounds = 0;       // fits queued by contents changing their needs since the last fit of another cause

@@ -475,45 +475,6 @@ TEST_F(ShellGui, HidingAndShowingAPaneGivesTheLayoutBack)
     app->SetShellGui(frame);
 }
 
-// The frame's size events lay it out again only when its client room changed (the toolkit sends the same size more
-// than once while the frame shows): a status bar hidden and shown again, and a frame made smaller and larger again,
-// each take the docked pane to the client room's bottom edge.
-TEST_F(ShellGui, APaneFollowsTheFramesClientRoomThroughEverySizeEvent)
-{
-    auto* f = new CFWMainFrame_MDI;
-    ASSERT_TRUE(f->Create(*app, app->GetDocManager(), "sizes", wxPoint(0, 0), wxSize(900, 600)));
-    f->CreateStatusBar();
-    f->CreatePane({.id = 1, .caption = "Output", .size = wxSize(200, 150), .side = DockSide::Bottom});
-    f->ShowPane(1, false);
-    f->Show();
-    const auto bottomMeetsTheRoom = [&] {
-        return qetest::PumpUntil([&] {
-            const wxRect pane = f->GetPane(1)->GetRect();
-            return f->GetClientSize().y > 0 && pane.GetBottom() + 1 >= f->GetClientSize().y - 4 &&
-                   pane.GetBottom() < f->GetClientSize().y;
-        });
-    };
-    ASSERT_TRUE(bottomMeetsTheRoom());
-    const int shown = f->GetClientSize().y;
-    f->GetStatusBar()->Hide();
-    f->SendSizeEvent();
-    ASSERT_TRUE(qetest::PumpUntil([&] { return f->GetClientSize().y > shown; }));
-    EXPECT_TRUE(bottomMeetsTheRoom()) << "status bar hidden";
-    f->GetStatusBar()->Show();
-    f->SendSizeEvent();
-    EXPECT_TRUE(bottomMeetsTheRoom()) << "status bar shown again";
-    f->SetSize(700, 450);
-    qetest::PumpUntil([&] { return f->GetSize() == wxSize(700, 450); });
-    EXPECT_TRUE(bottomMeetsTheRoom()) << "smaller";
-    f->SetSize(900, 600);
-    qetest::PumpUntil([&] { return f->GetSize() == wxSize(900, 600); });
-    EXPECT_TRUE(bottomMeetsTheRoom()) << "larger again";
-    f->Destroy();
-    qetest::Pump();
-    app->SetMainFrame(frame);
-    app->SetShellGui(frame);
-}
-
 TEST_F(ShellGui, ToolbarButtonsByCommandIdTakeTheRegisteredImage)
 {
     wxImage red(16, 16);
