@@ -24,9 +24,11 @@
 
 namespace qe::shell {
 namespace {
-// A layout of the shown frame is made with its painting held, and the frame is painted once after it. The docking
-// sizes each toolbar and pane of the frame in turn, and wxAuiToolBar paints the whole frame (wxWindow::Update) each
-// time it is sized: one layout of the frame with its seven toolbars painted it over a dozen times.
+// A layout of the shown frame for a new size is made with its painting held, and the frame is painted once after it.
+// The docking sizes each toolbar and pane of the frame in turn, and wxAuiToolBar paints the whole frame
+// (wxWindow::Update) each time it is sized: one layout of the frame with its seven toolbars painted it over a dozen
+// times. (A pane shown or hidden is laid out as before: held, the track list of the oscilloscope pane showed its
+// scroll bar for a moment after the pane opened.)
 class FramePaintHold {
 public:
     explicit FramePaintHold(wxWindow& frame) : m_frame(frame.IsShown() && !frame.IsFrozen() ? &frame : nullptr)
@@ -565,7 +567,6 @@ bool CFWMainFrame_MDI::IsPaneOpen(int id) const
 
 void CFWMainFrame_MDI::UpdateLayout()
 {
-    FramePaintHold hold(*this);
     m_aui.Update();
     // An extension's dock bar that is hidden takes no focus: a control of its content (a list of a tab the
     // extension selects) would otherwise take the keyboard while nothing of it is on screen, and every key of the
