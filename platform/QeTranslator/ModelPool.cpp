@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -61,6 +62,7 @@ struct Shared {
     std::byte* bumpEnd = nullptr;
     std::byte* region = nullptr; // address space reserved for further blocks
     std::byte* regionEnd = nullptr;
+    bool firstHandedOut = false;
 };
 
 // Never destroyed: objects may be freed while the program ends.
@@ -72,7 +74,10 @@ Shared& Pool()
 
 // A new block (caller holds the lock). Address space is reserved RegionSize at a time and aligned to the block
 // size, so that the kernel can back each block with one huge page; each block is populated as it is handed
-// out (first writes to new pages cost more than anything else in reading a large project).
+// out (first writes to new pages cost more than anything else in reading a large project). The first block is
+// not: its pages come as they are first written, without a huge page. A program that makes a few objects only
+// (the IDE at its start, where the HMI designer makes its embedded types) waited 4 to 5 ms for the system to find
+// and clear a huge page for them.
 std::byte* NewBlock(Shared& pool)
 {
     if (pool.region == pool.regionEnd) {
@@ -84,7 +89,10 @@ std::byte* NewBlock(Shared& pool)
     }
     std::byte* block = pool.region;
     pool.region += BlockSize;
-    plc::pools::Populate(block, BlockSize);
+    if (std::exchange(pool.firstHandedOut, true))
+        plc::pools::Populate(block, BlockSize);
+    else
+        madvise(block, BlockSize, MADV_NOHUGEPAGE);
     return block;
 }
 

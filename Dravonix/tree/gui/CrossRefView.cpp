@@ -147,7 +147,7 @@ void CCrossRefView::SetSource(ICrossRefSource* source)
 void CCrossRefView::ApplyDarkTheme(bool dark)
 {
     m_dark = dark;
-    m_images = std::make_unique<CTreeImageList>(dark);
+    m_images = CTreeImageList::Shared(dark);
     m_list->images = m_images.get();
     m_list->SetImageList(m_images->List(), wxIMAGE_LIST_SMALL);
     if (dark) {

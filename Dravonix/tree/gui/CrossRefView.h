@@ -67,7 +67,7 @@ private:
     CCrossRefList* m_list = nullptr;
     wxStaticText* m_hint = nullptr;
     CPrjManager* m_prj = nullptr;
-    std::unique_ptr<CTreeImageList> m_images;
+    std::shared_ptr<CTreeImageList> m_images;
     bool m_autoFind = false;
     bool m_dark = false;
 };

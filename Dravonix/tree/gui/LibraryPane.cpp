@@ -733,17 +733,23 @@ void CLibraryBar::ApplyColours()
 
 void CLibraryBar::ResetTabs()
 {
+    // Already its one empty tab: the frame clears the pane again once it knows there is no project to list (at
+    // its start, right after making the pane), and the tab made anew looked the same.
+    if (m_blank)
+        return;
     Freeze();
     m_tabs->RemoveAllTabs();
     m_tabs->AddTab(m_firstTab, libpane::kTabOperators);
     m_tabs->SetSelection(0);
     ApplyColours();
     Thaw();
+    m_blank = true;
 }
 
 void CLibraryBar::Reload(const LibraryContents& contents)
 {
     wxBusyCursor wait;
+    m_blank = false;
     Freeze();
     m_tabs->RemoveAllTabs();
     CLibraryListView* operators = m_tabs->AddTab(m_firstTab, libpane::kTabOperators);

@@ -166,4 +166,5 @@ private:
     CLibraryWnd* m_tabs;
     wxString m_firstTab;
     bool m_dark = false;
+    bool m_blank = false; // the one empty tab of ResetTabs, nothing loaded since
 };

@@ -246,18 +246,23 @@ wxBitmapBundle TreeIconBundle(TreeIcon icon, TreeOverlay overlay, bool dark)
     return Svg(icon, overlay, dark);
 }
 
-CTreeImageList::CTreeImageList(bool dark) : m_dark(dark)
+CTreeImageList::CTreeImageList(bool dark) : m_list(std::make_unique<wxImageList>(16, 16, true, 16)), m_dark(dark)
 {
-    Rebuild(dark);
-}
-
-void CTreeImageList::Rebuild(bool dark)
-{
-    m_dark = dark;
-    m_indices.clear();
-    m_list = std::make_unique<wxImageList>(16, 16, true, 16);
     for (TreeIcon icon : tree::AllTreeIcons())
         IndexOf(static_cast<int>(icon), 0);
+}
+
+std::shared_ptr<CTreeImageList> CTreeImageList::Shared(bool dark)
+{
+    // The project tree and the library tree show at the start: their icons are drawn once.
+    static std::weak_ptr<CTreeImageList> lists[2];
+    std::weak_ptr<CTreeImageList>& held = lists[dark ? 1 : 0];
+    std::shared_ptr<CTreeImageList> list = held.lock();
+    if (!list) {
+        list = std::make_shared<CTreeImageList>(dark);
+        held = list;
+    }
+    return list;
 }
 
 int CTreeImageList::IndexOf(int icon, int overlay)

@@ -14,15 +14,16 @@
 // The icon with the overlay drawn in (16 x 16); the dark variant draws light lines on dark paper.
 wxBitmapBundle TreeIconBundle(tree::TreeIcon icon, tree::TreeOverlay overlay, bool dark);
 
-// An image list that adds each (icon, overlay) pair on first use.
+// An image list of one look, every icon drawn in it when it is made, that adds each (icon, overlay) pair on first
+// use. The trees of a look share one (Shared): an index once given stays, whichever tree added it.
 class CTreeImageList {
 public:
     explicit CTreeImageList(bool dark);
+    // The list of the look while a tree holds it, else a new one.
+    static std::shared_ptr<CTreeImageList> Shared(bool dark);
     // -1 for TreeIcon::None.
     int IndexOf(int icon, int overlay);
     wxImageList* List() const { return m_list.get(); }
-    // Gives the list to the tree (the tree does not own it) after a rebuild for a new look.
-    void Rebuild(bool dark);
 
 private:
     std::unique_ptr<wxImageList> m_list;

@@ -70,7 +70,7 @@ CWorkspaceObj::CWorkspaceObj(wxWindow* parent, qe::MessageTarget* mainWindow)
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE, wxDefaultValidator,
                  "projectTree"),
       m_mainWindow(mainWindow), m_queries(std::make_unique<CModuleQueries>(std::vector<CPlcModule*>{})),
-      m_tree(std::make_unique<CStdWorkspaceObj>(*this, *m_queries)), m_images(std::make_unique<CTreeImageList>(false))
+      m_tree(std::make_unique<CStdWorkspaceObj>(*this, *m_queries)), m_images(CTreeImageList::Shared(false))
 {
     m_tree->Items().SetObserver(this);
     SetImageList(m_images->List());
@@ -128,7 +128,7 @@ void CWorkspaceObj::SetDark(bool dark)
     if (dark == m_dark)
         return;
     m_dark = dark;
-    m_images->Rebuild(dark);
+    m_images = CTreeImageList::Shared(dark);
     SetImageList(m_images->List());
     SetBackgroundColour(dark ? wxColour(0x2D, 0x2D, 0x30) : wxNullColour);
     SetForegroundColour(dark ? wxColour(0xC8, 0xC8, 0xC8) : wxNullColour);

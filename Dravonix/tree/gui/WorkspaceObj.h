@@ -140,7 +140,7 @@ private:
     CPrjManager* m_prj = nullptr;
     std::unique_ptr<CModuleQueries> m_queries;
     std::unique_ptr<CStdWorkspaceObj> m_tree;
-    std::unique_ptr<CTreeImageList> m_images;
+    std::shared_ptr<CTreeImageList> m_images;
     std::unordered_map<TreeItem, wxTreeItemId> m_ids;
     std::unordered_map<TreeItem, std::size_t> m_sortPositions; // during OnSorted
     std::function<bool(int)> m_routed;

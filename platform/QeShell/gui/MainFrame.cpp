@@ -24,6 +24,54 @@
 
 namespace qe::shell {
 namespace {
+// A layout of the shown frame for a new size is made with its painting held, and the frame is painted once after it.
+// The docking sizes each toolbar and pane of the frame in turn, and wxAuiToolBar paints the whole frame
+// (wxWindow::Update) each time it is sized: one layout of the frame with its seven toolbars painted it over a dozen
+// times. (A pane shown or hidden is laid out as before: held, the track list of the oscilloscope pane showed its
+// scroll bar for a moment after the pane opened.)
+class FramePaintHold {
+public:
+    explicit FramePaintHold(wxWindow& frame) : m_frame(frame.IsShown() && !frame.IsFrozen() ? &frame : nullptr)
+    {
+        if (m_frame)
+            m_frame->Freeze();
+    }
+    ~FramePaintHold()
+    {
+        if (m_frame) {
+            m_frame->Thaw();
+            m_frame->Update();
+        }
+    }
+    FramePaintHold(const FramePaintHold&) = delete;
+    FramePaintHold& operator=(const FramePaintHold&) = delete;
+
+private:
+    wxWindow* m_frame;
+};
+
+// The frame's size events, passed on to the rest of its handler chain (the docking's layout first) under a
+// FramePaintHold.
+class SizeLayoutHandler : public wxEvtHandler {
+public:
+    explicit SizeLayoutHandler(wxWindow& frame) : m_frame(frame)
+    {
+        Bind(wxEVT_SIZE, &SizeLayoutHandler::OnSize, this);
+    }
+
+private:
+    void OnSize(wxSizeEvent& event)
+    {
+        if (!GetNextHandler()) {
+            event.Skip();
+            return;
+        }
+        FramePaintHold hold(m_frame);
+        GetNextHandler()->ProcessEvent(event);
+    }
+
+    wxWindow& m_frame;
+};
 wxString PaneName(int id)
 {
     return wxString::Format("pane%d", id);
@@ -286,6 +334,8 @@ CFWMainFrame_MDI::CFWMainFrame_MDI() : CMainFrameBase(*this, m_aui) {}
 CFWMainFrame_MDI::~CFWMainFrame_MDI()
 {
     m_timers.clear();
+    if (m_sizeLayout)
+        RemoveEventHandler(m_sizeLayout.get());
     // Calls from other threads no longer come through this window's queue.
     if (m_app && m_app->GetExtensionMng().MainWindow() == m_target.get())
         m_app->GetExtensionMng().SetUiThread(nullptr);
@@ -308,6 +358,8 @@ bool CFWMainFrame_MDI::Create(CQeFrameworkApp& app, wxDocManager* manager, const
     m_aui.SetManagedWindow(this);
     m_aui.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_ALLOW_ACTIVE_PANE | wxAUI_MGR_LIVE_RESIZE);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+    m_sizeLayout = std::make_unique<SizeLayoutHandler>(*this);
+    PushEventHandler(m_sizeLayout.get());
     m_aui.Bind(wxEVT_AUI_PANE_CLOSE, &CFWMainFrame_MDI::OnPaneClose, this);
     m_aui.Bind(wxEVT_AUI_PANE_ACTIVATED, &CFWMainFrame_MDI::OnPaneActivated, this);
     Bind(wxEVT_CLOSE_WINDOW, &CFWMainFrame_MDI::OnClose, this);

@@ -287,6 +287,8 @@ private:
 
     CQeFrameworkApp* m_app = nullptr;
     wxAuiManager m_aui;
+    // Above the docking's handler in the frame's chain: lays the frame out for a new size unpainted, then paints it.
+    std::unique_ptr<wxEvtHandler> m_sizeLayout;
     std::vector<PaneEntry> m_panes;
     bool m_fitPending = false; // a fit of the panes to their contents is wanted at the next idle time
     int m_fitRounds = 0;       // fits queued by contents changing their needs since the last fit of another cause

@@ -224,6 +224,11 @@ TEST_F(LibraryPaneTest, TabsFollowTheTargetAndAClosedProjectLeavesOneEmptyTab)
     EXPECT_EQ(Captions(pane->Tabs()), (std::vector<std::wstring>{L"Operator and standard blocks"}));
     EXPECT_EQ(pane->Tabs()->ViewOfKind(libpane::kTabOperators)->GetItemCount(), 0);
     EXPECT_EQ(pane->GetCurrentObject(), nullptr);
+    // Cleared again (the frame does at its start): the empty tab stays as it is.
+    CLibraryListView* empty = pane->Tabs()->ViewOfKind(libpane::kTabOperators);
+    pane->ResetTabs();
+    EXPECT_EQ(pane->Tabs()->ViewOfKind(libpane::kTabOperators), empty);
+    EXPECT_EQ(Captions(pane->Tabs()), (std::vector<std::wstring>{L"Operator and standard blocks"}));
 }
 
 TEST_F(LibraryPaneTest, FolderModeFromTheMenuOpensGroupsAndBackspaceLeavesThem)
