@@ -93,11 +93,23 @@ def tree_copy(session, seconds=3):
                                              text=True).stdout, seconds) or ""
 
 
+def click_tree(session, at=TREE_ROOT):
+    """Clicks the project tree until it has the keyboard (the record says so): a click soon after the project came
+    up went to another window of the frame now and then (the record showed no focus in the tree), and the keys
+    after it were lost."""
+    for _ in range(3):
+        mark = session.mark()
+        session.click(*at)
+        if session.wait_log(r"^focus\twxTreeCtrl\t", mark, 5):
+            return True
+    return False
+
+
 def tree_walk(session, name, tree_root, seconds=3):
     """Walks the project tree from its root (a click on it at tree_root), expanding with Right, until the item
     named so is selected: its row below the root (0 the root), or None."""
     session.focus()
-    session.click(*tree_root)
+    click_tree(session, tree_root)
     g.xdo("key", "Home")
     row = 0
     for _ in range(80):
@@ -343,7 +355,7 @@ def fbd_feedback():
     if not session:
         return
     session.focus()
-    session.click(*TREE_ROOT)
+    click_tree(session)
     g.xdo("key", "Home")
     for key in ("Down", "Right", "Down", "Down", "Down", "Return"):  # Programs, Sorter
         g.xdo("key", key)
