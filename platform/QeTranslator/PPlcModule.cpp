@@ -717,12 +717,14 @@ std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstrin
 {
     const std::size_t size = text.size();
     const unsigned threads = size >= ParallelText ? ReadThreads(true) : 1;
+    // The line breaks are found as the bytes are made.
     if (threads <= 1) {
-        if (!qe::NarrowAscii(text.data(), size, bytes))
+        std::vector<std::size_t> at;
+        if (!qe::NarrowAsciiFinding(text.data(), size, bytes, '\n', [&at](std::size_t place) { at.push_back(place); }))
             return std::nullopt;
-        return LineBreaks(bytes, size);
+        return LineBreaks(std::move(at), size);
     }
-    // A large text in runs on several threads, each run's breaks found while its bytes are still in the cache.
+    // A large text in runs on several threads.
     const std::size_t runs = (size + TextRun - 1) / TextRun;
     std::vector<std::vector<std::size_t>> breaks(runs);
     std::unique_ptr<bool[]> asciiRun(new bool[runs]());
@@ -731,10 +733,10 @@ std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstrin
         [&](std::size_t first, std::size_t last) {
             for (std::size_t r = first; r < last; ++r) {
                 const std::size_t from = r * TextRun, count = std::min(TextRun, size - from);
-                asciiRun[r] = qe::NarrowAscii(text.data() + from, count, bytes + from);
-                if (asciiRun[r])
-                    qe::ForEachByte(bytes + from, count, '\n',
-                                    [&breaks, r, from](std::size_t place) { breaks[r].push_back(from + place); });
+                asciiRun[r] = qe::NarrowAsciiFinding(text.data() + from, count, bytes + from, '\n',
+                                                     [&breaks, r, from](std::size_t place) {
+                                                         breaks[r].push_back(from + place);
+                                                     });
             }
         },
         [](std::size_t) {});
