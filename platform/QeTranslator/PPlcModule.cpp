@@ -695,8 +695,8 @@ constexpr std::size_t TextRun = std::size_t(1) << 18;
 constexpr plc::XmlPieces::List PouListsArray[] = {
     {"functions", "function"}, {"functionBlocks", "functionBlock"}, {"programs", "program"}};
 constexpr std::span<const plc::XmlPieces::List> PouLists = PouListsArray;
-// The lists parsed into arenas: the global variables' groups too, in the order a writer puts the lists (each is looked
-// for after the one before).
+// The lists parsed into arenas: the global variables' groups too, in the order a writer puts the lists (each taken
+// where it follows the one before).
 constexpr plc::XmlPieces::List ArenaListsArray[] = {
     {"globalVars", "group"}, {"retainVars", "group"},         {"constantVars", "group"},
     {"functions", "function"}, {"functionBlocks", "functionBlock"}, {"programs", "program"}};

@@ -420,6 +420,8 @@ TEST(XmlReadThreads, ArenasReadAsTheDocument)
         {"lists on one line each", everywhere(L">\n    <", L"><")},
         {"bodies in CDATA, with markup and references in them",
          everywhere(L"<body>IF a THEN", L"<body><![CDATA[IF a < 1 & b > 2 ]] ] THEN")},
+        {"a list's end tag at a line start in a CDATA body",
+         changed(L"<body>F3 := a + 3;</body>", L"<body><![CDATA[F3 := a\n</functions>\n+ 3;]]></body>")},
         {"an empty CDATA body", changed(L"<body>F3 := a + 3;</body>", L"<body><![CDATA[]]></body>")},
         {"a body in two CDATA sections", changed(L"<body>F3 := a + 3;</body>", L"<body><![CDATA[F3 :=]]><![CDATA[ a;]]></body>")},
         {"CDATA beside text", changed(L"<body>F3 := a + 3;</body>", L"<body>F3 := <![CDATA[a;]]></body>")},
@@ -457,6 +459,7 @@ TEST(XmlReadThreads, ArenasReadAsTheDocument)
              text.erase(from, to - from);
              return text.insert(text.find(L"</main>"), globals);
          }()},
+        {"another element between two lists", changed(L"  <functionBlocks>\n", L"  <macros/>\n  <functionBlocks>\n")},
         {"an unknown element in a POU", changed(L"      <body>F3 := a", L"      <note a=\"1\"><x/></note>\n      <body>F3 := a")},
         {"an end tag that does not match", changed(L"</function>", L"</functon>")},
         {"an end tag with blanks", changed(L"</function>", L"</function  >")},
