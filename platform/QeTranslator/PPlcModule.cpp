@@ -262,8 +262,11 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
             var->SetAtBlockName(address);
         }
     }
-    // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1).
+    // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1). Most variables have
+    // none, nor an initial value or a description: those read nothing.
     auto qualifier = [&](const char* attribute, const wchar_t* first, const wchar_t* second) {
+        if (!attribute || !*attribute)
+            return 0;
         const std::wstring& word = attrs.TextInto(attribute, text);
         if (word.empty())
             return 0;
@@ -275,10 +278,13 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
     static_assert(CPlcVar::RETENTION_NON_RETAIN == 1 && CPlcVar::RETENTION_PERSISTENT == 2);
     var->SetEdge(qualifier(attrs.edge, L"R_EDGE", L"F_EDGE"));
     var->SetRetention(qualifier(attrs.retention, L"NON_RETAIN", L"PERSISTENT"));
-    const std::wstring& init = attrs.TextInto(attrs.init, text);
-    if (!init.empty() && !var->GetInit().SetInitString(init))
-        throw EntryError(16385, init, var->GetName(), node);
-    var->SetDescription(attrs.TextInto(attrs.descr, text));
+    if (attrs.init && *attrs.init) {
+        const std::wstring& init = attrs.TextInto(attrs.init, text);
+        if (!init.empty() && !var->GetInit().SetInitString(init))
+            throw EntryError(16385, init, var->GetName(), node);
+    }
+    if (attrs.descr && *attrs.descr)
+        var->SetDescription(attrs.TextInto(attrs.descr, text));
     var->SetEmbedded(VarAttributes::Flag(attrs.embedded));
     return var;
 }

@@ -193,8 +193,11 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
     };
     std::vector<ListCut> cuts;
     std::size_t cutBytes = 0;
+    // Arenas on one thread: each list's, parsed where the list is found (one piece each).
+    std::vector<std::unique_ptr<XmlArena>> parsedHere;
     for (std::size_t l = 0; l < lists.size(); ++l) {
         std::size_t openAt = 0, closeAt = 0;
+        std::unique_ptr<XmlArena> nodes;
         if (arena) {
             // The first opening tag anywhere and the first closing tag after it. One that stands in a text or a
             // value shows below: the rest then holds no empty list at that place, or a piece does not parse.
@@ -214,13 +217,19 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
                 if (!StartsWith(text + openAt, text + size, open))
                     continue;
             }
-            // Where the tags at line starts were looked for (several threads), the first closing tag among them
-            // after the opening one, as a writer puts it, spares a search through the list (one thread's while the
-            // others wait); one in a text of the list shows as above.
+            // The list's end: on one thread its parse finds it (the first end tag at its top, which must be the
+            // list's), and no search goes through the list before. Where the tags at line starts were looked for
+            // (several threads), the first closing tag among them after the opening one, as a writer puts it, spares
+            // that search (one thread's while the others wait); one in a text of the list shows as above.
             const auto closing = std::find_if(found.begin(), found.end(), [l, openAt](const Found& f) {
                 return f.list == l && f.tag == Tag::Close && f.at > openAt;
             });
-            if (closing != found.end()) {
+            if (!byLines) {
+                nodes = std::make_unique<XmlArena>();
+                if (!nodes->Parse(text, openAt + open.size(), size, &closeAt) ||
+                    !StartsWith(text + closeAt, text + size, close))
+                    return false;
+            } else if (closing != found.end()) {
                 closeAt = closing->at;
             } else {
                 const void* c = memmem(text + openAt, size - openAt, close.data(), close.size());
@@ -253,6 +262,8 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
         // Its pieces are set below, once the size of all lists is known.
         cutBytes += cut.to - cut.from;
         cuts.push_back(std::move(cut));
+        if (nodes)
+            parsedHere.push_back(std::move(nodes));
     }
     if (cuts.empty())
         return false;
@@ -321,6 +332,11 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
                 const Span& span = spans[i - 1];
                 char* piece = text + span.from;
                 const std::size_t length = span.to - span.from;
+                if (arena && !parsedHere.empty()) {
+                    m_arenas[i - 1] = std::move(parsedHere[i - 1]); // one piece for each list
+                    parsed[i] = true;
+                    continue;
+                }
                 if (arena) {
                     auto nodes = std::make_unique<XmlArena>();
                     parsed[i] = nodes->Parse(text, span.from, span.to);

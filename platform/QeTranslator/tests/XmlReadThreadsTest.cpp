@@ -459,6 +459,7 @@ TEST(XmlReadThreads, ArenasReadAsTheDocument)
              text.erase(from, to - from);
              return text.insert(text.find(L"</main>"), globals);
          }()},
+        {"a list without its end tag", changed(L"  </functions>\n", L"")},
         {"another element between two lists", changed(L"  <functionBlocks>\n", L"  <macros/>\n  <functionBlocks>\n")},
         {"an unknown element in a POU", changed(L"      <body>F3 := a", L"      <note a=\"1\"><x/></note>\n      <body>F3 := a")},
         {"an end tag that does not match", changed(L"</function>", L"</functon>")},
