@@ -937,7 +937,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     // added in the order they stand in. A variable is made a global of its group, and its name hashed, on the
     // thread that reads it: adding it (on the calling thread) then touches it no more.
     struct GlobalEntry {
-        pugi::xml_node node;  // a group, or a variable of the group before it, or
+        pugi::xml_node node;  // a group, or a child of the group before it (a variable as a rule), or
         plc::ArenaNode arena; // the same, when its section was parsed into arenas
         int attribute;        // of the variables of its section; -1: a group
         std::size_t group;   // the entry of the variable's group (a group: its own)
@@ -962,10 +962,11 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             };
             entry(g, -1);
             // Links followed one by one: each step through a node iterator is one more call into the parser's
-            // library.
+            // library. Every child is an entry: the names are checked where the variables are read (this walk on
+            // the calling thread reads no name, which lies elsewhere in the text), and a child of another name is
+            // left there.
             for (auto v = g.first_child(); v; v = v.next_sibling())
-                if (const char* name = v.name(); Named(name, "var") || Named(name, "const"))
-                    entry(v, attribute);
+                entry(v, attribute);
         };
         const pugi::xml_node list = section.child(sectionName);
         if (m_xmlPieces && m_xmlPieces->IsArena() && m_xmlPieces->IsCut(list))
@@ -991,6 +992,9 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             GlobalEntry& entry = globals[i];
             if (entry.attribute < 0)
                 continue;
+            if (const char* element = entry.arena ? entry.arena.name() : entry.node.name();
+                !Named(element, "var") && !Named(element, "const"))
+                continue; // no variable: left, with neither a variable nor a failure
             try {
                 auto read = [&](auto node) {
                     return ReadXmlVar(node, VarAttributes(node), LineAt(offsetOf(node), lines ? &*lines : nullptr),
@@ -1041,7 +1045,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 setUpGroup(entry.node);
             return;
         }
-        if (!target)
+        if (!target || (!entry.var && !entry.failure))
             return;
         auto add = [&] {
             if (entry.failure)

@@ -448,6 +448,8 @@ TEST(XmlReadThreads, ArenasReadAsTheDocument)
          everywhere(L"visibility=\"1\"", L"visibility=\" 0x1F\"")},
         {"a method's visibility out of range", changed(L"visibility=\"1\"", L"visibility=\"99999999999\"")},
         {"a reference in a global's value", changed(L"<var name=\"g7\" type=\"INT\"", L"<var name=\"g7\" descr=\"&quot;\" type=\"INT\"")},
+        {"another element among a group's variables",
+         changed(L"      <var name=\"g7\"", L"      <note name=\"n\" type=\"INT\"/>\n      <var name=\"g7\"")},
         {"a group with a declaration and a description",
          changed(L"<group name=\"G1\">", L"<group name=\"G1\" descr=\"second\"><declaration active=\"true\">VAR_GLOBAL END_VAR</declaration>")},
         {"a group with an element in its declaration",
