@@ -730,10 +730,13 @@ std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstrin
             return std::nullopt;
         return LineBreaks(std::move(at), size);
     }
-    // A large text in runs on several threads.
+    // A large text in runs on several threads. Each run's breaks join the text's on the calling thread as soon as
+    // the run is done, while the others are still narrowed (after them all it was the one thread's work).
     const std::size_t runs = (size + TextRun - 1) / TextRun;
     std::vector<std::vector<std::size_t>> breaks(runs);
     std::unique_ptr<bool[]> asciiRun(new bool[runs]());
+    std::vector<std::size_t> at;
+    bool ascii = true;
     plc::parallel::BuildInOrder(
         runs, 1, threads,
         [&](std::size_t first, std::size_t last) {
@@ -745,17 +748,14 @@ std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstrin
                                                      });
             }
         },
-        [](std::size_t) {});
-    std::size_t total = 0;
-    for (std::size_t r = 0; r < runs; ++r) {
-        if (!asciiRun[r])
-            return std::nullopt;
-        total += breaks[r].size();
-    }
-    std::vector<std::size_t> at;
-    at.reserve(total);
-    for (const std::vector<std::size_t>& run : breaks)
-        at.insert(at.end(), run.begin(), run.end());
+        [&](std::size_t r) {
+            ascii = ascii && asciiRun[r];
+            if (ascii)
+                at.insert(at.end(), breaks[r].begin(), breaks[r].end());
+            std::vector<std::size_t>().swap(breaks[r]);
+        });
+    if (!ascii)
+        return std::nullopt;
     return LineBreaks(std::move(at), size);
 }
 
