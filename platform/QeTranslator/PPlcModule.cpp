@@ -693,6 +693,7 @@ constexpr std::size_t ParallelPous = 64;
 constexpr std::size_t ChunkPous = 16;
 constexpr std::size_t ParallelVars = 640;
 constexpr std::size_t ChunkVars = 128;
+constexpr std::size_t GlobalsAhead = 8;
 constexpr unsigned MaxReadThreads = 8;
 // A text of this many characters or more is narrowed on several threads, in runs of TextRun characters.
 constexpr std::size_t ParallelText = std::size_t(1) << 20;
@@ -1037,6 +1038,10 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
     };
     auto addGlobal = [&](std::size_t i) {
+        // The slot of the globals' name index a variable a few places on is filed at is fetched ahead (within the
+        // chunk built: the hashes of the next are not yet made).
+        if (const std::size_t ahead = i + GlobalsAhead; ahead / ChunkVars == i / ChunkVars && ahead < globals.size())
+            module.GetGlobalVars().FetchSlotOf(globals[ahead].hash);
         GlobalEntry& entry = globals[i];
         if (entry.attribute < 0) {
             if (entry.arena)
@@ -1153,10 +1158,13 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     auto addPou = [&](std::size_t i) {
         // A chunk's POUs were built on other cores: when the merge reaches a chunk (built whole), the first
         // lines of its POUs (kind, name, owner: what the add reads) are fetched at once, not one miss after the
-        // other.
+        // other, and so are the slots of the module's name indexes their names are looked for and filed at.
         if (i % ChunkPous == 0)
-            for (std::size_t k = i; k < std::min(pous.size(), i + ChunkPous); ++k)
+            for (std::size_t k = i; k < std::min(pous.size(), i + ChunkPous); ++k) {
                 __builtin_prefetch(pous[k].pou.get(), 1);
+                if (pous[k].pou)
+                    module.FetchSlotsFor(pous[k].hash, PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS);
+            }
         PouEntry& entry = pous[i];
         if (!entry.pou && !entry.failure)
             return; // no POU's element

@@ -839,6 +839,13 @@ void CPlcObjList::ReserveFor(std::size_t more)
     GetIndex()->map->Reserve(count);
 }
 
+void CPlcObjList::FetchSlotOf(std::size_t hash) const
+{
+    if (const Index* index = GetIndex())
+        if (const NameSet* map = index->map.get())
+            __builtin_prefetch(&map->slots[hash & map->mask], 1);
+}
+
 void CPlcObjList::DropMap()
 {
     Changed();
