@@ -375,13 +375,28 @@ void ReadXmlPOUContent(CPlcProgram& pou, Node node, const PouParts<Node>& parts,
     if (!ret.empty())
         pou.SetReturnType(ret);
     pou.SetDescription(QuickTextOf(parts.descr));
+    // The names declared in the POU, by one bit of their hash each: a name whose bit is not set is declared nowhere
+    // in it, and is added without a search through the POU's lists for it (each name was searched for among all
+    // read before it).
+    auto bitOf = [](const std::wstring& name) { return std::uint64_t(1) << (plc::HashName(name) & 63); };
+    std::uint64_t declared = 0;
+    if (const CPlcVar* result = pou.GetResultVar())
+        declared |= bitOf(result->GetName());
+    for (int list = 0; list < PLCVARLIST_COUNT; ++list)
+        if (const CPlcObjList* vars = pou.FindVarList(PlcVarListKind(list)))
+            for (const CPlcObject* o : *vars)
+                declared |= bitOf(o->GetName());
     for (Node v = parts.vars.first_child(); v; v = v.next_sibling()) {
         const VarAttributes attrs(v);
         std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v), text);
         PlcVarListKind kind =
             attrs.escaped ? ListOfSection(attrs.Text(attrs.section)) : ListOfSection(VarAttributes::Raw(attrs.section));
-        if (!pou.AddVariable(var.get(), kind))
+        const std::uint64_t bit = bitOf(var->GetName());
+        if (!(declared & bit))
+            pou.AddNewVariable(var.get(), kind);
+        else if (!pou.AddVariable(var.get(), kind))
             throw EntryError(plc::IECERR_DUPLICATE_VAR, var->GetName(), {}, v);
+        declared |= bit;
         if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
             VarAttributes::Flag(attrs.retain))
             var->SetAttribute(ATTVAR_RETAIN);
