@@ -1153,6 +1153,12 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 add(p);
         module.GetList(kindSection.list)->ReserveFor(pous.size() - before);
     }
+    // The module's lists a POU's name is looked for and filed in that keep a name index (the large ones).
+    std::vector<const CPlcObjList*> indexed;
+    for (std::uint32_t kinds = (PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) & (2 * std::uint32_t(PLCOBJ_VARGROUP) - 1);
+         kinds != 0; kinds &= kinds - 1)
+        if (const CPlcObjList* list = module.GetList(enuPLCObjType(kinds & (~kinds + 1))); list && list->HasMap())
+            indexed.push_back(list);
     auto readPous = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
         auto lineOfHere = [&](auto node) { return LineAt(offsetOf(node), lines ? &*lines : nullptr); };
@@ -1178,7 +1184,8 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             for (std::size_t k = i; k < std::min(pous.size(), i + ChunkPous); ++k) {
                 __builtin_prefetch(pous[k].pou.get(), 1);
                 if (pous[k].pou)
-                    module.FetchSlotsFor(pous[k].hash, PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS);
+                    for (const CPlcObjList* list : indexed)
+                        list->FetchSlotOf(pous[k].hash);
             }
         PouEntry& entry = pous[i];
         if (!entry.pou && !entry.failure)

@@ -192,14 +192,6 @@ bool CPlcModule::AddObjectUnique(CPlcObject* object, std::size_t hash, std::uint
     return AddObject(object, hash);
 }
 
-void CPlcModule::FetchSlotsFor(std::size_t hash, std::uint32_t kindMask) const
-{
-    auto* self = const_cast<CPlcModule*>(this);
-    for (std::uint32_t kinds = kindMask & (2 * std::uint32_t(PLCOBJ_VARGROUP) - 1); kinds != 0; kinds &= kinds - 1)
-        if (const CPlcObjList* list = self->GetList(enuPLCObjType(kinds & (~kinds + 1))))
-            list->FetchSlotOf(hash);
-}
-
 void CPlcModule::AddObjects(const CPlcObjList& list)
 {
     for (CPlcObject* o : list) {

@@ -113,8 +113,6 @@ public:
     // AddObject unless FindObject finds the object's name among the kinds in the mask: false then (not taken).
     // The object's own list, when in the mask, is asked once: the add looks for the name as it files it.
     bool AddObjectUnique(CPlcObject* object, std::size_t hash, std::uint32_t kindMask);
-    // Fetches the slots of the name indexes AddObjectUnique(object, hash, kindMask) probes, ahead of it.
-    void FetchSlotsFor(std::size_t hash, std::uint32_t kindMask) const;
     // Adds deep copies of the list's objects.
     void AddObjects(const CPlcObjList& list);
     // First object of a kind in the mask with that exact name; null when none.
