@@ -739,9 +739,12 @@ std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstrin
 {
     const std::size_t size = text.size();
     const unsigned threads = size >= ParallelText ? ReadThreads(true) : 1;
-    // The line breaks are found as the bytes are made.
+    // The line breaks are found as the bytes are made, into room for a line of every 16 characters on average (a
+    // project's lines are longer; the room beyond is never touched): growing step by step copied them again and
+    // again.
+    std::vector<std::size_t> at;
+    at.reserve(size / 16 + 1);
     if (threads <= 1) {
-        std::vector<std::size_t> at;
         if (!qe::NarrowAsciiFinding(text.data(), size, bytes, '\n', [&at](std::size_t place) { at.push_back(place); }))
             return std::nullopt;
         return LineBreaks(std::move(at), size);
@@ -751,7 +754,6 @@ std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstrin
     const std::size_t runs = (size + TextRun - 1) / TextRun;
     std::vector<std::vector<std::size_t>> breaks(runs);
     std::unique_ptr<bool[]> asciiRun(new bool[runs]());
-    std::vector<std::size_t> at;
     bool ascii = true;
     plc::parallel::BuildInOrder(
         runs, 1, threads,
