@@ -50,6 +50,42 @@ inline bool NarrowAscii(const wchar_t* from, std::size_t count, char* out, char*
     return any < 0x80;
 }
 
+// NarrowAscii into out alone, passing the place (from 0) of every character c among them to found, in increasing
+// order, while their bytes are at hand (no second pass over them). The places are of use only when the result is
+// true.
+template <class Found> bool NarrowAsciiFinding(const wchar_t* from, std::size_t count, char* out, char c, Found&& found)
+{
+    std::uint32_t any = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
+    const __m128i wanted = _mm_set1_epi8(c);
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const auto* at = reinterpret_cast<const __m128i*>(from + i);
+        // A project's text runs to tens of megabytes: it is fetched half a page ahead, which the processor's own
+        // fetching of a stream fell short of (a quarter of the narrowing went).
+        _mm_prefetch(reinterpret_cast<const char*>(from + i) + 2048, _MM_HINT_T0);
+        const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
+        const __m128i d = _mm_loadu_si128(at + 2), e = _mm_loadu_si128(at + 3);
+        seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(d, e));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+        for (unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))); hits != 0; hits &= hits - 1)
+            found(i + std::size_t(__builtin_ctz(hits)));
+    }
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen);
+    any = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+    for (; i < count; ++i) {
+        any |= std::uint32_t(from[i]);
+        out[i] = static_cast<char>(from[i]);
+        if (from[i] == wchar_t(static_cast<unsigned char>(c)))
+            found(i);
+    }
+    return any < 0x80;
+}
+
 // True when none of the count bytes is 0x80 or above.
 inline bool IsAscii(const char* from, std::size_t count)
 {

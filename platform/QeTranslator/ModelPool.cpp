@@ -331,8 +331,11 @@ void* Allocate(std::size_t size)
         if (Page* page = local->current[cls]; page != nullptr && page->free != nullptr) [[likely]] {
             Node* node = page->free;
             page->free = node->next;
-            // Freed objects need not follow each other: the next one is fetched while this one is filled.
-            __builtin_prefetch(node->next, 1);
+            // Freed objects need not follow each other: the next one is fetched while this one is filled, each of
+            // its lines up to five (a variable spans five: its constructor writes them all).
+            const char* next = reinterpret_cast<const char*>(node->next);
+            for (std::size_t at = 0; at <= cls * Granule && at < 5 * 64; at += 64)
+                __builtin_prefetch(next + at, 1);
             return node;
         }
     return AllocateSlow(cls);

@@ -312,8 +312,7 @@ private:
 
 } // namespace
 
-int CPPlcInitValues::ParseInitString(const std::wstring& text, std::vector<CPlcInitValue>* values,
-                                     std::wstring& errorText)
+int CPPlcInitValues::ParseInitString(const std::wstring& text, CPlcInitValues* values, std::wstring& errorText)
 {
     errorText.clear();
     // A project repeats a few short initial values ("0", "42", "TRUE") on many variables: the outcome of a

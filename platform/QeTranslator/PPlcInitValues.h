@@ -24,7 +24,7 @@ public:
 
     // 0 or 16386 when accepted (values appended to the output when given), otherwise an error code
     // with a message in errorText.
-    static int ParseInitString(const std::wstring& text, std::vector<CPlcInitValue>* values, std::wstring& errorText);
+    static int ParseInitString(const std::wstring& text, CPlcInitValues* values, std::wstring& errorText);
     static int ParseInitString(const std::wstring& text, std::wstring& errorText)
     {
         return ParseInitString(text, nullptr, errorText);

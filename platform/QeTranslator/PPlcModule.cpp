@@ -262,8 +262,11 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
             var->SetAtBlockName(address);
         }
     }
-    // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1).
+    // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1). Most variables have
+    // none, nor an initial value or a description: those read nothing.
     auto qualifier = [&](const char* attribute, const wchar_t* first, const wchar_t* second) {
+        if (!attribute || !*attribute)
+            return 0;
         const std::wstring& word = attrs.TextInto(attribute, text);
         if (word.empty())
             return 0;
@@ -275,10 +278,13 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
     static_assert(CPlcVar::RETENTION_NON_RETAIN == 1 && CPlcVar::RETENTION_PERSISTENT == 2);
     var->SetEdge(qualifier(attrs.edge, L"R_EDGE", L"F_EDGE"));
     var->SetRetention(qualifier(attrs.retention, L"NON_RETAIN", L"PERSISTENT"));
-    const std::wstring& init = attrs.TextInto(attrs.init, text);
-    if (!init.empty() && !var->GetInit().SetInitString(init))
-        throw EntryError(16385, init, var->GetName(), node);
-    var->SetDescription(attrs.TextInto(attrs.descr, text));
+    if (attrs.init && *attrs.init) {
+        const std::wstring& init = attrs.TextInto(attrs.init, text);
+        if (!init.empty() && !var->GetInit().SetInitString(init))
+            throw EntryError(16385, init, var->GetName(), node);
+    }
+    if (attrs.descr && *attrs.descr)
+        var->SetDescription(attrs.TextInto(attrs.descr, text));
     var->SetEmbedded(VarAttributes::Flag(attrs.embedded));
     return var;
 }
@@ -369,13 +375,28 @@ void ReadXmlPOUContent(CPlcProgram& pou, Node node, const PouParts<Node>& parts,
     if (!ret.empty())
         pou.SetReturnType(ret);
     pou.SetDescription(QuickTextOf(parts.descr));
+    // The names declared in the POU, by one bit of their hash each: a name whose bit is not set is declared nowhere
+    // in it, and is added without a search through the POU's lists for it (each name was searched for among all
+    // read before it).
+    auto bitOf = [](const std::wstring& name) { return std::uint64_t(1) << (plc::HashName(name) & 63); };
+    std::uint64_t declared = 0;
+    if (const CPlcVar* result = pou.GetResultVar())
+        declared |= bitOf(result->GetName());
+    for (int list = 0; list < PLCVARLIST_COUNT; ++list)
+        if (const CPlcObjList* vars = pou.FindVarList(PlcVarListKind(list)))
+            for (const CPlcObject* o : *vars)
+                declared |= bitOf(o->GetName());
     for (Node v = parts.vars.first_child(); v; v = v.next_sibling()) {
         const VarAttributes attrs(v);
         std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v), text);
         PlcVarListKind kind =
             attrs.escaped ? ListOfSection(attrs.Text(attrs.section)) : ListOfSection(VarAttributes::Raw(attrs.section));
-        if (!pou.AddVariable(var.get(), kind))
+        const std::uint64_t bit = bitOf(var->GetName());
+        if (!(declared & bit))
+            pou.AddNewVariable(var.get(), kind);
+        else if (!pou.AddVariable(var.get(), kind))
             throw EntryError(plc::IECERR_DUPLICATE_VAR, var->GetName(), {}, v);
+        declared |= bit;
         if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
             VarAttributes::Flag(attrs.retain))
             var->SetAttribute(ATTVAR_RETAIN);
@@ -687,6 +708,7 @@ constexpr std::size_t ParallelPous = 64;
 constexpr std::size_t ChunkPous = 16;
 constexpr std::size_t ParallelVars = 640;
 constexpr std::size_t ChunkVars = 128;
+constexpr std::size_t GlobalsAhead = 8;
 constexpr unsigned MaxReadThreads = 8;
 // A text of this many characters or more is narrowed on several threads, in runs of TextRun characters.
 constexpr std::size_t ParallelText = std::size_t(1) << 20;
@@ -695,8 +717,8 @@ constexpr std::size_t TextRun = std::size_t(1) << 18;
 constexpr plc::XmlPieces::List PouListsArray[] = {
     {"functions", "function"}, {"functionBlocks", "functionBlock"}, {"programs", "program"}};
 constexpr std::span<const plc::XmlPieces::List> PouLists = PouListsArray;
-// The lists parsed into arenas: the global variables' groups too, in the order a writer puts the lists (each is looked
-// for after the one before).
+// The lists parsed into arenas: the global variables' groups too, in the order a writer puts the lists (each taken
+// where it follows the one before).
 constexpr plc::XmlPieces::List ArenaListsArray[] = {
     {"globalVars", "group"}, {"retainVars", "group"},         {"constantVars", "group"},
     {"functions", "function"}, {"functionBlocks", "functionBlock"}, {"programs", "program"}};
@@ -717,37 +739,41 @@ std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstrin
 {
     const std::size_t size = text.size();
     const unsigned threads = size >= ParallelText ? ReadThreads(true) : 1;
+    // The line breaks are found as the bytes are made, into room for a line of every 16 characters on average (a
+    // project's lines are longer; the room beyond is never touched): growing step by step copied them again and
+    // again.
+    std::vector<std::size_t> at;
+    at.reserve(size / 16 + 1);
     if (threads <= 1) {
-        if (!qe::NarrowAscii(text.data(), size, bytes))
+        if (!qe::NarrowAsciiFinding(text.data(), size, bytes, '\n', [&at](std::size_t place) { at.push_back(place); }))
             return std::nullopt;
-        return LineBreaks(bytes, size);
+        return LineBreaks(std::move(at), size);
     }
-    // A large text in runs on several threads, each run's breaks found while its bytes are still in the cache.
+    // A large text in runs on several threads. Each run's breaks join the text's on the calling thread as soon as
+    // the run is done, while the others are still narrowed (after them all it was the one thread's work).
     const std::size_t runs = (size + TextRun - 1) / TextRun;
     std::vector<std::vector<std::size_t>> breaks(runs);
     std::unique_ptr<bool[]> asciiRun(new bool[runs]());
+    bool ascii = true;
     plc::parallel::BuildInOrder(
         runs, 1, threads,
         [&](std::size_t first, std::size_t last) {
             for (std::size_t r = first; r < last; ++r) {
                 const std::size_t from = r * TextRun, count = std::min(TextRun, size - from);
-                asciiRun[r] = qe::NarrowAscii(text.data() + from, count, bytes + from);
-                if (asciiRun[r])
-                    qe::ForEachByte(bytes + from, count, '\n',
-                                    [&breaks, r, from](std::size_t place) { breaks[r].push_back(from + place); });
+                asciiRun[r] = qe::NarrowAsciiFinding(text.data() + from, count, bytes + from, '\n',
+                                                     [&breaks, r, from](std::size_t place) {
+                                                         breaks[r].push_back(from + place);
+                                                     });
             }
         },
-        [](std::size_t) {});
-    std::size_t total = 0;
-    for (std::size_t r = 0; r < runs; ++r) {
-        if (!asciiRun[r])
-            return std::nullopt;
-        total += breaks[r].size();
-    }
-    std::vector<std::size_t> at;
-    at.reserve(total);
-    for (const std::vector<std::size_t>& run : breaks)
-        at.insert(at.end(), run.begin(), run.end());
+        [&](std::size_t r) {
+            ascii = ascii && asciiRun[r];
+            if (ascii)
+                at.insert(at.end(), breaks[r].begin(), breaks[r].end());
+            std::vector<std::size_t>().swap(breaks[r]);
+        });
+    if (!ascii)
+        return std::nullopt;
     return LineBreaks(std::move(at), size);
 }
 
@@ -929,7 +955,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     // added in the order they stand in. A variable is made a global of its group, and its name hashed, on the
     // thread that reads it: adding it (on the calling thread) then touches it no more.
     struct GlobalEntry {
-        pugi::xml_node node;  // a group, or a variable of the group before it, or
+        pugi::xml_node node;  // a group, or a child of the group before it (a variable as a rule), or
         plc::ArenaNode arena; // the same, when its section was parsed into arenas
         int attribute;        // of the variables of its section; -1: a group
         std::size_t group;   // the entry of the variable's group (a group: its own)
@@ -954,10 +980,11 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             };
             entry(g, -1);
             // Links followed one by one: each step through a node iterator is one more call into the parser's
-            // library.
+            // library. Every child is an entry: the names are checked where the variables are read (this walk on
+            // the calling thread reads no name, which lies elsewhere in the text), and a child of another name is
+            // left there.
             for (auto v = g.first_child(); v; v = v.next_sibling())
-                if (const char* name = v.name(); Named(name, "var") || Named(name, "const"))
-                    entry(v, attribute);
+                entry(v, attribute);
         };
         const pugi::xml_node list = section.child(sectionName);
         if (m_xmlPieces && m_xmlPieces->IsArena() && m_xmlPieces->IsCut(list))
@@ -983,6 +1010,9 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             GlobalEntry& entry = globals[i];
             if (entry.attribute < 0)
                 continue;
+            if (const char* element = entry.arena ? entry.arena.name() : entry.node.name();
+                !Named(element, "var") && !Named(element, "const"))
+                continue; // no variable: left, with neither a variable nor a failure
             try {
                 auto read = [&](auto node) {
                     return ReadXmlVar(node, VarAttributes(node), LineAt(offsetOf(node), lines ? &*lines : nullptr),
@@ -1025,6 +1055,10 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         ReadDeclarationText(target->GetIECDeclaration(), g.child("declaration"));
     };
     auto addGlobal = [&](std::size_t i) {
+        // The slot of the globals' name index a variable a few places on is filed at is fetched ahead (within the
+        // chunk built: the hashes of the next are not yet made).
+        if (const std::size_t ahead = i + GlobalsAhead; ahead / ChunkVars == i / ChunkVars && ahead < globals.size())
+            module.GetGlobalVars().FetchSlotOf(globals[ahead].hash);
         GlobalEntry& entry = globals[i];
         if (entry.attribute < 0) {
             if (entry.arena)
@@ -1033,7 +1067,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 setUpGroup(entry.node);
             return;
         }
-        if (!target)
+        if (!target || (!entry.var && !entry.failure))
             return;
         auto add = [&] {
             if (entry.failure)
@@ -1121,6 +1155,12 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 add(p);
         module.GetList(kindSection.list)->ReserveFor(pous.size() - before);
     }
+    // The module's lists a POU's name is looked for and filed in that keep a name index (the large ones).
+    std::vector<const CPlcObjList*> indexed;
+    for (std::uint32_t kinds = (PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) & (2 * std::uint32_t(PLCOBJ_VARGROUP) - 1);
+         kinds != 0; kinds &= kinds - 1)
+        if (const CPlcObjList* list = module.GetList(enuPLCObjType(kinds & (~kinds + 1))); list && list->HasMap())
+            indexed.push_back(list);
     auto readPous = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
         auto lineOfHere = [&](auto node) { return LineAt(offsetOf(node), lines ? &*lines : nullptr); };
@@ -1141,10 +1181,14 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     auto addPou = [&](std::size_t i) {
         // A chunk's POUs were built on other cores: when the merge reaches a chunk (built whole), the first
         // lines of its POUs (kind, name, owner: what the add reads) are fetched at once, not one miss after the
-        // other.
+        // other, and so are the slots of the module's name indexes their names are looked for and filed at.
         if (i % ChunkPous == 0)
-            for (std::size_t k = i; k < std::min(pous.size(), i + ChunkPous); ++k)
+            for (std::size_t k = i; k < std::min(pous.size(), i + ChunkPous); ++k) {
                 __builtin_prefetch(pous[k].pou.get(), 1);
+                if (pous[k].pou)
+                    for (const CPlcObjList* list : indexed)
+                        list->FetchSlotOf(pous[k].hash);
+            }
         PouEntry& entry = pous[i];
         if (!entry.pou && !entry.failure)
             return; // no POU's element

@@ -141,30 +141,42 @@ void BuildInOrder(std::size_t count, std::size_t chunkSize, unsigned threads, Bu
 unsigned ThisHelper();
 
 // Does work(group, first, last) over the items of several groups, in runs of `chunk` items, on `threads` threads,
-// the calling one among them. Group g's runs go first to the thread whose ThisHelper() is g (the calling thread
-// takes group 0's), which then helps with the others'. work must not throw.
+// the calling one among them. Group g goes to the thread whose ThisHelper() is g (the calling thread takes group
+// 0); a thread done with its own takes whole groups nobody has started, never a share of one another thread is at.
+// Freeing what another thread made waits for that thread's heap arena: on 4 threads, helpers done with their own
+// objects that freed others' spent a fifth of the destroy on the arenas' locks. A group whose thread comes late is
+// shared with it. work must not throw.
 template <class Work>
 void ShareOut(const std::vector<std::size_t>& groupSizes, std::size_t chunk, unsigned threads, Work&& work)
 {
     const std::size_t groups = groupSizes.size();
-    std::size_t runs = 0;
+    std::size_t filled = 0; // groups of any items
     for (std::size_t size : groupSizes)
-        runs += (size + chunk - 1) / chunk;
-    if (runs == 0)
+        filled += size > 0 ? 1 : 0;
+    if (filled == 0)
         return;
     std::unique_ptr<std::atomic<std::size_t>[]> next(new std::atomic<std::size_t>[groups]());
+    std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[groups]());
+    auto runs = [&](std::size_t g) {
+        for (std::size_t from; (from = next[g].fetch_add(chunk, std::memory_order_relaxed)) < groupSizes[g];)
+            work(g, from, std::min(groupSizes[g], from + chunk));
+    };
     auto share = [&](std::size_t own) {
-        for (std::size_t k = 0; k < groups; ++k) {
+        if (own < groups) {
+            taken[own].store(true, std::memory_order_relaxed);
+            runs(own);
+        }
+        for (std::size_t k = 1; k <= groups; ++k) {
             const std::size_t g = (own + k) % groups;
-            for (std::size_t from; (from = next[g].fetch_add(chunk, std::memory_order_relaxed)) < groupSizes[g];)
-                work(g, from, std::min(groupSizes[g], from + chunk));
+            if (g != own && groupSizes[g] > 0 && !taken[g].exchange(true, std::memory_order_relaxed))
+                runs(g);
         }
     };
     Helpers::Job job;
-    job.work = [&] { share(ThisHelper() % groups); };
+    job.work = [&] { share(ThisHelper()); };
     OfferedJob offered(job);
     try {
-        offered.Post(unsigned(std::min<std::size_t>(std::max(threads, 1U), runs)) - 1);
+        offered.Post(unsigned(std::min<std::size_t>(std::max(threads, 1U), filled)) - 1);
     } catch (...) {
         // No helper: the calling thread does it all.
     }

@@ -70,9 +70,9 @@ const std::wstring& CPlcInit::NoText()
     return *empty;
 }
 
-const std::vector<CPlcInitValue>& CPlcInit::NoValues()
+const CPlcInitValues& CPlcInit::NoValues()
 {
-    static const std::vector<CPlcInitValue>* empty = new std::vector<CPlcInitValue>;
+    static const CPlcInitValues* empty = new CPlcInitValues;
     return *empty;
 }
 
@@ -152,7 +152,7 @@ void CPlcInit::RebuildText()
 {
     if (!m_data)
         return;
-    const std::vector<CPlcInitValue>& values = m_data->values;
+    const CPlcInitValues& values = m_data->values;
     if (values.empty()) {
         m_data->text.clear();
         return;
@@ -198,7 +198,7 @@ void CPlcInit::SetNumElems(std::size_t n)
         n = plc::CPPlcInitValues::MaxElements;
     if (n == 0 && !m_data)
         return; // nothing to cut, no text to rebuild
-    std::vector<CPlcInitValue>& values = Made().values;
+    CPlcInitValues& values = Made().values;
     CPlcInitValue zero;
     zero.Kind = PLCINIT_INTEGER;
     if (!values.empty() && values.back().Kind == PLCINIT_REAL)

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "QeTranslator/ModelPool.h"
+
 class CPlcObject;
 
 // Kinds of an initial value element. Integer kinds (1 and 3) are the ones a subrange limit accepts.
@@ -43,6 +45,8 @@ public:
     bool operator==(const CPlcInitValue&) const = default;
 };
 using CPlcInitElement = CPlcInitValue;
+// The elements of an initial value, from the model's pool as the value's text.
+using CPlcInitValues = std::vector<CPlcInitValue, plc::model::Allocator<CPlcInitValue>>;
 
 // Most variables have no initial value: such an init holds nothing but a null pointer; the text and the elements
 // live apart (from the model's pool, ModelPool.h) once the value gets either.
@@ -61,7 +65,7 @@ public:
     std::size_t GetCount() const { return m_data ? m_data->values.size() : 0; }
     const CPlcInitValue& operator[](std::size_t i) const;
     CPlcInitValue& operator[](std::size_t i);
-    const std::vector<CPlcInitValue>& GetValues() const { return m_data ? m_data->values : NoValues(); }
+    const CPlcInitValues& GetValues() const { return m_data ? m_data->values : NoValues(); }
 
     const std::wstring& GetInitString() const { return m_data ? m_data->text : NoText(); }
     // Parses and keeps the text; false (text kept, elements cleared) when it is no valid initial value.
@@ -96,12 +100,12 @@ public:
 private:
     struct Data {
         std::wstring text;
-        std::vector<CPlcInitValue> values;
+        CPlcInitValues values;
         static void* operator new(std::size_t size);
         static void operator delete(void* place, std::size_t size) noexcept;
     };
     static const std::wstring& NoText();
-    static const std::vector<CPlcInitValue>& NoValues();
+    static const CPlcInitValues& NoValues();
     // The text and elements, made when asked for.
     Data& Made();
 

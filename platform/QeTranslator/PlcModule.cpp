@@ -63,19 +63,18 @@ CPlcModule::~CPlcModule()
     // on all threads, then the objects are put in order of their makers here from those bytes alone.
     try {
         std::vector<std::uint8_t> makers(objects.size());
-        plc::parallel::ShareOut({objects.size()}, MakerRun, threads,
-                                [&objects, &makers](std::size_t, std::size_t first, std::size_t last) {
-                                    for (std::size_t i = first; i < last; ++i) {
-                                        if (i + 8 < last)
-                                            __builtin_prefetch(objects[i + 8]);
-                                        makers[i] = std::uint8_t(objects[i]->GetMadeBy());
-                                    }
-                                });
+        plc::parallel::BuildInOrder(
+            objects.size(), MakerRun, threads,
+            [&objects, &makers](std::size_t first, std::size_t last) {
+                for (std::size_t i = first; i < last; ++i) {
+                    if (i + 8 < last)
+                        __builtin_prefetch(objects[i + 8]);
+                    makers[i] = std::uint8_t(objects[i]->GetMadeBy());
+                }
+            },
+            [](std::size_t) {});
         const plc::parallel::MakerGroups<CPlcObject*> groups = plc::parallel::GroupByMaker(objects, makers);
-        // No more threads than makers: a thread beyond them only frees into the arenas of others, who wait for it.
-        const auto groupCount = unsigned(std::count_if(groups.sizes.begin(), groups.sizes.end(),
-                                                   [](std::size_t size) { return size > 0; }));
-        plc::parallel::ShareOut(groups.sizes, Run, std::min(threads, groupCount),
+        plc::parallel::ShareOut(groups.sizes, Run, threads,
                                 [&groups](std::size_t g, std::size_t first, std::size_t last) {
             CPlcObject* const* group = groups.ordered.data() + groups.begin[g];
             for (std::size_t i = first; i < last; ++i) {

@@ -277,8 +277,12 @@ CPlcObjList::~CPlcObjList()
     // memory: the ones a few places on are fetched while this one goes.
     if (!m_reference)
         for (std::uint32_t i = 0; i < m_count; ++i) {
-            if (i + Ahead < m_count)
-                __builtin_prefetch(m_items[i + Ahead]);
+            if (i + Ahead < m_count) {
+                // Its destructor reads most of its lines (a variable spans five).
+                const char* next = reinterpret_cast<const char*>(m_items[i + Ahead]);
+                for (int line = 0; line < 5; ++line)
+                    __builtin_prefetch(next + 64 * line);
+            }
             delete m_items[i];
         }
     FreeItems();
@@ -833,6 +837,13 @@ void CPlcObjList::ReserveFor(std::size_t more)
         CreateMap();
     }
     GetIndex()->map->Reserve(count);
+}
+
+void CPlcObjList::FetchSlotOf(std::size_t hash) const
+{
+    if (const Index* index = GetIndex())
+        if (const NameSet* map = index->map.get())
+            __builtin_prefetch(&map->slots[hash & map->mask], 1);
 }
 
 void CPlcObjList::DropMap()

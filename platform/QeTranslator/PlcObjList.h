@@ -112,6 +112,9 @@ public:
     // Room for `more` elements to come, in the storage and in the name index (built now when they make the list
     // large): appending many grows neither step by step.
     void ReserveFor(std::size_t more);
+    // Fetches the slot of the name index a name of the hash is looked for at first (nothing without an index), ahead
+    // of adding or finding it: a large read's merge files thousands of names into an index not yet in the cache.
+    void FetchSlotOf(std::size_t hash) const;
     void DropMap();
     bool HasMap() const;
     // Upper-cases every element (and rebuilds the index).

@@ -215,12 +215,17 @@ bool CPlcProgram::AddVariable(CPlcVar* var, PlcVarListKind kind)
 {
     if (!var || kind < 0 || kind >= PLCVARLIST_COUNT || FindVariable(var->GetName()))
         return false;
+    AddNewVariable(var, kind);
+    return true;
+}
+
+void CPlcProgram::AddNewVariable(CPlcVar* var, PlcVarListKind kind)
+{
     var->SetOwner(this);
     var->SetClass(g_listClass[kind]);
     if (kind == PLCVARLIST_CONSTANT)
         var->SetAttribute(ATTVAR_CONSTANT);
     List(kind).AddTail(var);
-    return true;
 }
 
 bool CPlcProgram::RemoveVariable(CPlcVar* var)

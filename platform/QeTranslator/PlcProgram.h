@@ -85,6 +85,9 @@ public:
     const CPlcObjList* FindVarList(PlcVarListKind kind) const { return FindList(kind); }
     // Adds a variable to a list, sets its owner and class; false for a name already declared.
     bool AddVariable(CPlcVar* var, PlcVarListKind kind);
+    // The same for a variable whose name the caller found declared nowhere in the POU (FindVariable null), with a
+    // list kind in range: a reader checks a POU's many names at once.
+    void AddNewVariable(CPlcVar* var, PlcVarListKind kind);
     // Removes (and deletes) a variable from whichever list holds it.
     bool RemoveVariable(CPlcVar* var);
     // A variable of the POU by exact name (result variable included); null when none.

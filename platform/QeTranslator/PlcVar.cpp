@@ -1,6 +1,8 @@
 #include "QeTranslator/PlcVar.h"
 
 #include <cwchar>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "QeTranslator/PlcObjectVisitor.h"
@@ -203,12 +205,56 @@ CPlcVar::CPlcVar(const std::wstring& name, const std::wstring& typeText) : CPlcO
 
 CPlcVar::CPlcVar(const CPlcVar& other)
     : CPlcObject(other), m_type(other.m_type), m_dims(other.m_dims), m_loc(other.m_loc), m_addr(other.m_addr),
-      m_init(other.m_init), m_groupName(other.m_groupName),
-      m_more(other.m_more ? std::make_unique<More>(*other.m_more) : nullptr),
+      m_init(other.m_init), m_more(other.m_more ? std::make_unique<More>(*other.m_more) : nullptr),
       m_baseObject(other.m_baseObject), m_selfRef(other.m_selfRef == &other ? this : other.m_selfRef),
       m_class(other.m_class), m_attribute(other.m_attribute), m_access(other.m_access), m_varFlags(other.m_varFlags),
       m_declLine(other.m_declLine)
-{}
+{
+    m_groupName = GroupNameOfCopy(other);
+}
+
+const std::wstring* CPlcVar::GroupNameOfCopy(const CPlcVar& other) const
+{
+    return other.m_more && other.m_groupName == &other.m_more->groupName ? &m_more->groupName : other.m_groupName;
+}
+
+namespace {
+// Group names as texts the variables of a group share, kept for the process's life; null once the table holds
+// MaxSharedNames (a variable then keeps a copy) and for long names.
+const std::wstring* SharedGroupName(const std::wstring& name)
+{
+    constexpr std::size_t MaxSharedNames = 65536, MaxSharedLength = 128;
+    // A group sets its name on each of its variables in turn: the name shared last on the thread is compared first,
+    // without the table's lock.
+    thread_local const std::wstring* t_last = nullptr;
+    if (t_last && *t_last == name)
+        return t_last;
+    if (name.size() > MaxSharedLength)
+        return nullptr;
+    static std::mutex* lock = new std::mutex;
+    static auto* names = new std::unordered_set<std::wstring>;
+    std::lock_guard guard(*lock);
+    if (auto found = names->find(name); found != names->end())
+        return t_last = &*found;
+    if (names->size() >= MaxSharedNames)
+        return nullptr;
+    return t_last = &*names->insert(name).first;
+}
+} // namespace
+
+void CPlcVar::SetGroupName(const std::wstring& name)
+{
+    if (GetGroupName() == name)
+        return;
+    if (name.empty()) {
+        m_groupName = nullptr;
+    } else if (const std::wstring* shared = SharedGroupName(name)) {
+        m_groupName = shared;
+    } else {
+        MakeMore().groupName = name;
+        m_groupName = &m_more->groupName;
+    }
+}
 
 CPlcVar& CPlcVar::operator=(const CPlcVar& other)
 {
@@ -220,8 +266,8 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other)
     m_loc = other.m_loc;
     m_addr = other.m_addr;
     m_init = other.m_init;
-    m_groupName = other.m_groupName;
     m_more = other.m_more ? std::make_unique<More>(*other.m_more) : nullptr;
+    m_groupName = GroupNameOfCopy(other);
     m_baseObject = other.m_baseObject;
     m_selfRef = other.m_selfRef == &other ? this : other.m_selfRef;
     m_class = other.m_class;
@@ -260,7 +306,9 @@ void CPlcVar::MakeUpper()
 {
     CPlcObject::MakeUpper();
     m_type.MakeUpper();
-    ToUpperAscii(m_groupName);
+    std::wstring group = GetGroupName();
+    ToUpperAscii(group);
+    SetGroupName(group);
 }
 
 std::wstring CPlcVar::GetTooltipInfo() const

@@ -193,13 +193,10 @@ public:
     bool IsConstant() const { return m_attribute == ATTVAR_CONSTANT; }
     bool IsRetain() const { return m_attribute == ATTVAR_RETAIN || HasFlag(FlagRetain); }
     void SetRetain(bool on) { SetFlag(FlagRetain, on); }
-    const std::wstring& GetGroupName() const { return m_groupName; }
-    // A name the variable holds already is not copied again (a group sets its name on each of its variables).
-    void SetGroupName(const std::wstring& name)
-    {
-        if (m_groupName != name)
-            m_groupName = name;
-    }
+    const std::wstring& GetGroupName() const { return m_groupName ? *m_groupName : EmptyText(); }
+    // The variables of a group share one text of its name, kept for the process's life (a project's globals are
+    // thousands, its groups a few), not a copy each.
+    void SetGroupName(const std::wstring& name);
     bool IsExported() const { return HasFlag(FlagExported); }
     void SetExported(bool on) { SetFlag(FlagExported, on); }
     bool IsEmbedded() const { return HasFlag(FlagEmbedded); }
@@ -320,10 +317,13 @@ private:
     struct More {
         std::wstring exchange;
         std::wstring atBlock;
+        std::wstring groupName; // once the shared names are too many
     };
     More& MakeMore();
+    // m_groupName for a copy of other: pointing into the copy's own texts where other's pointed into its own.
+    const std::wstring* GroupNameOfCopy(const CPlcVar& other) const;
 
-    std::wstring m_groupName;
+    const std::wstring* m_groupName = nullptr; // a shared text, or m_more->groupName; null: none
     std::unique_ptr<More> m_more;
     CPlcObject* m_baseObject = nullptr;
     CPlcObject* m_selfRef = nullptr;

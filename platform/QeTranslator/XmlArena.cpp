@@ -87,8 +87,10 @@ int ArenaAttribute::as_int() const
     return attribute.as_int();
 }
 
-bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
+bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
 {
+    if (listEnd)
+        *listEnd = to;
     m_nodes.clear();
     m_attributes.clear();
     m_top.clear();
@@ -183,9 +185,13 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to)
         }
         if (*p == '/') {
             // </name blanks>
+            if (open.empty()) {
+                if (!listEnd)
+                    return false;
+                *listEnd = std::size_t(p - 1 - text);
+                return true;
+            }
             ++p;
-            if (open.empty())
-                return false;
             const char* name = m_nodes[open.back()].name;
             while (IsNameChar(*p)) {
                 if (*p != *name)

@@ -123,7 +123,9 @@ public:
     // Parses text[from, to) in place: elements, with blanks between them. Offsets are counted from text. text[to] is
     // read: it must be no blank and no byte of a name, text or value ('<' or a NUL), else the run is refused. False
     // (the bytes partly written) when the run is not of the plain form taken.
-    bool Parse(char* text, std::size_t from, std::size_t to);
+    // listEnd: when given, an end tag at the top of the run ends it (the end of the list whose contents the run is):
+    // the place of its '<' is stored there (to, when the run ends without one).
+    bool Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd = nullptr);
     // The elements at the top of the run, in order.
     const std::vector<ArenaNode>& Top() const { return m_top; }
 

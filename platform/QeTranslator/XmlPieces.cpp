@@ -193,23 +193,50 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
     };
     std::vector<ListCut> cuts;
     std::size_t cutBytes = 0;
+    // Arenas on one thread: each list's, parsed where the list is found (one piece each).
+    std::vector<std::unique_ptr<XmlArena>> parsedHere;
     for (std::size_t l = 0; l < lists.size(); ++l) {
         std::size_t openAt = 0, closeAt = 0;
+        std::unique_ptr<XmlArena> nodes;
         if (arena) {
             // The first opening tag anywhere and the first closing tag after it. One that stands in a text or a
             // value shows below: the rest then holds no empty list at that place, or a piece does not parse.
-            // From the end of the list cut before: lists cut follow each other, and an earlier tag of the name is
-            // no list's (the rest shows the first list of the name where it was found, or nothing is kept).
+            // After a list cut, the next is cut only where it follows that one, blanks between, as a writer puts
+            // them: a list elsewhere (or none: a project without retained variables) is left to the rest, not
+            // looked for through the whole text after.
             const std::string name = lists[l].name, open = "<" + name + ">", close = "</" + name + ">";
-            const std::size_t start = cuts.empty() ? 0 : cuts.back().to;
-            const void* o = memmem(text + start, size - start, open.data(), open.size());
-            if (!o)
-                continue;
-            openAt = std::size_t(static_cast<const char*>(o) - text);
-            const void* c = memmem(text + openAt, size - openAt, close.data(), close.size());
-            if (!c)
-                continue;
-            closeAt = std::size_t(static_cast<const char*>(c) - text);
+            if (cuts.empty()) {
+                const void* o = memmem(text, size, open.data(), open.size());
+                if (!o)
+                    continue;
+                openAt = std::size_t(static_cast<const char*>(o) - text);
+            } else {
+                openAt = cuts.back().to + std::strlen(lists[cuts.back().list].name) + 3;
+                while (openAt < size && (text[openAt] == ' ' || text[openAt] == '\t' || text[openAt] == '\n'))
+                    ++openAt;
+                if (!StartsWith(text + openAt, text + size, open))
+                    continue;
+            }
+            // The list's end: on one thread its parse finds it (the first end tag at its top, which must be the
+            // list's), and no search goes through the list before. Where the tags at line starts were looked for
+            // (several threads), the first closing tag among them after the opening one, as a writer puts it, spares
+            // that search (one thread's while the others wait); one in a text of the list shows as above.
+            const auto closing = std::find_if(found.begin(), found.end(), [l, openAt](const Found& f) {
+                return f.list == l && f.tag == Tag::Close && f.at > openAt;
+            });
+            if (!byLines) {
+                nodes = std::make_unique<XmlArena>();
+                if (!nodes->Parse(text, openAt + open.size(), size, &closeAt) ||
+                    !StartsWith(text + closeAt, text + size, close))
+                    return false;
+            } else if (closing != found.end()) {
+                closeAt = closing->at;
+            } else {
+                const void* c = memmem(text + openAt, size - openAt, close.data(), close.size());
+                if (!c)
+                    continue;
+                closeAt = std::size_t(static_cast<const char*>(c) - text);
+            }
         } else {
             auto open = std::find_if(found.begin(), found.end(),
                                      [l](const Found& f) { return f.list == l && f.tag == Tag::Open; });
@@ -235,6 +262,8 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
         // Its pieces are set below, once the size of all lists is known.
         cutBytes += cut.to - cut.from;
         cuts.push_back(std::move(cut));
+        if (nodes)
+            parsedHere.push_back(std::move(nodes));
     }
     if (cuts.empty())
         return false;
@@ -303,6 +332,11 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
                 const Span& span = spans[i - 1];
                 char* piece = text + span.from;
                 const std::size_t length = span.to - span.from;
+                if (arena && !parsedHere.empty()) {
+                    m_arenas[i - 1] = std::move(parsedHere[i - 1]); // one piece for each list
+                    parsed[i] = true;
+                    continue;
+                }
                 if (arena) {
                     auto nodes = std::make_unique<XmlArena>();
                     parsed[i] = nodes->Parse(text, span.from, span.to);

@@ -5,9 +5,9 @@
 // they hold exactly the nodes one parse of the whole text gives. Where that cannot be made sure (a list is not
 // found as a writer puts it, on a line of its own; a piece does not parse on its own; the rest does not show the
 // list where it was found), nothing is kept: the caller parses the whole text as always, which also reports what
-// is wrong in it. Pieces may also be parsed into arenas of nodes (XmlArena.h), on one thread too: their lists are
-// then looked for anywhere, one after the other (a section handed over may stand on one line), and cut at entries
-// at the start of a line only for several threads.
+// is wrong in it. Pieces may also be parsed into arenas of nodes (XmlArena.h), on one thread too: their first list is
+// then looked for anywhere (a section handed over may stand on one line), each further one right after the one
+// before, and they are cut at entries at the start of a line only for several threads.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

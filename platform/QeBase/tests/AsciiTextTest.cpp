@@ -16,20 +16,31 @@ char* MallocCopy(const std::string& bytes)
     return copy;
 }
 
-// Texts around the sixteen-character steps, with the one non-ASCII character at each place in turn.
+// Texts around the sixteen-character steps (line breaks among them), with the one non-ASCII character at each place
+// in turn.
 TEST(AsciiText, NarrowingWideningAndTheCheckAgreeWithACharacterByCharacterWalk)
 {
     for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 130u}) {
         std::wstring wide;
         std::string bytes;
+        std::vector<std::size_t> breaks;
         for (std::size_t i = 0; i < length; ++i) {
-            wide += wchar_t(0x20 + i % 95);
-            bytes += char(0x20 + i % 95);
+            const char c = i % 11 == 5 || i == length - 1 ? '\n' : char(0x20 + i % 95);
+            wide += wchar_t(c);
+            bytes += c;
+            if (c == '\n')
+                breaks.push_back(i);
         }
         std::string out(length, '\0'), copy(length, '\0');
         EXPECT_TRUE(qe::NarrowAscii(wide.data(), length, out.data(), copy.data())) << length;
         EXPECT_EQ(out, bytes);
         EXPECT_EQ(copy, bytes);
+        std::string noting(length, '\0');
+        std::vector<std::size_t> found;
+        EXPECT_TRUE(qe::NarrowAsciiFinding(wide.data(), length, noting.data(), '\n',
+                                           [&found](std::size_t at) { found.push_back(at); }));
+        EXPECT_EQ(noting, bytes);
+        EXPECT_EQ(found, breaks) << length;
         std::wstring back(length, L'\0');
         EXPECT_TRUE(qe::WidenAscii(bytes.data(), length, back.data()));
         EXPECT_EQ(back, wide);
@@ -38,6 +49,8 @@ TEST(AsciiText, NarrowingWideningAndTheCheckAgreeWithACharacterByCharacterWalk)
             std::wstring other = wide;
             other[at] = at % 2 ? L'\u00e9' : wchar_t(0x10000);
             EXPECT_FALSE(qe::NarrowAscii(other.data(), length, out.data())) << length << " " << at;
+            EXPECT_FALSE(qe::NarrowAsciiFinding(other.data(), length, out.data(), '\n', [](std::size_t) {}))
+                << length << " " << at;
             std::string high = bytes;
             high[at] = char(0x80 + at % 0x80);
             EXPECT_FALSE(qe::IsAscii(high.data(), length)) << length << " " << at;

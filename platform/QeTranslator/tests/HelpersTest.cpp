@@ -77,6 +77,35 @@ TEST(Helpers, SeveralCallersShareThemAndEachItemIsDoneOnce)
     EXPECT_EQ(faults.load(), 0);
 }
 
+TEST(Helpers, AGroupIsSharedOnlyWithItsOwnThreadComingLate)
+{
+    // Small groups and large ones: a thread done with a small one must not join a large one another thread is at
+    // (it would free into that thread's heap arena). The one allowed to join is the group's own thread (ThisHelper()
+    // is the group's number), come after another took the group up.
+    const std::vector<std::size_t> sizes = {4, 300, 4, 300};
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::vector<unsigned>> doneBy;
+        for (std::size_t size : sizes)
+            doneBy.emplace_back(size, 0U);
+        plc::parallel::ShareOut(sizes, 1, 4, [&doneBy](std::size_t g, std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                doneBy[g][i] = plc::parallel::ThisHelper() + 1;
+                const auto until = std::chrono::steady_clock::now() + 5us;
+                while (std::chrono::steady_clock::now() < until) {
+                }
+            }
+        });
+        for (std::size_t g = 0; g < sizes.size(); ++g)
+            for (std::size_t i = 0; i < sizes[g]; ++i) {
+                const unsigned thread = doneBy[g][i] - 1;
+                ASSERT_NE(doneBy[g][i], 0U) << "group " << g << " item " << i << " left undone";
+                EXPECT_TRUE(thread == g || doneBy[g][i] == doneBy[g][0])
+                    << "round " << round << ": thread " << thread << " joined group " << g << " that thread "
+                    << doneBy[g][0] - 1 << " took up";
+            }
+    }
+}
+
 TEST(Helpers, TheySleepBetweenJobsAndAreWokenForTheNext)
 {
     // Started, then left without work: they stop looking for it after a short while.

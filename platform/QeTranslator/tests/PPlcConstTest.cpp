@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PPlcInitValues.h"
@@ -141,7 +143,7 @@ TEST(PPlcInitValues, AcceptedAndRefusedTexts)
         {L"{ INIT: }", plc::PLCINIT_ERR_FILE, 0},
     };
     for (const Case& c : cases) {
-        std::vector<CPlcInitValue> values;
+        CPlcInitValues values;
         std::wstring error;
         EXPECT_EQ(plc::CPPlcInitValues::ParseInitString(c.text, &values, error), c.code) << c.text;
         EXPECT_EQ(values.size(), c.count) << c.text;
@@ -225,6 +227,45 @@ TEST(PlcInit, ValuesSurviveCopiesMovesAndEmptying)
     EXPECT_TRUE(moved.IsEmpty());
     moved.SetInitValue(2, 4);
     EXPECT_EQ(moved.GetInitString(), L"[0, 0, 4]");
+}
+
+// The elements live in the model's pool, up to its largest size (12 elements), beyond it on the heap: lists of
+// either side are copied into each other, grown across the limit, and freed on a thread other than their maker's.
+TEST(PlcInit, ValueListsOfEverySizeCopyAssignAndFree)
+{
+    auto listOf = [](std::size_t count) {
+        std::wstring text = L"[";
+        for (std::size_t i = 0; i < count; ++i)
+            text += (i ? L", '" : L"'") + std::wstring(i % 9 + 1, L'a' + wchar_t(i % 26)) + L"'";
+        return text + L"]";
+    };
+    const std::size_t counts[] = {1, 2, 12, 13, 40};
+    for (std::size_t from : counts)
+        for (std::size_t to : counts) {
+            const CPlcInit source(listOf(from));
+            ASSERT_EQ(source.GetCount(), from);
+            CPlcInit target(listOf(to));
+            target = source;
+            EXPECT_EQ(target, source) << from << " onto " << to;
+            CPlcInit copy(target);
+            copy.SetNumElems(to);
+            EXPECT_EQ(copy.GetCount(), to) << from << " to " << to;
+            EXPECT_EQ(copy.GetValues().front(), source.GetValues().front()) << from << " to " << to;
+            CPlcInit moved(std::move(copy));
+            moved.AddValue(source[from - 1]);
+            EXPECT_EQ(moved.GetValues().back(), source.GetValues().back()) << from << " to " << to;
+            EXPECT_EQ(source.GetInitString(), listOf(from));
+        }
+    std::vector<CPlcInit> made;
+    std::thread([&made, &counts, &listOf] {
+        for (std::size_t count : counts)
+            made.emplace_back(listOf(count));
+    }).join();
+    std::vector<CPlcInit> copies = made;
+    for (std::size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(copies[i].GetCount(), counts[i]);
+    made.clear(); // freed here, made on the other thread
+    std::thread([&copies] { copies.clear(); }).join();
 }
 
 TEST(PPlcConst, RealConstantNamesKeepDifferentValuesApart)

@@ -85,6 +85,45 @@ TEST(PlcType, VariablesOfOneTypeShareItsNameAndEachStillChangesItsOwn)
     EXPECT_EQ(CPlcVar(L"h", L"STRING[20]").GetTypeName(), L"STRING");
 }
 
+TEST(PlcVar, VariablesOfOneGroupShareItsNameAndCopiesKeepTheirs)
+{
+    CPlcVar a(L"a"), b(L"b");
+    EXPECT_EQ(a.GetGroupName(), L"");
+    a.SetGroupName(L"Motors");
+    b.SetGroupName(L"Motors");
+    EXPECT_EQ(&a.GetGroupName(), &b.GetGroupName());
+    b.SetGroupName(b.GetGroupName());
+    EXPECT_EQ(b.GetGroupName(), L"Motors");
+
+    // A name too long to share is the variable's own; copies, assignments both ways and upper-casing keep each
+    // variable's name whatever the other does after.
+    const std::wstring longName = L"g" + std::wstring(300, L'x');
+    for (const std::wstring& name : {std::wstring(L"Pumps"), longName}) {
+        auto original = std::make_unique<CPlcVar>(L"o");
+        original->SetGroupName(name);
+        original->SetAtBlockName(L"Block");
+        CPlcVar copy(*original);
+        CPlcVar assigned(L"t");
+        assigned.SetGroupName(L"Other");
+        assigned = *original;
+        CPlcVar emptied(L"e");
+        emptied = *original;
+        emptied = CPlcVar(L"none");
+        original->SetGroupName(L"Changed");
+        original.reset();
+        EXPECT_EQ(copy.GetGroupName(), name);
+        EXPECT_EQ(assigned.GetGroupName(), name);
+        EXPECT_EQ(emptied.GetGroupName(), L"");
+        copy.MakeUpper();
+        std::wstring upper = name;
+        CPlcObject::ToUpperAscii(upper);
+        EXPECT_EQ(copy.GetGroupName(), upper);
+        EXPECT_EQ(assigned.GetGroupName(), name);
+        assigned.SetGroupName(L"");
+        EXPECT_EQ(assigned.GetGroupName(), L"");
+    }
+}
+
 TEST(PlcType, CheckNameAsksTheProjectResolver)
 {
     CPlcType derived(L"Motor");

@@ -316,6 +316,19 @@ TEST(ReaderEdgeCases, RefusalsGiveNumberClassAndLine)
          true,
          L"VAR_GLOBAL\n\ta : INT;\n\tb : INT := ?;\n\tc : INT;\nEND_VAR\n",
          {{16385, L'C', 3}}},
+        {"XML: a function's variable named as the function (its result)",
+         true,
+         L"<main>\n<functions>\n<function name=\"F\" language=\"ST\" returnType=\"INT\">\n<vars>\n"
+         L"<var name=\"a\" type=\"INT\" section=\"input\"/>\n<var name=\"F\" type=\"INT\"/>\n</vars>\n"
+         L"<body>F := a;</body>\n</function>\n</functions>\n</main>\n",
+         {{4102, L'C', 6}}},
+        {"XML: a name declared again in another section, after others",
+         true,
+         L"<main>\n<programs>\n<program name=\"P\" language=\"ST\">\n<vars>\n"
+         L"<var name=\"a\" type=\"INT\" section=\"input\"/>\n<var name=\"b\" type=\"INT\"/>\n"
+         L"<var name=\"c\" type=\"INT\" section=\"output\"/>\n<var name=\"a\" type=\"BOOL\" section=\"temp\"/>\n"
+         L"</vars>\n<body>b := a;</body>\n</program>\n</programs>\n</main>\n",
+         {{4102, L'C', 8}}},
     };
     for (const Case& c : cases) {
         CaseRuleGuard rule(c.caseSensitive);

@@ -52,7 +52,7 @@ TEST(ReaderLimits, RepetitionCountsAreCheckedWithoutWrapping)
         {L"[18446744073709551617(1)]", plc::PLCINIT_ERR_REPETITION, 0},
     };
     for (const Case& c : cases) {
-        std::vector<CPlcInitValue> values;
+        CPlcInitValues values;
         std::wstring error;
         EXPECT_EQ(plc::CPPlcInitValues::ParseInitString(c.text, &values, error), c.code) << c.text;
         EXPECT_EQ(values.size(), c.count) << c.text;

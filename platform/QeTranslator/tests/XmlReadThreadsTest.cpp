@@ -420,6 +420,8 @@ TEST(XmlReadThreads, ArenasReadAsTheDocument)
         {"lists on one line each", everywhere(L">\n    <", L"><")},
         {"bodies in CDATA, with markup and references in them",
          everywhere(L"<body>IF a THEN", L"<body><![CDATA[IF a < 1 & b > 2 ]] ] THEN")},
+        {"a list's end tag at a line start in a CDATA body",
+         changed(L"<body>F3 := a + 3;</body>", L"<body><![CDATA[F3 := a\n</functions>\n+ 3;]]></body>")},
         {"an empty CDATA body", changed(L"<body>F3 := a + 3;</body>", L"<body><![CDATA[]]></body>")},
         {"a body in two CDATA sections", changed(L"<body>F3 := a + 3;</body>", L"<body><![CDATA[F3 :=]]><![CDATA[ a;]]></body>")},
         {"CDATA beside text", changed(L"<body>F3 := a + 3;</body>", L"<body>F3 := <![CDATA[a;]]></body>")},
@@ -446,6 +448,8 @@ TEST(XmlReadThreads, ArenasReadAsTheDocument)
          everywhere(L"visibility=\"1\"", L"visibility=\" 0x1F\"")},
         {"a method's visibility out of range", changed(L"visibility=\"1\"", L"visibility=\"99999999999\"")},
         {"a reference in a global's value", changed(L"<var name=\"g7\" type=\"INT\"", L"<var name=\"g7\" descr=\"&quot;\" type=\"INT\"")},
+        {"another element among a group's variables",
+         changed(L"      <var name=\"g7\"", L"      <note name=\"n\" type=\"INT\"/>\n      <var name=\"g7\"")},
         {"a group with a declaration and a description",
          changed(L"<group name=\"G1\">", L"<group name=\"G1\" descr=\"second\"><declaration active=\"true\">VAR_GLOBAL END_VAR</declaration>")},
         {"a group with an element in its declaration",
@@ -457,6 +461,8 @@ TEST(XmlReadThreads, ArenasReadAsTheDocument)
              text.erase(from, to - from);
              return text.insert(text.find(L"</main>"), globals);
          }()},
+        {"a list without its end tag", changed(L"  </functions>\n", L"")},
+        {"another element between two lists", changed(L"  <functionBlocks>\n", L"  <macros/>\n  <functionBlocks>\n")},
         {"an unknown element in a POU", changed(L"      <body>F3 := a", L"      <note a=\"1\"><x/></note>\n      <body>F3 := a")},
         {"an end tag that does not match", changed(L"</function>", L"</functon>")},
         {"an end tag with blanks", changed(L"</function>", L"</function  >")},
