@@ -784,7 +784,7 @@ std::wstring CSFCView::GetDataTipText(CGraphObj* object)
         auto isKeyword = [&name](std::wstring_view keyword) {
             return name.size() == keyword.size() &&
                    std::equal(name.begin(), name.end(), keyword.begin(),
-                              [](wchar_t a, wchar_t b) { return std::towupper(a) == b; });
+                              [](wchar_t a, wchar_t b) { return std::towupper(a) == wint_t(b); });
         };
         if (isKeyword(L"TRUE") || isKeyword(L"FALSE"))
             return {};

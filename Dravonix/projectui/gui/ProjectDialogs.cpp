@@ -145,25 +145,6 @@ void AddRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, wxWi
     grid->Add(row, 1, wxEXPAND);
 }
 
-// The catalogue's devices a user may choose (visible ones), in catalogue order.
-std::vector<int> VisibleDevices(const CPrsDefFile* catalogue)
-{
-    std::vector<int> devices;
-    if (catalogue)
-        for (int device = 0; device < catalogue->GetDeviceCount(); ++device)
-            if (catalogue->IsVisible(device))
-                devices.push_back(device);
-    return devices;
-}
-
-// "caption (id)", or the id alone when the caption is empty or the id itself.
-wxString DeviceLabel(const CPrsDefFile& catalogue, int device)
-{
-    const std::wstring id = catalogue.GetDeviceID(device);
-    const std::wstring caption = catalogue.GetCaption(device);
-    return caption.empty() || caption == id ? wxString(id) : wxString(caption + L" (" + id + L")");
-}
-
 // The form's rows above the OK and Cancel buttons, laid out and fitted.
 void LayOutForm(wxDialog& dialog, wxFlexGridSizer* grid)
 {
