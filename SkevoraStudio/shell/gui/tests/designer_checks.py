@@ -535,10 +535,14 @@ def window():
     check(wait_for(lambda: run.title().startswith("Skevora*"), 10) is not None,
           "skevora: the project is modified (%s)" % run.title())
     # The box's trace line is looked for among all lines since the close: the panes trace their layout after it.
-    traced = len(run.trace().splitlines())
-    run.close_window()
-    question = wait_for(lambda: [w for w in visible_windows(".") if w != run.window and
-                                 "Save the current project" in "".join(run.trace().splitlines()[traced:])], 10)
+    # Alt+F4 right after the dialog closed was lost now and then (nothing traced, the window kept): once more then.
+    for _ in range(2):
+        traced = len(run.trace().splitlines())
+        run.close_window()
+        question = wait_for(lambda: [w for w in visible_windows(".") if w != run.window and
+                                     "Save the current project" in "".join(run.trace().splitlines()[traced:])], 10)
+        if question or "Save the current project" in "".join(run.trace().splitlines()[traced:]):
+            break
     check(question is not None, "skevora: closing a modified project asks")
     settled("skevora-close-question.png")
     xdo("key", "Escape")
