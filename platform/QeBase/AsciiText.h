@@ -18,6 +18,29 @@
 
 namespace qe {
 
+#if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
+namespace detail {
+// Sixteen wide characters from `from` packed into bytes, exact for ASCII (for anything else the bytes are not
+// used); their bits gathered into seen.
+inline __m128i PackSixteen(const wchar_t* from, __m128i& seen)
+{
+    const auto* at = reinterpret_cast<const __m128i*>(from);
+    const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
+    const __m128i c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
+    seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+// The bits of every character gathered into seen.
+inline std::uint32_t AnyBits(__m128i seen)
+{
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen);
+    return lanes[0] | lanes[1] | lanes[2] | lanes[3];
+}
+} // namespace detail
+#endif
+
 // Narrows count characters into out (count bytes), and into copy as well unless it is null; true when all were
 // below 0x80 (out is their bytes), false otherwise (out holds nothing of use).
 inline bool NarrowAscii(const wchar_t* from, std::size_t count, char* out, char* copy = nullptr)
@@ -25,21 +48,14 @@ inline bool NarrowAscii(const wchar_t* from, std::size_t count, char* out, char*
     std::uint32_t any = 0;
     std::size_t i = 0;
 #if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
-    // The packing is exact for ASCII; for anything else the bytes are not used.
     __m128i seen = _mm_setzero_si128();
     for (; i + 16 <= count; i += 16) {
-        const auto* at = reinterpret_cast<const __m128i*>(from + i);
-        const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
-        const __m128i c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
-        seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        const __m128i bytes = detail::PackSixteen(from + i, seen);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
         if (copy)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + i), bytes);
     }
-    alignas(16) std::uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen);
-    any = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    any = detail::AnyBits(seen);
 #endif
     for (; i < count; ++i) {
         any |= std::uint32_t(from[i]);
@@ -61,21 +77,15 @@ template <class Found> bool NarrowAsciiFinding(const wchar_t* from, std::size_t 
     const __m128i wanted = _mm_set1_epi8(c);
     __m128i seen = _mm_setzero_si128();
     for (; i + 16 <= count; i += 16) {
-        const auto* at = reinterpret_cast<const __m128i*>(from + i);
         // A project's text runs to tens of megabytes: it is fetched half a page ahead, which the processor's own
         // fetching of a stream fell short of (a quarter of the narrowing went).
         _mm_prefetch(reinterpret_cast<const char*>(from + i) + 2048, _MM_HINT_T0);
-        const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
-        const __m128i d = _mm_loadu_si128(at + 2), e = _mm_loadu_si128(at + 3);
-        seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)));
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(d, e));
+        const __m128i bytes = detail::PackSixteen(from + i, seen);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
         for (unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))); hits != 0; hits &= hits - 1)
             found(i + std::size_t(__builtin_ctz(hits)));
     }
-    alignas(16) std::uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen);
-    any = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    any = detail::AnyBits(seen);
 #endif
     for (; i < count; ++i) {
         any |= std::uint32_t(from[i]);
