@@ -177,12 +177,17 @@ bool CDravonixApp::InitInstance(int exitCode)
     CAutomationServer::Register(programPath);
     // Copies of the text views (the process clipboard) reach other programs, and their text reaches a paste.
     qe::InstallClipboardBridge();
-    if (!CreateMainFrame(m_commandLine.m_topMost))
+    // The start page opens with the frame when the plan would show it at once (no project to open, no batch run
+    // that ends without one): opened in the shown frame, its tab had the toolkit lay the whole frame out and
+    // paint it once more.
+    const CommandLinePlan plan = MakeCommandLinePlan(m_commandLine);
+    const bool startPageFirst = plan.showWelcomePage && !ExitCodeAfterOpen(plan, false);
+    if (!CreateMainFrame(m_commandLine.m_topMost, startPageFirst))
         return false;
     BindAppCommands();
     // The GUI checks' command tour reads the menus shown and the commands run (DRAVONIX_MENU_LOG).
     dravonix::InstallMenuTourLog();
-    RunCommandLinePlan();
+    RunCommandLinePlan(plan, startPageFirst);
     // The start-up benchmark's signal (bench/ide_start): the first idle time, then the frame closes.
     if (const char* first = std::getenv("DRAVONIX_FIRST_IDLE_EXIT"); first && *first == '1')
         Bind(wxEVT_IDLE, &CDravonixApp::OnFirstIdle, this);
@@ -199,9 +204,8 @@ void CDravonixApp::OnFirstIdle(wxIdleEvent& event)
         m_frame->Close(true);
 }
 
-void CDravonixApp::RunCommandLinePlan()
+void CDravonixApp::RunCommandLinePlan(const CommandLinePlan& plan, bool startPageShown)
 {
-    const CommandLinePlan plan = MakeCommandLinePlan(m_commandLine);
     m_frame->SetRestoreMode(static_cast<int>(plan.restoreMode));
     if (plan.autoUpdateLibs && m_frame->GetPrjManager())
         m_frame->GetPrjManager()->SetAutoUpdateLibs(true);
@@ -226,11 +230,11 @@ void CDravonixApp::RunCommandLinePlan()
     const bool opened = !plan.fileToOpen.empty() && OpenDocumentFile(plan.fileToOpen);
     if (!opened && endBatchRun(false))
         return;
-    if (plan.showWelcomePage)
+    if (plan.showWelcomePage && !startPageShown)
         ShowWelcomePage();
 }
 
-bool CDravonixApp::CreateMainFrame(bool topMost)
+bool CDravonixApp::CreateMainFrame(bool topMost, bool withStartPage)
 {
     if (m_frame)
         return false;
@@ -245,6 +249,8 @@ bool CDravonixApp::CreateMainFrame(bool topMost)
     InitHelp();
     SetTopWindow(frame);
     frame->RestoreWindowPlacement(qe::shell::kShowNormal);
+    if (withStartPage)
+        ShowWelcomePage();
     frame->Show();
     SetAutomationMode(false);
     return true;

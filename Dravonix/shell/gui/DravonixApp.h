@@ -26,8 +26,9 @@ public:
     bool InitInstance(int exitCode = 0) override;
     int ExitInstance() override;
 
-    // Creates and shows the main frame; false when one exists or it could not be made.
-    bool CreateMainFrame(bool topMost);
+    // Creates and shows the main frame; false when one exists or it could not be made. withStartPage: the start
+    // page opens in the frame before it shows (ShowWelcomePage).
+    bool CreateMainFrame(bool topMost, bool withStartPage = false);
     CMainFrame* GetFrame() const { return m_frame; }
     CPrsDefFile& GetCatalogue() { return m_catalogue; }
     const CDravonixCommandLine& GetCommandLine() const { return m_commandLine; }
@@ -72,7 +73,8 @@ private:
     void* OpenWithTemplates(const std::wstring& path) override;
     void* CreateFrameworkWindow(const std::wstring& name, const std::wstring& argument) override;
 
-    void RunCommandLinePlan();
+    // The command line's plan once the frame is up; the start page unless it opened with the frame.
+    void RunCommandLinePlan(const CommandLinePlan& plan, bool startPageShown);
     void BindAppCommands();
     // The help manager over the program folder's "Docs" (the manual of string 137 and its "*.xml" items).
     void InitHelp();
