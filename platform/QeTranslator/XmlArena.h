@@ -132,17 +132,17 @@ public:
 private:
     friend class ArenaNode;
     static constexpr std::uint32_t None = 0xFFFFFFFF;
+    // A node is its place in the text and its links: its name (an element's) or value (a text's) stands at
+    // m_text + offset, ended by the NUL the parse wrote; a node's end tag is read where it is met, not noted.
     struct Node {
-        const char* name;  // "" for a text
-        const char* value; // "" for an element
-        std::size_t offset;
-        std::uint32_t firstChild = None, lastChild = None, nextSibling = None;
-        std::uint32_t firstAttribute = 0, attributeEnd = 0; // into m_attributes, in pairs (name, value)
-        bool text = false;  // a text or CDATA section
-        bool cdata = false; // a CDATA section
+        std::uint32_t offset;
+        std::uint32_t firstChild = None, nextSibling = None;
+        std::uint32_t firstAttribute = 0, attributeEnd = 0; // into m_attributes
+        std::uint8_t kind = 0; // 0: an element, 1: a text, 2: a CDATA section
     };
+    const char* m_text = nullptr;
     std::vector<Node> m_nodes;
-    std::vector<const char*> m_attributes;
+    std::vector<const char*> m_attributes; // the attributes' names and values, in pairs
     std::vector<ArenaNode> m_top;
 };
 
@@ -151,10 +151,22 @@ inline pugi::xml_node_type ArenaNode::type() const
     if (!m_arena)
         return pugi::node_null;
     const XmlArena::Node& n = m_arena->m_nodes[m_index];
-    return !n.text ? pugi::node_element : n.cdata ? pugi::node_cdata : pugi::node_pcdata;
+    return n.kind == 0 ? pugi::node_element : n.kind == 2 ? pugi::node_cdata : pugi::node_pcdata;
 }
-inline const char* ArenaNode::name() const { return m_arena ? m_arena->m_nodes[m_index].name : ""; }
-inline const char* ArenaNode::value() const { return m_arena ? m_arena->m_nodes[m_index].value : ""; }
+inline const char* ArenaNode::name() const
+{
+    if (!m_arena)
+        return "";
+    const XmlArena::Node& n = m_arena->m_nodes[m_index];
+    return n.kind == 0 ? m_arena->m_text + n.offset : "";
+}
+inline const char* ArenaNode::value() const
+{
+    if (!m_arena)
+        return "";
+    const XmlArena::Node& n = m_arena->m_nodes[m_index];
+    return n.kind != 0 ? m_arena->m_text + n.offset : "";
+}
 inline ArenaNode ArenaNode::first_child() const
 {
     if (!m_arena)
