@@ -760,6 +760,7 @@ std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstrin
         [&](std::size_t first, std::size_t last) {
             for (std::size_t r = first; r < last; ++r) {
                 const std::size_t from = r * TextRun, count = std::min(TextRun, size - from);
+                breaks[r].reserve(count / 16 + 1); // as for the whole text above
                 asciiRun[r] = qe::NarrowAsciiFinding(text.data() + from, count, bytes + from, '\n',
                                                      [&breaks, r, from](std::size_t place) {
                                                          breaks[r].push_back(from + place);
