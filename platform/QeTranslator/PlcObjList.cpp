@@ -274,23 +274,17 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
 CPlcObjList::~CPlcObjList()
 {
     // Reset would also keep the index and the cursor right: nothing reads them any more. The objects lie all over
-    // memory: the ones a few places on are fetched while this one goes, and the first few all at once before (most
-    // lists are a POU's few variables: fetched one after the other, each waited for its own lines).
-    if (!m_reference) {
-        // Its destructor reads most of its lines (a variable spans five, six where it starts within a line).
-        auto fetch = [](const CPlcObject* object) {
-            const char* at = reinterpret_cast<const char*>(object);
-            for (int line = 0; line < 6; ++line)
-                __builtin_prefetch(at + 64 * line);
-        };
-        for (std::uint32_t i = 0; i < std::min(m_count, Ahead); ++i)
-            fetch(m_items[i]);
+    // memory: the ones a few places on are fetched while this one goes.
+    if (!m_reference)
         for (std::uint32_t i = 0; i < m_count; ++i) {
-            if (i + Ahead < m_count)
-                fetch(m_items[i + Ahead]);
+            if (i + Ahead < m_count) {
+                // Its destructor reads most of its lines (a variable spans five).
+                const char* next = reinterpret_cast<const char*>(m_items[i + Ahead]);
+                for (int line = 0; line < 5; ++line)
+                    __builtin_prefetch(next + 64 * line);
+            }
             delete m_items[i];
         }
-    }
     FreeItems();
     delete m_index.load(std::memory_order_relaxed);
     FreeName();
