@@ -1,5 +1,6 @@
 #include "QeTranslator/XmlArena.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -88,16 +89,29 @@ int ArenaAttribute::as_int() const
     return attribute.as_int();
 }
 
+void XmlArena::GrowAttributes()
+{
+    const std::size_t room = 2 * m_attributeRoom;
+    std::unique_ptr<const char*[]> grown(new const char*[room]);
+    std::copy(m_attributes.get(), m_attributes.get() + m_attributeCount, grown.get());
+    m_attributes = std::move(grown);
+    m_attributeRoom = room;
+}
+
 bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
 {
     if (listEnd)
         *listEnd = to;
     m_text = text;
     m_nodes.clear();
-    m_attributes.clear();
+    m_attributeCount = 0;
     m_top.clear();
     m_nodes.reserve((to - from) / 48);
-    m_attributes.reserve((to - from) / 16);
+    // Room for an attribute of every 16 bytes to begin with (a project has one of every 20 or more).
+    if (const std::size_t room = 2 * ((to - from) / 16 + 8); room > m_attributeRoom) {
+        m_attributes.reset(new const char*[room]);
+        m_attributeRoom = room;
+    }
     char* const end = text + to;
     char* p = text + from;
     // The byte after the run stops every scan of blanks, names, texts and values ('<' or the NUL after the text):
@@ -135,7 +149,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
         }
         Node& node = m_nodes.emplace_back();
         node.offset = std::uint32_t(at - text);
-        node.firstAttribute = node.attributeEnd = std::uint32_t(m_attributes.size());
+        node.firstAttribute = node.attributeEnd = std::uint32_t(m_attributeCount);
         node.kind = kind;
         return index;
     };
@@ -237,7 +251,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
         const std::uint32_t index = append(name, 0);
         if (index == None)
             return false;
-        const std::uint32_t firstAttribute = std::uint32_t(m_attributes.size());
+        const std::size_t firstAttribute = m_attributeCount;
         char after = *p;
         *p = '\0';
         for (;;) {
@@ -305,11 +319,16 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
             // The mark of escaped values is refused: the readers of this form decode nothing.
             if (attributeName[0] == 'e' && std::strcmp(attributeName, "escaped") == 0)
                 return false;
-            m_attributes.push_back(attributeName);
-            m_attributes.push_back(value);
+            if (m_attributeCount + 2 > m_attributeRoom)
+                GrowAttributes();
+            m_attributes[m_attributeCount++] = attributeName;
+            m_attributes[m_attributeCount++] = value;
         }
-        if (m_attributes.size() != firstAttribute)
-            m_nodes[index].attributeEnd = std::uint32_t(m_attributes.size());
+        if (m_attributeCount != firstAttribute) {
+            if (m_attributeCount > None)
+                return false;
+            m_nodes[index].attributeEnd = std::uint32_t(m_attributeCount);
+        }
     }
     return open.empty();
 }

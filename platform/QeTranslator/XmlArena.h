@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -131,6 +132,7 @@ public:
 
 private:
     friend class ArenaNode;
+    void GrowAttributes();
     static constexpr std::uint32_t None = 0xFFFFFFFF;
     // A node is its place in the text and its links: its name (an element's) or value (a text's) stands at
     // m_text + offset, ended by the NUL the parse wrote; a node's end tag is read where it is met, not noted.
@@ -142,7 +144,11 @@ private:
     };
     const char* m_text = nullptr;
     std::vector<Node> m_nodes;
-    std::vector<const char*> m_attributes; // the attributes' names and values, in pairs
+    // The attributes' names and values, in pairs: m_attributeCount of m_attributeRoom (filled in place, without a
+    // call for each).
+    std::unique_ptr<const char*[]> m_attributes;
+    std::size_t m_attributeCount = 0;
+    std::size_t m_attributeRoom = 0;
     std::vector<ArenaNode> m_top;
 };
 
@@ -188,7 +194,7 @@ inline ArenaAttribute ArenaNode::first_attribute() const
     const XmlArena::Node& n = m_arena->m_nodes[m_index];
     if (n.firstAttribute == n.attributeEnd)
         return {};
-    const char* const* base = m_arena->m_attributes.data();
+    const char* const* base = m_arena->m_attributes.get();
     return ArenaAttribute(base + n.firstAttribute, base + n.attributeEnd);
 }
 inline ArenaNode::Range ArenaNode::children() const
