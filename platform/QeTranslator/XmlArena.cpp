@@ -89,9 +89,11 @@ int ArenaAttribute::as_int() const
     return attribute.as_int();
 }
 
-void XmlArena::GrowAttributes()
+void XmlArena::GrowAttributes(std::size_t read, std::size_t left)
 {
-    const std::size_t room = 2 * m_attributeRoom;
+    // For the rest of the run at the rate of what was read (the run is one kind of list), and an eighth more.
+    const std::size_t projected = read > 0 ? std::size_t(double(m_attributeCount) * double(left) / double(read)) : 0;
+    const std::size_t room = std::max(2 * m_attributeRoom, m_attributeCount + projected + projected / 8 + 16);
     std::unique_ptr<const char*[]> grown(new const char*[room]);
     std::copy(m_attributes.get(), m_attributes.get() + m_attributeCount, grown.get());
     m_attributes = std::move(grown);
@@ -106,9 +108,13 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
     m_nodes.clear();
     m_attributeCount = 0;
     m_top.clear();
+    // Places are kept in 32 bits: a larger text (none a project has) goes to the document's parser.
+    if (to > std::numeric_limits<std::uint32_t>::max())
+        return false;
     m_nodes.reserve((to - from) / 48);
-    // Room for an attribute of every 16 bytes to begin with (a project has one of every 20 or more).
-    if (const std::size_t room = 2 * ((to - from) / 16 + 8); room > m_attributeRoom) {
+    // Room for a name or value of every 8 bytes to begin with (a project's lists hold one of every 10 or more; room
+    // never written to takes no memory), grown where a run holds more.
+    if (const std::size_t room = (to - from) / 8 + 16; room > m_attributeRoom) {
         m_attributes.reset(new const char*[room]);
         m_attributeRoom = room;
     }
@@ -117,9 +123,6 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
     // The byte after the run stops every scan of blanks, names, texts and values ('<' or the NUL after the text):
     // those scans test no bound.
     if (Is(*end, Blank | NameChar | Text | Value))
-        return false;
-    // Places are kept in 32 bits: a larger text (none a project has) goes to the document's parser.
-    if (to > std::numeric_limits<std::uint32_t>::max())
         return false;
     // The elements open, innermost last: each with its last child (where the next one is linked) and whether it
     // holds texts (and CDATA sections) or elements: the ones are refused beside the others.
@@ -320,7 +323,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
             if (attributeName[0] == 'e' && std::strcmp(attributeName, "escaped") == 0)
                 return false;
             if (m_attributeCount + 2 > m_attributeRoom)
-                GrowAttributes();
+                GrowAttributes(std::size_t(p - (text + from)), std::size_t(end - p));
             m_attributes[m_attributeCount++] = attributeName;
             m_attributes[m_attributeCount++] = value;
         }

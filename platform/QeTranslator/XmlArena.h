@@ -132,7 +132,8 @@ public:
 
 private:
     friend class ArenaNode;
-    void GrowAttributes();
+    // More room for the attributes, `read` bytes of the run read and `left` to go.
+    void GrowAttributes(std::size_t read, std::size_t left);
     static constexpr std::uint32_t None = 0xFFFFFFFF;
     // A node is its place in the text and its links: its name (an element's) or value (a text's) stands at
     // m_text + offset, ended by the NUL the parse wrote; a node's end tag is read where it is met, not noted.
