@@ -3,8 +3,11 @@
 // in bytes per second of the text (UTF-8 bytes of the XML).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -19,6 +22,7 @@
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcSource.h"
+#include "QeTranslator/XmlArena.h"
 #include "LargeModule.h"
 
 namespace {
@@ -151,6 +155,34 @@ void BM_PugixmlParseOnly(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
 }
 BENCHMARK(BM_PugixmlParseOnly)->Unit(benchmark::kMillisecond);
+
+// The share of the arena parse in reading the XML: the POUs' lists (functionBlocks, programs) of the same bytes
+// parsed into arenas of nodes alone, each from a fresh copy (the parse writes into the text). Bytes: the lists'.
+void BM_ArenaParseOnly(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    std::string bytes = t.xmlUtf8;
+    std::vector<std::size_t> lists;
+    for (const char* list : {"<functionBlocks>", "<programs>"})
+        lists.push_back(bytes.find(list) + std::strlen(list));
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(bytes.data(), t.xmlUtf8.data(), bytes.size());
+        state.ResumeTiming();
+        listed = 0;
+        for (std::size_t from : lists) {
+            std::size_t end = 0;
+            plc::XmlArena arena;
+            if (!arena.Parse(bytes.data(), from, bytes.size(), &end) || arena.Top().empty())
+                throw std::runtime_error("the generated project's lists did not parse into arenas");
+            listed += end - from;
+            benchmark::DoNotOptimize(arena.Top().data());
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * listed));
+}
+BENCHMARK(BM_ArenaParseOnly)->Unit(benchmark::kMillisecond);
 
 // The share of the tokenizer in reading the text: the same text split into tokens alone.
 void BM_TokenizeTextOnly(benchmark::State& state)

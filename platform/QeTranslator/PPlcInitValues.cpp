@@ -326,13 +326,26 @@ int CPPlcInitValues::ParseInitString(const std::wstring& text, CPlcInitValues* v
     using Table = std::unordered_map<std::wstring, Outcome, NameHasher, SameNameAs>;
     constexpr std::size_t KeptLength = 64, KeptTexts = 4096;
     thread_local Table kept[2];
-    Table& table = kept[CPlcObject::GetCaseSensitivity() ? 1 : 0];
+    // The text asked for last under each rule, and its outcome (one text follows another on many variables in a
+    // row): compared before the table's hash is taken. Kept entries stay where they are until the table is cleared.
+    struct Last {
+        const std::wstring* text = nullptr;
+        const Outcome* outcome = nullptr;
+    };
+    thread_local Last last[2];
+    const int rule = CPlcObject::GetCaseSensitivity() ? 1 : 0;
+    Table& table = kept[rule];
     const bool keep = text.size() <= KeptLength;
     const Outcome* outcome = nullptr;
     Outcome fresh;
-    if (keep)
-        if (auto it = table.find(std::wstring_view(text)); it != table.end())
+    if (keep && last[rule].text && *last[rule].text == text) {
+        outcome = last[rule].outcome;
+    } else if (keep) {
+        if (auto it = table.find(std::wstring_view(text)); it != table.end()) {
             outcome = &it->second;
+            last[rule] = {&it->first, outcome};
+        }
+    }
     if (!outcome) {
         CInitReader reader(text, fresh.values);
         fresh.rc = reader.Run(fresh.error);
@@ -341,7 +354,9 @@ int CPPlcInitValues::ParseInitString(const std::wstring& text, CPlcInitValues* v
         if (keep) {
             if (table.size() >= KeptTexts)
                 table.clear();
-            outcome = &table.emplace(text, std::move(fresh)).first->second;
+            const auto entry = table.emplace(text, std::move(fresh)).first;
+            outcome = &entry->second;
+            last[rule] = {&entry->first, outcome};
         } else {
             outcome = &fresh;
         }

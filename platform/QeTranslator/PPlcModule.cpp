@@ -735,7 +735,9 @@ unsigned CPPlcModule::ReadThreads(bool large) const
     return large ? plc::parallel::IdleThreads(MaxReadThreads) : 1;
 }
 
-std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstring& text, char* bytes) const
+std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstring& text, char* bytes,
+                                                                const plc::LineTags* tags,
+                                                                std::optional<std::vector<plc::LineTag>>* found) const
 {
     const std::size_t size = text.size();
     const unsigned threads = size >= ParallelText ? ReadThreads(true) : 1;
@@ -750,30 +752,57 @@ std::optional<CPPlcModule::LineBreaks> CPPlcModule::NarrowText(const std::wstrin
         return LineBreaks(std::move(at), size);
     }
     // A large text in runs on several threads. Each run's breaks join the text's on the calling thread as soon as
-    // the run is done, while the others are still narrowed (after them all it was the one thread's work).
+    // the run is done, while the others are still narrowed (after them all it was the one thread's work). The tags
+    // at the starts of a run's lines are looked for right after the run is made; a line whose tag may reach into the
+    // next run waits for that run's merge.
     const std::size_t runs = (size + TextRun - 1) / TextRun;
     std::vector<std::vector<std::size_t>> breaks(runs);
+    std::vector<std::vector<plc::LineTag>> tagsInRun(tags && found ? runs : 0);
+    std::unique_ptr<std::size_t[]> decided(new std::size_t[runs]());
     std::unique_ptr<bool[]> asciiRun(new bool[runs]());
     bool ascii = true;
+    std::vector<plc::LineTag> tagsFound;
+    std::size_t pending = 0; // the first break of `at` whose tag is not decided yet
     plc::parallel::BuildInOrder(
         runs, 1, threads,
         [&](std::size_t first, std::size_t last) {
             for (std::size_t r = first; r < last; ++r) {
                 const std::size_t from = r * TextRun, count = std::min(TextRun, size - from);
+                breaks[r].reserve(count / 16 + 1); // as for the whole text above
                 asciiRun[r] = qe::NarrowAsciiFinding(text.data() + from, count, bytes + from, '\n',
                                                      [&breaks, r, from](std::size_t place) {
                                                          breaks[r].push_back(from + place);
                                                      });
+                if (!tagsInRun.empty() && asciiRun[r])
+                    decided[r] = tags->Find(bytes, from + count, false, breaks[r].data(), breaks[r].size(),
+                                            tagsInRun[r]);
             }
         },
         [&](std::size_t r) {
             ascii = ascii && asciiRun[r];
-            if (ascii)
+            if (ascii) {
+                if (!tagsInRun.empty()) {
+                    // The lines left by the runs before: this one's bytes are made too (a line whose blanks run
+                    // through it all leaves this run without a break of its own).
+                    const std::size_t made = std::min(size, (r + 1) * TextRun);
+                    pending += tags->Find(bytes, made, false, at.data() + pending, at.size() - pending, tagsFound);
+                    if (pending == at.size()) {
+                        tagsFound.insert(tagsFound.end(), tagsInRun[r].begin(), tagsInRun[r].end());
+                        pending += decided[r];
+                    }
+                    std::vector<plc::LineTag>().swap(tagsInRun[r]);
+                }
                 at.insert(at.end(), breaks[r].begin(), breaks[r].end());
+            }
             std::vector<std::size_t>().swap(breaks[r]);
         });
     if (!ascii)
         return std::nullopt;
+    if (!tagsInRun.empty()) {
+        // The last lines, up to the NUL after the text (written by the caller: the finder reads no byte past size).
+        tags->Find(bytes, size, true, at.data() + pending, at.size() - pending, tagsFound);
+        found->emplace(std::move(tagsFound));
+    }
     return LineBreaks(std::move(at), size);
 }
 
@@ -794,7 +823,11 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     std::string utf8;
     char* bytes = ascii.get();
     std::size_t size = text.size();
-    std::optional<LineBreaks> narrowed = NarrowText(text, bytes);
+    // The tags of the lists parsed into arenas at the starts of lines, found as the text is narrowed where it is
+    // narrowed on several threads (its pieces are then cut at lines).
+    const plc::LineTags arenaTags = plc::XmlPieces::TagsOf(ArenaLists);
+    std::optional<std::vector<plc::LineTag>> lineTags;
+    std::optional<LineBreaks> narrowed = NarrowText(text, bytes, m_arenaRead ? &arenaTags : nullptr, &lineTags);
     if (narrowed) {
         bytes[size] = '\0';
     } else {
@@ -811,7 +844,7 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     // The plain form a writer gives (ASCII): its POUs are parsed into arenas of nodes (on the threads there are).
     if (narrowed && m_arenaRead) {
         pieces.emplace();
-        if (!pieces->Parse(bytes, size, lines.Places(), ArenaLists, threads, true)) {
+        if (!pieces->Parse(bytes, size, lines.Places(), ArenaLists, threads, true, lineTags ? &*lineTags : nullptr)) {
             pieces.reset();
             qe::NarrowAscii(text.data(), size, bytes); // made anew, as below
         }

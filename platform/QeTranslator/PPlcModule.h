@@ -28,6 +28,8 @@ class CPlcResource;
 
 namespace plc {
 class XmlPieces;
+class LineTags;
+struct LineTag;
 }
 namespace pugi {
 class xml_node;
@@ -108,8 +110,10 @@ private:
     // The place in the XML text being read of a node of it (as offset_debug()).
     std::ptrdiff_t XmlOffset(pugi::xml_node node) const;
     // Narrows an ASCII text into bytes (room for its size) and notes its line breaks; nothing when the text is not
-    // ASCII (the bytes are then of no use).
-    std::optional<LineBreaks> NarrowText(const std::wstring& text, char* bytes) const;
+    // ASCII (the bytes are then of no use). tags: where the text is narrowed in runs on several threads, the tags the
+    // finder finds at the starts of its lines are put in found, as each run is made (left untouched on one thread).
+    std::optional<LineBreaks> NarrowText(const std::wstring& text, char* bytes, const plc::LineTags* tags = nullptr,
+                                         std::optional<std::vector<plc::LineTag>>* found = nullptr) const;
     // How many threads read entries of a section (large: many of them).
     unsigned ReadThreads(bool large) const;
 

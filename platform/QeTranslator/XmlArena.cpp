@@ -1,6 +1,8 @@
 #include "QeTranslator/XmlArena.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace plc {
@@ -87,33 +89,61 @@ int ArenaAttribute::as_int() const
     return attribute.as_int();
 }
 
+void XmlArena::GrowAttributes(std::size_t read, std::size_t left)
+{
+    // For the rest of the run at the rate of what was read (the run is one kind of list), and an eighth more.
+    const std::size_t projected = read > 0 ? std::size_t(double(m_attributeCount) * double(left) / double(read)) : 0;
+    const std::size_t room = std::max(2 * m_attributeRoom, m_attributeCount + projected + projected / 8 + 16);
+    std::unique_ptr<const char*[]> grown(new const char*[room]);
+    std::copy(m_attributes.get(), m_attributes.get() + m_attributeCount, grown.get());
+    m_attributes = std::move(grown);
+    m_attributeRoom = room;
+}
+
 bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
 {
     if (listEnd)
         *listEnd = to;
+    m_text = text;
     m_nodes.clear();
-    m_attributes.clear();
+    m_attributeCount = 0;
     m_top.clear();
+    // Places are kept in 32 bits: a larger text (none a project has) goes to the document's parser.
+    if (to > std::numeric_limits<std::uint32_t>::max())
+        return false;
     m_nodes.reserve((to - from) / 48);
-    m_attributes.reserve((to - from) / 16);
+    // Room for a name or value of every 8 bytes to begin with (a project's lists hold one of every 10 or more; room
+    // never written to takes no memory), grown where a run holds more.
+    if (const std::size_t room = (to - from) / 8 + 16; room > m_attributeRoom) {
+        m_attributes.reset(new const char*[room]);
+        m_attributeRoom = room;
+    }
     char* const end = text + to;
     char* p = text + from;
     // The byte after the run stops every scan of blanks, names, texts and values ('<' or the NUL after the text):
     // those scans test no bound.
     if (Is(*end, Blank | NameChar | Text | Value))
         return false;
-    std::vector<std::uint32_t> open; // the elements open, innermost last
-    // Whether each open element holds texts (and CDATA sections), elements: the ones are refused beside the others.
+    // The elements open, innermost last: each with its last child (where the next one is linked) and whether it
+    // holds texts (and CDATA sections) or elements: the ones are refused beside the others.
     enum : std::uint8_t { HoldsNothing, HoldsText, HoldsElements };
-    std::vector<std::uint8_t> holds;
-    auto append = [this, &open](const char* name, const char* value, char* at, char* text, bool isText) {
+    struct Open {
+        std::uint32_t index;
+        std::uint32_t lastChild;
+        std::uint8_t holds;
+    };
+    std::vector<Open> open;
+    open.reserve(16);
+    // A node at `at`, linked as the last child of the element open (a top node when none). None when the arena is
+    // full.
+    auto append = [&](const char* at, std::uint8_t kind) {
         const std::uint32_t index = std::uint32_t(m_nodes.size());
         if (index == None)
             return None;
         if (!open.empty()) {
-            Node& parent = m_nodes[open.back()];
+            Open& parent = open.back();
             if (parent.lastChild == None)
-                parent.firstChild = index;
+                m_nodes[parent.index].firstChild = index;
             else
                 m_nodes[parent.lastChild].nextSibling = index;
             parent.lastChild = index;
@@ -121,18 +151,16 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
             m_top.emplace_back(this, index);
         }
         Node& node = m_nodes.emplace_back();
-        node.name = name;
-        node.value = value;
-        node.offset = std::size_t(at - text);
-        node.firstAttribute = node.attributeEnd = std::uint32_t(m_attributes.size());
-        node.text = isText;
+        node.offset = std::uint32_t(at - text);
+        node.firstAttribute = node.attributeEnd = std::uint32_t(m_attributeCount);
+        node.kind = kind;
         return index;
     };
     // A text (or CDATA section) of the open element, if it may have one.
     auto takeText = [&]() {
-        if (open.empty() || holds.back() == HoldsElements)
+        if (open.empty() || open.back().holds == HoldsElements)
             return false;
-        holds.back() = HoldsText;
+        open.back().holds = HoldsText;
         return true;
     };
     while (p < end) {
@@ -143,18 +171,21 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
                 ++p;
             if (p == end)
                 break;
-            if (*p == '<')
-                continue;
-            while (Is(*p, Text))
+            if (*p == '<') {
+                if (++p >= end)
+                    return false;
+            } else {
+                while (Is(*p, Text))
+                    ++p;
+                if (p >= end || *p != '<')
+                    return false;
+                if (p + 1 >= end || !takeText())
+                    return false;
+                if (append(mark, 1) == None)
+                    return false;
+                *p = '\0'; // the text ends here; the tag after it is read below (an element there is refused)
                 ++p;
-            if (p >= end || *p != '<')
-                return false;
-            if (p + 1 >= end || !takeText())
-                return false;
-            if (append("", mark, mark, text, true) == None)
-                return false;
-            *p = '\0'; // the text ends here; the tag after it is read below (an element there is refused)
-            ++p;
+            }
         } else {
             ++p;
             if (p >= end)
@@ -162,10 +193,9 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
         }
         if (*p == '!') {
             // A CDATA section: its text as it stands, up to "]]>".
-            static constexpr std::string_view Open = "![CDATA[";
-            if (std::size_t(end - p) < Open.size() || std::string_view(p, Open.size()) != Open || !takeText())
+            if (end - p < 8 || std::memcmp(p, "![CDATA[", 8) != 0 || !takeText())
                 return false;
-            p += Open.size();
+            p += 8;
             char* value = p;
             for (;;) {
                 while (p < end && Is(*p, Data))
@@ -176,9 +206,8 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
                     break;
                 ++p;
             }
-            if (append("", value, value, text, true) == None)
+            if (append(value, 2) == None)
                 return false;
-            m_nodes.back().cdata = true;
             *p = '\0';
             p += 3;
             continue;
@@ -192,7 +221,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
                 return true;
             }
             ++p;
-            const char* name = m_nodes[open.back()].name;
+            const char* name = text + m_nodes[open.back().index].offset;
             while (IsNameChar(*p)) {
                 if (*p != *name)
                     return false;
@@ -206,25 +235,26 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
                 return false;
             ++p;
             open.pop_back();
-            holds.pop_back();
             continue;
         }
         // <name attributes> or <name attributes/>
         if (!IsNameStart(*p))
             return false;
         if (!open.empty()) {
-            if (holds.back() == HoldsText || TextRead(m_nodes[open.back()].name))
+            Open& parent = open.back();
+            if (parent.holds == HoldsText || TextRead(text + m_nodes[parent.index].offset))
                 return false;
-            holds.back() = HoldsElements;
+            parent.holds = HoldsElements;
         }
         char* name = p;
         while (IsNameChar(*p))
             ++p;
         if (p >= end)
             return false;
-        const std::uint32_t index = append(name, "", name, text, false);
+        const std::uint32_t index = append(name, 0);
         if (index == None)
             return false;
+        const std::size_t firstAttribute = m_attributeCount;
         char after = *p;
         *p = '\0';
         for (;;) {
@@ -238,8 +268,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
             }
             if (after == '>') {
                 ++p;
-                open.push_back(index);
-                holds.push_back(HoldsNothing);
+                open.push_back({index, None, HoldsNothing});
                 break;
             }
             if (after == '/') {
@@ -255,15 +284,19 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
             while (IsNameChar(*p))
                 ++p;
             char* nameEnd = p;
-            while (IsBlank(*p))
-                ++p;
-            if (p >= end || *p != '=')
-                return false;
+            if (*p != '=') {
+                while (IsBlank(*p))
+                    ++p;
+                if (p >= end || *p != '=')
+                    return false;
+            }
             ++p;
-            while (IsBlank(*p))
-                ++p;
-            if (p >= end || (*p != '"' && *p != '\''))
-                return false;
+            if (*p != '"') {
+                while (IsBlank(*p))
+                    ++p;
+                if (p >= end || (*p != '"' && *p != '\''))
+                    return false;
+            }
             const char quote = *p++;
             char* value = p;
             for (;; ++p) {
@@ -289,9 +322,15 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
             // The mark of escaped values is refused: the readers of this form decode nothing.
             if (attributeName[0] == 'e' && std::strcmp(attributeName, "escaped") == 0)
                 return false;
-            m_attributes.push_back(attributeName);
-            m_attributes.push_back(value);
-            m_nodes[index].attributeEnd = std::uint32_t(m_attributes.size());
+            if (m_attributeCount + 2 > m_attributeRoom)
+                GrowAttributes(std::size_t(p - (text + from)), std::size_t(end - p));
+            m_attributes[m_attributeCount++] = attributeName;
+            m_attributes[m_attributeCount++] = value;
+        }
+        if (m_attributeCount != firstAttribute) {
+            if (m_attributeCount > None)
+                return false;
+            m_nodes[index].attributeEnd = std::uint32_t(m_attributeCount);
         }
     }
     return open.empty();

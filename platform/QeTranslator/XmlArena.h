@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -131,18 +132,24 @@ public:
 
 private:
     friend class ArenaNode;
+    // More room for the attributes, `read` bytes of the run read and `left` to go.
+    void GrowAttributes(std::size_t read, std::size_t left);
     static constexpr std::uint32_t None = 0xFFFFFFFF;
+    // A node is its place in the text and its links: its name (an element's) or value (a text's) stands at
+    // m_text + offset, ended by the NUL the parse wrote; a node's end tag is read where it is met, not noted.
     struct Node {
-        const char* name;  // "" for a text
-        const char* value; // "" for an element
-        std::size_t offset;
-        std::uint32_t firstChild = None, lastChild = None, nextSibling = None;
-        std::uint32_t firstAttribute = 0, attributeEnd = 0; // into m_attributes, in pairs (name, value)
-        bool text = false;  // a text or CDATA section
-        bool cdata = false; // a CDATA section
+        std::uint32_t offset;
+        std::uint32_t firstChild = None, nextSibling = None;
+        std::uint32_t firstAttribute = 0, attributeEnd = 0; // into m_attributes
+        std::uint8_t kind = 0; // 0: an element, 1: a text, 2: a CDATA section
     };
+    const char* m_text = nullptr;
     std::vector<Node> m_nodes;
-    std::vector<const char*> m_attributes;
+    // The attributes' names and values, in pairs: m_attributeCount of m_attributeRoom (filled in place, without a
+    // call for each).
+    std::unique_ptr<const char*[]> m_attributes;
+    std::size_t m_attributeCount = 0;
+    std::size_t m_attributeRoom = 0;
     std::vector<ArenaNode> m_top;
 };
 
@@ -151,10 +158,22 @@ inline pugi::xml_node_type ArenaNode::type() const
     if (!m_arena)
         return pugi::node_null;
     const XmlArena::Node& n = m_arena->m_nodes[m_index];
-    return !n.text ? pugi::node_element : n.cdata ? pugi::node_cdata : pugi::node_pcdata;
+    return n.kind == 0 ? pugi::node_element : n.kind == 2 ? pugi::node_cdata : pugi::node_pcdata;
 }
-inline const char* ArenaNode::name() const { return m_arena ? m_arena->m_nodes[m_index].name : ""; }
-inline const char* ArenaNode::value() const { return m_arena ? m_arena->m_nodes[m_index].value : ""; }
+inline const char* ArenaNode::name() const
+{
+    if (!m_arena)
+        return "";
+    const XmlArena::Node& n = m_arena->m_nodes[m_index];
+    return n.kind == 0 ? m_arena->m_text + n.offset : "";
+}
+inline const char* ArenaNode::value() const
+{
+    if (!m_arena)
+        return "";
+    const XmlArena::Node& n = m_arena->m_nodes[m_index];
+    return n.kind != 0 ? m_arena->m_text + n.offset : "";
+}
 inline ArenaNode ArenaNode::first_child() const
 {
     if (!m_arena)
@@ -176,7 +195,7 @@ inline ArenaAttribute ArenaNode::first_attribute() const
     const XmlArena::Node& n = m_arena->m_nodes[m_index];
     if (n.firstAttribute == n.attributeEnd)
         return {};
-    const char* const* base = m_arena->m_attributes.data();
+    const char* const* base = m_arena->m_attributes.get();
     return ArenaAttribute(base + n.firstAttribute, base + n.attributeEnd);
 }
 inline ArenaNode::Range ArenaNode::children() const

@@ -14,13 +14,8 @@ namespace plc {
 
 namespace {
 
-// A list's element or entry found at the start of a line.
-enum class Tag : std::uint8_t { Open, Close, Entry };
-struct Found {
-    std::size_t at; // the '<'
-    std::uint8_t list;
-    Tag tag;
-};
+using Tag = XmlPieces::Tag;
+using Found = XmlPieces::Found;
 
 // Line breaks looked at by one thread at a time.
 constexpr std::size_t LinesPerRun = 16384;
@@ -39,51 +34,6 @@ bool StartsWith(const char* at, const char* end, std::string_view what)
 bool NameEnds(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/';
-}
-
-// The names looked for, with their lengths, and the letters they start with.
-struct Names {
-    struct Name {
-        std::string_view list, entry;
-    };
-    std::vector<Name> names;
-    bool first[256] = {};
-
-    explicit Names(std::span<const XmlPieces::List> lists)
-    {
-        for (const XmlPieces::List& l : lists) {
-            names.push_back({l.name, l.entry});
-            first[static_cast<unsigned char>(l.name[0])] = true;
-            first[static_cast<unsigned char>(l.entry[0])] = true;
-        }
-    }
-};
-
-// The list tag at the start of the line beginning at `at`, if any.
-bool TagAt(const char* text, std::size_t size, std::size_t at, const Names& names, Found& found)
-{
-    const char* end = text + size;
-    const char* p = text + at;
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
-        ++p;
-    if (end - p < 3 || *p != '<')
-        return false;
-    const bool closing = p[1] == '/';
-    const char* name = p + (closing ? 2 : 1);
-    if (!names.first[static_cast<unsigned char>(*name)])
-        return false;
-    for (std::size_t l = 0; l < names.names.size(); ++l) {
-        const std::string_view list = names.names[l].list, entry = names.names[l].entry;
-        if (StartsWith(name, end, list) && name + list.size() < end && name[list.size()] == '>') {
-            found = {std::size_t(p - text), std::uint8_t(l), closing ? Tag::Close : Tag::Open};
-            return true;
-        }
-        if (!closing && StartsWith(name, end, entry) && name + entry.size() < end && NameEnds(name[entry.size()])) {
-            found = {std::size_t(p - text), std::uint8_t(l), Tag::Entry};
-            return true;
-        }
-    }
-    return false;
 }
 
 // What in a piece parsed on its own could read otherwise than in its list: at the top of a document the parser
@@ -114,6 +64,73 @@ bool MayReadOtherwise(const char* from, std::size_t size)
 }
 
 } // namespace
+
+LineTags::LineTags(const char* const* names, const char* const* entries, std::size_t count)
+{
+    for (std::size_t l = 0; l < count; ++l) {
+        m_names.push_back({names[l], entries[l]});
+        m_first[static_cast<unsigned char>(names[l][0])] = true;
+        m_first[static_cast<unsigned char>(entries[l][0])] = true;
+        m_longest = std::max({m_longest, m_names.back().list.size(), m_names.back().entry.size()});
+    }
+}
+
+LineTags XmlPieces::TagsOf(std::span<const List> lists)
+{
+    std::vector<const char*> names, entries;
+    for (const List& l : lists) {
+        names.push_back(l.name);
+        entries.push_back(l.entry);
+    }
+    return LineTags(names.data(), entries.data(), lists.size());
+}
+
+bool LineTags::At(const char* text, std::size_t size, std::size_t at, Found& found) const
+{
+    const char* end = text + size;
+    const char* p = text + at;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
+        ++p;
+    if (end - p < 3 || *p != '<')
+        return false;
+    const bool closing = p[1] == '/';
+    const char* name = p + (closing ? 2 : 1);
+    if (!m_first[static_cast<unsigned char>(*name)])
+        return false;
+    for (std::size_t l = 0; l < m_names.size(); ++l) {
+        const std::string_view list = m_names[l].list, entry = m_names[l].entry;
+        if (StartsWith(name, end, list) && name + list.size() < end && name[list.size()] == '>') {
+            found = {std::size_t(p - text), std::uint8_t(l), closing ? Tag::Close : Tag::Open};
+            return true;
+        }
+        if (!closing && StartsWith(name, end, entry) && name + entry.size() < end && NameEnds(name[entry.size()])) {
+            found = {std::size_t(p - text), std::uint8_t(l), Tag::Entry};
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t LineTags::Find(const char* text, std::size_t made, bool whole, const std::size_t* breaks,
+                           std::size_t count, std::vector<LineTag>& found) const
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = breaks[i] + 1;
+        if (!whole) {
+            // Decided here only where At reads nothing from made on: the blanks before the tag and the longest
+            // name after its "</" with the byte after it lie before made. A later line starts later still.
+            std::size_t p = at;
+            while (p < made && (text[p] == ' ' || text[p] == '\t' || text[p] == '\r'))
+                ++p;
+            if (p + m_longest + 3 > made)
+                return i;
+        }
+        Found f;
+        if (At(text, made, at, f))
+            found.push_back(f);
+    }
+    return count;
+}
 
 XmlPieces::XmlPieces() = default;
 XmlPieces::~XmlPieces()
@@ -150,41 +167,42 @@ void XmlPieces::Free(std::size_t document)
 }
 
 bool XmlPieces::Parse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
-                      std::span<const List> lists, unsigned threads, bool arena)
+                      std::span<const List> lists, unsigned threads, bool arena, const std::vector<Found>* lineTags)
 {
     if ((threads <= 1 && !arena) || lists.empty() || lists.size() > 255)
         return false;
     threads = std::max(threads, 1U);
     try {
-        return TryParse(text, size, lineBreaks, lists, threads, arena);
+        return TryParse(text, size, lineBreaks, lists, threads, arena, lineTags);
     } catch (const std::bad_alloc&) {
         return false; // the whole text's parse says what memory allows
     }
 }
 
 bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
-                         std::span<const List> lists, unsigned threads, bool arena)
+                         std::span<const List> lists, unsigned threads, bool arena, const std::vector<Found>* lineTags)
 {
     m_arena = arena;
-    // The lists' tags and entries that stand at the start of a line, in the order of the text. Arenas on one thread
-    // need no pieces of a list: their lists' tags are looked for anywhere (a text handed over may hold no line
-    // break at all), and no entry.
+    // The lists' tags and entries that stand at the start of a line, in the order of the text (found already where
+    // the caller made the text). Arenas on one thread need no pieces of a list: their lists' tags are looked for
+    // anywhere (a text handed over may hold no line break at all), and no entry.
     const bool byLines = !arena || threads > 1;
-    const std::size_t runs = byLines ? (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun : 0;
+    const std::size_t runs = byLines && !lineTags ? (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun : 0;
     std::vector<std::vector<Found>> foundInRun(runs);
-    std::vector<Found> found;
-    const Names names(lists);
+    std::vector<Found> foundHere;
+    const LineTags tags = TagsOf(lists);
     parallel::BuildInOrder(
         runs, 1, threads,
         [&](std::size_t first, std::size_t last) {
             for (std::size_t r = first; r < last; ++r)
                 for (std::size_t i = r * LinesPerRun; i < std::min(lineBreaks.size(), (r + 1) * LinesPerRun); ++i) {
                     Found f;
-                    if (TagAt(text, size, lineBreaks[i] + 1, names, f))
+                    if (tags.At(text, size, lineBreaks[i] + 1, f))
                         foundInRun[r].push_back(f);
                 }
         },
-        [&](std::size_t r) { found.insert(found.end(), foundInRun[r].begin(), foundInRun[r].end()); });
+        [&](std::size_t r) { foundHere.insert(foundHere.end(), foundInRun[r].begin(), foundInRun[r].end()); });
+    const std::vector<Found>& found = byLines && lineTags ? *lineTags : foundHere;
 
     // Each list: its first opening tag, the first closing tag after it, and the pieces between at its entries.
     struct ListCut {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -20,6 +21,38 @@
 
 namespace plc {
 
+// A list's element or entry of XmlPieces found at the start of a line.
+struct LineTag {
+    enum class Kind : std::uint8_t { Open, Close, Entry };
+    std::size_t at; // the '<'
+    std::uint8_t list;
+    Kind tag;
+};
+
+// Looks for the tags of XmlPieces' lists at the starts of lines. A text narrowed in runs on several threads is looked
+// at run by run while its bytes are at hand, instead of in a pass of its own over all its lines before its pieces.
+class LineTags {
+public:
+    // The lists as XmlPieces takes them.
+    LineTags(const char* const* names, const char* const* entries, std::size_t count);
+    // The tags at the starts of the lines after breaks[0, count) (places of '\n', increasing) in text[0, made),
+    // appended to found in order. Returns how many breaks were decided: a line whose tag may run on past made is
+    // left, with those after it, for a call that sees more of the text; whole: text[made] ends the text (a NUL), and
+    // every line is decided.
+    std::size_t Find(const char* text, std::size_t made, bool whole, const std::size_t* breaks, std::size_t count,
+                     std::vector<LineTag>& found) const;
+    // The tag at the start of the line beginning at `at` in text[0, size), if any.
+    bool At(const char* text, std::size_t size, std::size_t at, LineTag& found) const;
+
+private:
+    struct Name {
+        std::string_view list, entry;
+    };
+    std::vector<Name> m_names;
+    std::size_t m_longest = 0;
+    bool m_first[256] = {};
+};
+
 class XmlPieces {
 public:
     // A list that may be cut: its element ("programs") and its entries' ("program").
@@ -27,6 +60,11 @@ public:
         const char* name;
         const char* entry;
     };
+
+    using Tag = LineTag::Kind;
+    using Found = LineTag;
+    // The finder of the lists' tags at line starts.
+    static LineTags TagsOf(std::span<const List> lists);
 
     XmlPieces();
     ~XmlPieces();
@@ -39,8 +77,11 @@ public:
     // the text anew (pieces may have been parsed in it) and parses it whole.
     // arena: the pieces are parsed into arenas of nodes (XmlArena: the plain form alone, else false), also on one
     // thread; their entries are then ForEachArenaChild's.
+    // lineTags: when given, the tags at the starts of the lines that LineTags(lists) found already (all of them, in
+    // order), where the pieces are cut at lines (several threads).
     bool Parse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
-               std::span<const List> lists, unsigned threads, bool arena = false);
+               std::span<const List> lists, unsigned threads, bool arena = false,
+               const std::vector<Found>* lineTags = nullptr);
     bool IsArena() const { return m_arena; }
 
     // The document element (of the text with the lists left empty).
@@ -94,7 +135,7 @@ public:
 
 private:
     bool TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
-                  std::span<const List> lists, unsigned threads, bool arena);
+                  std::span<const List> lists, unsigned threads, bool arena, const std::vector<Found>* lineTags);
     // Frees a document: 0 the rest's, p + 1 piece p's.
     void Free(std::size_t document);
 

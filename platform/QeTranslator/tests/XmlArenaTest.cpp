@@ -98,10 +98,19 @@ TEST(XmlArena, TakesThePlainFormAsTheDocumentParserDoes)
         {"</p>", false},
         {"<p><![CDATA[a]]</p>", false},
     };
-    for (const Case& c : cases) {
+    // Attributes far denser than a project's, from the second element on (their room grows as they are read).
+    std::string dense = "<p><q a=\"1\"/><r>";
+    for (int i = 0; i < 400; ++i)
+        dense += "<s" + std::string(i % 7 == 0 ? " " : "") + " a=\"\" b='" + std::to_string(i) + "' c=\"\"/>";
+    dense += "</r></p>";
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({dense.c_str(), true});
+    all.push_back({"<p a=\"x\"/>", true});
+    // One arena for all of them in turn, as a thread's arenas are parsed again: nothing of a run stays for the next.
+    plc::XmlArena arena;
+    for (const Case& c : all) {
         const std::string text = std::string("  ") + c.text; // the run starts within the text: places count from it
         std::string forArena = text;
-        plc::XmlArena arena;
         const bool taken = arena.Parse(forArena.data(), 2, forArena.size());
         EXPECT_EQ(taken, c.taken) << c.text;
         if (!taken)

@@ -111,3 +111,48 @@ TEST(XmlPieces, RefusedWhereAPieceCouldReadOtherwise)
     // One thread: nothing to share.
     EXPECT_EQ(PiecesPicture(Plain, 1), "refused");
 }
+
+// The tags at line starts looked for in runs of the text as it is made (a line left undecided at a run's end is
+// looked at again with the next run's bytes) are the ones looked for in the whole text, wherever the runs end: tags
+// cut by a run's end, blanks running through whole runs, a text ending in a tag or in blanks.
+TEST(XmlPieces, TagsFoundRunByRunAreTheWholeTextsTags)
+{
+    const plc::XmlPieces::List lists[] = {{"globalVars", "group"}, {"programs", "program"}};
+    const plc::LineTags tags = plc::XmlPieces::TagsOf(lists);
+    const std::string texts[] = {
+        Section(Pous("programs", "program", 3)),
+        "<main>\n<programs>\n" + std::string(40, ' ') + "<program name=\"a\"/>\n\t\t\n<programsX>\n</programs>\n"
+        "<program\n<program>\n</main>\n</programs>",
+        "\n\n   \n<programs>\n<group/>\n</globalVars>\n\t" + std::string(70, '\t'),
+        "<main>\n  <programs>\n    <program/>\n  </programs>\n</main>\n<programs>",
+    };
+    for (const std::string& text : texts) {
+        std::vector<std::size_t> breaks;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n')
+                breaks.push_back(i);
+        std::vector<plc::LineTag> whole;
+        tags.Find(text.c_str(), text.size(), true, breaks.data(), breaks.size(), whole);
+        ASSERT_FALSE(whole.empty()) << text;
+        for (std::size_t run = 1; run <= text.size(); ++run) {
+            // As the narrowing merges its runs: the lines left before, then the run's own.
+            std::vector<plc::LineTag> found;
+            std::size_t pending = 0, known = 0; // breaks decided, breaks of the runs made so far
+            for (std::size_t made = std::min(run, text.size());; made = std::min(made + run, text.size())) {
+                pending += tags.Find(text.c_str(), made, false, breaks.data() + pending, known - pending, found);
+                while (known < breaks.size() && breaks[known] < made)
+                    ++known;
+                pending += tags.Find(text.c_str(), made, false, breaks.data() + pending, known - pending, found);
+                if (made == text.size())
+                    break;
+            }
+            tags.Find(text.c_str(), text.size(), true, breaks.data() + pending, breaks.size() - pending, found);
+            ASSERT_EQ(found.size(), whole.size()) << "runs of " << run << " in " << text;
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                EXPECT_EQ(found[i].at, whole[i].at) << "runs of " << run;
+                EXPECT_EQ(found[i].list, whole[i].list) << "runs of " << run;
+                EXPECT_EQ(found[i].tag, whole[i].tag) << "runs of " << run;
+            }
+        }
+    }
+}
