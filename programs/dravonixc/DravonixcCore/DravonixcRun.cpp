@@ -105,6 +105,8 @@ ExitCode CDravonixcRun::Run()
     CPrjManager::SetMessageCallbackFunc(&CDravonixcRun::EventCallback);
     m_manager = std::make_unique<CPrjManager>(m_programFolder, m_tempFolder);
     m_manager->SetCmdLineCompFlag(true);
+    // Nothing is edited here: no backup of the project is due, and an IDE's is not ours to replace or remove.
+    m_manager->SetSessionBackups(false);
     m_manager->SetOutputWindow(&m_console);
     m_manager->SetMessagesWindow(&m_console);
     m_manager->SetSimulationMode(m_line.simulation);
