@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <future>
 
 #include <memory>
 #include <mutex>
@@ -108,6 +110,18 @@ std::uint32_t BuildTime()
             return std::uint32_t(seconds);
     }
     return std::uint32_t(std::time(nullptr));
+}
+
+// Runs a job on a thread of its own (inline when none can be started); the future gives its result.
+std::future<bool> Aside(const std::function<bool()>& job)
+{
+    try {
+        return std::async(std::launch::async, job);
+    } catch (const std::system_error&) {
+        std::promise<bool> result;
+        result.set_value(job());
+        return result.get_future();
+    }
 }
 
 bool RemoveFile(const std::wstring& path)
@@ -692,71 +706,82 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     // with the rest of the build.
     listing.Clear();
 
-    // Source package.
+    // The source package is made from the project alone, and the debug-symbol package from the files written: each on
+    // a thread of its own (reported below in their order). Not before: the listing's lines and the symbol file's text
+    // are gone now, and the threads' memory does not add to theirs.
     const std::wstring sourcePackage = base + CCustomOption::GetTscFileExt();
-    if (image.OnBoardSourceCode() &&
+    const bool writeSourcePackage =
+        image.OnBoardSourceCode() &&
         (options.IsGenerateTargetFiles() ||
-         static_cast<int>(workspace.GetSourceCodeDownloadTime()) != CDownloadTime::never)) {
+         static_cast<int>(workspace.GetSourceCodeDownloadTime()) != CDownloadTime::never);
+    const std::wstring sourceTemp = writeSourcePackage ? CFileManager::GetTemporaryFileName() : std::wstring();
+    bool sourceWithoutPassword = false;
+    std::wstring sourcePassword;
+    if (!sourceTemp.empty() && manager.TargetUsesSourcePassword()) {
+        if (workspace.isDisablePassword())
+            sourceWithoutPassword = true;
+        else
+            sourcePassword = workspace.GetPassword();
+    }
+    std::future<bool> sourceWritten;
+    if (!sourceTemp.empty())
+        sourceWritten = Aside([&workspace, &sourcePackage, &sourceTemp, &sourcePassword, codeId] {
+            bool written = false;
+            if (workspace.SaveSourceModuleFormat(sourceTemp, sourcePassword)) {
+                CPlcTargetSourceFile package(sourcePackage.c_str());
+                package.SetSourceId(codeId);
+                written = package.WriteFile(sourceTemp.c_str());
+            }
+            RemoveFile(sourceTemp);
+            return written;
+        });
+
+    const std::wstring debugPackage = base + CCustomOption::GetTargetDebugSymbolsFileExt();
+    const std::wstring debugTemp = image.OnBoardDebugSymbols() ? CFileManager::GetTemporaryFileName() : std::wstring();
+    std::future<bool> debugWritten;
+    if (image.OnBoardDebugSymbols())
+        debugWritten = Aside([&debugPackage, &debugTemp, &symbolFile, listingWritten = s.listingWritten, codeId] {
+            bool added = false;
+            try {
+                CZipArchive zip;
+                zip.Open(debugTemp, CZipArchive::zipCreate, 0);
+                zip.SetPassword(CCustomOption::GetCustomID());
+                added = zip.AddNewFile(symbolFile, kDebugPackageLevel, false) && !listingWritten.empty() &&
+                        zip.AddNewFile(listingWritten, kDebugPackageLevel, false);
+                zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
+            } catch (...) {
+                added = false;
+            }
+            const bool saved = added && CPlcTargetDebugSymbolsFile(codeId, debugTemp).Save(debugPackage.c_str());
+            RemoveFile(debugTemp);
+            return saved;
+        });
+
+    // Source package.
+    if (writeSourcePackage) {
         writing(sourcePackage);
-        const std::wstring temp = CFileManager::GetTemporaryFileName();
-        bool saved = false;
-        if (!temp.empty()) {
-            std::wstring password;
-            if (manager.TargetUsesSourcePassword()) {
-                if (workspace.isDisablePassword())
-                    errors.AddWarning(kWarnSourceNoPassword, L'P', nullptr);
-                else
-                    password = workspace.GetPassword();
-            }
-            saved = workspace.SaveSourceModuleFormat(temp, password);
-        }
-        if (saved) {
-            CPlcTargetSourceFile package(sourcePackage.c_str());
-            package.SetSourceId(codeId);
-            if (package.WriteFile(temp.c_str())) {
-                if (image.HasExtendedFlag(CImgFile::XF_SOURCE_IN_CODE_FILE))
-                    s.codeFile->EmbedSourceFile(sourcePackage.c_str());
-                done();
-            } else {
-                failed(kWarnSourcePackage, sourcePackage);
-            }
+        if (sourceWithoutPassword)
+            errors.AddWarning(kWarnSourceNoPassword, L'P', nullptr);
+        if (sourceWritten.valid() && sourceWritten.get()) {
+            if (image.HasExtendedFlag(CImgFile::XF_SOURCE_IN_CODE_FILE))
+                s.codeFile->EmbedSourceFile(sourcePackage.c_str());
+            done();
         } else {
             failed(kWarnSourcePackage, sourcePackage);
         }
-        if (!temp.empty())
-            RemoveFile(temp);
     }
 
     // Debug-symbol package: the symbol file and the listing of this build; a listing left by an earlier
     // build would describe other code, so it counts as missing.
-    const std::wstring debugPackage = base + CCustomOption::GetTargetDebugSymbolsFileExt();
     if (image.OnBoardDebugSymbols()) {
         writing(debugPackage);
-        const std::wstring temp = CFileManager::GetTemporaryFileName();
-        bool added = false;
-        try {
-            CZipArchive zip;
-            zip.Open(temp, CZipArchive::zipCreate, 0);
-            zip.SetPassword(CCustomOption::GetCustomID());
-            added = zip.AddNewFile(symbolFile, kDebugPackageLevel, false) && !s.listingWritten.empty() &&
-                    zip.AddNewFile(s.listingWritten, kDebugPackageLevel, false);
-            zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
-        } catch (...) {
-            added = false;
-        }
-        if (added) {
-            CPlcTargetDebugSymbolsFile package(codeId, temp);
-            if (package.Save(debugPackage.c_str())) {
-                done();
-                if (image.EmbeddedOnBoardDebugSymbols())
-                    ProgramError("BackGndParsing", __LINE__, L"symbols embedded in the code are not supported");
-            } else {
-                failed(kWarnDebugPackage, debugPackage);
-            }
+        if (debugWritten.get()) {
+            done();
+            if (image.EmbeddedOnBoardDebugSymbols())
+                ProgramError("BackGndParsing", __LINE__, L"symbols embedded in the code are not supported");
         } else {
             failed(kWarnDebugPackage, debugPackage);
         }
-        RemoveFile(temp);
     }
     if (!listingAside.empty()) {
         std::error_code error;
