@@ -608,14 +608,19 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     };
 
     // Code and debug ids; then the code listing with them goes beside the project, where debug points and
-    // stepping read it back. It goes first: nothing written after it changes it, and the command-line compiler
-    // then frees it (one of the largest parts of a build) before the other outputs are made.
+    // stepping read it back: on a thread of its own while the symbol file and the listing are written (nothing
+    // written here changes it), done before the packages are made. The command-line compiler then frees it (one
+    // of the largest parts of a build).
     generator.AddCodeDebugFullIDs(codeId, debugMemoId, image.HasDualMemoId() ? image.GetExeMemoID() : fullMemoId);
-    codegen::CFastCodeGenerationListing& fastListing = codegen::CFastCodeGenerationListingUtils::GetInstance();
-    fastListing.Serialize(workspace.GetPrjPath());
-    // The command-line compiler ends with this build: nothing asks the code listing in memory again.
-    if (manager.m_cmdLineMode)
-        fastListing.Release();
+    std::future<bool> fastListingWritten =
+        Aside([folder = workspace.GetPrjPath(), release = manager.m_cmdLineMode] {
+            codegen::CFastCodeGenerationListing& fastListing = codegen::CFastCodeGenerationListingUtils::GetInstance();
+            fastListing.Serialize(folder);
+            // The command-line compiler ends with this build: nothing asks the code listing in memory again.
+            if (release)
+                fastListing.Release();
+            return true;
+        });
 
     // Cross reference.
     if (options.IsGenerateCrossReference() && s.crossReference) {
@@ -705,6 +710,7 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     // The listing is in its file now (the debug-symbol package takes it from there): its lines go at once, not
     // with the rest of the build.
     listing.Clear();
+    fastListingWritten.wait();
 
     // The source package is made from the project alone, and the debug-symbol package from the files written: each on
     // a thread of its own (reported below in their order). Not before: the listing's lines and the symbol file's text
