@@ -884,12 +884,14 @@ void CBackGndParsing::WriteDownloadBinaries(const CImgFile& image, CPlcFile& cod
 
 void CBackGndParsing::ReportMemoryUsage(const CImgFile& image, CCodeGenerator& generator, CAddressGen& addressGen)
 {
-    for (CPlcObject* object : generator.GetModule() ? generator.GetModule()->GetTasks() : CPlcObjList()) {
-        auto* task = dynamic_cast<CPlcTask*>(object);
-        if (task && task->GetPeriod() != 0)
-            Show(fmt::sprintf(L"%sTask %s's execution period set to %.3g [ms]\n", L"\n", task->GetName(),
-                              task->GetPeriod() / 1000.0));
-    }
+    // The module's own list (a conditional with an empty list would copy every task and its programs' names).
+    if (CPlcModule* module = generator.GetModule())
+        for (CPlcObject* object : module->GetTasks()) {
+            auto* task = dynamic_cast<CPlcTask*>(object);
+            if (task && task->GetPeriod() != 0)
+                Show(fmt::sprintf(L"%sTask %s's execution period set to %.3g [ms]\n", L"\n", task->GetName(),
+                                  task->GetPeriod() / 1000.0));
+        }
     qe::build::MemoryFigures f;
     f.codeByWords = addressGen.IsCodeAddressedByWords();
     f.dataByWords = addressGen.IsDataAddressedByWords();
