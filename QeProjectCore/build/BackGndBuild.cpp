@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <future>
 
 #include <memory>
 #include <mutex>
@@ -108,6 +110,18 @@ std::uint32_t BuildTime()
             return std::uint32_t(seconds);
     }
     return std::uint32_t(std::time(nullptr));
+}
+
+// Runs a job on a thread of its own (inline when none can be started); the future gives its result.
+std::future<bool> Aside(const std::function<bool()>& job)
+{
+    try {
+        return std::async(std::launch::async, job);
+    } catch (const std::system_error&) {
+        std::promise<bool> result;
+        result.set_value(job());
+        return result.get_future();
+    }
 }
 
 bool RemoveFile(const std::wstring& path)
@@ -594,14 +608,19 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     };
 
     // Code and debug ids; then the code listing with them goes beside the project, where debug points and
-    // stepping read it back. It goes first: nothing written after it changes it, and the command-line compiler
-    // then frees it (one of the largest parts of a build) before the other outputs are made.
+    // stepping read it back: on a thread of its own while the symbol file and the listing are written (nothing
+    // written here changes it), done before the packages are made. The command-line compiler then frees it (one
+    // of the largest parts of a build).
     generator.AddCodeDebugFullIDs(codeId, debugMemoId, image.HasDualMemoId() ? image.GetExeMemoID() : fullMemoId);
-    codegen::CFastCodeGenerationListing& fastListing = codegen::CFastCodeGenerationListingUtils::GetInstance();
-    fastListing.Serialize(workspace.GetPrjPath());
-    // The command-line compiler ends with this build: nothing asks the code listing in memory again.
-    if (manager.m_cmdLineMode)
-        fastListing.Release();
+    std::future<bool> fastListingWritten =
+        Aside([folder = workspace.GetPrjPath(), release = manager.m_cmdLineMode] {
+            codegen::CFastCodeGenerationListing& fastListing = codegen::CFastCodeGenerationListingUtils::GetInstance();
+            fastListing.Serialize(folder);
+            // The command-line compiler ends with this build: nothing asks the code listing in memory again.
+            if (release)
+                fastListing.Release();
+            return true;
+        });
 
     // Cross reference.
     if (options.IsGenerateCrossReference() && s.crossReference) {
@@ -691,72 +710,84 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     // The listing is in its file now (the debug-symbol package takes it from there): its lines go at once, not
     // with the rest of the build.
     listing.Clear();
+    fastListingWritten.wait();
+
+    // The source package is made from the project alone, and the debug-symbol package from the files written: each on
+    // a thread of its own (reported below in their order). Not before: the listing's lines and the symbol file's text
+    // are gone now, and the threads' memory does not add to theirs.
+    const std::wstring sourcePackage = base + CCustomOption::GetTscFileExt();
+    const bool writeSourcePackage =
+        image.OnBoardSourceCode() &&
+        (options.IsGenerateTargetFiles() ||
+         static_cast<int>(workspace.GetSourceCodeDownloadTime()) != CDownloadTime::never);
+    const std::wstring sourceTemp = writeSourcePackage ? CFileManager::GetTemporaryFileName() : std::wstring();
+    bool sourceWithoutPassword = false;
+    std::wstring sourcePassword;
+    if (!sourceTemp.empty() && manager.TargetUsesSourcePassword()) {
+        if (workspace.isDisablePassword())
+            sourceWithoutPassword = true;
+        else
+            sourcePassword = workspace.GetPassword();
+    }
+    std::future<bool> sourceWritten;
+    if (!sourceTemp.empty())
+        sourceWritten = Aside([&workspace, &sourcePackage, &sourceTemp, &sourcePassword, codeId] {
+            bool written = false;
+            if (workspace.SaveSourceModuleFormat(sourceTemp, sourcePassword)) {
+                CPlcTargetSourceFile package(sourcePackage.c_str());
+                package.SetSourceId(codeId);
+                written = package.WriteFile(sourceTemp.c_str());
+            }
+            RemoveFile(sourceTemp);
+            return written;
+        });
+
+    const std::wstring debugPackage = base + CCustomOption::GetTargetDebugSymbolsFileExt();
+    const std::wstring debugTemp = image.OnBoardDebugSymbols() ? CFileManager::GetTemporaryFileName() : std::wstring();
+    std::future<bool> debugWritten;
+    if (image.OnBoardDebugSymbols())
+        debugWritten = Aside([&debugPackage, &debugTemp, &symbolFile, listingWritten = s.listingWritten, codeId] {
+            bool added = false;
+            try {
+                CZipArchive zip;
+                zip.Open(debugTemp, CZipArchive::zipCreate, 0);
+                zip.SetPassword(CCustomOption::GetCustomID());
+                added = zip.AddNewFile(symbolFile, kDebugPackageLevel, false) && !listingWritten.empty() &&
+                        zip.AddNewFile(listingWritten, kDebugPackageLevel, false);
+                zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
+            } catch (...) {
+                added = false;
+            }
+            const bool saved = added && CPlcTargetDebugSymbolsFile(codeId, debugTemp).Save(debugPackage.c_str());
+            RemoveFile(debugTemp);
+            return saved;
+        });
 
     // Source package.
-    const std::wstring sourcePackage = base + CCustomOption::GetTscFileExt();
-    if (image.OnBoardSourceCode() &&
-        (options.IsGenerateTargetFiles() ||
-         static_cast<int>(workspace.GetSourceCodeDownloadTime()) != CDownloadTime::never)) {
+    if (writeSourcePackage) {
         writing(sourcePackage);
-        const std::wstring temp = CFileManager::GetTemporaryFileName();
-        bool saved = false;
-        if (!temp.empty()) {
-            std::wstring password;
-            if (manager.TargetUsesSourcePassword()) {
-                if (workspace.isDisablePassword())
-                    errors.AddWarning(kWarnSourceNoPassword, L'P', nullptr);
-                else
-                    password = workspace.GetPassword();
-            }
-            saved = workspace.SaveSourceModuleFormat(temp, password);
-        }
-        if (saved) {
-            CPlcTargetSourceFile package(sourcePackage.c_str());
-            package.SetSourceId(codeId);
-            if (package.WriteFile(temp.c_str())) {
-                if (image.HasExtendedFlag(CImgFile::XF_SOURCE_IN_CODE_FILE))
-                    s.codeFile->EmbedSourceFile(sourcePackage.c_str());
-                done();
-            } else {
-                failed(kWarnSourcePackage, sourcePackage);
-            }
+        if (sourceWithoutPassword)
+            errors.AddWarning(kWarnSourceNoPassword, L'P', nullptr);
+        if (sourceWritten.valid() && sourceWritten.get()) {
+            if (image.HasExtendedFlag(CImgFile::XF_SOURCE_IN_CODE_FILE))
+                s.codeFile->EmbedSourceFile(sourcePackage.c_str());
+            done();
         } else {
             failed(kWarnSourcePackage, sourcePackage);
         }
-        if (!temp.empty())
-            RemoveFile(temp);
     }
 
     // Debug-symbol package: the symbol file and the listing of this build; a listing left by an earlier
     // build would describe other code, so it counts as missing.
-    const std::wstring debugPackage = base + CCustomOption::GetTargetDebugSymbolsFileExt();
     if (image.OnBoardDebugSymbols()) {
         writing(debugPackage);
-        const std::wstring temp = CFileManager::GetTemporaryFileName();
-        bool added = false;
-        try {
-            CZipArchive zip;
-            zip.Open(temp, CZipArchive::zipCreate, 0);
-            zip.SetPassword(CCustomOption::GetCustomID());
-            added = zip.AddNewFile(symbolFile, kDebugPackageLevel, false) && !s.listingWritten.empty() &&
-                    zip.AddNewFile(s.listingWritten, kDebugPackageLevel, false);
-            zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
-        } catch (...) {
-            added = false;
-        }
-        if (added) {
-            CPlcTargetDebugSymbolsFile package(codeId, temp);
-            if (package.Save(debugPackage.c_str())) {
-                done();
-                if (image.EmbeddedOnBoardDebugSymbols())
-                    ProgramError("BackGndParsing", __LINE__, L"symbols embedded in the code are not supported");
-            } else {
-                failed(kWarnDebugPackage, debugPackage);
-            }
+        if (debugWritten.get()) {
+            done();
+            if (image.EmbeddedOnBoardDebugSymbols())
+                ProgramError("BackGndParsing", __LINE__, L"symbols embedded in the code are not supported");
         } else {
             failed(kWarnDebugPackage, debugPackage);
         }
-        RemoveFile(temp);
     }
     if (!listingAside.empty()) {
         std::error_code error;
@@ -853,12 +884,14 @@ void CBackGndParsing::WriteDownloadBinaries(const CImgFile& image, CPlcFile& cod
 
 void CBackGndParsing::ReportMemoryUsage(const CImgFile& image, CCodeGenerator& generator, CAddressGen& addressGen)
 {
-    for (CPlcObject* object : generator.GetModule() ? generator.GetModule()->GetTasks() : CPlcObjList()) {
-        auto* task = dynamic_cast<CPlcTask*>(object);
-        if (task && task->GetPeriod() != 0)
-            Show(fmt::sprintf(L"%sTask %s's execution period set to %.3g [ms]\n", L"\n", task->GetName(),
-                              task->GetPeriod() / 1000.0));
-    }
+    // The module's own list (a conditional with an empty list would copy every task and its programs' names).
+    if (CPlcModule* module = generator.GetModule())
+        for (CPlcObject* object : module->GetTasks()) {
+            auto* task = dynamic_cast<CPlcTask*>(object);
+            if (task && task->GetPeriod() != 0)
+                Show(fmt::sprintf(L"%sTask %s's execution period set to %.3g [ms]\n", L"\n", task->GetName(),
+                                  task->GetPeriod() / 1000.0));
+        }
     qe::build::MemoryFigures f;
     f.codeByWords = addressGen.IsCodeAddressedByWords();
     f.dataByWords = addressGen.IsDataAddressedByWords();

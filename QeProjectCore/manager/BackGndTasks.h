@@ -34,7 +34,8 @@ protected:
     bool m_translate = true;
 };
 
-// Hands every queued task end to CPrjManager::Message on its own thread, every 100 ms, until stopped.
+// Hands every queued task end to CPrjManager::Message on its own thread, as soon as it is queued (Wake) and every
+// 100 ms, until stopped.
 class CBackGndMsgLoop : public CWndTask {
 public:
     static constexpr int kTaskKind = 6;
@@ -52,6 +53,9 @@ public:
         m_stop.store(true);
         m_wake.Set();
     }
+    // A task end was queued: handed on now rather than at the next period (a command-line build would otherwise
+    // stand idle half a period, on average, after each of its tasks).
+    void Wake() { m_wake.Set(); }
 
     std::atomic<bool> m_stop{false};
 

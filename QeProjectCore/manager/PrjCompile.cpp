@@ -142,7 +142,7 @@ void CPrjManager::OnEndBckParser()
         m_codeUpToDate = false;
     }
     m_rebuildSymbolTable = nullptr;
-    if (m_preprocessed)
+    if (m_preprocessed && m_sessionBackups)
         m_workspace.GenerateBackup(nullptr);
     SetCodeUpdateStatus();
     if (mode == CBackGndParsing::ModeBuild)

@@ -93,7 +93,12 @@ CPrjManager::~CPrjManager()
     if (m_msgLoop) {
         m_msgLoop->Stop();
         m_msgLoop->WaitEnd(10, 100, false);
-        m_msgLoop.reset();
+        // Taken under the queue's lock: a task end queued meanwhile wakes the loop through it (SetMsgParam).
+        std::unique_ptr<CBackGndMsgLoop> loop;
+        {
+            std::lock_guard hold(m_pendingLock);
+            loop = std::move(m_msgLoop);
+        }
     }
     m_image.reset();
     delete m_crossReference;

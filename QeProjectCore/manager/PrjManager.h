@@ -396,6 +396,9 @@ public:
     long SendPrjEvent(unsigned code, long value = 0);
     // Command-line mode; switching it on the first time starts the dispatcher of task ends.
     void SetCmdLineCompFlag(bool on);
+    // Off for a session that edits nothing (the command-line compiler): it writes no backup of the project, and
+    // leaves the one an IDE's session may have left for that to offer.
+    void SetSessionBackups(bool on) { m_sessionBackups = on; }
     // A message of a task: wParam 0 the end of the task of kind lParam; wParam 1 lParam is a text for the
     // output window; anything else is ignored. Runs on the user-interface (or dispatcher) thread.
     void Message(unsigned wParam, long lParam);
@@ -742,6 +745,7 @@ protected:
     std::atomic<bool> m_taskRunning{false};
     bool m_saving = false;
     bool m_cmdLineMode = false;
+    bool m_sessionBackups = true;
     bool m_simulation = false;
     bool m_offlineImage = false;
     bool m_binFiles = false;

@@ -170,9 +170,10 @@ bool CPrjManager::Close(bool save)
         m_taskRunning.store(false);
     }
     // The backup copies made while the project was open. Without a project there are none (the working
-    // folder is then the program folder, whose files are not ours to delete) and the current folder stays.
+    // folder is then the program folder, whose files are not ours to delete) and the current folder stays; a
+    // session without backups leaves the ones an IDE's session may have left.
     const bool hadProject = !m_workspace.GetPathName().empty();
-    if (hadProject && !m_workspace.GetWorkingDir().empty())
+    if (hadProject && m_sessionBackups && !m_workspace.GetWorkingDir().empty())
         CFileManager::DeleteDirectory(m_workspace.GetWorkingDir() + L"Backup");
     Reset();
     ClearOutputWnd();

@@ -160,6 +160,8 @@ void CPrjManager::SetMsgParam(unsigned wParam, long lParam)
     if (wParam == static_cast<unsigned>(-1))
         return;
     m_pending.emplace_back(wParam, lParam);
+    if (m_msgLoop)
+        m_msgLoop->Wake();
 }
 
 void CBackGndMsgLoop::RunTask()

@@ -218,13 +218,16 @@ bool CWorkspaceFileSystem::SaveSourceModuleFormat(std::wstring archivePath, std:
         std::unique_ptr<CXmlDocument> document;
         if (!writer.WriteProject(document, true) || !document)
             return false;
-        const std::string bytes = document->SaveToBytes(true, XmlEncoding::Utf8);
+        std::string bytes = document->SaveToBytes(true, XmlEncoding::Utf8);
+        // Each form goes once the next is made: a large project's tree and texts run to tens of megabytes.
+        document.reset();
         // In UTF-16 (plain ASCII, the rule, without the text widened in between), deflated at the library's
         // default level: every build writes it into the source package, and level 9 took it three times as long
         // for 3 % fewer bytes (a project of 10 000 POUs).
         const std::string entry = qe::IsAscii(bytes.data(), bytes.size())
                                       ? qe::store::Utf16FromAscii(bytes)
                                       : qe::store::EncodeText(qe::WideFromUtf8(bytes), fileTypeUtf16);
+        std::string().swap(bytes);
         return qe::store::SaveCustomArchive(archivePath, GetPrjName() + CCustomOption::GetPlcPrjFileExt(), entry,
                                             password, kProjectEntryLevel);
     }

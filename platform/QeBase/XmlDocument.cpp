@@ -265,7 +265,15 @@ std::string FormatNode(pugi::xml_node node, bool formatted, bool omitDeclaration
     return out;
 }
 
-CStreamWriter::CStreamWriter() : m_out(DeclarationText({}, "UTF-8") + "\n") {}
+CStreamWriter::CStreamWriter() : m_out(DeclarationText({}, "UTF-8") + "\n"), m_declaration(m_out.size()) {}
+
+void CStreamWriter::Restart()
+{
+    m_out.resize(m_declaration);
+    m_open.clear();
+    m_startTagOpen = false;
+    m_hasRoot = false;
+}
 
 void CStreamWriter::CloseStartTag()
 {

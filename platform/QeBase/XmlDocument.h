@@ -108,6 +108,9 @@ public:
     void End();
     // The document so far (complete once every element is closed).
     const std::string& Bytes() const { return m_out; }
+    // Starts another document in the same writer, whose buffers keep their room (a writer of many small documents
+    // then allocates nothing once it wrote the largest).
+    void Restart();
     // Writes the document through a temporary file renamed over the path, as SaveDocument does.
     bool Save(const std::wstring& path, std::wstring& error) const;
 
@@ -115,6 +118,7 @@ private:
     void CloseStartTag();
 
     std::string m_out;
+    std::size_t m_declaration = 0; // the declaration line's bytes at the start of m_out
     std::vector<std::string> m_open;
     bool m_startTagOpen = false; // the innermost element's start tag still takes attributes
     bool m_hasRoot = false;

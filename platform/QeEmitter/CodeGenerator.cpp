@@ -705,6 +705,7 @@ void CCodeGenerator::ResetGeneration()
     m_handleVars.Reset();
     m_initCopies.clear();
     m_tasks.clear();
+    m_tasksOf.clear();
     m_currentTask = nullptr;
     m_patchPrologue.clear();
     m_patchProgram = nullptr;
@@ -1729,6 +1730,8 @@ bool CCodeGenerator::PrepareTasks()
                 }
             }
         }
+        for (CPlcProgram* program : t->programs)
+            m_tasksOf[program].push_back(t.get());
         m_tasks.push_back(std::move(t));
     }
     return ok;
@@ -1736,10 +1739,12 @@ bool CCodeGenerator::PrepareTasks()
 
 void CCodeGenerator::SwapImageAddresses(CPlcProgram* program)
 {
-    // The first process-image task that runs the program gives its image.
-    for (const auto& t : m_tasks) {
-        if (t->task->GetProcessImage() == 0 ||
-            std::find(t->programs.begin(), t->programs.end(), program) == t->programs.end())
+    // The first process-image task that runs the program gives its image (looked up: a task may run thousands).
+    const auto tasks = m_tasksOf.find(program);
+    if (tasks == m_tasksOf.end())
+        return;
+    for (TaskImage* t : tasks->second) {
+        if (t->task->GetProcessImage() == 0)
             continue;
         for (auto* list : {&t->inputs, &t->outputs})
             for (auto& [located, image] : *list)

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "QeEmitter/Assembler.h"
@@ -426,6 +427,8 @@ private:
     CPlcObjList m_handleVars{false, L"Handles"};
     std::vector<std::unique_ptr<CPlcVar>> m_initCopies;
     std::vector<std::unique_ptr<TaskImage>> m_tasks;
+    // The tasks of m_tasks that run each program, in their order.
+    std::unordered_map<const CPlcProgram*, std::vector<TaskImage*>> m_tasksOf;
     codegen::CFunctionTable m_embeddedFunctions;
     std::vector<std::unique_ptr<CPlcInstr>> m_patchPrologue;
     CPlcProgram* m_patchProgram = nullptr;

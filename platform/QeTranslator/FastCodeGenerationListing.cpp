@@ -222,7 +222,10 @@ void CFastCodeGenerationListing::StoreModule(const std::wstring& name)
     if (it == d.modules.end() || it->second.IsStored())
         return;
     Module& module = it->second;
-    std::string text = ModuleText(it->first, module);
+    // One writer and one text for all the modules stored: a module's text then costs no allocation.
+    thread_local qe::xml::CStreamWriter writer;
+    thread_local std::string text;
+    ModuleText(it->first, module, writer, text);
     if (!d.spill)
         d.spill = std::shared_ptr<std::FILE>(std::tmpfile(), [](std::FILE* file) {
             if (file != nullptr)
@@ -235,7 +238,7 @@ void CFastCodeGenerationListing::StoreModule(const std::wstring& name)
         module.spillAt = std::uint64_t(at);
         module.spillSize = text.size();
     } else {
-        module.stored = std::move(text);
+        module.stored = text;
     }
     std::vector<std::unique_ptr<CFastCodeGenerationBlock>>().swap(module.blocks);
     std::map<std::wstring, int>().swap(module.labels);
@@ -571,6 +574,15 @@ bool CFastCodeGenerationListing::Serialize(const std::wstring& projectFolder)
 std::string CFastCodeGenerationListing::ModuleText(const std::wstring& key, const Module& module)
 {
     qe::xml::CStreamWriter out;
+    std::string text;
+    ModuleText(key, module, out, text);
+    return text;
+}
+
+void CFastCodeGenerationListing::ModuleText(const std::wstring& key, const Module& module, qe::xml::CStreamWriter& out,
+                                            std::string& text)
+{
+    out.Restart();
     out.Start("module");
     out.Attribute("name", std::wstring_view(module.blocks.empty() ? key : module.blocks.front()->m_module));
     for (const auto& [label, line] : module.labels) {
@@ -585,7 +597,10 @@ std::string CFastCodeGenerationListing::ModuleText(const std::wstring& key, cons
         out.Attribute("addr", Hex(block->m_start));
         if (!block->m_codeRef.empty())
             out.Attribute("ref", std::wstring_view(block->m_codeRef));
-        out.Attribute("type", std::wstring_view(block->m_resultType.GetTypeString()));
+        if (block->m_resultType.IsPointer())
+            out.Attribute("type", std::wstring_view(block->m_resultType.GetTypeString()));
+        else
+            out.Attribute("type", std::wstring_view(block->m_resultType.GetName()));
         out.Attribute("rd", block->m_realDebug ? 1 : 0);
         for (const auto& il : block->m_ilTexts) {
             out.Start("il");
@@ -602,7 +617,19 @@ std::string CFastCodeGenerationListing::ModuleText(const std::wstring& key, cons
             const AsmInstructionData& instr = block->m_code[i];
             out.Start("i");
             out.Attribute("a", Hex(instr.GetAddress()));
-            out.Attribute("c", std::wstring_view(instr.GetCodeText()));
+            // The code's bytes in hexadecimal (GetCodeText), without a string of their own for the common sizes.
+            const std::vector<unsigned char>& bytes = instr.GetBytes();
+            if (bytes.size() <= 16) {
+                char hex[32];
+                std::size_t n = 0;
+                for (unsigned char b : bytes) {
+                    hex[n++] = "0123456789ABCDEF"[b >> 4];
+                    hex[n++] = "0123456789ABCDEF"[b & 15];
+                }
+                out.Attribute("c", std::string_view(hex, n));
+            } else {
+                out.Attribute("c", std::wstring_view(instr.GetCodeText()));
+            }
             out.Attribute("t", std::wstring_view(instr.GetText()));
             if (!instr.GetComment().empty())
                 out.Attribute("m", std::wstring_view(instr.GetComment()));
@@ -614,7 +641,7 @@ std::string CFastCodeGenerationListing::ModuleText(const std::wstring& key, cons
     // Behind the writer's declaration line, every line one tab further in (values hold no line breaks: the writer
     // escapes them), so that the file reads as one writer of the whole listing would have written it.
     const std::string& bytes = out.Bytes();
-    std::string text;
+    text.clear();
     text.reserve(bytes.size() + bytes.size() / 16);
     std::size_t at = bytes.find('\n');
     at = at == std::string::npos ? bytes.size() : at + 1;
@@ -625,7 +652,6 @@ std::string CFastCodeGenerationListing::ModuleText(const std::wstring& key, cons
         text.append(bytes, at, next - at);
         at = next;
     }
-    return text;
 }
 
 bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& folder)

@@ -24,6 +24,9 @@
 class CPlcInstr;
 class CPlcProgram;
 class CSourceRef;
+namespace qe::xml {
+class CStreamWriter;
+}
 
 namespace codegen {
 
@@ -191,6 +194,9 @@ private:
     static bool Write(const Data& data, const std::wstring& folder);
     // The module's lines in the file (one tab in, under the root element).
     static std::string ModuleText(const std::wstring& key, const Module& module);
+    // The same into `text`, through `out` (both reused by a writer of many modules).
+    static void ModuleText(const std::wstring& key, const Module& module, qe::xml::CStreamWriter& out,
+                           std::string& text);
     static void ReadModule(const void* node, const std::wstring& name, Module& module);
     // Turns a stored module back into blocks.
     static void Restore(Data& data, Module& module);

@@ -105,6 +105,8 @@ ExitCode CDravonixcRun::Run()
     CPrjManager::SetMessageCallbackFunc(&CDravonixcRun::EventCallback);
     m_manager = std::make_unique<CPrjManager>(m_programFolder, m_tempFolder);
     m_manager->SetCmdLineCompFlag(true);
+    // Nothing is edited here: no backup of the project is due, and an IDE's is not ours to replace or remove.
+    m_manager->SetSessionBackups(false);
     m_manager->SetOutputWindow(&m_console);
     m_manager->SetMessagesWindow(&m_console);
     m_manager->SetSimulationMode(m_line.simulation);
@@ -276,9 +278,9 @@ CDravonixcRun::Event CDravonixcRun::WaitForEvent(std::initializer_list<unsigned>
         ShowStatus();
     }
     // The event was sent from the end of a task, on the dispatcher's thread, which marks the task done
-    // right after; the next request waits for that.
-    for (int i = 0; i < 200 && m_manager->IsTaskEnded(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // right after (well within a millisecond); the next request waits for that, a second at most.
+    for (int i = 0; i < 4000 && m_manager->IsTaskEnded(); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
     return found;
 }
 

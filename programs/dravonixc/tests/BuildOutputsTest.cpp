@@ -170,6 +170,28 @@ TEST(BuildOutputs, ExampleProjectAsBefore)
     CompareOutputs(folder.path() / "conveyor", "conveyor", true);
 }
 
+// The backup an IDE's session left (its edits, should it have ended unexpectedly) stays as it was through a build:
+// the compiler edits nothing, so it writes no backup of its own, nor removes the folder when it closes the project.
+TEST(BuildOutputs, BackupOfAnEditingSessionKept)
+{
+    TempFolder folder;
+    const fs::path project = folder.path() / "conveyor";
+    fs::copy(RepoFolder() / "examples" / "conveyor", project, fs::copy_options::recursive);
+    fs::create_directories(project / "Backup");
+    const std::string edits = ReadAll(project / "conveyor.plcprj") + "<!-- edited, not saved -->\n";
+    std::ofstream(project / "Backup" / "conveyor.plcprj$", std::ios::binary) << edits;
+
+    const auto [status, out] = RunTool("'" + std::string(QE_BIN_DIR) + "/dravonixc' " +
+                                       Quote(project / "conveyor.plcprj") + " /A /c");
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(fs::exists(project / "conveyor.cod")) << out;
+    std::vector<std::string> backups;
+    for (const auto& entry : fs::directory_iterator(project / "Backup"))
+        backups.push_back(entry.path().filename().string());
+    EXPECT_EQ(backups, std::vector<std::string>{"conveyor.plcprj$"});
+    EXPECT_TRUE(ReadAll(project / "Backup" / "conveyor.plcprj$") == edits);
+}
+
 TEST(BuildOutputs, ThousandProgramsAsBefore)
 {
     TempFolder folder;
