@@ -1631,8 +1631,9 @@ int CIecReader::ParseDeclType(std::string_view ascii, CPlcVar& var)
         bool named = false;
     };
     constexpr std::size_t RecentTexts = 8;
-    thread_local std::vector<Recent> recent;
-    thread_local std::size_t replace = 0;
+    // Reached through the thread pointer (initial-exec), not the loader's lookup: each variable asks.
+    thread_local std::vector<Recent> recent __attribute__((tls_model("initial-exec")));
+    thread_local std::size_t replace __attribute__((tls_model("initial-exec"))) = 0;
     for (const Recent& r : recent)
         if (r.text == ascii) {
             SetKeptType(var, r.type, r.dims, r.named);

@@ -33,7 +33,10 @@ struct Local;
 // (free lists shared by all pages scatter them over the whole pool within a few rounds, and every later walk over
 // them misses the cache). The owner frees into the page's own list; other threads, and any thread once the page
 // has no owner, return objects to a list of their own that the owner takes whole when its list runs out. A page
-// without owner that gets objects back waits in the pool until a thread takes it.
+// without owner that gets objects back waits in the pool until a thread takes it. A page whose objects are all
+// free again is handed out anew from its start, one object after the other, not through its free list: the list a
+// module leaves that was freed in another order than it was made is a chain of loads from memory out of the cache,
+// each waited for before the next object's place is known, and the objects made from it scatter over the page.
 struct Page {
     // Owner's line: its free objects, the room not yet handed out, and the owner (read by every free).
     Node* free = nullptr;
@@ -42,8 +45,12 @@ struct Page {
     std::size_t size = 0;
     std::size_t cls = 0;
     std::atomic<Local*> owner{nullptr};
+    // Objects handed out and not known to be back: those others freed count as out until the owner takes their
+    // count, which they add after their objects (so it never counts an object the owner has not got back).
+    std::size_t out = 0;
     // Shared line: objects returned by others, and the page's place in the pool's list of waiting pages.
     alignas(64) std::atomic<Node*> returned{nullptr};
+    std::atomic<std::size_t> returnedCount{0};
     std::atomic<bool> waiting{false}; // in the pool's list, or taken from it and not yet owned
     Page* nextWaiting = nullptr;      // under the pool's lock
 };
@@ -136,24 +143,41 @@ void Wait(Page* page)
     PutWaiting(pool, page);
 }
 
+// The page's objects are all back: it is handed out from its start again.
+void Restart(Page& page)
+{
+    page.free = nullptr;
+    page.bump = reinterpret_cast<std::byte*>(&page) + HeaderSize;
+}
+
 // One object of the page for whoever may take from it (its owner, or a thread holding the pool's lock while the
 // page is nobody's); null when it has none.
 Node* TakeFrom(Page& page)
 {
     if (Node* node = page.free) {
         page.free = node->next;
+        ++page.out;
         return node;
     }
-    if (std::size_t(page.end - page.bump) >= page.size) {
-        auto* node = reinterpret_cast<Node*>(page.bump);
-        page.bump += page.size;
-        return node;
+    if (std::size_t(page.end - page.bump) < page.size) {
+        // What others returned. The count first, then the objects: an object counted is among those taken (its
+        // count came after it).
+        page.out -= page.returnedCount.exchange(0);
+        Node* node = page.returned.exchange(nullptr);
+        if (page.out == 0) {
+            Restart(page); // every object is back, those just taken too
+        } else {
+            if (node == nullptr)
+                return nullptr;
+            page.free = node->next;
+            ++page.out;
+            return node;
+        }
     }
-    if (Node* node = page.returned.exchange(nullptr, std::memory_order_acquire)) {
-        page.free = node->next;
-        return node;
-    }
-    return nullptr;
+    auto* node = reinterpret_cast<Node*>(page.bump);
+    page.bump += page.size;
+    ++page.out;
+    return node;
 }
 
 // Objects a thread freed into one page it does not own, returned together (a module is freed object after object
@@ -190,13 +214,13 @@ void Leave(Page* page)
         Wait(page);
 }
 
-void Return(Page* page, Node* first, Node* last) noexcept;
+void Return(Page* page, Node* first, Node* last, std::size_t count) noexcept;
 
 void Local::GiveAllBack()
 {
     for (Returning& r : returning)
         if (r.page != nullptr) {
-            Return(r.page, r.first, r.last);
+            Return(r.page, r.first, r.last, r.count);
             r = {};
         }
     for (Page*& page : current)
@@ -286,13 +310,14 @@ void* AllocateAlone(std::size_t cls)
     }
 }
 
-// Objects (a chain from first to last) freed by a thread that does not own their page.
-void Return(Page* page, Node* first, Node* last) noexcept
+// Objects (a chain of count from first to last) freed by a thread that does not own their page.
+void Return(Page* page, Node* first, Node* last, std::size_t count) noexcept
 {
     Node* head = page->returned.load(std::memory_order_relaxed);
     do
         last->next = head;
     while (!page->returned.compare_exchange_weak(head, first, std::memory_order_seq_cst, std::memory_order_relaxed));
+    page->returnedCount.fetch_add(count); // after the objects: see Page::out
     if (page->owner.load() == nullptr)
         Wait(page);
 }
@@ -303,19 +328,19 @@ void Return(Page* page, Node* first, Node* last) noexcept
     Local* local = t_local;
     if (local == nullptr) {
         node->next = nullptr;
-        Return(page, node, node);
+        Return(page, node, node, 1);
         return;
     }
     Returning& r = local->returning[cls];
     if (r.page != page) {
         if (r.page != nullptr)
-            Return(r.page, r.first, r.last);
+            Return(r.page, r.first, r.last, r.count);
         r = {page, nullptr, node, 0};
     }
     node->next = r.first;
     r.first = node;
     if (++r.count == ReturnedTogether) {
-        Return(r.page, r.first, r.last);
+        Return(r.page, r.first, r.last, r.count);
         r = {};
     }
 }
@@ -328,15 +353,24 @@ void* Allocate(std::size_t size)
         return ::operator new(size);
     const std::size_t cls = (size - 1) / Granule;
     if (Local* local = t_local; local != nullptr) [[likely]]
-        if (Page* page = local->current[cls]; page != nullptr && page->free != nullptr) [[likely]] {
-            Node* node = page->free;
-            page->free = node->next;
-            // Freed objects need not follow each other: the next one is fetched while this one is filled, each of
-            // its lines up to five (a variable spans five: its constructor writes them all).
-            const char* next = reinterpret_cast<const char*>(node->next);
-            for (std::size_t at = 0; at <= cls * Granule && at < 5 * 64; at += 64)
-                __builtin_prefetch(next + at, 1);
-            return node;
+        if (Page* page = local->current[cls]; page != nullptr) [[likely]] {
+            if (Node* node = page->free) {
+                page->free = node->next;
+                ++page->out;
+                // Freed objects need not follow each other: the next one is fetched while this one is filled, each
+                // of its lines up to five (a variable spans five: its constructor writes them all).
+                const char* next = reinterpret_cast<const char*>(node->next);
+                for (std::size_t at = 0; at <= cls * Granule && at < 5 * 64; at += 64)
+                    __builtin_prefetch(next + at, 1);
+                return node;
+            }
+            if (std::size_t(page->end - page->bump) >= page->size) {
+                // From the room not yet handed out, one object after the other.
+                std::byte* place = page->bump;
+                page->bump += page->size;
+                ++page->out;
+                return place;
+            }
         }
     return AllocateSlow(cls);
 }
@@ -352,6 +386,10 @@ void Free(void* place, std::size_t size) noexcept
     Page* page = PageOf(place);
     auto* node = static_cast<Node*>(place);
     if (Local* local = t_local; local != nullptr && page->owner.load(std::memory_order_relaxed) == local) [[likely]] {
+        if (--page->out == 0 && page->returned.load(std::memory_order_relaxed) == nullptr) {
+            Restart(*page);
+            return;
+        }
         node->next = page->free;
         page->free = node;
         return;

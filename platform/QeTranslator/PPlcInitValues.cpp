@@ -325,14 +325,15 @@ int CPPlcInitValues::ParseInitString(const std::wstring& text, CPlcInitValues* v
     };
     using Table = std::unordered_map<std::wstring, Outcome, NameHasher, SameNameAs>;
     constexpr std::size_t KeptLength = 64, KeptTexts = 4096;
-    thread_local Table kept[2];
+    // Both reached through the thread pointer (initial-exec), not the loader's lookup: many variables ask.
+    thread_local Table kept[2] __attribute__((tls_model("initial-exec")));
     // The text asked for last under each rule, and its outcome (one text follows another on many variables in a
     // row): compared before the table's hash is taken. Kept entries stay where they are until the table is cleared.
     struct Last {
         const std::wstring* text = nullptr;
         const Outcome* outcome = nullptr;
     };
-    thread_local Last last[2];
+    thread_local Last last[2] __attribute__((tls_model("initial-exec")));
     const int rule = CPlcObject::GetCaseSensitivity() ? 1 : 0;
     Table& table = kept[rule];
     const bool keep = text.size() <= KeptLength;

@@ -80,10 +80,18 @@ std::wstring QuickTextOf(pugi::xml_node element)
 // arena): their values one after the other, as the document's text of an element is.
 std::wstring QuickTextOf(plc::ArenaNode element)
 {
+    // Made at its size straight from the bytes: appending a range of bytes made a string of them first and copied it.
+    const plc::ArenaNode first = element.first_child();
+    if (first && !first.next_sibling()) {
+        const char* value = first.value();
+        return std::wstring(value, value + std::strlen(value));
+    }
     std::wstring text;
-    for (plc::ArenaNode n = element.first_child(); n; n = n.next_sibling()) {
+    for (plc::ArenaNode n = first; n; n = n.next_sibling()) {
         const char* value = n.value();
-        text.append(value, value + std::strlen(value));
+        const std::size_t length = std::strlen(value), at = text.size();
+        text.resize(at + length);
+        std::copy(value, value + length, text.begin() + std::ptrdiff_t(at));
     }
     return text;
 }
@@ -107,9 +115,7 @@ bool IsXmlText(const std::wstring& text)
 // Whether the text is the word (strcmp inline: the names compared are short, and a project holds many of them).
 inline bool Named(const char* text, const char* word)
 {
-    while (*word != 0 && *text == *word)
-        ++text, ++word;
-    return *text == *word;
+    return plc::SameXmlName(text, word);
 }
 
 std::wstring Attr(pugi::xml_node node, const char* name)
@@ -408,8 +414,13 @@ void ReadXmlPOUContent(CPlcProgram& pou, Node node, const PouParts<Node>& parts,
         pou.setEncoded(true);
         pou.SetEncodedText(QuickTextOf(parts.encoded));
     }
-    if (pou.HasBody())
-        pou.SetSourceText(TextInto(parts.body, text));
+    if (pou.HasBody()) {
+        // An arena's text is made at its size straight from its bytes and moved into place (no buffer to copy).
+        if constexpr (std::is_same_v<Node, plc::ArenaNode>)
+            pou.SetSourceText(QuickTextOf(parts.body));
+        else
+            pou.SetSourceText(TextInto(parts.body, text));
+    }
 }
 
 enum class PouKind { Function, FunctionBlock, Program };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QeTranslator/PlcObjList.h"
@@ -52,6 +53,7 @@ public:
     bool HasBody() const { return m_language != TYSRC_EMBEDDED && m_language != TYSRC_EXTERNAL; }
     const std::wstring& GetSourceText() const { return m_source; }
     void SetSourceText(const std::wstring& text) { m_source = text; }
+    void SetSourceText(std::wstring&& text) { m_source = std::move(text); }
     // Line of the file (from 1) that holds the body's first line; 0 when the body was not read from a file.
     // Source references count lines within the body (from 0).
     int GetBodyLine() const { return m_bodyLine; }

@@ -226,7 +226,7 @@ const std::wstring* SharedGroupName(const std::wstring& name)
     constexpr std::size_t MaxSharedNames = 65536, MaxSharedLength = 128;
     // A group sets its name on each of its variables in turn: the name shared last on the thread is compared first,
     // without the table's lock.
-    thread_local const std::wstring* t_last = nullptr;
+    thread_local const std::wstring* t_last __attribute__((tls_model("initial-exec"))) = nullptr;
     if (t_last && *t_last == name)
         return t_last;
     if (name.size() > MaxSharedLength)

@@ -20,6 +20,15 @@ namespace plc {
 
 class XmlArena;
 
+// Whether two names are the same, compared inline: the readers look up a few attributes and children by name for
+// every POU, and a call into the C library for each compare (most end at the first byte) cost more than the compare.
+inline bool SameXmlName(const char* a, const char* b)
+{
+    while (*a != 0 && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
 class ArenaAttribute {
 public:
     ArenaAttribute() = default;
@@ -60,20 +69,20 @@ public:
     ArenaNode next_sibling(const char* name) const
     {
         for (ArenaNode n = next_sibling(); n; n = n.next_sibling())
-            if (std::strcmp(n.name(), name) == 0)
+            if (SameXmlName(n.name(), name))
                 return n;
         return {};
     }
     ArenaNode child(const char* name) const
     {
         const ArenaNode first = first_child();
-        return !first || std::strcmp(first.name(), name) == 0 ? first : first.next_sibling(name);
+        return !first || SameXmlName(first.name(), name) ? first : first.next_sibling(name);
     }
     inline ArenaAttribute first_attribute() const;
     ArenaAttribute attribute(const char* name) const
     {
         for (ArenaAttribute a = first_attribute(); a; a = a.next_attribute())
-            if (std::strcmp(a.name(), name) == 0)
+            if (SameXmlName(a.name(), name))
                 return a;
         return {};
     }

@@ -168,6 +168,41 @@ TEST(ModelPool, ObjectsMadeOneAfterTheOtherLieTogetherAfterOthersWereFreedInAnyO
 #endif
 }
 
+// Once every object of the pages was freed (in any order, here or on another thread, in one piece or in several), the
+// objects made again are handed out from the pages' starts: each right after the one before, but where a page ends
+// (and in a page whose last objects freed elsewhere are still held to be returned together: of a few hundred, one).
+TEST(ModelPool, ObjectsMadeAfterAllWereFreedFollowEachOther)
+{
+#if QE_POOLS
+    constexpr std::size_t kSize = 88, kStep = 96, kCount = 6000; // a class no other test makes objects of
+    for (int freed : {0, 1, 2}) {                                    // here, on another thread, half and half
+        std::vector<Made> first;
+        for (std::size_t i = 0; i < kCount; ++i)
+            first.push_back(Make(kSize));
+        std::mt19937 shuffle(11);
+        std::shuffle(first.begin(), first.end(), shuffle);
+        std::vector<Made> half(first.begin() + (freed == 2 ? kCount / 2 : 0), first.end());
+        first.resize(first.size() - half.size());
+        if (freed == 0)
+            FreeAll(half);
+        else
+            std::thread([&] { FreeAll(half); }).join();
+        FreeAll(first);
+        std::vector<Made> again;
+        for (std::size_t i = 0; i < kCount; ++i)
+            again.push_back(Make(kSize));
+        ExpectApartAndIntact(again);
+        std::size_t following = 0;
+        for (std::size_t i = 1; i < again.size(); ++i)
+            following += again[i].place - again[i - 1].place == std::ptrdiff_t(kStep);
+        EXPECT_GE(following, kCount * 85 / 100) << "freed " << (freed == 0 ? "here" : freed == 1 ? "elsewhere" : "both");
+        FreeAll(again);
+    }
+#else
+    GTEST_SKIP() << "objects come from the heap in this build";
+#endif
+}
+
 // Threads make objects while others free them at the same time: each thread hands what it made to the next one,
 // which frees it after checking it, and any object handed out twice or changed after it was freed breaks a pattern.
 TEST(ModelPool, ThreadsMakeAndFreeEachOthersObjectsAtOnce)
