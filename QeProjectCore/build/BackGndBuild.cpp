@@ -749,11 +749,22 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
         debugWritten = Aside([&debugPackage, &debugTemp, &symbolFile, listingWritten = s.listingWritten, codeId] {
             bool added = false;
             try {
+                // The two entries are compressed at the same time, the listing (four fifths of the bytes) on a thread
+                // of its own, and then added in their order.
+                CZipPreparedFile symbols;
+                CZipPreparedFile listing;
+                std::future<bool> listingPrepared;
+                if (!listingWritten.empty())
+                    listingPrepared = Aside([&listing, &listingWritten] {
+                        return listing.Prepare(listingWritten, kDebugPackageLevel, false);
+                    });
+                const bool symbolsPrepared = symbols.Prepare(symbolFile, kDebugPackageLevel, false);
+                const bool listingReady = listingPrepared.valid() && listingPrepared.get();
                 CZipArchive zip;
                 zip.Open(debugTemp, CZipArchive::zipCreate, 0);
                 zip.SetPassword(CCustomOption::GetCustomID());
-                added = zip.AddNewFile(symbolFile, kDebugPackageLevel, false) && !listingWritten.empty() &&
-                        zip.AddNewFile(listingWritten, kDebugPackageLevel, false);
+                added = symbolsPrepared && zip.AddPrepared(std::move(symbols)) && listingReady &&
+                        zip.AddPrepared(std::move(listing));
                 zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
             } catch (...) {
                 added = false;

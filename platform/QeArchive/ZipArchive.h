@@ -21,6 +21,8 @@
 #include <vector>
 
 struct zip;
+struct zip_source;
+typedef struct zip_source zip_source_t;
 
 class CZipException : public std::runtime_error {
 public:
@@ -71,6 +73,39 @@ private:
     std::time_t m_time = 0;
     bool m_encrypted = false;
     uint16_t m_method = 0;
+};
+
+// A file read and compressed ahead of being added to an archive (CZipArchive::AddPrepared), so that the entries
+// of one archive can be compressed at the same time, each on a thread of its own. The archive then holds what
+// AddNewFile would have written for the file: the same compressed bytes, headers and encryption. Preparing
+// touches no archive, so any thread may prepare a file while another adds or writes.
+class CZipPreparedFile {
+public:
+    // Reads the file and compresses it as AddNewFile(path, level, fullPath) would (0 stores, 1 to 9 deflate, -1 the
+    // default level), under the same entry name and within the same limits (a regular file of at most
+    // CZipArchive::MaxWholeEntryBytes; a folder, which AddNewFile adds as a directory entry, is refused). False when
+    // it cannot, with the reason in GetLastError. The file is read in chunks, never held whole.
+    bool Prepare(const std::wstring& path, int level = -1, bool fullPath = true);
+    bool IsPrepared() const { return m_prepared; }
+    const std::wstring& GetFileName() const { return m_name; }
+    uint64_t GetUncomprSize() const { return m_size; }
+    uint64_t GetComprSize() const { return m_data.size(); }
+    uint32_t GetCrc() const { return m_crc; }
+    const std::wstring& GetLastError() const { return m_lastError; }
+
+private:
+    friend class CZipArchive;
+    bool Fail(const std::wstring& text);
+
+    bool m_prepared = false;
+    std::wstring m_name;
+    std::wstring m_lastError;
+    int m_level = -1;
+    std::time_t m_time = 0;
+    uint64_t m_size = 0;
+    uint32_t m_crc = 0;
+    // Deflated; a stored entry's bytes as they are.
+    std::vector<uint8_t> m_data;
 };
 
 // Progress of adding or extracting a file: bytes done and in all; false cancels.
@@ -135,6 +170,8 @@ public:
                     ZipActionCallback callback = nullptr, void* context = nullptr, unsigned long bufferSize = 65536);
     // Files added from disk are regular files of at most MaxWholeEntryBytes (they are held in memory until the
     // archive is written); a device, a FIFO or a larger file is refused.
+    // Adds a file prepared beforehand (taken: the archive keeps its bytes until it is written or abandoned).
+    bool AddPrepared(CZipPreparedFile&& file);
     // Adds a file from disk under the given entry name.
     bool AddNewFileAs(const std::wstring& path, const std::wstring& entryName, int level = -1);
 
@@ -148,6 +185,8 @@ public:
 private:
     bool Fail(const std::wstring& text);
     bool AddBuffer(const std::wstring& entryName, std::vector<uint8_t>&& data, int level, std::time_t time);
+    // Adds the source (taken) as the named entry, compressed at level, encrypted with the password, dated time.
+    bool AddSource(const std::string& name, zip_source_t* source, int level, std::time_t time);
     bool CanWrite();
     bool ExtractToPath(int index, const std::string& nativeTarget, ZipActionCallback callback, void* context,
                        unsigned bufferSize);
