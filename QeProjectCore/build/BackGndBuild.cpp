@@ -710,38 +710,10 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     // The listing is in its file now (the debug-symbol package takes it from there): its lines go at once, not
     // with the rest of the build.
     listing.Clear();
-    fastListingWritten.wait();
 
-    // The source package is made from the project alone, and the debug-symbol package from the files written: each on
-    // a thread of its own (reported below in their order). Not before: the listing's lines and the symbol file's text
-    // are gone now, and the threads' memory does not add to theirs.
-    const std::wstring sourcePackage = base + CCustomOption::GetTscFileExt();
-    const bool writeSourcePackage =
-        image.OnBoardSourceCode() &&
-        (options.IsGenerateTargetFiles() ||
-         static_cast<int>(workspace.GetSourceCodeDownloadTime()) != CDownloadTime::never);
-    const std::wstring sourceTemp = writeSourcePackage ? CFileManager::GetTemporaryFileName() : std::wstring();
-    bool sourceWithoutPassword = false;
-    std::wstring sourcePassword;
-    if (!sourceTemp.empty() && manager.TargetUsesSourcePassword()) {
-        if (workspace.isDisablePassword())
-            sourceWithoutPassword = true;
-        else
-            sourcePassword = workspace.GetPassword();
-    }
-    std::future<bool> sourceWritten;
-    if (!sourceTemp.empty())
-        sourceWritten = Aside([&workspace, &sourcePackage, &sourceTemp, &sourcePassword, codeId] {
-            bool written = false;
-            if (workspace.SaveSourceModuleFormat(sourceTemp, sourcePassword)) {
-                CPlcTargetSourceFile package(sourcePackage.c_str());
-                package.SetSourceId(codeId);
-                written = package.WriteFile(sourceTemp.c_str());
-            }
-            RemoveFile(sourceTemp);
-            return written;
-        });
-
+    // The debug-symbol package is made from the files written, on a thread of its own (reported below, after the
+    // source package): at once, while the code listing may still be written, as it reads the files a chunk at a
+    // time and holds little more than their compressed bytes.
     const std::wstring debugPackage = base + CCustomOption::GetTargetDebugSymbolsFileExt();
     const std::wstring debugTemp = image.OnBoardDebugSymbols() ? CFileManager::GetTemporaryFileName() : std::wstring();
     std::future<bool> debugWritten;
@@ -772,6 +744,37 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             const bool saved = added && CPlcTargetDebugSymbolsFile(codeId, debugTemp).Save(debugPackage.c_str());
             RemoveFile(debugTemp);
             return saved;
+        });
+
+    fastListingWritten.wait();
+
+    // The source package is made from the project alone, on a thread of its own. Not before: the listing's lines, the
+    // symbol file's text and the code listing are gone now, and its memory does not add to theirs.
+    const std::wstring sourcePackage = base + CCustomOption::GetTscFileExt();
+    const bool writeSourcePackage =
+        image.OnBoardSourceCode() &&
+        (options.IsGenerateTargetFiles() ||
+         static_cast<int>(workspace.GetSourceCodeDownloadTime()) != CDownloadTime::never);
+    const std::wstring sourceTemp = writeSourcePackage ? CFileManager::GetTemporaryFileName() : std::wstring();
+    bool sourceWithoutPassword = false;
+    std::wstring sourcePassword;
+    if (!sourceTemp.empty() && manager.TargetUsesSourcePassword()) {
+        if (workspace.isDisablePassword())
+            sourceWithoutPassword = true;
+        else
+            sourcePassword = workspace.GetPassword();
+    }
+    std::future<bool> sourceWritten;
+    if (!sourceTemp.empty())
+        sourceWritten = Aside([&workspace, &sourcePackage, &sourceTemp, &sourcePassword, codeId] {
+            bool written = false;
+            if (workspace.SaveSourceModuleFormat(sourceTemp, sourcePassword)) {
+                CPlcTargetSourceFile package(sourcePackage.c_str());
+                package.SetSourceId(codeId);
+                written = package.WriteFile(sourceTemp.c_str());
+            }
+            RemoveFile(sourceTemp);
+            return written;
         });
 
     // Source package.
