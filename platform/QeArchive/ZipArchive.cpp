@@ -138,38 +138,42 @@ int DeflateLevel(int level)
     return level >= 1 && level <= 9 ? level : Z_BEST_COMPRESSION;
 }
 
-// A prepared entry's compressed bytes as a libzip source: what libzip's own deflate layer would hand on, with the
-// size, checksum and header flags it would report, so that the archive is written as for the plain file.
-class PreparedSource {
+// An entry's bytes as a libzip source, which owns them until libzip frees it: the file's bytes as they are (libzip
+// computes the checksum and compresses them when the archive is written), or a prepared file's deflated bytes, as
+// libzip's own deflate layer would hand them on, with the size, checksum and header flags it would report.
+// Dated as the entry: the encryption header's check byte is taken from the source's time, and a reader (Info-ZIP,
+// libzip) compares it with the entry's time, so that any other time makes the right password look wrong.
+class EntrySource {
 public:
-    static zip_source_t* Create(std::vector<uint8_t>&& data, uint64_t size, uint32_t crc, int level,
-                                zip_error_t* error)
+    static zip_source_t* Create(std::vector<uint8_t>&& data, bool deflated, uint64_t size, uint32_t crc, int level,
+                                std::time_t time, zip_error_t* error)
     {
-        auto* self = new PreparedSource(std::move(data), size, crc, level);
-        zip_source_t* source = zip_source_function_create(&PreparedSource::Call, self, error);
+        auto* self = new EntrySource(std::move(data), deflated, size, crc, level, time);
+        zip_source_t* source = zip_source_function_create(&EntrySource::Call, self, error);
         if (!source)
             delete self;
         return source;
     }
 
 private:
-    PreparedSource(std::vector<uint8_t>&& data, uint64_t size, uint32_t crc, int level)
-        : m_data(std::move(data)), m_size(size), m_crc(crc), m_level(level), m_time(std::time(nullptr))
+    EntrySource(std::vector<uint8_t>&& data, bool deflated, uint64_t size, uint32_t crc, int level, std::time_t time)
+        : m_data(std::move(data)), m_deflated(deflated), m_size(size), m_crc(crc), m_level(level), m_time(time)
     {
         zip_error_init(&m_error);
     }
-    ~PreparedSource() { zip_error_fini(&m_error); }
+    ~EntrySource() { zip_error_fini(&m_error); }
 
     static zip_int64_t Call(void* context, void* data, zip_uint64_t length, zip_source_cmd_t command)
     {
-        auto* self = static_cast<PreparedSource*>(context);
+        auto* self = static_cast<EntrySource*>(context);
         switch (command) {
         case ZIP_SOURCE_OPEN:
             self->m_read = 0;
             return 0;
         case ZIP_SOURCE_READ: {
             const std::size_t n = std::size_t(std::min<zip_uint64_t>(length, self->m_data.size() - self->m_read));
-            std::memcpy(data, self->m_data.data() + self->m_read, n);
+            if (n > 0)
+                std::memcpy(data, self->m_data.data() + self->m_read, n);
             self->m_read += n;
             return zip_int64_t(n);
         }
@@ -182,15 +186,14 @@ private:
             }
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
-            // Dated when added, as a buffer source is (the encryption header's check byte comes from it).
             st->mtime = self->m_time;
-            st->size = self->m_size;
+            st->size = self->m_deflated ? self->m_size : self->m_data.size();
             st->comp_size = self->m_data.size();
-            st->comp_method = ZIP_CM_DEFLATE;
+            st->comp_method = self->m_deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
             st->encryption_method = ZIP_EM_NONE;
             st->crc = self->m_crc;
             st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
-                        ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
+                        ZIP_STAT_ENCRYPTION_METHOD | (self->m_deflated ? ZIP_STAT_CRC : 0);
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
@@ -198,12 +201,15 @@ private:
                 zip_error_set(&self->m_error, ZIP_ER_INVAL, 0);
                 return -1;
             }
-            // As libzip's deflate layer: version 2.0, and the level's speed bits (1-2 fastest, 8-9 best).
+            // Deflated, as libzip's deflate layer: version 2.0, and the level's speed bits (1-2 fastest, 8-9 best).
             auto* attributes = static_cast<zip_file_attributes_t*>(data);
-            attributes->valid |= ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
-            attributes->version_needed = 20;
-            attributes->general_purpose_bit_mask = kGeneralPurposeBitsOfSource;
-            attributes->general_purpose_bit_flags = self->m_level <= 2 ? 4 : self->m_level >= 8 ? 2 : 0;
+            if (self->m_deflated) {
+                attributes->valid |=
+                    ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+                attributes->version_needed = 20;
+                attributes->general_purpose_bit_mask = kGeneralPurposeBitsOfSource;
+                attributes->general_purpose_bit_flags = self->m_level <= 2 ? 4 : self->m_level >= 8 ? 2 : 0;
+            }
             return sizeof(zip_file_attributes_t);
         }
         case ZIP_SOURCE_ERROR:
@@ -225,6 +231,7 @@ private:
     static constexpr zip_uint16_t kGeneralPurposeBitsOfSource = 0x0836;
 
     std::vector<uint8_t> m_data;
+    bool m_deflated;
     uint64_t m_size;
     uint32_t m_crc;
     int m_level;
@@ -574,17 +581,21 @@ bool CZipArchive::AddBuffer(const std::wstring& entryName, std::vector<uint8_t>&
     const std::string name = WideToUtf8String(entryName);
     if (zip_name_locate(m_zip, name.c_str(), 0) >= 0)
         return Fail(fmt::sprintf(L"an entry \"%ls\" exists already", entryName));
-    // The archive keeps the bytes (not a copy) until it is written or abandoned.
-    m_entryData.push_back(std::move(data));
-    const std::vector<uint8_t>& held = m_entryData.back();
-    zip_source_t* source = zip_source_buffer(m_zip, held.empty() ? nullptr : held.data(), held.size(), 0);
-    if (!source)
-        return Fail(ZipErrorText(zip_get_error(m_zip)));
-    return AddSource(name, source, level, time);
+    return AddSource(name, std::move(data), false, 0, 0, level, time);
 }
 
-bool CZipArchive::AddSource(const std::string& name, zip_source_t* source, int level, std::time_t time)
+bool CZipArchive::AddSource(const std::string& name, std::vector<uint8_t>&& data, bool deflated, uint64_t size,
+                            uint32_t crc, int level, std::time_t time)
 {
+    // The archive keeps the bytes (not a copy) until it is written or abandoned.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        EntrySource::Create(std::move(data), deflated, size, crc, DeflateLevel(level), time, &error);
+    const std::wstring text = source ? std::wstring() : ZipErrorText(&error);
+    zip_error_fini(&error);
+    if (!source)
+        return Fail(text);
     const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
@@ -616,15 +627,7 @@ bool CZipArchive::AddPrepared(CZipPreparedFile&& file)
     const std::string name = WideToUtf8String(file.m_name);
     if (zip_name_locate(m_zip, name.c_str(), 0) >= 0)
         return Fail(fmt::sprintf(L"an entry \"%ls\" exists already", file.m_name));
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source =
-        PreparedSource::Create(std::move(file.m_data), file.m_size, file.m_crc, DeflateLevel(file.m_level), &error);
-    const std::wstring text = source ? std::wstring() : ZipErrorText(&error);
-    zip_error_fini(&error);
-    if (!source)
-        return Fail(text);
-    return AddSource(name, source, file.m_level, file.m_time);
+    return AddSource(name, std::move(file.m_data), true, file.m_size, file.m_crc, file.m_level, file.m_time);
 }
 
 bool CZipPreparedFile::Fail(const std::wstring& text)
@@ -810,11 +813,7 @@ void CZipArchive::Close(int mode)
     m_newData.clear();
     zip_t* z = m_zip;
     m_zip = nullptr;
-    // The entries' bytes go once the library is done with them, however Close ends.
-    struct Release {
-        std::vector<std::vector<uint8_t>>& data;
-        ~Release() { std::vector<std::vector<uint8_t>>().swap(data); }
-    } release{m_entryData};
+    // The entries' bytes (their sources') go once the library is done with them, however Close ends.
     if (mode == afterException || m_mode == zipOpenReadOnly) {
         zip_discard(z);
         return;

@@ -21,8 +21,6 @@
 #include <vector>
 
 struct zip;
-struct zip_source;
-typedef struct zip_source zip_source_t;
 
 class CZipException : public std::runtime_error {
 public:
@@ -185,8 +183,10 @@ public:
 private:
     bool Fail(const std::wstring& text);
     bool AddBuffer(const std::wstring& entryName, std::vector<uint8_t>&& data, int level, std::time_t time);
-    // Adds the source (taken) as the named entry, compressed at level, encrypted with the password, dated time.
-    bool AddSource(const std::string& name, zip_source_t* source, int level, std::time_t time);
+    // Adds the bytes (taken: the file's, or deflated at level from a file of size bytes with that checksum) as the
+    // named entry, compressed at level, encrypted with the password, dated time.
+    bool AddSource(const std::string& name, std::vector<uint8_t>&& data, bool deflated, uint64_t size, uint32_t crc,
+                   int level, std::time_t time);
     bool CanWrite();
     bool ExtractToPath(int index, const std::string& nativeTarget, ZipActionCallback callback, void* context,
                        unsigned bufferSize);
@@ -205,6 +205,4 @@ private:
     CZipFileHeader m_newHeader;
     int m_newLevel = -1;
     std::vector<uint8_t> m_newData;
-    // The bytes of the entries added, which the library reads when the archive is written (Close).
-    std::vector<std::vector<uint8_t>> m_entryData;
 };

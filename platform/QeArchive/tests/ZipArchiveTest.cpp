@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -460,6 +463,31 @@ TEST_F(ZipArchiveTest, PreparedFilesGiveTheArchiveAddNewFileWrites)
                 zip.Close();
             }
             ExpectSameArchive(Read(plain), Read(prepared), pass);
+            // And AddNewFile writes what libzip writes from a buffer of the file's bytes.
+            const fs::path bare = m_dir / "bare.zip";
+            {
+                int error = 0;
+                zip_t* z = zip_open(bare.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+                ASSERT_NE(z, nullptr);
+                for (const fs::path& file : {listing, empty}) {
+                    const std::string bytes = Read(file);
+                    char* copy = static_cast<char*>(std::malloc(bytes.size() + 1));
+                    std::memcpy(copy, bytes.data(), bytes.size());
+                    const zip_int64_t i = zip_file_add(z, file.filename().c_str(),
+                                                       zip_source_buffer(z, copy, bytes.size(), 1), ZIP_FL_ENC_UTF_8);
+                    ASSERT_GE(i, 0);
+                    ASSERT_EQ(zip_set_file_compression(z, zip_uint64_t(i), level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                                       zip_uint32_t(level < 0 ? 0 : level)),
+                              0);
+                    if (!pass.empty())
+                        ASSERT_EQ(zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_TRAD_PKWARE, pass.c_str()), 0);
+                    struct stat st {};
+                    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+                    ASSERT_EQ(zip_file_set_mtime(z, zip_uint64_t(i), st.st_mtime, 0), 0);
+                }
+                ASSERT_EQ(zip_close(z), 0);
+            }
+            ExpectSameArchive(Read(bare), Read(plain), pass);
             std::string out;
             EXPECT_EQ(Run("unzip " + (pass.empty() ? std::string() : "-P '" + pass + "' ") + "-t '" +
                               prepared.string() + "'",
@@ -499,4 +527,46 @@ TEST_F(ZipArchiveTest, PreparingRefusesWhatAddNewFileRefuses)
     EXPECT_FALSE(zip.AddPrepared(std::move(file)));
     EXPECT_EQ(zip.GetCount(), 1);
     zip.Close();
+}
+
+// An entry dated long before it is added (a file not changed for years, a header's own time) reads back with the
+// right password, in Info-ZIP and here: the encryption header's check byte follows the entry's time.
+TEST_F(ZipArchiveTest, EntriesOfAnyAgeReadBackWithThePassword)
+{
+    const fs::path old = m_dir / "old.sym";
+    Write(old, kProject);
+    const std::time_t years = std::time(nullptr) - 5 * 365 * 86400 - 4321;
+    const timespec times[2] = {{years, 0}, {years, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    const fs::path file = m_dir / "aged.zip";
+    {
+        CZipArchive zip;
+        zip.Open(W(file), CZipArchive::zipCreate);
+        ASSERT_TRUE(zip.SetPassword(L"pw"));
+        ASSERT_TRUE(zip.AddNewFile(W(old), 5, false));
+        ASSERT_TRUE(zip.AddNewFileAs(W(old), L"as.sym", 0));
+        CZipPreparedFile prepared;
+        ASSERT_TRUE(prepared.Prepare(W(old), 9, true));
+        ASSERT_TRUE(zip.AddPrepared(std::move(prepared)));
+        CZipFileHeader header(L"header.txt");
+        header.SetTime(years);
+        ASSERT_TRUE(zip.OpenNewFile(header, 6));
+        ASSERT_TRUE(zip.WriteNewFile(kProject.data(), unsigned(kProject.size())));
+        ASSERT_TRUE(zip.CloseNewFile());
+        zip.Close();
+    }
+    std::string out;
+    EXPECT_EQ(Run("unzip -P pw -t '" + file.string() + "'", &out), 0) << out;
+    CZipArchive zip;
+    zip.SetPassword(L"pw");
+    zip.Open(W(file), CZipArchive::zipOpenReadOnly);
+    ASSERT_EQ(zip.GetCount(), 4);
+    for (int i = 0; i < zip.GetCount(); ++i) {
+        CZipFileHeader header;
+        ASSERT_TRUE(zip.GetFileInfo(header, i));
+        EXPECT_LE(std::abs(double(header.GetTime() - years)), 2.0) << i;
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(zip.ReadWholeFile(i, data)) << i << ": " << qe::Utf8FromWide(zip.GetLastError());
+        EXPECT_TRUE(std::string(data.begin(), data.end()) == kProject) << i;
+    }
 }
