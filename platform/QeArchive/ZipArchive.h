@@ -168,10 +168,10 @@ public:
                     ZipActionCallback callback = nullptr, void* context = nullptr, unsigned long bufferSize = 65536);
     // Files added from disk are regular files of at most MaxWholeEntryBytes (they are held in memory until the
     // archive is written); a device, a FIFO or a larger file is refused.
-    // Adds a file prepared beforehand (taken: the archive keeps its bytes until it is written or abandoned).
-    bool AddPrepared(CZipPreparedFile&& file);
     // Adds a file from disk under the given entry name.
     bool AddNewFileAs(const std::wstring& path, const std::wstring& entryName, int level = -1);
+    // Adds a file prepared beforehand (taken: the archive keeps its bytes until it is written or abandoned).
+    bool AddPrepared(CZipPreparedFile&& file);
 
     // Writes the archive (in a write mode) and closes it. Raises CZipException when it cannot be written;
     // the file on disk then keeps its earlier state. afterException: abandon without writing, never raises.
