@@ -710,11 +710,46 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     // The listing is in its file now (the debug-symbol package takes it from there): its lines go at once, not
     // with the rest of the build.
     listing.Clear();
+
+    // The debug-symbol package is made from the files written, on a thread of its own (reported below, after the
+    // source package): at once, while the code listing may still be written, as it reads the files a chunk at a
+    // time and holds little more than their compressed bytes.
+    const std::wstring debugPackage = base + CCustomOption::GetTargetDebugSymbolsFileExt();
+    const std::wstring debugTemp = image.OnBoardDebugSymbols() ? CFileManager::GetTemporaryFileName() : std::wstring();
+    std::future<bool> debugWritten;
+    if (image.OnBoardDebugSymbols())
+        debugWritten = Aside([&debugPackage, &debugTemp, &symbolFile, listingWritten = s.listingWritten, codeId] {
+            bool added = false;
+            try {
+                // The two entries are compressed at the same time, the listing (four fifths of the bytes) on a thread
+                // of its own, and then added in their order.
+                CZipPreparedFile symbols;
+                CZipPreparedFile listing;
+                std::future<bool> listingPrepared;
+                if (!listingWritten.empty())
+                    listingPrepared = Aside([&listing, &listingWritten] {
+                        return listing.Prepare(listingWritten, kDebugPackageLevel, false);
+                    });
+                const bool symbolsPrepared = symbols.Prepare(symbolFile, kDebugPackageLevel, false);
+                const bool listingReady = listingPrepared.valid() && listingPrepared.get();
+                CZipArchive zip;
+                zip.Open(debugTemp, CZipArchive::zipCreate, 0);
+                zip.SetPassword(CCustomOption::GetCustomID());
+                added = symbolsPrepared && zip.AddPrepared(std::move(symbols)) && listingReady &&
+                        zip.AddPrepared(std::move(listing));
+                zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
+            } catch (...) {
+                added = false;
+            }
+            const bool saved = added && CPlcTargetDebugSymbolsFile(codeId, debugTemp).Save(debugPackage.c_str());
+            RemoveFile(debugTemp);
+            return saved;
+        });
+
     fastListingWritten.wait();
 
-    // The source package is made from the project alone, and the debug-symbol package from the files written: each on
-    // a thread of its own (reported below in their order). Not before: the listing's lines and the symbol file's text
-    // are gone now, and the threads' memory does not add to theirs.
+    // The source package is made from the project alone, on a thread of its own. Not before: the listing's lines, the
+    // symbol file's text and the code listing are gone now, and its memory does not add to theirs.
     const std::wstring sourcePackage = base + CCustomOption::GetTscFileExt();
     const bool writeSourcePackage =
         image.OnBoardSourceCode() &&
@@ -740,27 +775,6 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             }
             RemoveFile(sourceTemp);
             return written;
-        });
-
-    const std::wstring debugPackage = base + CCustomOption::GetTargetDebugSymbolsFileExt();
-    const std::wstring debugTemp = image.OnBoardDebugSymbols() ? CFileManager::GetTemporaryFileName() : std::wstring();
-    std::future<bool> debugWritten;
-    if (image.OnBoardDebugSymbols())
-        debugWritten = Aside([&debugPackage, &debugTemp, &symbolFile, listingWritten = s.listingWritten, codeId] {
-            bool added = false;
-            try {
-                CZipArchive zip;
-                zip.Open(debugTemp, CZipArchive::zipCreate, 0);
-                zip.SetPassword(CCustomOption::GetCustomID());
-                added = zip.AddNewFile(symbolFile, kDebugPackageLevel, false) && !listingWritten.empty() &&
-                        zip.AddNewFile(listingWritten, kDebugPackageLevel, false);
-                zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
-            } catch (...) {
-                added = false;
-            }
-            const bool saved = added && CPlcTargetDebugSymbolsFile(codeId, debugTemp).Save(debugPackage.c_str());
-            RemoveFile(debugTemp);
-            return saved;
         });
 
     // Source package.

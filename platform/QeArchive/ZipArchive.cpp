@@ -8,11 +8,13 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -116,6 +118,127 @@ std::wstring StoredPath(std::wstring path)
     const size_t first = path.find_first_not_of(L'/');
     return first == std::wstring::npos ? std::wstring() : path.substr(first);
 }
+
+// Entry name for a file added from disk: its path without root (fullPath), or its file name.
+std::wstring EntryName(const std::wstring& path, bool fullPath)
+{
+    if (fullPath)
+        return StoredPath(path);
+    std::wstring p = path;
+    std::replace(p.begin(), p.end(), L'\\', L'/');
+    while (!p.empty() && p.back() == L'/')
+        p.pop_back();
+    return p.substr(p.find_last_of(L'/') == std::wstring::npos ? 0 : p.find_last_of(L'/') + 1);
+}
+
+// The zlib level libzip deflates an entry at for the level the caller names: its default (-1, and any level out
+// of range) is the best compression.
+int DeflateLevel(int level)
+{
+    return level >= 1 && level <= 9 ? level : Z_BEST_COMPRESSION;
+}
+
+// An entry's bytes as a libzip source, which owns them until libzip frees it: the file's bytes as they are (libzip
+// computes the checksum and compresses them when the archive is written), or a prepared file's deflated bytes, as
+// libzip's own deflate layer would hand them on, with the size, checksum and header flags it would report.
+// Dated as the entry: the encryption header's check byte is taken from the source's time, and a reader (Info-ZIP,
+// libzip) compares it with the entry's time, so that any other time makes the right password look wrong.
+class EntrySource {
+public:
+    static zip_source_t* Create(std::vector<uint8_t>&& data, bool deflated, uint64_t size, uint32_t crc, int level,
+                                std::time_t time, zip_error_t* error)
+    {
+        auto* self = new EntrySource(std::move(data), deflated, size, crc, level, time);
+        zip_source_t* source = zip_source_function_create(&EntrySource::Call, self, error);
+        if (!source)
+            delete self;
+        return source;
+    }
+
+private:
+    EntrySource(std::vector<uint8_t>&& data, bool deflated, uint64_t size, uint32_t crc, int level, std::time_t time)
+        : m_data(std::move(data)), m_deflated(deflated), m_size(size), m_crc(crc), m_level(level), m_time(time)
+    {
+        zip_error_init(&m_error);
+    }
+    ~EntrySource() { zip_error_fini(&m_error); }
+
+    static zip_int64_t Call(void* context, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* self = static_cast<EntrySource*>(context);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            self->m_read = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const std::size_t n = std::size_t(std::min<zip_uint64_t>(length, self->m_data.size() - self->m_read));
+            if (n > 0)
+                std::memcpy(data, self->m_data.data() + self->m_read, n);
+            self->m_read += n;
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            if (length < sizeof(zip_stat_t)) {
+                zip_error_set(&self->m_error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->mtime = self->m_time;
+            st->size = self->m_deflated ? self->m_size : self->m_data.size();
+            st->comp_size = self->m_data.size();
+            st->comp_method = self->m_deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+            st->encryption_method = ZIP_EM_NONE;
+            st->crc = self->m_crc;
+            st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                        ZIP_STAT_ENCRYPTION_METHOD | (self->m_deflated ? ZIP_STAT_CRC : 0);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+            if (length < sizeof(zip_file_attributes_t)) {
+                zip_error_set(&self->m_error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            // Deflated, as libzip's deflate layer: version 2.0, and the level's speed bits (1-2 fastest, 8-9 best).
+            auto* attributes = static_cast<zip_file_attributes_t*>(data);
+            if (self->m_deflated) {
+                attributes->valid |=
+                    ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+                attributes->version_needed = 20;
+                attributes->general_purpose_bit_mask = kGeneralPurposeBitsOfSource;
+                attributes->general_purpose_bit_flags = self->m_level <= 2 ? 4 : self->m_level >= 8 ? 2 : 0;
+            }
+            return sizeof(zip_file_attributes_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->m_error, data, length);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES,
+                                                  -1);
+        default:
+            zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    // The header bits a source may set (libzip's own list).
+    static constexpr zip_uint16_t kGeneralPurposeBitsOfSource = 0x0836;
+
+    std::vector<uint8_t> m_data;
+    bool m_deflated;
+    uint64_t m_size;
+    uint32_t m_crc;
+    int m_level;
+    std::time_t m_time;
+    std::size_t m_read = 0;
+    zip_error_t m_error;
+};
 
 std::string Native(const std::wstring& path)
 {
@@ -458,12 +581,21 @@ bool CZipArchive::AddBuffer(const std::wstring& entryName, std::vector<uint8_t>&
     const std::string name = WideToUtf8String(entryName);
     if (zip_name_locate(m_zip, name.c_str(), 0) >= 0)
         return Fail(fmt::sprintf(L"an entry \"%ls\" exists already", entryName));
+    return AddSource(name, std::move(data), false, 0, 0, level, time);
+}
+
+bool CZipArchive::AddSource(const std::string& name, std::vector<uint8_t>&& data, bool deflated, uint64_t size,
+                            uint32_t crc, int level, std::time_t time)
+{
     // The archive keeps the bytes (not a copy) until it is written or abandoned.
-    m_entryData.push_back(std::move(data));
-    const std::vector<uint8_t>& held = m_entryData.back();
-    zip_source_t* source = zip_source_buffer(m_zip, held.empty() ? nullptr : held.data(), held.size(), 0);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        EntrySource::Create(std::move(data), deflated, size, crc, DeflateLevel(level), time, &error);
+    const std::wstring text = source ? std::wstring() : ZipErrorText(&error);
+    zip_error_fini(&error);
     if (!source)
-        return Fail(ZipErrorText(zip_get_error(m_zip)));
+        return Fail(text);
     const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
@@ -483,17 +615,127 @@ bool CZipArchive::AddBuffer(const std::wstring& entryName, std::vector<uint8_t>&
     return true;
 }
 
+bool CZipArchive::AddPrepared(CZipPreparedFile&& file)
+{
+    if (!file.m_prepared)
+        return Fail(L"the file was not prepared");
+    if (!CanWrite())
+        return false;
+    file.m_prepared = false;
+    if (file.m_level == 0)
+        return AddBuffer(file.m_name, std::move(file.m_data), 0, file.m_time);
+    const std::string name = WideToUtf8String(file.m_name);
+    if (zip_name_locate(m_zip, name.c_str(), 0) >= 0)
+        return Fail(fmt::sprintf(L"an entry \"%ls\" exists already", file.m_name));
+    return AddSource(name, std::move(file.m_data), true, file.m_size, file.m_crc, file.m_level, file.m_time);
+}
+
+bool CZipPreparedFile::Fail(const std::wstring& text)
+{
+    m_lastError = text;
+    m_prepared = false;
+    std::vector<uint8_t>().swap(m_data);
+    return false;
+}
+
+bool CZipPreparedFile::Prepare(const std::wstring& path, int level, bool fullPath)
+{
+    m_prepared = false;
+    m_lastError.clear();
+    m_data.clear();
+    m_name = EntryName(path, fullPath);
+    m_level = level;
+    m_size = 0;
+    m_crc = 0;
+    if (m_name.empty())
+        return Fail(fmt::sprintf(L"\"%ls\" has no file name", path));
+    // As AddNewFile: regular files within the entry limit only (a FIFO is not even opened: that could wait forever).
+    const std::string native = Native(path);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Fail(fmt::sprintf(L"\"%ls\" is no regular file", path));
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path, Wide(std::strerror(errno))));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Fail(fmt::sprintf(L"\"%ls\" is no regular file", path));
+    const auto tooLarge = [&] {
+        return Fail(fmt::sprintf(L"\"%ls\" is larger than %llu bytes", path,
+                                 (unsigned long long)CZipArchive::MaxWholeEntryBytes));
+    };
+    if (uint64_t(st.st_size) > CZipArchive::MaxWholeEntryBytes)
+        return tooLarge();
+    m_time = st.st_mtime;
+
+    // Read a chunk at a time and compressed as it comes: the file is never held whole. The stream is the one libzip's
+    // deflate layer makes (raw deflate, the largest window and memory level, the default strategy); zlib's output
+    // does not depend on how the input is cut.
+    const bool store = level == 0;
+    z_stream stream{};
+    if (!store && deflateInit2(&stream, DeflateLevel(level), Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
+                               Z_DEFAULT_STRATEGY) != Z_OK)
+        return Fail(L"cannot start the compression");
+    struct Ender {
+        z_stream* stream;
+        ~Ender()
+        {
+            if (stream)
+                deflateEnd(stream);
+        }
+    } ender{store ? nullptr : &stream};
+    constexpr std::size_t kChunk = 1 << 20;
+    constexpr std::size_t kOut = 1 << 18;
+    const std::unique_ptr<uint8_t[]> in(new uint8_t[kChunk]);
+    const std::unique_ptr<uint8_t[]> out(store ? nullptr : new uint8_t[kOut]);
+    m_data.reserve(std::size_t(store ? st.st_size : st.st_size / 4 + 4096));
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, in.get(), kChunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail(fmt::sprintf(L"cannot read \"%ls\": %ls", path, Wide(std::strerror(errno))));
+        }
+        total += uint64_t(n);
+        if (total > CZipArchive::MaxWholeEntryBytes)
+            return tooLarge();
+        crc = crc32_z(crc, in.get(), std::size_t(n));
+        if (store) {
+            m_data.insert(m_data.end(), in.get(), in.get() + n);
+        } else {
+            stream.next_in = in.get();
+            stream.avail_in = uInt(n);
+            const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+            int result = Z_OK;
+            do {
+                stream.next_out = out.get();
+                stream.avail_out = uInt(kOut);
+                result = deflate(&stream, flush);
+                if (result == Z_STREAM_ERROR)
+                    return Fail(L"compression failed");
+                m_data.insert(m_data.end(), out.get(), out.get() + (kOut - stream.avail_out));
+            } while (stream.avail_out == 0);
+            if (n == 0 && result != Z_STREAM_END)
+                return Fail(L"compression failed");
+        }
+        if (n == 0)
+            break;
+    }
+    m_size = total;
+    m_crc = uint32_t(crc);
+    m_prepared = true;
+    return true;
+}
+
 bool CZipArchive::AddNewFile(const std::wstring& path, int level, bool fullPath, ZipActionCallback callback,
                              void* context, unsigned long bufferSize)
 {
-    std::wstring name = fullPath ? StoredPath(path) : std::wstring();
-    if (!fullPath) {
-        std::wstring p = path;
-        std::replace(p.begin(), p.end(), L'\\', L'/');
-        while (!p.empty() && p.back() == L'/')
-            p.pop_back();
-        name = p.substr(p.find_last_of(L'/') == std::wstring::npos ? 0 : p.find_last_of(L'/') + 1);
-    }
+    std::wstring name = EntryName(path, fullPath);
     if (!CanWrite())
         return false;
     const fs::path native = Native(path);
@@ -571,11 +813,7 @@ void CZipArchive::Close(int mode)
     m_newData.clear();
     zip_t* z = m_zip;
     m_zip = nullptr;
-    // The entries' bytes go once the library is done with them, however Close ends.
-    struct Release {
-        std::vector<std::vector<uint8_t>>& data;
-        ~Release() { std::vector<std::vector<uint8_t>>().swap(data); }
-    } release{m_entryData};
+    // The entries' bytes (their sources') go once the library is done with them, however Close ends.
     if (mode == afterException || m_mode == zipOpenReadOnly) {
         zip_discard(z);
         return;

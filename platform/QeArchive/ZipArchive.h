@@ -73,6 +73,39 @@ private:
     uint16_t m_method = 0;
 };
 
+// A file read and compressed ahead of being added to an archive (CZipArchive::AddPrepared), so that the entries
+// of one archive can be compressed at the same time, each on a thread of its own. The archive then holds what
+// AddNewFile would have written for the file: the same compressed bytes, headers and encryption. Preparing
+// touches no archive, so any thread may prepare a file while another adds or writes.
+class CZipPreparedFile {
+public:
+    // Reads the file and compresses it as AddNewFile(path, level, fullPath) would (0 stores, 1 to 9 deflate, -1 the
+    // default level), under the same entry name and within the same limits (a regular file of at most
+    // CZipArchive::MaxWholeEntryBytes; a folder, which AddNewFile adds as a directory entry, is refused). False when
+    // it cannot, with the reason in GetLastError. The file is read in chunks, never held whole.
+    bool Prepare(const std::wstring& path, int level = -1, bool fullPath = true);
+    bool IsPrepared() const { return m_prepared; }
+    const std::wstring& GetFileName() const { return m_name; }
+    uint64_t GetUncomprSize() const { return m_size; }
+    uint64_t GetComprSize() const { return m_data.size(); }
+    uint32_t GetCrc() const { return m_crc; }
+    const std::wstring& GetLastError() const { return m_lastError; }
+
+private:
+    friend class CZipArchive;
+    bool Fail(const std::wstring& text);
+
+    bool m_prepared = false;
+    std::wstring m_name;
+    std::wstring m_lastError;
+    int m_level = -1;
+    std::time_t m_time = 0;
+    uint64_t m_size = 0;
+    uint32_t m_crc = 0;
+    // Deflated; a stored entry's bytes as they are.
+    std::vector<uint8_t> m_data;
+};
+
 // Progress of adding or extracting a file: bytes done and in all; false cancels.
 using ZipActionCallback = bool (*)(uint64_t done, uint64_t total, void* context);
 
@@ -137,6 +170,8 @@ public:
     // archive is written); a device, a FIFO or a larger file is refused.
     // Adds a file from disk under the given entry name.
     bool AddNewFileAs(const std::wstring& path, const std::wstring& entryName, int level = -1);
+    // Adds a file prepared beforehand (taken: the archive keeps its bytes until it is written or abandoned).
+    bool AddPrepared(CZipPreparedFile&& file);
 
     // Writes the archive (in a write mode) and closes it. Raises CZipException when it cannot be written;
     // the file on disk then keeps its earlier state. afterException: abandon without writing, never raises.
@@ -148,6 +183,10 @@ public:
 private:
     bool Fail(const std::wstring& text);
     bool AddBuffer(const std::wstring& entryName, std::vector<uint8_t>&& data, int level, std::time_t time);
+    // Adds the bytes (taken: the file's, or deflated at level from a file of size bytes with that checksum) as the
+    // named entry, compressed at level, encrypted with the password, dated time.
+    bool AddSource(const std::string& name, std::vector<uint8_t>&& data, bool deflated, uint64_t size, uint32_t crc,
+                   int level, std::time_t time);
     bool CanWrite();
     bool ExtractToPath(int index, const std::string& nativeTarget, ZipActionCallback callback, void* context,
                        unsigned bufferSize);
@@ -166,6 +205,4 @@ private:
     CZipFileHeader m_newHeader;
     int m_newLevel = -1;
     std::vector<uint8_t> m_newData;
-    // The bytes of the entries added, which the library reads when the archive is written (Close).
-    std::vector<std::vector<uint8_t>> m_entryData;
 };

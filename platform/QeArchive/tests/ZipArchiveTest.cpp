@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -341,4 +346,227 @@ TEST_F(ZipArchiveTest, ALyingSizeIsRefusedWithoutTakingTheMemory)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 1) << "the short entry was taken for whole";
     EXPECT_NE(WEXITSTATUS(status), 2) << "the claimed size was allocated";
+}
+
+namespace {
+// Traditional PKWARE decryption of an entry's data (its 12-byte header first), as an unzip does it.
+std::string DecryptPkware(const std::string& data, const std::string& password)
+{
+    uint32_t table[256];
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    uint32_t keys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+    const auto update = [&](uint8_t c) {
+        keys[0] = table[(keys[0] ^ c) & 0xFF] ^ (keys[0] >> 8);
+        keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813u + 1;
+        keys[2] = table[(keys[2] ^ (keys[1] >> 24)) & 0xFF] ^ (keys[2] >> 8);
+    };
+    for (char c : password)
+        update(uint8_t(c));
+    std::string plain(data.size(), '\0');
+    for (size_t i = 0; i < data.size(); ++i) {
+        const uint16_t t = uint16_t(keys[2] | 2);
+        plain[i] = char(uint8_t(data[i]) ^ uint8_t((t * (t ^ 1)) >> 8));
+        update(uint8_t(plain[i]));
+    }
+    return plain;
+}
+
+uint32_t Le(const std::string& b, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | uint8_t(b[at + size_t(i)]);
+    return v;
+}
+
+// Compares two archives of the same entries byte for byte, apart from what the encryption draws at random: each
+// entry's 12-byte encryption header, and so its encrypted bytes, which are compared decrypted instead.
+void ExpectSameArchive(const std::string& a, const std::string& b, const std::string& password)
+{
+    ASSERT_EQ(a.size(), b.size());
+    size_t at = 0;
+    int entries = 0;
+    while (at + 30 <= a.size() && a.compare(at, 4, "PK\x03\x04") == 0) {
+        const size_t header = 30 + Le(a, at + 26, 2) + Le(a, at + 28, 2);
+        ASSERT_EQ(a.compare(at, header, b, at, header), 0) << "local header of entry " << entries;
+        const uint32_t flags = Le(a, at + 6, 2);
+        const size_t data = at + header;
+        const size_t length = Le(a, at + 18, 4);
+        ASSERT_LE(data + length, a.size());
+        if (flags & 1) {
+            ASSERT_GE(length, 12u);
+            EXPECT_EQ(DecryptPkware(a.substr(data, length), password).substr(12),
+                      DecryptPkware(b.substr(data, length), password).substr(12))
+                << "data of entry " << entries;
+        } else {
+            EXPECT_EQ(a.compare(data, length, b, data, length), 0) << "data of entry " << entries;
+        }
+        at = data + length;
+        if (flags & 8) { // data descriptor
+            const size_t size = a.compare(at, 4, "PK\x07\x08") == 0 ? 16 : 12;
+            ASSERT_EQ(a.compare(at, size, b, at, size), 0) << "data descriptor of entry " << entries;
+            at += size;
+        }
+        ++entries;
+    }
+    EXPECT_GT(entries, 0);
+    EXPECT_EQ(a.compare(at, std::string::npos, b, at, std::string::npos), 0) << "central directory";
+}
+} // namespace
+
+// A file compressed ahead of being added (possibly on another thread) gives the archive AddNewFile writes for it:
+// same headers, same compressed bytes, same central directory, at every kind of level, with and without a password;
+// Info-ZIP checks it, and it reads back.
+TEST_F(ZipArchiveTest, PreparedFilesGiveTheArchiveAddNewFileWrites)
+{
+    // Text of several read chunks (and of many of libzip's), a little repetitive like a listing; and an empty file.
+    std::string text;
+    for (unsigned i = 0; text.size() < (3u << 19); ++i)
+        text += "  " + std::to_string(i * 2654435761u % 100003) + ": LDR r" + std::to_string(i % 13) + ", [sp, #" +
+                std::to_string((i * 7) % 64) + "]\n";
+    const fs::path listing = m_dir / "prog.lst";
+    const fs::path empty = m_dir / "empty.sym";
+    Write(listing, text);
+    Write(empty, "");
+    const std::string password = "DRX pass\xC3\xA4";
+    for (int level : {-1, 0, 1, 5, 8}) {
+        for (const std::string& pass : {password, std::string()}) {
+            SCOPED_TRACE("level " + std::to_string(level) + (pass.empty() ? " without" : " with") + " password");
+            const fs::path plain = m_dir / "plain.zip";
+            const fs::path prepared = m_dir / "prepared.zip";
+            {
+                CZipArchive zip;
+                zip.Open(W(plain), CZipArchive::zipCreate);
+                zip.SetPassword(qe::WideFromUtf8(pass));
+                ASSERT_TRUE(zip.AddNewFile(W(listing), level, false));
+                ASSERT_TRUE(zip.AddNewFile(W(empty), level, false));
+                zip.Close();
+            }
+            {
+                CZipPreparedFile first;
+                CZipPreparedFile second;
+                std::thread aside([&] { ASSERT_TRUE(first.Prepare(W(listing), level, false)); });
+                ASSERT_TRUE(second.Prepare(W(empty), level, false)) << qe::Utf8FromWide(second.GetLastError());
+                aside.join();
+                EXPECT_EQ(first.GetFileName(), L"prog.lst");
+                EXPECT_EQ(first.GetUncomprSize(), text.size());
+                CZipArchive zip;
+                zip.Open(W(prepared), CZipArchive::zipCreate);
+                zip.SetPassword(qe::WideFromUtf8(pass));
+                ASSERT_TRUE(zip.AddPrepared(std::move(first)));
+                ASSERT_TRUE(zip.AddPrepared(std::move(second)));
+                zip.Close();
+            }
+            ExpectSameArchive(Read(plain), Read(prepared), pass);
+            // And AddNewFile writes what libzip writes from a buffer of the file's bytes.
+            const fs::path bare = m_dir / "bare.zip";
+            {
+                int error = 0;
+                zip_t* z = zip_open(bare.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+                ASSERT_NE(z, nullptr);
+                for (const fs::path& file : {listing, empty}) {
+                    const std::string bytes = Read(file);
+                    char* copy = static_cast<char*>(std::malloc(bytes.size() + 1));
+                    std::memcpy(copy, bytes.data(), bytes.size());
+                    const zip_int64_t i = zip_file_add(z, file.filename().c_str(),
+                                                       zip_source_buffer(z, copy, bytes.size(), 1), ZIP_FL_ENC_UTF_8);
+                    ASSERT_GE(i, 0);
+                    ASSERT_EQ(zip_set_file_compression(z, zip_uint64_t(i), level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                                       zip_uint32_t(level < 0 ? 0 : level)),
+                              0);
+                    if (!pass.empty())
+                        ASSERT_EQ(zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_TRAD_PKWARE, pass.c_str()), 0);
+                    struct stat st {};
+                    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+                    ASSERT_EQ(zip_file_set_mtime(z, zip_uint64_t(i), st.st_mtime, 0), 0);
+                }
+                ASSERT_EQ(zip_close(z), 0);
+            }
+            ExpectSameArchive(Read(bare), Read(plain), pass);
+            std::string out;
+            EXPECT_EQ(Run("unzip " + (pass.empty() ? std::string() : "-P '" + pass + "' ") + "-t '" +
+                              prepared.string() + "'",
+                          &out),
+                      0)
+                << out;
+            CZipArchive zip;
+            zip.SetPassword(qe::WideFromUtf8(pass));
+            zip.Open(W(prepared), CZipArchive::zipOpenReadOnly);
+            std::vector<uint8_t> data;
+            ASSERT_TRUE(zip.ReadWholeFile(0, data));
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), text.begin(), text.end()));
+        }
+    }
+}
+
+// What cannot be prepared is refused with a reason, and what was not prepared, or is named twice, is not added.
+TEST_F(ZipArchiveTest, PreparingRefusesWhatAddNewFileRefuses)
+{
+    const fs::path fifo = m_dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {m_dir / "missing.sym", m_dir, fifo}) {
+        CZipPreparedFile file;
+        EXPECT_FALSE(file.Prepare(W(path), 5, false)) << path;
+        EXPECT_FALSE(file.IsPrepared());
+        EXPECT_FALSE(file.GetLastError().empty()) << path;
+    }
+    const fs::path symbols = m_dir / "prog.sym";
+    Write(symbols, "symbols");
+    CZipArchive zip;
+    zip.Open(W(m_dir / "out.zip"), CZipArchive::zipCreate);
+    CZipPreparedFile unprepared;
+    EXPECT_FALSE(zip.AddPrepared(std::move(unprepared)));
+    CZipPreparedFile file;
+    ASSERT_TRUE(file.Prepare(W(symbols), 5, false));
+    ASSERT_TRUE(zip.AddNewFile(W(symbols), 5, false));
+    EXPECT_FALSE(zip.AddPrepared(std::move(file)));
+    EXPECT_EQ(zip.GetCount(), 1);
+    zip.Close();
+}
+
+// An entry dated long before it is added (a file not changed for years, a header's own time) reads back with the
+// right password, in Info-ZIP and here: the encryption header's check byte follows the entry's time.
+TEST_F(ZipArchiveTest, EntriesOfAnyAgeReadBackWithThePassword)
+{
+    const fs::path old = m_dir / "old.sym";
+    Write(old, kProject);
+    const std::time_t years = std::time(nullptr) - 5 * 365 * 86400 - 4321;
+    const timespec times[2] = {{years, 0}, {years, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    const fs::path file = m_dir / "aged.zip";
+    {
+        CZipArchive zip;
+        zip.Open(W(file), CZipArchive::zipCreate);
+        ASSERT_TRUE(zip.SetPassword(L"pw"));
+        ASSERT_TRUE(zip.AddNewFile(W(old), 5, false));
+        ASSERT_TRUE(zip.AddNewFileAs(W(old), L"as.sym", 0));
+        CZipPreparedFile prepared;
+        ASSERT_TRUE(prepared.Prepare(W(old), 9, true));
+        ASSERT_TRUE(zip.AddPrepared(std::move(prepared)));
+        CZipFileHeader header(L"header.txt");
+        header.SetTime(years);
+        ASSERT_TRUE(zip.OpenNewFile(header, 6));
+        ASSERT_TRUE(zip.WriteNewFile(kProject.data(), unsigned(kProject.size())));
+        ASSERT_TRUE(zip.CloseNewFile());
+        zip.Close();
+    }
+    std::string out;
+    EXPECT_EQ(Run("unzip -P pw -t '" + file.string() + "'", &out), 0) << out;
+    CZipArchive zip;
+    zip.SetPassword(L"pw");
+    zip.Open(W(file), CZipArchive::zipOpenReadOnly);
+    ASSERT_EQ(zip.GetCount(), 4);
+    for (int i = 0; i < zip.GetCount(); ++i) {
+        CZipFileHeader header;
+        ASSERT_TRUE(zip.GetFileInfo(header, i));
+        EXPECT_LE(std::abs(double(header.GetTime() - years)), 2.0) << i;
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(zip.ReadWholeFile(i, data)) << i << ": " << qe::Utf8FromWide(zip.GetLastError());
+        EXPECT_TRUE(std::string(data.begin(), data.end()) == kProject) << i;
+    }
 }
