@@ -55,16 +55,28 @@ bool CMainFrameGUI::Initialise()
     host->RegisterFrame(&m_app.FrameRouter());
     m_app.LoadStyle();
     // Without a page project the panes and toolbars have nothing to show: the host keeps them hidden (those it
-    // makes later too) until one opens, and the IDE's own panes keep their room.
+    // makes later too) until one opens, and the IDE's own panes keep their room. The toolbars are made when they
+    // are first needed (see MakeToolBars).
     host->ShowExtensionBars(false);
+    return true;
+}
+
+void CMainFrameGUI::MakeToolBars()
+{
+    if (m_toolBarsMade || !m_app.Host())
+        return;
+    m_toolBarsMade = true;
     DockToolBar(m_ui->CreateToolBar(kPageToolBar, Text(IDS_HMI_PAGE_BAR)), Text(IDS_HMI_PAGE_BAR));
     DockToolBar(m_ui->CreateToolBar(kProjectToolBar, Text(IDS_HMI_PROJECT_BAR)), Text(IDS_HMI_PROJECT_BAR));
     DockToolBar(m_ui->CreateToolBar(kProfilesToolBar, Text(IDS_HMI_PROFILES_BAR)), Text(IDS_HMI_PROFILES_BAR));
-    return true;
+    // The profiles' combo box gets the rows it would have been given had it been there.
+    FillProfileCombo();
 }
 
 void CMainFrameGUI::OnProjectOpened()
 {
+    // The toolbars show with a page project: made now, withheld by the host until it shows the extension's bars.
+    MakeToolBars();
     CMainFrame::OnProjectOpened();
     if (m_app.Host())
         m_app.Host()->ShowExtensionBars(true);
@@ -441,6 +453,8 @@ void CMainFrameGUI::SetMerged(bool merged, const std::wstring& key)
     m_mergedKey = key;
     if (!m_app.Host())
         return;
+    // The button goes onto the project toolbar: it is made first if it is not yet.
+    MakeToolBars();
     const qe::Variant args[] = {qe::Variant::FromInt(qe::VT_INT, kProjectToolBar),
                                 qe::Variant::FromInt(qe::VT_INT, kHostConnectCommand),
                                 qe::Variant::FromInt(qe::VT_INT, 12)};

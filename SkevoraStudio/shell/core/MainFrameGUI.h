@@ -32,6 +32,11 @@ public:
     // The hosted initialisation; false when the page manager cannot be made (the frame is then dropped).
     bool Initialise() override;
 
+    // The page, project and profiles toolbars handed to the host, once: when a page project opens or merged mode
+    // changes the project toolbar (they are hidden without a page project, so the start does not make them).
+    void MakeToolBars();
+    bool ToolBarsMade() const { return m_toolBarsMade; }
+
     void ShowOutput() override;
     void DockToolBar(void* toolBar, const std::wstring& title) override;
     bool ShowsLibraryTabs() const override { return false; }
@@ -115,6 +120,7 @@ private:
     std::vector<HMIPrjProfile> m_profiles;
     std::optional<std::int32_t> m_currentProfile;
     bool m_merged = false;
+    bool m_toolBarsMade = false;
     std::wstring m_mergedKey;
     std::wstring m_localParametersFile;
     std::int32_t m_localParametersDevice = 0;

@@ -241,6 +241,15 @@ void CMainFrameBase::SaveState(const wxString& section)
             stored.Show(w->second);
         (p.IsToolbar() ? layout.bars : layout.panes).push_back(RecordOf(stored));
     }
+    // A bar made on first use (an extension's toolbar that has not shown yet) keeps the place it was stored with.
+    for (const auto& [name, text] : m_pendingRecords) {
+        std::optional<BarRecord> record = ParseBarRecord(text);
+        if (!record)
+            continue;
+        wxAuiPaneInfo pending;
+        m_manager.LoadPaneInfo(text, pending);
+        (pending.IsToolbar() ? layout.bars : layout.panes).push_back(std::move(*record));
+    }
     layout.docks = DockSizesOf(m_manager.SavePerspective());
     const std::wstring name = section.ToStdWstring();
     Profile::Application().Update([&](IniFile& file) {
@@ -751,9 +760,15 @@ wxAuiToolBar* CFWMainFrame_MDI::CreateToolBar(int toolbarId, const wxString& tit
 
 void CFWMainFrame_MDI::AddDynToolbar(wxWindow* toolBar, const wxString& title)
 {
+    if (DockDynToolbar(toolBar, title) && IsShown())
+        UpdateLayout();
+}
+
+bool CFWMainFrame_MDI::DockDynToolbar(wxWindow* toolBar, const wxString& title)
+{
     auto* bar = dynamic_cast<wxAuiToolBar*>(toolBar);
     if (!bar || FindToolBar(bar->GetId()))
-        return;
+        return false;
     if (bar->GetParent() != this)
         bar->Reparent(this);
     bar->Realize();
@@ -762,8 +777,7 @@ void CFWMainFrame_MDI::AddDynToolbar(wxWindow* toolBar, const wxString& title)
     ApplyPendingRecord(info);
     m_aui.AddPane(bar, info);
     m_toolBars.push_back({bar->GetId(), title, bar});
-    if (IsShown())
-        UpdateLayout();
+    return true;
 }
 
 void CFWMainFrame_MDI::AdoptExtensionBar(const std::wstring& extension, wxWindow* window)
@@ -1036,9 +1050,13 @@ void CFWMainFrame_MDI::RegisterFrame(const std::wstring&, IRegisteredFrame* fram
 
 void CFWMainFrame_MDI::AddToolBar(const std::wstring& extension, wxWindow* toolBar, const std::wstring& title, int)
 {
-    AddDynToolbar(toolBar, title);
+    const bool docked = DockDynToolbar(toolBar, title);
+    // Withheld (its extension's bars hidden) before the frame lays out: a bar made while the frame shows does not
+    // take its room for a moment.
     if (toolBar && m_aui.GetPane(toolBar).IsOk())
         AdoptExtensionBar(extension, toolBar);
+    if (docked && IsShown())
+        UpdateLayout();
 }
 
 int CFWMainFrame_MDI::OnCreate()

@@ -163,6 +163,8 @@ public:
     wxAuiToolBar* CreateToolBar(int toolbarId, const wxString& title, const std::vector<int>& commands, int row = 0);
     // Docks an extension's toolbar (its window id is its toolbar id).
     void AddDynToolbar(wxWindow* toolBar, const wxString& title);
+    // Docks the toolbar without laying the frame out; false when it is none or its id has a toolbar already.
+    bool DockDynToolbar(wxWindow* toolBar, const wxString& title);
     wxAuiToolBar* FindToolBar(int toolbarId) const;
     // Inserts a button for the command before the index (past the end: appended); false for an unknown toolbar.
     bool ToolbarAddButton(int toolbarId, int command, int index);

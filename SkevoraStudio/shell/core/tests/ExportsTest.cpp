@@ -1,6 +1,8 @@
-// The designer's exports called by name as the IDE calls them, headless: the hosted start-up with its three
-// toolbars, the menu the host gets, a table of answers without a project, with wrong types and after a failed
-// frame, and the host's refusal of calls with more arguments than an export takes.
+// The designer's exports called by name as the IDE calls them, headless: the hosted start-up (its three
+// toolbars made when first needed), the menu the host gets, a table of answers without a project, with wrong
+// types and after a failed frame, and the host's refusal of calls with more arguments than an export takes.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "FrameTestSupport.h"
@@ -103,18 +105,30 @@ const std::vector<ExportCase>& CasesWithoutProject()
 }
 } // namespace
 
-// The start-up order with the three toolbars (page 5105, project 5223, profiles 5721) and the menu the host gets.
-TEST_F(DesignerHost, InitRegistersTheFrameAndHandsTheHostThreeToolBars)
+// The start-up order and the menu the host gets; the three toolbars (page 5105, project 5223, profiles 5721) are
+// handed over once, when first needed.
+TEST_F(DesignerHost, InitRegistersTheFrameAndHandsTheHostThreeToolBarsWhenFirstNeeded)
 {
     ASSERT_TRUE(Load());
-    // The panes and toolbars stay hidden until a page project opens.
-    std::vector<std::wstring> expected{L"GetProgramFolder",       L"GetCatalogFolder",        L"frame",
-                                       L"extfunct.GetUseLastPort", L"RegisterFrame",          L"ShowExtensionBars:0",
-                                       L"AddToolBar:HMI Page",     L"AddToolBar:HMI Project", L"AddToolBar:HMI Profiles"};
+    // The panes and toolbars stay hidden until a page project opens: the toolbars are not made at the start.
+    std::vector<std::wstring> expected{L"GetProgramFolder",       L"GetCatalogFolder", L"frame",
+                                       L"extfunct.GetUseLastPort", L"RegisterFrame",    L"ShowExtensionBars:0"};
     expected.insert(expected.end(), 11, L"AddDocTemplate");
     expected.push_back(L"extfunct.AddExternalPrjSaveFunc");
     EXPECT_EQ(app.log, expected);
-    EXPECT_EQ(ui->toolBars, (std::vector<unsigned>{5105, 5223, 5721}));
+    EXPECT_TRUE(ui->toolBars.empty());
+    // Merged mode adds a button to the project toolbar: the three are made first, in order, and only once.
+    for (bool merged : {true, false}) {
+        app.log.clear();
+        Call(L"SetMerged_HMI_PLC_Project", {Bool(merged), Text(L"HMI_SUM")});
+        const std::vector<std::wstring> made{L"AddToolBar:HMI Page", L"AddToolBar:HMI Project",
+                                             L"AddToolBar:HMI Profiles"};
+        const bool any = std::find(app.log.begin(), app.log.end(), made[0]) != app.log.end();
+        EXPECT_EQ(any, merged) << merged;
+        if (merged)
+            EXPECT_TRUE(std::equal(made.begin(), made.end(), app.log.begin())) << "the toolbars before the button";
+        EXPECT_EQ(ui->toolBars, (std::vector<unsigned>{5105, 5223, 5721}));
+    }
     // The recording host answers GetUseLastPort with TRUE.
     EXPECT_TRUE(Manager().GetUseLastPort());
     EXPECT_FALSE(Manager().IsOpen());

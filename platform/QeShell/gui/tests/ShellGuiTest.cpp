@@ -727,6 +727,61 @@ TEST_F(ShellGui, LayoutWithoutAPaneOfTheFrameIsNotApplied)
     std::remove(CMainFrameBase::GetBarStateFileName(section).utf8_str().data());
 }
 
+// An extension's toolbar made on first use after the layout was loaded: a session that never made it keeps its
+// stored place, and it takes that place when it is made.
+TEST_F(ShellGui, AToolbarMadeLaterKeepsItsStoredPlaceThroughASaveWithoutIt)
+{
+    const wxString section = "ShellGuiTestLateBar";
+    const auto makeBar = [this](int id) {
+        auto* bar = new wxAuiToolBar(frame, id);
+        bar->AddTool(wxID_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR));
+        frame->AddToolBar(L"ext", bar, L"Late", 0);
+        return bar;
+    };
+    wxAuiToolBar* made = makeBar(7101);
+    frame->GetAuiManager().GetPane(made).Row(3);
+    frame->SaveState(section);
+    // The stored layout also places toolbar 7102, which this frame does not have yet.
+    const auto stored = [&section]() -> std::optional<BarRecord> {
+        auto profile = IniFile::Load(Profile::Application().File());
+        std::optional<BarLayout> layout = profile ? ReadBarLayout(*profile, section.ToStdWstring()) : std::nullopt;
+        if (layout)
+            for (const BarRecord& r : layout->bars)
+                if (r.Name() == L"bar7102")
+                    return r;
+        return std::nullopt;
+    };
+    Profile::Application().Update([&section](IniFile& file) {
+        std::optional<BarLayout> layout = ReadBarLayout(file, section.ToStdWstring());
+        if (!layout)
+            return false;
+        for (BarRecord r : std::vector<BarRecord>(layout->bars))
+            if (r.Name() == L"bar7101") {
+                for (auto& [key, value] : r.fields)
+                    if (key == L"name")
+                        value = L"bar7102";
+                layout->bars.push_back(r);
+            }
+        WriteBarLayout(file, section.ToStdWstring(), *layout);
+        return true;
+    });
+    ASSERT_TRUE(stored());
+    ASSERT_TRUE(frame->LoadState(section));
+    frame->SaveState(section);
+    const std::optional<BarRecord> kept = stored();
+    ASSERT_TRUE(kept) << "the record of a toolbar not made in this session is lost";
+    ASSERT_NE(kept->Find(L"row"), nullptr);
+    EXPECT_EQ(*kept->Find(L"row"), L"3");
+    ASSERT_TRUE(frame->LoadState(section));
+    const wxAuiPaneInfo& late = frame->GetAuiManager().GetPane(makeBar(7102));
+    ASSERT_TRUE(late.IsOk());
+    EXPECT_TRUE(late.IsToolbar());
+    EXPECT_EQ(late.dock_row, 3) << "a toolbar added without a record goes to row 1";
+    EXPECT_EQ(late.dock_direction, wxAUI_DOCK_TOP);
+    Profile::Application().Update([](IniFile& f) { return DeleteBarLayoutSections(f) > 0; });
+    std::remove(CMainFrameBase::GetBarStateFileName(section).utf8_str().data());
+}
+
 TEST_F(ShellGui, WindowPlacementIsStoredAndRestored)
 {
     Profile& profile = Profile::Application();
