@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "QeBase/AsciiText.h"
 #include "QeBase/Base64.h"
@@ -119,12 +120,14 @@ inline bool Named(const char* text, const char* word)
 }
 // The same for a word written here, compared in steps laid out for its length (every variable's attributes are
 // named so): no byte of the text after its end is read.
+template <std::size_t N, std::size_t... K>
+inline bool IsWordAt(const char* text, const char (&word)[N], std::index_sequence<K...>)
+{
+    return ((text[K] == word[K]) && ...); // up to the first byte that differs, the word's NUL the last
+}
 template <std::size_t N> inline bool IsWord(const char* text, const char (&word)[N])
 {
-    for (std::size_t k = 0; k < N; ++k)
-        if (text[k] != word[k])
-            return false;
-    return true;
+    return IsWordAt(text, word, std::make_index_sequence<N>());
 }
 
 std::wstring Attr(pugi::xml_node node, const char* name)
