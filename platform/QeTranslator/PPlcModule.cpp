@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "QeBase/AsciiText.h"
 #include "QeBase/Base64.h"
@@ -117,6 +118,17 @@ inline bool Named(const char* text, const char* word)
 {
     return plc::SameXmlName(text, word);
 }
+// The same for a word written here, compared in steps laid out for its length (every variable's attributes are
+// named so): no byte of the text after its end is read.
+template <std::size_t N, std::size_t... K>
+inline bool IsWordAt(const char* text, const char (&word)[N], std::index_sequence<K...>)
+{
+    return ((text[K] == word[K]) && ...); // up to the first byte that differs, the word's NUL the last
+}
+template <std::size_t N> inline bool IsWord(const char* text, const char (&word)[N])
+{
+    return IsWordAt(text, word, std::make_index_sequence<N>());
+}
 
 std::wstring Attr(pugi::xml_node node, const char* name)
 {
@@ -186,28 +198,28 @@ struct VarAttributes {
             const char* n = a.name();
             const char** slot = nullptr;
             switch (n[0]) {
-            case 'n': slot = Named(n, "name") ? &name : nullptr; break;
-            case 't': slot = Named(n, "type") ? &type : nullptr; break;
-            case 'a': slot = Named(n, "address") ? &address : nullptr; break;
-            case 'i': slot = Named(n, "init") ? &init : nullptr; break;
-            case 'd': slot = Named(n, "descr") ? &descr : nullptr; break;
-            case 'c': slot = Named(n, "constant") ? &constant : nullptr; break;
+            case 'n': slot = IsWord(n, "name") ? &name : nullptr; break;
+            case 't': slot = IsWord(n, "type") ? &type : nullptr; break;
+            case 'a': slot = IsWord(n, "address") ? &address : nullptr; break;
+            case 'i': slot = IsWord(n, "init") ? &init : nullptr; break;
+            case 'd': slot = IsWord(n, "descr") ? &descr : nullptr; break;
+            case 'c': slot = IsWord(n, "constant") ? &constant : nullptr; break;
             case 'e':
-                slot = Named(n, "edge")       ? &edge
-                       : Named(n, "embedded") ? &embedded
-                       : Named(n, "escaped")  ? &escapedMark
+                slot = IsWord(n, "edge")       ? &edge
+                       : IsWord(n, "embedded") ? &embedded
+                       : IsWord(n, "escaped")  ? &escapedMark
                                                          : nullptr;
                 break;
             case 'r':
-                slot = Named(n, "retention") ? &retention : Named(n, "retain") ? &retain : nullptr;
+                slot = IsWord(n, "retention") ? &retention : IsWord(n, "retain") ? &retain : nullptr;
                 break;
-            case 's': slot = Named(n, "section") ? &section : nullptr; break;
+            case 's': slot = IsWord(n, "section") ? &section : nullptr; break;
             default: break;
             }
             if (slot && !*slot)
                 *slot = a.value();
         }
-        escaped = escapedMark && Named(escapedMark, "true");
+        escaped = escapedMark && IsWord(escapedMark, "true");
     }
     // As the parser reads an attribute as a flag: set when its value starts with '1', 't', 'T', 'y' or 'Y'.
     static bool Flag(const char* value)
@@ -222,6 +234,18 @@ struct VarAttributes {
         if (!value)
             return {};
         return escaped ? xml::DecodeEscapes(xml::ToWide(value)) : xml::ToWide(value);
+    }
+    // The decoded value as a string of its own, "" when absent: ASCII (the usual case) widened straight into it.
+    std::wstring Made(const char* value) const
+    {
+        if (!value)
+            return {};
+        if (!escaped) {
+            std::wstring made(std::strlen(value), L'\0');
+            if (qe::WidenAscii(value, made.size(), made.data()))
+                return made;
+        }
+        return Text(value);
     }
     // The same into a caller's buffer, which keeps its room from one variable to the next.
     const std::wstring& TextInto(const char* value, std::wstring& buffer) const
@@ -246,7 +270,7 @@ struct VarAttributes {
 template <class Node>
 std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int line, std::wstring& text)
 {
-    auto var = std::make_unique<CPlcVar>(attrs.TextInto(attrs.name, text));
+    auto var = std::make_unique<CPlcVar>(attrs.Made(attrs.name));
     if (var->GetName().empty())
         throw EntryError(plc::IECERR_SYNTAX, L"variable without name", {}, node);
     var->SetDeclLine(line);
@@ -307,11 +331,11 @@ PlcVarListKind ListOfSection(const char* section)
     // By the first letter (each variable asks), then the word.
     switch (section[0]) {
     case 'i':
-        return Named(section, "input") ? PLCVARLIST_INPUT : Named(section, "inOut") ? PLCVARLIST_INOUT : PLCVARLIST_LOCAL;
-    case 'o': return Named(section, "output") ? PLCVARLIST_OUTPUT : PLCVARLIST_LOCAL;
-    case 'e': return Named(section, "external") ? PLCVARLIST_EXTERNAL : PLCVARLIST_LOCAL;
-    case 't': return Named(section, "temp") ? PLCVARLIST_TEMP : PLCVARLIST_LOCAL;
-    case 'c': return Named(section, "constant") ? PLCVARLIST_CONSTANT : PLCVARLIST_LOCAL;
+        return IsWord(section, "input") ? PLCVARLIST_INPUT : IsWord(section, "inOut") ? PLCVARLIST_INOUT : PLCVARLIST_LOCAL;
+    case 'o': return IsWord(section, "output") ? PLCVARLIST_OUTPUT : PLCVARLIST_LOCAL;
+    case 'e': return IsWord(section, "external") ? PLCVARLIST_EXTERNAL : PLCVARLIST_LOCAL;
+    case 't': return IsWord(section, "temp") ? PLCVARLIST_TEMP : PLCVARLIST_LOCAL;
+    case 'c': return IsWord(section, "constant") ? PLCVARLIST_CONSTANT : PLCVARLIST_LOCAL;
     default: return PLCVARLIST_LOCAL; // "local" and anything else
     }
 }
@@ -355,11 +379,11 @@ template <class Node> struct PouParts {
             if (c.type() != pugi::node_element)
                 continue;
             const char* n = c.name();
-            Node* slot = Named(n, "vars")          ? &vars
-                                   : Named(n, "body")        ? &body
-                                   : Named(n, "descr")       ? &descr
-                                   : Named(n, "declaration") ? &declaration
-                                   : Named(n, "encoded")     ? &encoded
+            Node* slot = IsWord(n, "vars")          ? &vars
+                                   : IsWord(n, "body")        ? &body
+                                   : IsWord(n, "descr")       ? &descr
+                                   : IsWord(n, "declaration") ? &declaration
+                                   : IsWord(n, "encoded")     ? &encoded
                                                                         : nullptr;
             if (slot && !*slot)
                 *slot = c;

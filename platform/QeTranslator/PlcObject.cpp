@@ -123,6 +123,8 @@ std::uint8_t MadeHere()
 
 } // namespace
 
+CPlcObject::CPlcObject(enuPLCObjType kind) : m_kind(kind), m_madeBy(MadeHere()), m_ownName() {}
+
 CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name)
     : m_kind(kind), m_madeBy(MadeHere()), m_ownName(std::move(name))
 {}

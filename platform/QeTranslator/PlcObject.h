@@ -28,7 +28,9 @@ enum TYKEYWD : int {
 
 class CPlcObject {
 public:
-    explicit CPlcObject(enuPLCObjType kind = PLCOBJ_UNDEF, std::wstring name = {});
+    // Without a name (each variable makes one for its type): no empty name to hand over.
+    explicit CPlcObject(enuPLCObjType kind = PLCOBJ_UNDEF);
+    explicit CPlcObject(enuPLCObjType kind, std::wstring name);
     CPlcObject(const CPlcObject& other);
     CPlcObject& operator=(const CPlcObject& other);
     virtual ~CPlcObject();

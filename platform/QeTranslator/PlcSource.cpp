@@ -98,6 +98,10 @@ int CPlcSource::LanguageFromName(std::wstring_view name)
                 return false;
         return true;
     };
+    // The names as written (the usual case) are found without the case rule's lookups.
+    for (int i = 0; i < int(std::size(g_languageNames)); ++i)
+        if (name == g_languageNames[i])
+            return i;
     for (int i = 0; i < int(std::size(g_languageNames)); ++i)
         if (same(name, g_languageNames[i]))
             return i;

@@ -198,6 +198,8 @@ CPlcVar::CPlcVar() : CPlcObject(PLCOBJ_VAR) {}
 
 CPlcVar::CPlcVar(const std::wstring& name) : CPlcObject(PLCOBJ_VAR, name) {}
 
+CPlcVar::CPlcVar(std::wstring&& name) : CPlcObject(PLCOBJ_VAR, std::move(name)) {}
+
 CPlcVar::CPlcVar(const std::wstring& name, const std::wstring& typeText) : CPlcObject(PLCOBJ_VAR, name)
 {
     SetType(typeText);

@@ -162,6 +162,7 @@ class CPlcVar : public CPlcObject {
 public:
     CPlcVar();
     explicit CPlcVar(const std::wstring& name);
+    explicit CPlcVar(std::wstring&& name); // a name made for it, taken without a copy
     CPlcVar(const std::wstring& name, const std::wstring& typeText);
     CPlcVar(const CPlcVar& other);
     CPlcVar& operator=(const CPlcVar& other);

@@ -722,3 +722,45 @@ TEST(ReaderEdgeCases, ManyTypesInTurnReadAlikeInXml)
             EXPECT_EQ(read->StrDimensions(), expected->StrDimensions()) << WideToUtf8String(name);
         }
 }
+
+// The XML reader finds a variable's attributes, a POU's parts and a variable's section by their whole names: names
+// that only start or end like one of them are left, and a language is found under the case rule as before.
+TEST(ReaderEdgeCases, NamesThatOnlyStartLikeAKnownOneAreLeft)
+{
+    CaseRuleGuard rule(true);
+    Read read(L"<main><programs><program name=\"P\" language=\"st\"><vars>"
+              L"<var nam=\"x\" names=\"y\" name=\"a\" typ=\"BOOL\" typeX=\"BOOL\" type=\"INT\" sectio=\"input\""
+              L" sections=\"input\" section=\"output\" initial=\"5\" init=\"7\" descriptions=\"no\"/>"
+              L"<var name=\"b\" type=\"INT\" section=\"inputs\"/>"
+              L"<var name=\"c\" type=\"INT\" section=\"in\"/>"
+              L"<var name=\"d\" type=\"INT\" section=\"inOut\"/>"
+              L"</vars><bodyX>x := 0;</bodyX><bod>y := 0;</bod><body>a := 1;</body></program>"
+              L"<program name=\"Q\" language=\"Il\"><vars/><body>LD 1</body></program>"
+              L"<program name=\"R\" language=\"EMBEDDED\"><vars/><body>x</body></program></programs></main>");
+    ASSERT_TRUE(read.ok);
+    auto* p = static_cast<CPlcProgram*>(read.module.GetPrograms().FindEl(L"P"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetLanguage(), TYSRC_ST);
+    EXPECT_EQ(p->GetSourceText(), L"a := 1;");
+    const CPlcVar* a = p->FindVariable(L"a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetType().GetName(), L"INT");
+    EXPECT_EQ(a->GetInit().GetInitString(), L"7");
+    EXPECT_EQ(a->GetDescription(), L"");
+    EXPECT_EQ(p->FindVariable(L"x"), nullptr);
+    EXPECT_EQ(p->FindVariable(L"y"), nullptr);
+    const struct {
+        const wchar_t* name;
+        PlcVarListKind list;
+    } lists[] = {{L"a", PLCVARLIST_OUTPUT}, {L"b", PLCVARLIST_LOCAL}, {L"c", PLCVARLIST_LOCAL}, {L"d", PLCVARLIST_INOUT}};
+    for (const auto& l : lists) {
+        const CPlcObjList* vars = p->FindVarList(l.list);
+        ASSERT_NE(vars, nullptr) << l.name;
+        EXPECT_NE(vars->FindEl(l.name), nullptr) << l.name;
+    }
+    auto* q = static_cast<CPlcProgram*>(read.module.GetPrograms().FindEl(L"Q"));
+    auto* r = static_cast<CPlcProgram*>(read.module.GetPrograms().FindEl(L"R"));
+    ASSERT_TRUE(q && r);
+    EXPECT_EQ(q->GetLanguage(), TYSRC_IL);
+    EXPECT_EQ(r->GetLanguage(), TYSRC_EMBEDDED);
+}
