@@ -746,6 +746,38 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             workspace.GetCompilerOptions().SetGenerateCrossReference(false, false);
     }
 
+    // Listings: the code listing is written on a thread of its own while the symbol file is, and reported after it.
+    // The generated lines go behind the application information, streamed from the listing as it stands. The
+    // debug-symbol package's entry for it is compressed from the same bytes as they are written (the package's
+    // longest part), unless no thread can be started for it. Without listings the debug-symbol package still holds
+    // this build's listing, written aside under the listing's name.
+    const std::wstring listingFile = manager.GetLstFilename(true);
+    CListing& listing = generator.GetListing();
+    CompressedAsWritten listingCompressed;
+    const auto writeListing = [&](const std::wstring& file) {
+        const std::wstring header = CCodeGenerator::ListApplicationInfo(codeId, debugMemoId, fullMemoId);
+        if (!image.OnBoardDebugSymbols() || !listingCompressed.Start(file, kDebugPackageLevel))
+            return listing.WriteFile(file, header);
+        const bool written =
+            listing.WriteFile(file, header, [&](std::string&& piece) { listingCompressed.Write(std::move(piece)); });
+        listingCompressed.End(written, file);
+        return written;
+    };
+    std::filesystem::path listingAside;
+    std::wstring listingTarget;
+    if (s.writeListing) {
+        listingTarget = listingFile;
+    } else if (image.OnBoardDebugSymbols()) {
+        std::error_code error;
+        listingAside = qe::PathFromWide(CFileManager::GetTemporaryFileName() + L".lst.d");
+        std::filesystem::create_directories(listingAside, error);
+        if (!error)
+            listingTarget = qe::WideFromPath(listingAside / qe::PathFromWide(listingFile).filename());
+    }
+    std::future<bool> listingDone;
+    if (!listingTarget.empty())
+        listingDone = Aside([&writeListing, &listingTarget] { return writeListing(listingTarget); });
+
     // Symbol file.
     const bool pic = options.IsPositionIndependentCode();
     const bool patch = options.IsMemoryAccessPatch();
@@ -792,28 +824,9 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     else
         failed(kErrSymbolFile, symbolFile);
 
-    // Listings.
-    const std::wstring listingFile = manager.GetLstFilename(true);
-    CListing& listing = generator.GetListing();
-    // The generated lines go behind the application information, streamed from the listing as it stands. The
-    // debug-symbol package's entry for it is compressed from the same bytes as they are written (the package's
-    // longest part), unless no thread can be started for it.
-    CompressedAsWritten listingCompressed;
-    const auto writeListing = [&](const std::wstring& file) {
-        const std::wstring header = CCodeGenerator::ListApplicationInfo(codeId, debugMemoId, fullMemoId);
-        if (!image.OnBoardDebugSymbols() || !listingCompressed.Start(file, kDebugPackageLevel))
-            return listing.WriteFile(file, header);
-        const bool written =
-            listing.WriteFile(file, header, [&](std::string&& piece) { listingCompressed.Write(std::move(piece)); });
-        listingCompressed.End(written, file);
-        return written;
-    };
-    // Without listings the debug-symbol package still holds this build's listing, written aside under the
-    // listing's name.
-    std::filesystem::path listingAside;
     if (s.writeListing) {
         writing(listingFile);
-        if (writeListing(listingFile)) {
+        if (listingDone.valid() && listingDone.get()) {
             s.listingWritten = listingFile;
             done();
         } else {
@@ -823,13 +836,8 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
         writing(relocation);
         addressGen.PrintRelocationTableLst(relocation);
         done();
-    } else if (image.OnBoardDebugSymbols()) {
-        std::error_code error;
-        listingAside = qe::PathFromWide(CFileManager::GetTemporaryFileName() + L".lst.d");
-        std::filesystem::create_directories(listingAside, error);
-        const std::wstring aside = qe::WideFromPath(listingAside / qe::PathFromWide(listingFile).filename());
-        if (!error && writeListing(aside))
-            s.listingWritten = aside;
+    } else if (listingDone.valid() && listingDone.get()) {
+        s.listingWritten = listingTarget;
     }
 
     // The listing is in its file now (the debug-symbol package takes it from there): its lines go at once, not
