@@ -3,9 +3,11 @@
 // plug-in's code generator, then written out as the code file, the symbol file, the listings, the target
 // packages and the download binaries.
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -17,6 +19,7 @@
 #include <unordered_map>
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -123,6 +126,119 @@ std::future<bool> Aside(const std::function<bool()>& job)
         return result.get_future();
     }
 }
+
+// A file's bytes compressed for a package while the file is written: handed from the writing thread to one of its
+// own a piece at a time, in their order, into a CZipPreparedFile. At most kWaiting pieces wait, so that little more
+// than they is held; the writer waits only when the compression is that far behind.
+class CompressedAsWritten {
+public:
+    // Starts compressing for the entry Prepare(path, level, false) would make; false when no thread can be started
+    // (the file is then prepared from disk as before).
+    bool Start(const std::wstring& path, int level)
+    {
+        try {
+            m_done = std::async(std::launch::async, [this, path, level] {
+                try {
+                    return Run(path, level);
+                } catch (...) {
+                    Stop();
+                    return false;
+                }
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    // A write that never ended (an exception on the way) ends here, so that the compression stops.
+    ~CompressedAsWritten()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ended = true;
+            m_ready.notify_one();
+        }
+        if (m_done.valid())
+            m_done.wait();
+    }
+    bool IsStarted() const { return m_done.valid(); }
+    // The writer's next bytes.
+    void Write(std::string&& piece)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_space.wait(lock, [this] { return m_pieces.size() < kWaiting || m_stopped; });
+        if (m_stopped)
+            return;
+        m_pieces.push_back(std::move(piece));
+        m_ready.notify_one();
+    }
+    // The file is closed at `path` with every byte written, or it failed (`written` false) and the entry goes.
+    void End(bool written, const std::wstring& path)
+    {
+        struct stat st {};
+        const bool dated = written && ::stat(CFileManager::ToNativePath(path).c_str(), &st) == 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        m_complete = dated;
+        m_time = st.st_mtime;
+        m_ready.notify_one();
+    }
+    // Waits for the compression: true with the entry in `file` when it holds the whole file.
+    bool Take(CZipPreparedFile& file)
+    {
+        if (!m_done.valid() || !m_done.get())
+            return false;
+        file = std::move(m_file);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kWaiting = 4;
+
+    bool Run(const std::wstring& path, int level)
+    {
+        bool ok = m_file.Begin(path, level, false);
+        for (;;) {
+            std::string piece;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_pieces.empty() || m_ended; });
+                if (m_pieces.empty()) {
+                    if (!m_complete)
+                        return false;
+                    return ok && m_file.Finish(m_time);
+                }
+                piece = std::move(m_pieces.front());
+                m_pieces.pop_front();
+                m_space.notify_one();
+            }
+            if (ok)
+                ok = m_file.Append(piece.data(), piece.size());
+            if (!ok)
+                Stop();
+        }
+    }
+
+    // Nothing more is taken: the writer goes on without waiting.
+    void Stop()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+        m_pieces.clear();
+        m_space.notify_one();
+    }
+
+    CZipPreparedFile m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_space;
+    std::deque<std::string> m_pieces;
+    bool m_stopped = false;
+    bool m_ended = false;
+    bool m_complete = false;
+    std::time_t m_time = 0;
+    std::future<bool> m_done;
+};
 
 bool RemoveFile(const std::wstring& path)
 {
@@ -630,6 +746,38 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             workspace.GetCompilerOptions().SetGenerateCrossReference(false, false);
     }
 
+    // Listings: the code listing is written on a thread of its own while the symbol file is, and reported after it.
+    // The generated lines go behind the application information, streamed from the listing as it stands. The
+    // debug-symbol package's entry for it is compressed from the same bytes as they are written (the package's
+    // longest part), unless no thread can be started for it. Without listings the debug-symbol package still holds
+    // this build's listing, written aside under the listing's name.
+    const std::wstring listingFile = manager.GetLstFilename(true);
+    CListing& listing = generator.GetListing();
+    CompressedAsWritten listingCompressed;
+    const auto writeListing = [&](const std::wstring& file) {
+        const std::wstring header = CCodeGenerator::ListApplicationInfo(codeId, debugMemoId, fullMemoId);
+        if (!image.OnBoardDebugSymbols() || !listingCompressed.Start(file, kDebugPackageLevel))
+            return listing.WriteFile(file, header);
+        const bool written =
+            listing.WriteFile(file, header, [&](std::string&& piece) { listingCompressed.Write(std::move(piece)); });
+        listingCompressed.End(written, file);
+        return written;
+    };
+    std::filesystem::path listingAside;
+    std::wstring listingTarget;
+    if (s.writeListing) {
+        listingTarget = listingFile;
+    } else if (image.OnBoardDebugSymbols()) {
+        std::error_code error;
+        listingAside = qe::PathFromWide(CFileManager::GetTemporaryFileName() + L".lst.d");
+        std::filesystem::create_directories(listingAside, error);
+        if (!error)
+            listingTarget = qe::WideFromPath(listingAside / qe::PathFromWide(listingFile).filename());
+    }
+    std::future<bool> listingDone;
+    if (!listingTarget.empty())
+        listingDone = Aside([&writeListing, &listingTarget] { return writeListing(listingTarget); });
+
     // Symbol file.
     const bool pic = options.IsPositionIndependentCode();
     const bool patch = options.IsMemoryAccessPatch();
@@ -676,19 +824,9 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     else
         failed(kErrSymbolFile, symbolFile);
 
-    // Listings.
-    const std::wstring listingFile = manager.GetLstFilename(true);
-    CListing& listing = generator.GetListing();
-    // The generated lines go behind the application information, streamed from the listing as it stands.
-    const auto writeListing = [&](const std::wstring& file) {
-        return listing.WriteFile(file, CCodeGenerator::ListApplicationInfo(codeId, debugMemoId, fullMemoId));
-    };
-    // Without listings the debug-symbol package still holds this build's listing, written aside under the
-    // listing's name.
-    std::filesystem::path listingAside;
     if (s.writeListing) {
         writing(listingFile);
-        if (writeListing(listingFile)) {
+        if (listingDone.valid() && listingDone.get()) {
             s.listingWritten = listingFile;
             done();
         } else {
@@ -698,13 +836,8 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
         writing(relocation);
         addressGen.PrintRelocationTableLst(relocation);
         done();
-    } else if (image.OnBoardDebugSymbols()) {
-        std::error_code error;
-        listingAside = qe::PathFromWide(CFileManager::GetTemporaryFileName() + L".lst.d");
-        std::filesystem::create_directories(listingAside, error);
-        const std::wstring aside = qe::WideFromPath(listingAside / qe::PathFromWide(listingFile).filename());
-        if (!error && writeListing(aside))
-            s.listingWritten = aside;
+    } else if (listingDone.valid() && listingDone.get()) {
+        s.listingWritten = listingTarget;
     }
 
     // The listing is in its file now (the debug-symbol package takes it from there): its lines go at once, not
@@ -718,20 +851,28 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     const std::wstring debugTemp = image.OnBoardDebugSymbols() ? CFileManager::GetTemporaryFileName() : std::wstring();
     std::future<bool> debugWritten;
     if (image.OnBoardDebugSymbols())
-        debugWritten = Aside([&debugPackage, &debugTemp, &symbolFile, listingWritten = s.listingWritten, codeId] {
+        debugWritten = Aside([&debugPackage, &debugTemp, &symbolFile, &listingCompressed,
+                              listingWritten = s.listingWritten, codeId] {
             bool added = false;
             try {
                 // The two entries are compressed at the same time, the listing (four fifths of the bytes) on a thread
-                // of its own, and then added in their order.
+                // of its own, as it was written or else from its file, and then added in their order.
                 CZipPreparedFile symbols;
                 CZipPreparedFile listing;
+                const bool streamed = listingCompressed.IsStarted();
                 std::future<bool> listingPrepared;
-                if (!listingWritten.empty())
+                if (!listingWritten.empty() && !streamed)
                     listingPrepared = Aside([&listing, &listingWritten] {
                         return listing.Prepare(listingWritten, kDebugPackageLevel, false);
                     });
                 const bool symbolsPrepared = symbols.Prepare(symbolFile, kDebugPackageLevel, false);
-                const bool listingReady = listingPrepared.valid() && listingPrepared.get();
+                bool listingReady = false;
+                if (streamed)
+                    listingReady = listingCompressed.Take(listing) ||
+                                   (!listingWritten.empty() &&
+                                    listing.Prepare(listingWritten, kDebugPackageLevel, false));
+                else
+                    listingReady = listingPrepared.valid() && listingPrepared.get();
                 CZipArchive zip;
                 zip.Open(debugTemp, CZipArchive::zipCreate, 0);
                 zip.SetPassword(CCustomOption::GetCustomID());

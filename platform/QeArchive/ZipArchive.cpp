@@ -630,25 +630,127 @@ bool CZipArchive::AddPrepared(CZipPreparedFile&& file)
     return AddSource(name, std::move(file.m_data), true, file.m_size, file.m_crc, file.m_level, file.m_time);
 }
 
+// The deflate stream of a file being prepared: the one libzip's deflate layer makes (raw deflate, the largest window
+// and memory level, the default strategy); zlib's output does not depend on how the input is cut.
+struct CZipPreparedFile::Deflater {
+    z_stream stream{};
+    bool started = false;
+    std::unique_ptr<uint8_t[]> out;
+    static constexpr std::size_t kOut = 1 << 18;
+    ~Deflater()
+    {
+        if (started)
+            deflateEnd(&stream);
+    }
+};
+
+CZipPreparedFile::CZipPreparedFile() = default;
+CZipPreparedFile::CZipPreparedFile(CZipPreparedFile&&) noexcept = default;
+CZipPreparedFile& CZipPreparedFile::operator=(CZipPreparedFile&&) noexcept = default;
+CZipPreparedFile::~CZipPreparedFile() = default;
+
 bool CZipPreparedFile::Fail(const std::wstring& text)
 {
     m_lastError = text;
     m_prepared = false;
+    m_open = false;
+    m_deflater.reset();
     std::vector<uint8_t>().swap(m_data);
     return false;
 }
 
-bool CZipPreparedFile::Prepare(const std::wstring& path, int level, bool fullPath)
+bool CZipPreparedFile::Begin(const std::wstring& path, int level, bool fullPath)
 {
     m_prepared = false;
+    m_open = false;
     m_lastError.clear();
     m_data.clear();
+    m_deflater.reset();
     m_name = EntryName(path, fullPath);
     m_level = level;
+    m_time = 0;
     m_size = 0;
-    m_crc = 0;
+    m_crc = uint32_t(crc32(0, nullptr, 0));
     if (m_name.empty())
         return Fail(fmt::sprintf(L"\"%ls\" has no file name", path));
+    if (level != 0) {
+        auto deflater = std::make_unique<Deflater>();
+        if (deflateInit2(&deflater->stream, DeflateLevel(level), Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
+            return Fail(L"cannot start the compression");
+        deflater->started = true;
+        deflater->out.reset(new uint8_t[Deflater::kOut]);
+        m_deflater = std::move(deflater);
+    }
+    m_open = true;
+    return true;
+}
+
+bool CZipPreparedFile::Deflate(const uint8_t* data, std::size_t size, bool end)
+{
+    z_stream& stream = m_deflater->stream;
+    uint8_t* const out = m_deflater->out.get();
+    // zlib counts input in uInt: a larger piece goes in parts.
+    constexpr std::size_t kMaxIn = 1u << 30;
+    do {
+        const std::size_t part = std::min(size, kMaxIn);
+        stream.next_in = const_cast<uint8_t*>(data);
+        stream.avail_in = uInt(part);
+        data += part;
+        size -= part;
+        const int flush = end && size == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result = Z_OK;
+        do {
+            stream.next_out = out;
+            stream.avail_out = uInt(Deflater::kOut);
+            result = deflate(&stream, flush);
+            if (result == Z_STREAM_ERROR)
+                return Fail(L"compression failed");
+            m_data.insert(m_data.end(), out, out + (Deflater::kOut - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (flush == Z_FINISH && result != Z_STREAM_END)
+            return Fail(L"compression failed");
+    } while (size > 0);
+    return true;
+}
+
+bool CZipPreparedFile::Append(const void* data, std::size_t size)
+{
+    if (!m_open)
+        return m_lastError.empty() ? Fail(L"the file was not begun") : false;
+    if (size > CZipArchive::MaxWholeEntryBytes - m_size)
+        return Fail(fmt::sprintf(L"\"%ls\" is larger than %llu bytes", m_name,
+                                 (unsigned long long)CZipArchive::MaxWholeEntryBytes));
+    if (size == 0)
+        return true;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_size += size;
+    m_crc = uint32_t(crc32_z(m_crc, bytes, size));
+    if (!m_deflater) {
+        m_data.insert(m_data.end(), bytes, bytes + size);
+        return true;
+    }
+    return Deflate(bytes, size, false);
+}
+
+bool CZipPreparedFile::Finish(std::time_t time)
+{
+    if (!m_open)
+        return m_lastError.empty() ? Fail(L"the file was not begun") : false;
+    if (m_deflater && !Deflate(nullptr, 0, true))
+        return false;
+    m_deflater.reset();
+    m_open = false;
+    m_time = time;
+    m_prepared = true;
+    return true;
+}
+
+bool CZipPreparedFile::Prepare(const std::wstring& path, int level, bool fullPath)
+{
+    if (!Begin(path, level, fullPath))
+        return false;
+    m_open = false; // until the file is known to be one that can be read
     // As AddNewFile: regular files within the entry limit only (a FIFO is not even opened: that could wait forever).
     const std::string native = Native(path);
     struct stat st {};
@@ -663,37 +765,15 @@ bool CZipPreparedFile::Prepare(const std::wstring& path, int level, bool fullPat
     } closer{fd};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return Fail(fmt::sprintf(L"\"%ls\" is no regular file", path));
-    const auto tooLarge = [&] {
+    if (uint64_t(st.st_size) > CZipArchive::MaxWholeEntryBytes)
         return Fail(fmt::sprintf(L"\"%ls\" is larger than %llu bytes", path,
                                  (unsigned long long)CZipArchive::MaxWholeEntryBytes));
-    };
-    if (uint64_t(st.st_size) > CZipArchive::MaxWholeEntryBytes)
-        return tooLarge();
-    m_time = st.st_mtime;
+    m_open = true;
 
-    // Read a chunk at a time and compressed as it comes: the file is never held whole. The stream is the one libzip's
-    // deflate layer makes (raw deflate, the largest window and memory level, the default strategy); zlib's output
-    // does not depend on how the input is cut.
-    const bool store = level == 0;
-    z_stream stream{};
-    if (!store && deflateInit2(&stream, DeflateLevel(level), Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
-                               Z_DEFAULT_STRATEGY) != Z_OK)
-        return Fail(L"cannot start the compression");
-    struct Ender {
-        z_stream* stream;
-        ~Ender()
-        {
-            if (stream)
-                deflateEnd(stream);
-        }
-    } ender{store ? nullptr : &stream};
+    // Read a chunk at a time and compressed as it comes: the file is never held whole.
     constexpr std::size_t kChunk = 1 << 20;
-    constexpr std::size_t kOut = 1 << 18;
     const std::unique_ptr<uint8_t[]> in(new uint8_t[kChunk]);
-    const std::unique_ptr<uint8_t[]> out(store ? nullptr : new uint8_t[kOut]);
-    m_data.reserve(std::size_t(store ? st.st_size : st.st_size / 4 + 4096));
-    uLong crc = crc32(0, nullptr, 0);
-    uint64_t total = 0;
+    m_data.reserve(std::size_t(level == 0 ? st.st_size : st.st_size / 4 + 4096));
     for (;;) {
         const ssize_t n = ::read(fd, in.get(), kChunk);
         if (n < 0) {
@@ -701,35 +781,11 @@ bool CZipPreparedFile::Prepare(const std::wstring& path, int level, bool fullPat
                 continue;
             return Fail(fmt::sprintf(L"cannot read \"%ls\": %ls", path, Wide(std::strerror(errno))));
         }
-        total += uint64_t(n);
-        if (total > CZipArchive::MaxWholeEntryBytes)
-            return tooLarge();
-        crc = crc32_z(crc, in.get(), std::size_t(n));
-        if (store) {
-            m_data.insert(m_data.end(), in.get(), in.get() + n);
-        } else {
-            stream.next_in = in.get();
-            stream.avail_in = uInt(n);
-            const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-            int result = Z_OK;
-            do {
-                stream.next_out = out.get();
-                stream.avail_out = uInt(kOut);
-                result = deflate(&stream, flush);
-                if (result == Z_STREAM_ERROR)
-                    return Fail(L"compression failed");
-                m_data.insert(m_data.end(), out.get(), out.get() + (kOut - stream.avail_out));
-            } while (stream.avail_out == 0);
-            if (n == 0 && result != Z_STREAM_END)
-                return Fail(L"compression failed");
-        }
         if (n == 0)
-            break;
+            return Finish(st.st_mtime);
+        if (!Append(in.get(), std::size_t(n)))
+            return false;
     }
-    m_size = total;
-    m_crc = uint32_t(crc);
-    m_prepared = true;
-    return true;
 }
 
 bool CZipArchive::AddNewFile(const std::wstring& path, int level, bool fullPath, ZipActionCallback callback,

@@ -14,8 +14,10 @@
 // Extraction never writes outside the target folder: absolute names, drive letters and ".." segments are
 // refused, as are existing symbolic links along the way; a file is written under a temporary name and
 // renamed when its data has checked out, so a failed extraction leaves an existing file as it was.
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,6 +86,14 @@ public:
     // CZipArchive::MaxWholeEntryBytes; a folder, which AddNewFile adds as a directory entry, is refused). False when
     // it cannot, with the reason in GetLastError. The file is read in chunks, never held whole.
     bool Prepare(const std::wstring& path, int level = -1, bool fullPath = true);
+    // The same for bytes that come a piece at a time, as a file is being written: Begin names the entry as Prepare
+    // would for `path` (the file is not read), Append compresses each piece in turn, Finish ends the entry with its
+    // time (the file's modification time once written, for the same entry as Prepare's). The entry is the one
+    // Prepare makes of the file holding those bytes, however they were cut. False when it cannot (a failed step
+    // leaves the file unprepared and the next steps false), with the reason in GetLastError.
+    bool Begin(const std::wstring& path, int level = -1, bool fullPath = true);
+    bool Append(const void* data, std::size_t size);
+    bool Finish(std::time_t time);
     bool IsPrepared() const { return m_prepared; }
     const std::wstring& GetFileName() const { return m_name; }
     uint64_t GetUncomprSize() const { return m_size; }
@@ -91,11 +101,22 @@ public:
     uint32_t GetCrc() const { return m_crc; }
     const std::wstring& GetLastError() const { return m_lastError; }
 
+    CZipPreparedFile();
+    CZipPreparedFile(CZipPreparedFile&&) noexcept;
+    CZipPreparedFile& operator=(CZipPreparedFile&&) noexcept;
+    ~CZipPreparedFile();
+
 private:
     friend class CZipArchive;
+    struct Deflater;
     bool Fail(const std::wstring& text);
+    // Compresses `size` bytes, or ends the stream when `end`.
+    bool Deflate(const uint8_t* data, std::size_t size, bool end);
 
     bool m_prepared = false;
+    // Between Begin and Finish: bytes are being taken.
+    bool m_open = false;
+    std::unique_ptr<Deflater> m_deflater;
     std::wstring m_name;
     std::wstring m_lastError;
     int m_level = -1;

@@ -28,7 +28,8 @@ bool CListing::CloseFile()
     return m_path.empty() || WriteFile(m_path);
 }
 
-bool CListing::WriteFile(const std::wstring& path, std::wstring_view header) const
+bool CListing::WriteFile(const std::wstring& path, std::wstring_view header,
+                         const std::function<void(std::string&&)>& written) const
 {
     CloseGap();
     // Through the UTF-8 native path: a wide path would need the process locale to reach the file system.
@@ -45,19 +46,27 @@ bool CListing::WriteFile(const std::wstring& path, std::wstring_view header) con
         std::string bytes;
         bytes.reserve(kChunk + 4096);
         qe::AppendUtf8(bytes, header);
+        const auto write = [&] {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            if (written) {
+                written(std::move(bytes));
+                bytes = std::string();
+                bytes.reserve(kChunk + 4096);
+            } else {
+                bytes.clear();
+            }
+        };
         const auto line = [&](std::string_view text) {
             bytes += text;
             bytes += '\n';
-            if (bytes.size() >= kChunk) {
-                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-                bytes.clear();
-            }
+            if (bytes.size() >= kChunk)
+                write();
         };
         for (const Line& text : m_lines)
             line(Text(text));
         if (!m_pending.empty())
             line(m_pending);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        write();
         if (!out.flush()) {
             out.close();
             std::filesystem::remove(temp, error);

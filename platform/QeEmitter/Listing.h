@@ -3,6 +3,7 @@
 // literal pools) can go back and rewrite them, then written to the listing file. The lines are held as
 // the file's UTF-8 bytes (a quarter of wide text's memory in a listing of hundreds of thousands of lines).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,10 @@ public:
     bool CloseFile();
     // Writes `header`, then the lines, each ended by "\n", then the text not yet ended as a last line, in UTF-8
     // through a temporary file renamed over `path`; the listing stays as it is. False when it cannot be written.
-    bool WriteFile(const std::wstring& path, std::wstring_view header = {}) const;
+    // `written`, when given, takes the file's bytes as they are written, a piece of about a megabyte at a time, in
+    // their order (to compress them meanwhile); a write that then fails has not reached it whole.
+    bool WriteFile(const std::wstring& path, std::wstring_view header = {},
+                   const std::function<void(std::string&&)>& written = {}) const;
     bool IsActive() const { return m_active; }
     // An in-memory listing without a file (patch compilations, tests).
     void Activate() { m_active = true; }

@@ -504,6 +504,74 @@ TEST_F(ZipArchiveTest, PreparedFilesGiveTheArchiveAddNewFileWrites)
     }
 }
 
+// A file prepared from its bytes as they come, however they are cut, is the file Prepare makes of the file holding
+// them: same name, size, CRC and compressed bytes, and the archive holding it is the same, password and all.
+TEST_F(ZipArchiveTest, FilesPreparedPieceByPieceEqualPreparedFiles)
+{
+    std::string text;
+    for (unsigned i = 0; text.size() < (5u << 19); ++i)
+        text += std::to_string(i * 2654435761u % 100003) + ": STR r" + std::to_string(i % 11) + ", [r4, #" +
+                std::to_string((i * 5) % 128) + "]\n";
+    const fs::path listing = m_dir / "build.lst";
+    Write(listing, text);
+    struct stat st {};
+    ASSERT_EQ(::stat(listing.c_str(), &st), 0);
+    // Cuts: one piece, pieces of one byte at the start, odd sizes around zlib's and our buffers, empty pieces.
+    const std::vector<std::vector<std::size_t>> cuts = {
+        {text.size()}, {1, 1, 1, 0, 4093}, {(1u << 18) - 1, 0, 1u << 18, 3}, {65537, 1u << 20, 17}, {}};
+    const std::string password = "DRX pass\xC3\xA4";
+    for (int level : {5, 0}) {
+        CZipPreparedFile whole;
+        ASSERT_TRUE(whole.Prepare(W(listing), level, false));
+        for (std::size_t c = 0; c < cuts.size(); ++c) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", cut " + std::to_string(c));
+            CZipPreparedFile pieces;
+            ASSERT_TRUE(pieces.Begin(W(listing), level, false));
+            EXPECT_FALSE(pieces.IsPrepared());
+            std::size_t at = 0;
+            for (std::size_t i = 0; at < text.size(); ++i) {
+                // The cuts repeat up to the end of the text; an empty list is the text in 1 MB pieces.
+                const std::size_t size =
+                    std::min(text.size() - at, cuts[c].empty() ? std::size_t(1) << 20 : cuts[c][i % cuts[c].size()]);
+                ASSERT_TRUE(pieces.Append(text.data() + at, size));
+                at += size;
+            }
+            ASSERT_TRUE(pieces.Finish(st.st_mtime));
+            ASSERT_TRUE(pieces.IsPrepared());
+            EXPECT_EQ(pieces.GetFileName(), whole.GetFileName());
+            EXPECT_EQ(pieces.GetUncomprSize(), whole.GetUncomprSize());
+            EXPECT_EQ(pieces.GetComprSize(), whole.GetComprSize());
+            EXPECT_EQ(pieces.GetCrc(), whole.GetCrc());
+            CZipPreparedFile again;
+            ASSERT_TRUE(again.Prepare(W(listing), level, false));
+            const fs::path fromFile = m_dir / "file.zip";
+            const fs::path fromPieces = m_dir / "pieces.zip";
+            for (auto [path, file] : {std::pair{fromFile, &again}, std::pair{fromPieces, &pieces}}) {
+                CZipArchive zip;
+                zip.Open(W(path), CZipArchive::zipCreate);
+                zip.SetPassword(qe::WideFromUtf8(password));
+                ASSERT_TRUE(zip.AddPrepared(std::move(*file)));
+                zip.Close();
+            }
+            ExpectSameArchive(Read(fromFile), Read(fromPieces), password);
+        }
+    }
+    // Out of order or after a failure, nothing is prepared.
+    CZipPreparedFile file;
+    EXPECT_FALSE(file.Append("x", 1));
+    EXPECT_FALSE(file.Finish(st.st_mtime));
+    EXPECT_FALSE(file.IsPrepared());
+    EXPECT_FALSE(file.Begin(L"", 5, false));
+    EXPECT_FALSE(file.Append("x", 1));
+    EXPECT_FALSE(file.Finish(st.st_mtime));
+    EXPECT_FALSE(file.IsPrepared());
+    EXPECT_FALSE(file.GetLastError().empty());
+    ASSERT_TRUE(file.Begin(W(listing), 5, false));
+    ASSERT_TRUE(file.Finish(st.st_mtime));
+    EXPECT_FALSE(file.Append("x", 1));
+    EXPECT_FALSE(file.IsPrepared());
+}
+
 // What cannot be prepared is refused with a reason, and what was not prepared, or is named twice, is not added.
 TEST_F(ZipArchiveTest, PreparingRefusesWhatAddNewFileRefuses)
 {
