@@ -80,6 +80,31 @@ void ExpectApartAndIntact(const std::vector<Made>& made)
         ASSERT_LE(byPlace[i - 1]->place + byPlace[i - 1]->size, byPlace[i]->place);
 }
 
+// Objects made of one size, in a shuffled order (the order the tests free them in).
+std::vector<Made> MakeShuffled(std::size_t size, std::size_t count, unsigned seed)
+{
+    std::vector<Made> made;
+    for (std::size_t i = 0; i < count; ++i)
+        made.push_back(Make(size));
+    std::mt19937 shuffle(seed);
+    std::shuffle(made.begin(), made.end(), shuffle);
+    return made;
+}
+
+// Objects made again into `again` (checked apart and intact): how many lie from the one made before them at a
+// distance `close` accepts.
+template <typename Close>
+std::size_t MakeAgain(std::vector<Made>& again, std::size_t size, std::size_t count, Close close)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        again.push_back(Make(size));
+    ExpectApartAndIntact(again);
+    std::size_t closeOnes = 0;
+    for (std::size_t i = 1; i < again.size(); ++i)
+        closeOnes += close(again[i].place - again[i - 1].place);
+    return closeOnes;
+}
+
 } // namespace
 
 // Threads make objects, others free them, more than a thread keeps (whole chains move through the pool), and the
@@ -144,22 +169,13 @@ TEST(ModelPool, ObjectsMadeOneAfterTheOtherLieTogetherAfterOthersWereFreedInAnyO
     constexpr std::size_t kSize = 72, kFirst = 20000, kAgain = 4000;
     constexpr std::ptrdiff_t kNear = 32 << 10;
     for (bool elsewhere : {false, true}) {
-        std::vector<Made> first;
-        for (std::size_t i = 0; i < kFirst; ++i)
-            first.push_back(Make(kSize));
-        std::mt19937 shuffle(7);
-        std::shuffle(first.begin(), first.end(), shuffle);
+        std::vector<Made> first = MakeShuffled(kSize, kFirst, 7);
         if (elsewhere)
             std::thread([&] { FreeAll(first); }).join();
         else
             FreeAll(first);
         std::vector<Made> again;
-        for (std::size_t i = 0; i < kAgain; ++i)
-            again.push_back(Make(kSize));
-        ExpectApartAndIntact(again);
-        std::size_t near = 0;
-        for (std::size_t i = 1; i < again.size(); ++i)
-            near += std::abs(again[i].place - again[i - 1].place) < kNear;
+        const std::size_t near = MakeAgain(again, kSize, kAgain, [&](std::ptrdiff_t d) { return std::abs(d) < kNear; });
         EXPECT_GE(near, again.size() * 95 / 100) << (elsewhere ? "freed on another thread" : "freed here");
         FreeAll(again);
     }
@@ -176,11 +192,7 @@ TEST(ModelPool, ObjectsMadeAfterAllWereFreedFollowEachOther)
 #if QE_POOLS
     constexpr std::size_t kSize = 88, kStep = 96, kCount = 6000; // a class no other test makes objects of
     for (int freed : {0, 1, 2}) {                                    // here, on another thread, half and half
-        std::vector<Made> first;
-        for (std::size_t i = 0; i < kCount; ++i)
-            first.push_back(Make(kSize));
-        std::mt19937 shuffle(11);
-        std::shuffle(first.begin(), first.end(), shuffle);
+        std::vector<Made> first = MakeShuffled(kSize, kCount, 11);
         std::vector<Made> half(first.begin() + (freed == 2 ? kCount / 2 : 0), first.end());
         first.resize(first.size() - half.size());
         if (freed == 0)
@@ -189,12 +201,8 @@ TEST(ModelPool, ObjectsMadeAfterAllWereFreedFollowEachOther)
             std::thread([&] { FreeAll(half); }).join();
         FreeAll(first);
         std::vector<Made> again;
-        for (std::size_t i = 0; i < kCount; ++i)
-            again.push_back(Make(kSize));
-        ExpectApartAndIntact(again);
-        std::size_t following = 0;
-        for (std::size_t i = 1; i < again.size(); ++i)
-            following += again[i].place - again[i - 1].place == std::ptrdiff_t(kStep);
+        const std::size_t following =
+            MakeAgain(again, kSize, kCount, [](std::ptrdiff_t d) { return d == std::ptrdiff_t(kStep); });
         EXPECT_GE(following, kCount * 85 / 100) << "freed " << (freed == 0 ? "here" : freed == 1 ? "elsewhere" : "both");
         FreeAll(again);
     }
