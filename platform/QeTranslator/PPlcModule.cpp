@@ -113,13 +113,8 @@ bool IsXmlText(const std::wstring& text)
     return false;
 }
 
-// Whether the text is the word (strcmp inline: the names compared are short, and a project holds many of them).
-inline bool Named(const char* text, const char* word)
-{
-    return plc::SameXmlName(text, word);
-}
-// The same for a word written here, compared in steps laid out for its length (every variable's attributes are
-// named so): no byte of the text after its end is read.
+// Whether the text is a word written here, compared in steps laid out for its length (every variable's attributes
+// are named so): no byte of the text after its end is read. Other names are compared with plc::SameXmlName.
 template <std::size_t N, std::size_t... K>
 inline bool IsWordAt(const char* text, const char (&word)[N], std::index_sequence<K...>)
 {
@@ -1057,7 +1052,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         const pugi::xml_node list = section.child(sectionName);
         if (m_xmlPieces && m_xmlPieces->IsArena() && m_xmlPieces->IsCut(list))
             m_xmlPieces->ForEachArenaChild(list, [&](plc::ArenaNode g) {
-                if (Named(g.name(), "group"))
+                if (plc::SameXmlName(g.name(), "group"))
                     addGroup(g);
             });
         else
@@ -1079,7 +1074,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             if (entry.attribute < 0)
                 continue;
             if (const char* element = entry.arena ? entry.arena.name() : entry.node.name();
-                !Named(element, "var") && !Named(element, "const"))
+                !plc::SameXmlName(element, "var") && !plc::SameXmlName(element, "const"))
                 continue; // no variable: left, with neither a variable nor a failure
             try {
                 auto read = [&](auto node) {
@@ -1235,7 +1230,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         std::wstring pouText;
         for (std::size_t i = first; i < last; ++i) {
             PouEntry& entry = pous[i];
-            if (!Named(entry.arena ? entry.arena.name() : entry.node.name(), ElementName(entry.kind)))
+            if (!plc::SameXmlName(entry.arena ? entry.arena.name() : entry.node.name(), ElementName(entry.kind)))
                 continue; // no POU: left, with neither a POU nor a failure
             try {
                 entry.pou = entry.arena ? ReadXmlPou(entry.kind, entry.arena, lineOfHere, pouText)
