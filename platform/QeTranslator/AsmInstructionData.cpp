@@ -21,16 +21,22 @@ bool AsmInstructionData::SetWord(std::size_t offset, std::uint32_t word)
     return true;
 }
 
+std::size_t AsmInstructionData::WriteCodeText(char* out) const
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::size_t n = 0;
+    for (unsigned char b : m_bytes) {
+        out[n++] = digits[b >> 4];
+        out[n++] = digits[b & 15];
+    }
+    return n;
+}
+
 std::wstring AsmInstructionData::GetCodeText() const
 {
-    static const wchar_t digits[] = L"0123456789ABCDEF";
-    std::wstring text;
-    text.reserve(m_bytes.size() * 2);
-    for (unsigned char b : m_bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
+    std::string text(m_bytes.size() * 2, '\0');
+    WriteCodeText(text.data());
+    return std::wstring(text.begin(), text.end());
 }
 
 AsmInstructionDataList::AsmInstructionDataList(const AsmInstructionDataList& other)

@@ -31,6 +31,8 @@ public:
     bool SetWord(std::size_t offset, std::uint32_t word);
     // The bytes in hexadecimal, in the order held ("E3A000FF").
     std::wstring GetCodeText() const;
+    // The same into `out`, which has room for two characters a byte (GetSize() * 2); the count written.
+    std::size_t WriteCodeText(char* out) const;
     void Clear() { m_bytes.clear(); }
 
     // Code address of the first byte.

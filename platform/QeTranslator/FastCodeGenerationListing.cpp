@@ -617,16 +617,10 @@ void CFastCodeGenerationListing::ModuleText(const std::wstring& key, const Modul
             const AsmInstructionData& instr = block->m_code[i];
             out.Start("i");
             out.Attribute("a", Hex(instr.GetAddress()));
-            // The code's bytes in hexadecimal (GetCodeText), without a string of their own for the common sizes.
-            const std::vector<unsigned char>& bytes = instr.GetBytes();
-            if (bytes.size() <= 16) {
+            // The code's bytes in hexadecimal, without a string of their own for the common sizes.
+            if (instr.GetSize() <= 16) {
                 char hex[32];
-                std::size_t n = 0;
-                for (unsigned char b : bytes) {
-                    hex[n++] = "0123456789ABCDEF"[b >> 4];
-                    hex[n++] = "0123456789ABCDEF"[b & 15];
-                }
-                out.Attribute("c", std::string_view(hex, n));
+                out.Attribute("c", std::string_view(hex, instr.WriteCodeText(hex)));
             } else {
                 out.Attribute("c", std::wstring_view(instr.GetCodeText()));
             }
