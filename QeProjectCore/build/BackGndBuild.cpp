@@ -824,6 +824,32 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     else
         failed(kErrSymbolFile, symbolFile);
 
+    // While the listing is still written, this thread has time for what does not wait for it: the symbol file's
+    // entry of the debug-symbol package, and the code file unless it holds the source package. The code file is
+    // reported in its place, after the packages.
+    CZipPreparedFile symbolsEntry;
+    bool symbolsEntryReady = false;
+    if (image.OnBoardDebugSymbols()) {
+        try {
+            symbolsEntryReady = symbolsEntry.Prepare(symbolFile, kDebugPackageLevel, false);
+        } catch (...) {
+            symbolsEntryReady = false;
+        }
+    }
+    bool codeWritten = false;
+    const auto writeCodeFile = [&] {
+        s.codeFile->SetCodeId(codeId);
+        if (image.HasExtendedFlag(CImgFile::XF_RETAINED_DATA_SIGNATURE))
+            s.codeFile->SetRetDataSignature(symbols.GetRetainDataSignature());
+        const bool dataAreaSize = image.HasExtendedFlag(CImgFile::XF_RELOCATABLE_LAYOUT);
+        s.codeFile->SetDataAreaSize(dataAreaSize,
+                                    dataAreaSize ? addressGen.GetDataEnd() - addressGen.GetDataBase() : 0);
+        codeWritten = s.codeFile->WriteFile(s.module.get(), options.IsDebugInfo(), manager.m_rebuildSymbolTable);
+    };
+    const bool codeHoldsSource = image.HasExtendedFlag(CImgFile::XF_SOURCE_IN_CODE_FILE);
+    if (!codeHoldsSource)
+        writeCodeFile();
+
     if (s.writeListing) {
         writing(listingFile);
         if (listingDone.valid() && listingDone.get()) {
@@ -851,32 +877,20 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     const std::wstring debugTemp = image.OnBoardDebugSymbols() ? CFileManager::GetTemporaryFileName() : std::wstring();
     std::future<bool> debugWritten;
     if (image.OnBoardDebugSymbols())
-        debugWritten = Aside([&debugPackage, &debugTemp, &symbolFile, &listingCompressed,
+        debugWritten = Aside([&debugPackage, &debugTemp, &listingCompressed, &symbolsEntry, symbolsEntryReady,
                               listingWritten = s.listingWritten, codeId] {
             bool added = false;
             try {
-                // The two entries are compressed at the same time, the listing (four fifths of the bytes) on a thread
-                // of its own, as it was written or else from its file, and then added in their order.
-                CZipPreparedFile symbols;
+                // The listing's entry (four fifths of the bytes) was compressed as it was written, or else is from
+                // its file; the symbol file's is ready. They are added in that order.
                 CZipPreparedFile listing;
-                const bool streamed = listingCompressed.IsStarted();
-                std::future<bool> listingPrepared;
-                if (!listingWritten.empty() && !streamed)
-                    listingPrepared = Aside([&listing, &listingWritten] {
-                        return listing.Prepare(listingWritten, kDebugPackageLevel, false);
-                    });
-                const bool symbolsPrepared = symbols.Prepare(symbolFile, kDebugPackageLevel, false);
-                bool listingReady = false;
-                if (streamed)
-                    listingReady = listingCompressed.Take(listing) ||
-                                   (!listingWritten.empty() &&
-                                    listing.Prepare(listingWritten, kDebugPackageLevel, false));
-                else
-                    listingReady = listingPrepared.valid() && listingPrepared.get();
+                bool listingReady = listingCompressed.IsStarted() && listingCompressed.Take(listing);
+                if (!listingReady && !listingWritten.empty())
+                    listingReady = listing.Prepare(listingWritten, kDebugPackageLevel, false);
                 CZipArchive zip;
                 zip.Open(debugTemp, CZipArchive::zipCreate, 0);
                 zip.SetPassword(CCustomOption::GetCustomID());
-                added = symbolsPrepared && zip.AddPrepared(std::move(symbols)) && listingReady &&
+                added = symbolsEntryReady && zip.AddPrepared(std::move(symbolsEntry)) && listingReady &&
                         zip.AddPrepared(std::move(listing));
                 zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
             } catch (...) {
@@ -932,6 +946,9 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
         }
     }
 
+    // The code file that holds the source package, while the debug-symbol package is still made.
+    if (codeHoldsSource)
+        writeCodeFile();
     // Debug-symbol package: the symbol file and the listing of this build; a listing left by an earlier
     // build would describe other code, so it counts as missing.
     if (image.OnBoardDebugSymbols()) {
@@ -952,12 +969,7 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     // Code file.
     const std::wstring codeFile = base + L".cod";
     writing(codeFile);
-    s.codeFile->SetCodeId(codeId);
-    if (image.HasExtendedFlag(CImgFile::XF_RETAINED_DATA_SIGNATURE))
-        s.codeFile->SetRetDataSignature(symbols.GetRetainDataSignature());
-    const bool dataAreaSize = image.HasExtendedFlag(CImgFile::XF_RELOCATABLE_LAYOUT);
-    s.codeFile->SetDataAreaSize(dataAreaSize, dataAreaSize ? addressGen.GetDataEnd() - addressGen.GetDataBase() : 0);
-    if (s.codeFile->WriteFile(s.module.get(), options.IsDebugInfo(), manager.m_rebuildSymbolTable)) {
+    if (codeWritten) {
         if (workspace.GetCompilerOptions().IsDebugInfo())
             Show(s.codeFile->GetGenerationInfo());
         done();
