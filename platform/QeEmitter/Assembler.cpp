@@ -7,9 +7,13 @@
 
 namespace {
 
+// Letters, digits, '_' and '$'; ASCII (nearly every character of an assembly line) without the locale's look-up.
 bool IsWordChar(wchar_t c)
 {
-    return std::iswalnum(static_cast<wint_t>(c)) || c == L'_' || c == L'$';
+    if (c < 0x80)
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+               c == L'$';
+    return std::iswalnum(static_cast<wint_t>(c)) != 0;
 }
 
 } // namespace

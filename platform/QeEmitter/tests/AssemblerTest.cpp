@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "QeBase/ProgramError.h"
@@ -119,6 +120,28 @@ TEST(Assembler, FormatsSubstitutesAndAppends)
     const unsigned char* code = as.GetCodeBuffer();
     EXPECT_EQ((std::vector<unsigned char>(code, code + 8)),
               (std::vector<unsigned char>{0x01, 0x00, 0x05, 0x00, 0x01, 0x07, 0xD2, 0x04}));
+}
+
+// A symbol is replaced only where it stands as a whole word: letters, digits, '_' and '$' continue a word, anything
+// else ends it.
+TEST(Assembler, SubstitutesWholeWordsOnly)
+{
+    CTestAssembler as;
+    as.SetSubst(L"_ACC", L"r0");
+    as.SetSubst(L"$T", L"r1");
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"mov _ACC, _ACC", L"mov r0, r0"},
+        {L"mov _ACC2, _ACC_, _ACCz, _ACC$", L"mov _ACC2, _ACC_, _ACCz, _ACC$"},
+        {L"mov x_ACC, 9_ACC, Z_ACC", L"mov x_ACC, 9_ACC, Z_ACC"},
+        {L"ldr _ACC,[_ACC,#4]!", L"ldr r0,[r0,#4]!"},
+        {L"mov $T, x$T, $T$", L"mov r1, x$T, $T$"},
+        {L"_ACC-_ACC+_ACC*_ACC/_ACC", L"r0-r0+r0*r0/r0"},
+        {L"\t_ACC\t{_ACC}", L"\tr0\t{r0}"},
+        {L"_acc _ACC", L"_acc r0"},
+        {L"", L""},
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(as.Substitute(line), expected) << line;
 }
 
 TEST(Assembler, BufferGrowsAndKeepsItsBytes)
