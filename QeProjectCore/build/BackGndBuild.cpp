@@ -162,14 +162,16 @@ public:
             m_done.wait();
     }
     bool IsStarted() const { return m_done.valid(); }
-    // The writer's next bytes.
+    // The writer's next bytes, with their CRC computed here: the writer has time to spare while the compression,
+    // the longer part, has none.
     void Write(std::string&& piece)
     {
+        const std::uint32_t crc = CZipPreparedFile::PieceCrc(piece.data(), piece.size());
         std::unique_lock<std::mutex> lock(m_mutex);
         m_space.wait(lock, [this] { return m_pieces.size() < kWaiting || m_stopped; });
         if (m_stopped)
             return;
-        m_pieces.push_back(std::move(piece));
+        m_pieces.push_back({std::move(piece), crc});
         m_ready.notify_one();
     }
     // The file is closed at `path` with every byte written, or it failed (`written` false) and the entry goes.
@@ -194,12 +196,16 @@ public:
 
 private:
     static constexpr std::size_t kWaiting = 4;
+    struct Piece {
+        std::string bytes;
+        std::uint32_t crc = 0;
+    };
 
     bool Run(const std::wstring& path, int level)
     {
         bool ok = m_file.Begin(path, level, false);
         for (;;) {
-            std::string piece;
+            Piece piece;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_ready.wait(lock, [this] { return !m_pieces.empty() || m_ended; });
@@ -213,7 +219,7 @@ private:
                 m_space.notify_one();
             }
             if (ok)
-                ok = m_file.Append(piece.data(), piece.size());
+                ok = m_file.Append(piece.bytes.data(), piece.bytes.size(), piece.crc);
             if (!ok)
                 Stop();
         }
@@ -232,7 +238,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_space;
-    std::deque<std::string> m_pieces;
+    std::deque<Piece> m_pieces;
     bool m_stopped = false;
     bool m_ended = false;
     bool m_complete = false;

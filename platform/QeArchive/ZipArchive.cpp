@@ -714,18 +714,45 @@ bool CZipPreparedFile::Deflate(const uint8_t* data, std::size_t size, bool end)
     return true;
 }
 
-bool CZipPreparedFile::Append(const void* data, std::size_t size)
+bool CZipPreparedFile::Accepts(std::size_t size)
 {
     if (!m_open)
         return m_lastError.empty() ? Fail(L"the file was not begun") : false;
     if (size > CZipArchive::MaxWholeEntryBytes - m_size)
         return Fail(fmt::sprintf(L"\"%ls\" is larger than %llu bytes", m_name,
                                  (unsigned long long)CZipArchive::MaxWholeEntryBytes));
+    return true;
+}
+
+uint32_t CZipPreparedFile::PieceCrc(const void* data, std::size_t size)
+{
+    return uint32_t(crc32_z(crc32_z(0, nullptr, 0), static_cast<const uint8_t*>(data), size));
+}
+
+bool CZipPreparedFile::Append(const void* data, std::size_t size)
+{
+    if (!Accepts(size))
+        return false;
     if (size == 0)
         return true;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    m_size += size;
     m_crc = uint32_t(crc32_z(m_crc, bytes, size));
+    return Take(bytes, size);
+}
+
+bool CZipPreparedFile::Append(const void* data, std::size_t size, uint32_t pieceCrc)
+{
+    if (!Accepts(size))
+        return false;
+    if (size == 0)
+        return true;
+    m_crc = uint32_t(crc32_combine(m_crc, pieceCrc, z_off_t(size)));
+    return Take(static_cast<const uint8_t*>(data), size);
+}
+
+bool CZipPreparedFile::Take(const uint8_t* bytes, std::size_t size)
+{
+    m_size += size;
     if (!m_deflater) {
         m_data.insert(m_data.end(), bytes, bytes + size);
         return true;

@@ -93,6 +93,10 @@ public:
     // leaves the file unprepared and the next steps false), with the reason in GetLastError.
     bool Begin(const std::wstring& path, int level = -1, bool fullPath = true);
     bool Append(const void* data, std::size_t size);
+    // Append for a piece whose CRC-32 (PieceCrc) was computed already, on the thread that wrote it for example: the
+    // thread that compresses then only compresses.
+    bool Append(const void* data, std::size_t size, uint32_t pieceCrc);
+    static uint32_t PieceCrc(const void* data, std::size_t size);
     bool Finish(std::time_t time);
     bool IsPrepared() const { return m_prepared; }
     const std::wstring& GetFileName() const { return m_name; }
@@ -110,6 +114,10 @@ private:
     friend class CZipArchive;
     struct Deflater;
     bool Fail(const std::wstring& text);
+    // The checks of Append: true when a piece of `size` bytes may follow.
+    bool Accepts(std::size_t size);
+    // Keeps or compresses the piece.
+    bool Take(const uint8_t* bytes, std::size_t size);
     // Compresses `size` bytes, or ends the stream when `end`.
     bool Deflate(const uint8_t* data, std::size_t size, bool end);
 

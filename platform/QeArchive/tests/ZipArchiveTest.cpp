@@ -523,8 +523,12 @@ TEST_F(ZipArchiveTest, FilesPreparedPieceByPieceEqualPreparedFiles)
     for (int level : {5, 0}) {
         CZipPreparedFile whole;
         ASSERT_TRUE(whole.Prepare(W(listing), level, false));
-        for (std::size_t c = 0; c < cuts.size(); ++c) {
-            SCOPED_TRACE("level " + std::to_string(level) + ", cut " + std::to_string(c));
+        // Each cut with the pieces' CRCs left to the file, and computed ahead by the caller (PieceCrc).
+        for (std::size_t c = 0; c < 2 * cuts.size(); ++c) {
+            const bool ownCrc = c >= cuts.size();
+            const std::vector<std::size_t>& cut = cuts[c % cuts.size()];
+            SCOPED_TRACE("level " + std::to_string(level) + ", cut " + std::to_string(c % cuts.size()) +
+                         (ownCrc ? ", CRCs given" : ""));
             CZipPreparedFile pieces;
             ASSERT_TRUE(pieces.Begin(W(listing), level, false));
             EXPECT_FALSE(pieces.IsPrepared());
@@ -532,8 +536,11 @@ TEST_F(ZipArchiveTest, FilesPreparedPieceByPieceEqualPreparedFiles)
             for (std::size_t i = 0; at < text.size(); ++i) {
                 // The cuts repeat up to the end of the text; an empty list is the text in 1 MB pieces.
                 const std::size_t size =
-                    std::min(text.size() - at, cuts[c].empty() ? std::size_t(1) << 20 : cuts[c][i % cuts[c].size()]);
-                ASSERT_TRUE(pieces.Append(text.data() + at, size));
+                    std::min(text.size() - at, cut.empty() ? std::size_t(1) << 20 : cut[i % cut.size()]);
+                const bool appended =
+                    ownCrc ? pieces.Append(text.data() + at, size, CZipPreparedFile::PieceCrc(text.data() + at, size))
+                           : pieces.Append(text.data() + at, size);
+                ASSERT_TRUE(appended);
                 at += size;
             }
             ASSERT_TRUE(pieces.Finish(st.st_mtime));
@@ -559,6 +566,7 @@ TEST_F(ZipArchiveTest, FilesPreparedPieceByPieceEqualPreparedFiles)
     // Out of order or after a failure, nothing is prepared.
     CZipPreparedFile file;
     EXPECT_FALSE(file.Append("x", 1));
+    EXPECT_FALSE(file.Append("x", 1, CZipPreparedFile::PieceCrc("x", 1)));
     EXPECT_FALSE(file.Finish(st.st_mtime));
     EXPECT_FALSE(file.IsPrepared());
     EXPECT_FALSE(file.Begin(L"", 5, false));
