@@ -731,7 +731,7 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
 
     // Code and debug ids; then the code listing with them goes beside the project, where debug points and
     // stepping read it back: on a thread of its own while the symbol file and the listing are written (nothing
-    // written here changes it), done before the packages are made. The command-line compiler then frees it (one
+    // written here changes it), done before the code file is written. The command-line compiler then frees it (one
     // of the largest parts of a build).
     generator.AddCodeDebugFullIDs(codeId, debugMemoId, image.HasDualMemoId() ? image.GetExeMemoID() : fullMemoId);
     std::future<bool> fastListingWritten =
@@ -852,6 +852,8 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
                                     dataAreaSize ? addressGen.GetDataEnd() - addressGen.GetDataBase() : 0);
         codeWritten = s.codeFile->WriteFile(s.module.get(), options.IsDebugInfo(), manager.m_rebuildSymbolTable);
     };
+    // After the code listing is written and freed: the code file's bytes and trace do not add to its memory.
+    fastListingWritten.wait();
     const bool codeHoldsSource = image.HasExtendedFlag(CImgFile::XF_SOURCE_IN_CODE_FILE);
     if (!codeHoldsSource)
         writeCodeFile();
@@ -876,9 +878,8 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     // with the rest of the build.
     listing.Clear();
 
-    // The debug-symbol package is made from the files written, on a thread of its own (reported below, after the
-    // source package): at once, while the code listing may still be written, as it reads the files a chunk at a
-    // time and holds little more than their compressed bytes.
+    // The debug-symbol package is made from the entries prepared, on a thread of its own (reported below, after the
+    // source package): the listing's as soon as its compression ends.
     const std::wstring debugPackage = base + CCustomOption::GetTargetDebugSymbolsFileExt();
     const std::wstring debugTemp = image.OnBoardDebugSymbols() ? CFileManager::GetTemporaryFileName() : std::wstring();
     std::future<bool> debugWritten;
@@ -906,8 +907,6 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             RemoveFile(debugTemp);
             return saved;
         });
-
-    fastListingWritten.wait();
 
     // The source package is made from the project alone, on a thread of its own. Not before: the listing's lines, the
     // symbol file's text and the code listing are gone now, and its memory does not add to theirs.
