@@ -41,8 +41,9 @@ bool CListing::WriteFile(const std::wstring& path, std::wstring_view header,
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
             return false;
-        // Streamed through one buffer: a listing of a large project has hundreds of thousands of lines.
-        constexpr std::size_t kChunk = 1 << 20;
+        // Streamed through one buffer: a listing of a large project has hundreds of thousands of lines. A quarter of a
+        // megabyte at a time: pieces handed on for compression are held until compressed, several at once.
+        constexpr std::size_t kChunk = std::size_t(1) << 18;
         std::string bytes;
         bytes.reserve(kChunk + 4096);
         qe::AppendUtf8(bytes, header);

@@ -24,7 +24,7 @@ public:
     bool CloseFile();
     // Writes `header`, then the lines, each ended by "\n", then the text not yet ended as a last line, in UTF-8
     // through a temporary file renamed over `path`; the listing stays as it is. False when it cannot be written.
-    // `written`, when given, takes the file's bytes as they are written, a piece of about a megabyte at a time, in
+    // `written`, when given, takes the file's bytes as they are written, a piece of about 256 KiB at a time, in
     // their order (to compress them meanwhile); a write that then fails has not reached it whole.
     bool WriteFile(const std::wstring& path, std::wstring_view header = {},
                    const std::function<void(std::string&&)>& written = {}) const;

@@ -298,6 +298,35 @@ TEST(Listing, PositionsEditAndFile)
               "00000010  E3A00001\t\tmov r0, #1\n00000014  E59F1000\t\tldr r1, [pc, #+8]\n\n; \xC3\xA9nd\ntail\n");
 }
 
+// The pieces handed on while a listing is written (to be compressed meanwhile) are the file's bytes in their order,
+// cut at line ends, none of them much larger than a quarter of a megabyte, however short or long the listing.
+TEST(Listing, PiecesWrittenAreTheFilesBytes)
+{
+    TempFolder temp;
+    for (int lines : {0, 3, 40000}) {
+        SCOPED_TRACE(lines);
+        CListing listing;
+        listing.Activate();
+        for (int i = 0; i < lines; ++i)
+            listing.AddLine(fmt::format(L"{:08X}  E3A0{:04X}\t\tmov r0, #{} ; \u00e9\n", 4 * i, i % 0xFFFF, i));
+        listing.AddLine(L"no end");
+        std::vector<std::string> pieces;
+        const std::wstring path = temp("pieces.lst");
+        ASSERT_TRUE(listing.WriteFile(path, L"; HEADER\n", [&](std::string&& piece) { pieces.push_back(piece); }));
+        std::ifstream in{std::filesystem::path(path), std::ios::binary};
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string joined;
+        for (const std::string& piece : pieces) {
+            EXPECT_LE(piece.size(), (std::size_t(1) << 18) + 4096);
+            EXPECT_TRUE(piece.empty() || piece.back() == '\n');
+            joined += piece;
+        }
+        EXPECT_EQ(joined, bytes);
+        EXPECT_EQ(bytes.rfind("; HEADER\n", 0), 0u);
+        EXPECT_EQ(bytes.size() > (std::size_t(1) << 20), pieces.size() > 4) << bytes.size();
+    }
+}
+
 TEST(Listing, FolderWithNonAsciiNameAndAFailedWrite)
 {
     // Paths are the system's wide texts; whatever the process locale, they reach the file system as UTF-8.
