@@ -119,6 +119,15 @@ double ReportTimer(const std::string& out, const char* label)
     return -1;
 }
 
+// Every row carries the same counters, 0 where one does not apply: the CSV reporter takes its columns from the
+// first row and gives up on a row with others.
+void ZeroCounters(benchmark::State& state)
+{
+    for (const char* name : {"child_cpu_s", "peak_rss_kib", "kib_per_pou", "preprocessing_s", "codegen_s", "total_s",
+                             "build_vs_gcc_cpu"})
+        state.counters[name] = 0;
+}
+
 // The processor time of the full build ("/A") of this run, for the ratio the gcc row gives; 0 until it ran.
 double& RebuildAllCpuSeconds()
 {
@@ -136,6 +145,7 @@ void Dravonixc(benchmark::State& state, const char* mode)
     const std::string command =
         "'" + (kBin / "dravonixc").string() + "' '" + project.file.string() + "' " + mode + " /c";
     std::string out;
+    ZeroCounters(state);
     const double cpuBefore = ChildCpuSeconds();
     for (auto _ : state) {
         if (Run(command, out) != 0) {
@@ -178,6 +188,7 @@ void BM_GccO0Equivalent(benchmark::State& state)
     std::ofstream(source) << CSource();
     const std::string command =
         "gcc -O0 -c '" + source.string() + "' -o '" + (project.folder / "programs.o").string() + "' 2>/dev/null";
+    ZeroCounters(state);
     const double cpuBefore = ChildCpuSeconds();
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) {

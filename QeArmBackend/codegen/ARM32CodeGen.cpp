@@ -6,6 +6,7 @@
 #include <fmt/xchar.h>
 
 #include "QeArmBackend/asm/ARM32Assembler.h"
+#include "QeArmBackend/asm/ListLine.h"
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcOperator.h"
@@ -227,7 +228,9 @@ void CARM32CodeGen::PatchLDRLiteral(std::uint32_t& word, int offset)
 
 std::wstring CARM32CodeGen::Get32bitInstructionLst(std::uint32_t word)
 {
-    return fmt::sprintf(L"%08X", word);
+    std::wstring text;
+    arm::AppendHex(text, word, 8);
+    return text;
 }
 
 bool CARM32CodeGen::DoLDM(const std::wstring& address, const std::wstring& first, const std::wstring& second)

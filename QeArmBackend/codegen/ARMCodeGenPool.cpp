@@ -7,6 +7,7 @@
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "QeArmBackend/asm/ListLine.h"
 #include "QeArmBackend/codegen/ARMCodeGen.h"
 #include "QeBase/ProgramError.h"
 #include "QeEmitter/AddressGen.h"
@@ -143,8 +144,11 @@ bool CARMCodeGen::LoadAddressInReg(int reg, std::uint32_t value)
     CAssembler* as = GetAssembler();
     if (as == nullptr)
         return false;
-    if (as->GetComment().empty())
-        as->AddComment(fmt::sprintf(L"0x%X", value));
+    if (as->GetComment().empty()) {
+        std::wstring comment = L"0x"; // "0x%X"
+        arm::AppendHex(comment, value, 0);
+        as->AddComment(comment);
+    }
     const unsigned long pc = (as->GetAddr() + unsigned(GetPCOffsetInBytes())) & ~3ul;
     if (m_refs.Has(value) && m_refs.InReach(value, pc))
         return Emit(L"ldr %ls, [%ls, #%+d]", RegName(reg), L"pc", int(long(m_refs.PoolAddress(value)) - long(pc)));
@@ -222,10 +226,14 @@ bool CARMCodeGen::WritePointerTable()
                 WriteWord(patched, newWord);
                 addressGen->WriteCode(load.address, patched, 4);
             }
-            const std::wstring offsetText = fmt::sprintf(L"#%+ld", offset);
+            // "#%+ld" and "%08lX", without a formatter call: a large build patches hundreds of thousands of loads.
+            std::wstring offsetText = offset < 0 ? L"#-" : L"#+";
+            offsetText += std::to_wstring(offset < 0 ? -offset : offset);
             if (listed && load.listingLine >= 0) {
                 listing.SetPosition(load.listingLine);
-                if (listing.SetFwPosition(fmt::sprintf(L"%08lX", load.address))) {
+                std::wstring addressText;
+                arm::AppendHex(addressText, load.address, 8);
+                if (listing.SetFwPosition(addressText)) {
                     std::wstring line = listing.GetCurrentLine();
                     const std::wstring oldText = Get32bitInstructionLst(oldWord);
                     if (const std::size_t at = line.find(oldText); at != std::wstring::npos)
@@ -271,8 +279,17 @@ bool CARMCodeGen::WritePointerTable()
             link->position = position;
             AddFunctionLink(link);
         }
-        if (listed)
-            listing.AddLine(fmt::sprintf(L"%08lX  %08X\t\t; 0x%08X\n", e, ReadWord(&words[4 * i]), values[i]));
+        if (listed) {
+            // "%08lX  %08X\t\t; 0x%08X\n"
+            std::wstring line;
+            arm::AppendHex(line, e, 8);
+            line += L"  ";
+            arm::AppendHex(line, ReadWord(&words[4 * i]), 8);
+            line += L"\t\t; 0x";
+            arm::AppendHex(line, values[i], 8);
+            line += L'\n';
+            listing.AddLine(line);
+        }
     }
     if (listed)
         listing.AddLine(L"\n");

@@ -6,6 +6,7 @@
 #include <fmt/xchar.h>
 
 #include "QeArmBackend/asm/ARMThumb2Assembler.h"
+#include "QeArmBackend/asm/ListLine.h"
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcOperator.h"
@@ -221,7 +222,11 @@ void CARMThumb2CodeGen::PatchLDRLiteral(std::uint32_t& word, int offset)
 
 std::wstring CARMThumb2CodeGen::Get32bitInstructionLst(std::uint32_t word)
 {
-    return fmt::sprintf(L"%04X %04X", word & 0xFFFF, word >> 16);
+    std::wstring text;
+    arm::AppendHex(text, word & 0xFFFF, 4);
+    text += L' ';
+    arm::AppendHex(text, word >> 16, 4);
+    return text;
 }
 
 bool CARMThumb2CodeGen::DoLDM(const std::wstring& address, const std::wstring& first, const std::wstring& second)

@@ -1164,6 +1164,7 @@ void CCodeGenerator::FeedFastListing(bool last)
                 fast.AddLabels(*pou);
         }
         codegen::AsmInstructionDataList code;
+        code.Reserve(e.lines.size());
         for (Line& line : e.lines) {
             // A branch resolved after it was assembled reads as it was assembled last.
             auto resolved = m_resolvedLines.find(line.pos);
@@ -1180,7 +1181,7 @@ void CCodeGenerator::FeedFastListing(bool last)
         }
         // The entry's lines are the listing's now: each goes as soon as it is fed.
         std::vector<Line>().swap(e.lines);
-        fast.AddBlock(*e.instr, e.address, e.typeText, std::move(code));
+        fast.AddBlock(*e.instr, e.address, std::move(e.typeText), std::move(code));
     }
     m_fastEntries.clear();
     // The POU's modules are complete; one whose branch still waits keeps its lines, which the branch rewrites.

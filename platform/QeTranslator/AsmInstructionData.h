@@ -21,7 +21,13 @@ public:
         : m_address(address), m_text(std::move(text)), m_comment(std::move(comment))
     {}
 
-    void AddByte(unsigned char byte) { m_bytes.push_back(byte); }
+    void AddByte(unsigned char byte)
+    {
+        // Room for a whole instruction at the first byte: one allocation where growing byte by byte made three.
+        if (m_bytes.capacity() == 0)
+            m_bytes.reserve(4);
+        m_bytes.push_back(byte);
+    }
     const std::vector<unsigned char>& GetBytes() const { return m_bytes; }
     std::size_t GetSize() const { return m_bytes.size(); }
     bool IsEmpty() const { return m_bytes.empty(); }
@@ -66,6 +72,8 @@ public:
     void Add(const AsmInstructionData& data) { m_items.push_back(std::make_unique<AsmInstructionData>(data)); }
     // Takes over the instructions of another list, at the end; the other list is left empty.
     void Append(AsmInstructionDataList&& other);
+    // Room for `count` instructions in all.
+    void Reserve(std::size_t count) { m_items.reserve(count); }
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
     AsmInstructionData& operator[](std::size_t i) { return *m_items[i]; }

@@ -105,7 +105,7 @@ std::vector<unsigned char> ParseBytes(const char* text)
 // ---- entries and blocks ----
 
 FastListingEntry FastListingEntry::FromInstruction(const CPlcInstr& instr, unsigned long address,
-                                                   const std::wstring& typeText)
+                                                   std::wstring typeText)
 {
     FastListingEntry entry;
     const CSourceRef& ref = instr.GetSourceRef();
@@ -113,7 +113,7 @@ FastListingEntry FastListingEntry::FromInstruction(const CPlcInstr& instr, unsig
     int pragmaLine = CPPlcPragma::GetLineFromPragmaLineRef(instr.GetPragma());
     entry.line = pragmaLine >= 0 ? pragmaLine : ref.GetEffectiveLine() + 1;
     entry.address = address;
-    entry.typeText = typeText;
+    entry.typeText = std::move(typeText);
     entry.instrText = instr.GetText().empty() ? instr.ToILText() : instr.GetText();
     if ((instr.GetOpCode() == OPT_JMP || instr.GetOpCode() == OPT_RET) && instr.GetOperand(0) != nullptr &&
         instr.GetOperand(0)->GetLabel() != nullptr) {
@@ -171,6 +171,13 @@ const CFastCodeGenerationListing::Module* CFastCodeGenerationListing::FindModule
     return it == data.modules.end() ? nullptr : &it->second;
 }
 
+CFastCodeGenerationListing::Module& CFastCodeGenerationListing::FedModule(Data& data)
+{
+    if (data.fed == nullptr)
+        data.fed = &data.modules[Key(data.current)];
+    return *data.fed;
+}
+
 void CFastCodeGenerationListing::Reset(const std::wstring& projectFolder)
 {
     std::lock_guard lock(m_mutex);
@@ -203,7 +210,8 @@ void CFastCodeGenerationListing::BeginModule(const std::wstring& module)
 {
     std::lock_guard lock(m_mutex);
     m_build->current = module;
-    Restore(*m_build, m_build->modules[Key(module)]);
+    m_build->fed = nullptr;
+    Restore(*m_build, FedModule(*m_build));
 }
 
 void CFastCodeGenerationListing::SetStoreFinishedModules(bool store)
@@ -242,6 +250,7 @@ void CFastCodeGenerationListing::StoreModule(const std::wstring& name)
     }
     std::vector<std::unique_ptr<CFastCodeGenerationBlock>>().swap(module.blocks);
     std::map<std::wstring, int>().swap(module.labels);
+    std::wstring().swap(module.lastRef);
 }
 
 bool CFastCodeGenerationListing::StoredText(const Data& data, const Module& module, std::string& text)
@@ -287,11 +296,11 @@ void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, const A
     AddBlock(entry, AsmInstructionDataList(code));
 }
 
-void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, AsmInstructionDataList&& code)
+void CFastCodeGenerationListing::AddBlock(FastListingEntry entry, AsmInstructionDataList&& code)
 {
     std::lock_guard lock(m_mutex);
     Data& d = *m_build;
-    Module& module = d.modules[Key(d.current)];
+    Module& module = FedModule(d);
     Restore(d, module);
     CFastCodeGenerationBlock* last = module.blocks.empty() ? nullptr : module.blocks.back().get();
     unsigned long start = code.empty() ? entry.address : code.GetStartAddress();
@@ -313,11 +322,14 @@ void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, AsmInst
     d.fedEnd = std::max(d.fedEnd, last->m_start + last->GetCodeSize());
     module.low = std::min(module.low, last->m_start);
     module.high = std::max(module.high, last->m_start + last->GetCodeSize());
-    last->m_ilTexts.push_back(entry.instrText);
+    last->m_ilTexts.push_back(std::move(entry.instrText));
     if (!entry.jumpLabel.empty())
-        last->m_jumps.push_back({entry.jumpLabel, entry.conditional});
-    if (!entry.codeRef.empty() && entry.line >= 0)
+        last->m_jumps.push_back({std::move(entry.jumpLabel), entry.conditional});
+    // A label already placed keeps its line: the reference added last need not be looked up again.
+    if (!entry.codeRef.empty() && entry.line >= 0 && entry.codeRef != module.lastRef) {
         module.labels.emplace(Key(entry.codeRef), entry.line);
+        module.lastRef = std::move(entry.codeRef);
+    }
 }
 
 void CFastCodeGenerationListing::AddBlock(const CPlcInstr& instr, unsigned long address, const std::wstring& typeText,
@@ -326,16 +338,16 @@ void CFastCodeGenerationListing::AddBlock(const CPlcInstr& instr, unsigned long 
     AddBlock(FastListingEntry::FromInstruction(instr, address, typeText), code);
 }
 
-void CFastCodeGenerationListing::AddBlock(const CPlcInstr& instr, unsigned long address, const std::wstring& typeText,
+void CFastCodeGenerationListing::AddBlock(const CPlcInstr& instr, unsigned long address, std::wstring typeText,
                                           AsmInstructionDataList&& code)
 {
-    AddBlock(FastListingEntry::FromInstruction(instr, address, typeText), std::move(code));
+    AddBlock(FastListingEntry::FromInstruction(instr, address, std::move(typeText)), std::move(code));
 }
 
 void CFastCodeGenerationListing::AddLabel(const std::wstring& label, int line)
 {
     std::lock_guard lock(m_mutex);
-    Module& module = m_build->modules[Key(m_build->current)];
+    Module& module = FedModule(*m_build);
     Restore(*m_build, module);
     module.labels[Key(label)] = line;
 }

@@ -47,8 +47,7 @@ struct FastListingEntry {
     bool conditional = false;  // the jump may fall through
     bool realDebug = true;     // a debug patch may hook the code
     // Fills line, code reference, text and jump target from an instruction.
-    static FastListingEntry FromInstruction(const CPlcInstr& instr, unsigned long address,
-                                            const std::wstring& typeText);
+    static FastListingEntry FromInstruction(const CPlcInstr& instr, unsigned long address, std::wstring typeText);
 };
 
 // The code of one source line.
@@ -110,10 +109,9 @@ public:
     void AddBlock(const FastListingEntry& entry, const AsmInstructionDataList& code);
     void AddBlock(const CPlcInstr& instr, unsigned long address, const std::wstring& typeText,
                   const AsmInstructionDataList& code);
-    // The same, taking the instructions over instead of copying them.
-    void AddBlock(const FastListingEntry& entry, AsmInstructionDataList&& code);
-    void AddBlock(const CPlcInstr& instr, unsigned long address, const std::wstring& typeText,
-                  AsmInstructionDataList&& code);
+    // The same, taking the instructions (and the entry's texts, given one to take) over instead of copying them.
+    void AddBlock(FastListingEntry entry, AsmInstructionDataList&& code);
+    void AddBlock(const CPlcInstr& instr, unsigned long address, std::wstring typeText, AsmInstructionDataList&& code);
     // A label of the current module stands before the code of that line.
     void AddLabel(const std::wstring& label, int line);
     // Every placed label of the POU's label list, with the line of its instruction.
@@ -168,6 +166,9 @@ private:
         std::string stored;
         std::uint64_t spillAt = 0, spillSize = 0;
         unsigned long low = ~0ul, high = 0;  // the code addresses of its blocks
+        // The code reference whose label the module's last block added: the next instructions of its line add
+        // none.
+        std::wstring lastRef;
         bool IsStored() const { return spillSize != 0 || !stored.empty(); }
     };
     using ModuleMap = std::map<std::wstring, Module>;
@@ -175,6 +176,7 @@ private:
     struct Data {
         ModuleMap modules;
         std::wstring current; // module being fed
+        Module* fed = nullptr; // its entry in modules, once looked up
         unsigned long fedEnd = 0; // the end of the highest code fed: a fixup behind it finds nothing to patch
         unsigned long codeArea = 0;
         std::uint32_t codeId = 0, debugMemId = 0, memId = 0;
@@ -186,6 +188,8 @@ private:
 
     static std::wstring Key(const std::wstring& module);
     static Module* FindModule(Data& data, const std::wstring& module);
+    // The module being fed, made when it has no entry yet.
+    static Module& FedModule(Data& data);
     static const Module* FindModule(const Data& data, const std::wstring& module);
     static int LabelLine(const Module& module, const std::wstring& label);
     // What the queries read: the listing read or stored last; while there is none, the one being fed.

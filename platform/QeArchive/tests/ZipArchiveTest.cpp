@@ -479,8 +479,9 @@ TEST_F(ZipArchiveTest, PreparedFilesGiveTheArchiveAddNewFileWrites)
                     ASSERT_EQ(zip_set_file_compression(z, zip_uint64_t(i), level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                                        zip_uint32_t(level < 0 ? 0 : level)),
                               0);
-                    if (!pass.empty())
+                    if (!pass.empty()) {
                         ASSERT_EQ(zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_TRAD_PKWARE, pass.c_str()), 0);
+                    }
                     struct stat st {};
                     ASSERT_EQ(::stat(file.c_str(), &st), 0);
                     ASSERT_EQ(zip_file_set_mtime(z, zip_uint64_t(i), st.st_mtime, 0), 0);
