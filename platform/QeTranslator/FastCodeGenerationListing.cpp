@@ -230,10 +230,9 @@ void CFastCodeGenerationListing::StoreModule(const std::wstring& name)
     if (it == d.modules.end() || it->second.IsStored())
         return;
     Module& module = it->second;
-    // One writer and one text for all the modules stored: a module's text then costs no allocation.
+    // One writer for all the modules stored: a module's text then costs no allocation.
     thread_local qe::xml::CStreamWriter writer;
-    thread_local std::string text;
-    ModuleText(it->first, module, writer, text);
+    const std::string_view text = ModuleText(it->first, module, writer);
     if (!d.spill)
         d.spill = std::shared_ptr<std::FILE>(std::tmpfile(), [](std::FILE* file) {
             if (file != nullptr)
@@ -246,7 +245,7 @@ void CFastCodeGenerationListing::StoreModule(const std::wstring& name)
         module.spillAt = std::uint64_t(at);
         module.spillSize = text.size();
     } else {
-        module.stored = text;
+        module.stored = std::string(text);
     }
     std::vector<std::unique_ptr<CFastCodeGenerationBlock>>().swap(module.blocks);
     std::map<std::wstring, int>().swap(module.labels);
@@ -583,18 +582,14 @@ bool CFastCodeGenerationListing::Serialize(const std::wstring& projectFolder)
     return true;
 }
 
-std::string CFastCodeGenerationListing::ModuleText(const std::wstring& key, const Module& module)
+std::string_view CFastCodeGenerationListing::ModuleText(const std::wstring& key, const Module& module,
+                                                        qe::xml::CStreamWriter& out)
 {
-    qe::xml::CStreamWriter out;
-    std::string text;
-    ModuleText(key, module, out, text);
-    return text;
-}
-
-void CFastCodeGenerationListing::ModuleText(const std::wstring& key, const Module& module, qe::xml::CStreamWriter& out,
-                                            std::string& text)
-{
+    // Inside an element standing for the root, every line of the module comes one tab in, as one writer of the whole
+    // listing would have written it; the module's text is what lies between that element's tags.
     out.Restart();
+    out.Start("r");
+    const std::size_t begin = out.Bytes().size() + 2; // behind the "<r" the next element closes with ">\n"
     out.Start("module");
     out.Attribute("name", std::wstring_view(module.blocks.empty() ? key : module.blocks.front()->m_module));
     for (const auto& [label, line] : module.labels) {
@@ -644,20 +639,9 @@ void CFastCodeGenerationListing::ModuleText(const std::wstring& key, const Modul
         out.End();
     }
     out.End();
-    // Behind the writer's declaration line, every line one tab further in (values hold no line breaks: the writer
-    // escapes them), so that the file reads as one writer of the whole listing would have written it.
-    const std::string& bytes = out.Bytes();
-    text.clear();
-    text.reserve(bytes.size() + bytes.size() / 16);
-    std::size_t at = bytes.find('\n');
-    at = at == std::string::npos ? bytes.size() : at + 1;
-    while (at < bytes.size()) {
-        const std::size_t end = bytes.find('\n', at);
-        const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
-        text += '\t';
-        text.append(bytes, at, next - at);
-        at = next;
-    }
+    const std::size_t end = out.Bytes().size();
+    out.End(); // "</r>\n"
+    return std::string_view(out.Bytes()).substr(begin, end - begin);
 }
 
 bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& folder)
@@ -691,10 +675,11 @@ bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& fol
             return false;
         file.write(head.data(), std::streamsize(head.size()));
         std::string chunk, stored;
+        qe::xml::CStreamWriter writer;
         bool read = true;
         for (const auto& [key, module] : data.modules) {
             if (!module.IsStored()) {
-                chunk += ModuleText(key, module);
+                chunk += ModuleText(key, module, writer);
             } else {
                 read = StoredText(data, module, stored) && read;
                 chunk += stored;

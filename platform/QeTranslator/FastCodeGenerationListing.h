@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -197,10 +198,8 @@ private:
     const Data* View() const { return m_view ? m_view.get() : m_build.get(); }
     static bool Write(const Data& data, const std::wstring& folder);
     // The module's lines in the file (one tab in, under the root element).
-    static std::string ModuleText(const std::wstring& key, const Module& module);
-    // The same into `text`, through `out` (both reused by a writer of many modules).
-    static void ModuleText(const std::wstring& key, const Module& module, qe::xml::CStreamWriter& out,
-                           std::string& text);
+    // Written through `out` (reused by a writer of many modules): a view of its bytes, valid until it writes again.
+    static std::string_view ModuleText(const std::wstring& key, const Module& module, qe::xml::CStreamWriter& out);
     static void ReadModule(const void* node, const std::wstring& name, Module& module);
     // Turns a stored module back into blocks.
     static void Restore(Data& data, Module& module);
