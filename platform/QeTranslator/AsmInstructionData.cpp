@@ -4,20 +4,22 @@ namespace codegen {
 
 std::uint32_t AsmInstructionData::GetWord(std::size_t offset) const
 {
-    if (offset + 4 > m_bytes.size())
+    if (offset + 4 > m_size)
         return 0;
+    const unsigned char* bytes = Bytes();
     std::uint32_t word = 0;
     for (std::size_t i = 0; i < 4; ++i)
-        word = (word << 8) | m_bytes[offset + i];
+        word = (word << 8) | bytes[offset + i];
     return word;
 }
 
 bool AsmInstructionData::SetWord(std::size_t offset, std::uint32_t word)
 {
-    if (offset + 4 > m_bytes.size())
+    if (offset + 4 > m_size)
         return false;
+    unsigned char* bytes = Bytes();
     for (std::size_t i = 0; i < 4; ++i)
-        m_bytes[offset + i] = static_cast<unsigned char>(word >> (24 - 8 * i));
+        bytes[offset + i] = static_cast<unsigned char>(word >> (24 - 8 * i));
     return true;
 }
 
@@ -25,7 +27,7 @@ std::size_t AsmInstructionData::WriteCodeText(char* out) const
 {
     static const char digits[] = "0123456789ABCDEF";
     std::size_t n = 0;
-    for (unsigned char b : m_bytes) {
+    for (unsigned char b : GetBytes()) {
         out[n++] = digits[b >> 4];
         out[n++] = digits[b & 15];
     }
@@ -34,7 +36,7 @@ std::size_t AsmInstructionData::WriteCodeText(char* out) const
 
 std::wstring AsmInstructionData::GetCodeText() const
 {
-    std::string text(m_bytes.size() * 2, '\0');
+    std::string text(m_size * 2, '\0');
     WriteCodeText(text.data());
     return std::wstring(text.begin(), text.end());
 }

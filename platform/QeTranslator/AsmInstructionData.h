@@ -5,14 +5,44 @@
 // high byte down; Thumb-2: the halfwords from the last to the first, each high byte then low byte). So
 // GetWord(0) of a 4-byte instruction is the word that a 32-bit load of its address reads, which is
 // the form literal-pool fixups use.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace codegen {
+
+// The bytes of an instruction as its owner holds them; valid while the instruction is unchanged.
+class AsmInstructionBytes {
+public:
+    using value_type = unsigned char;
+    using const_iterator = const unsigned char*;
+    using iterator = const_iterator;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+    using reverse_iterator = const_reverse_iterator;
+
+    AsmInstructionBytes(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
+    const unsigned char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    unsigned char operator[](std::size_t i) const { return m_data[i]; }
+    const_iterator begin() const { return m_data; }
+    const_iterator end() const { return m_data + m_size; }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    friend bool operator==(const AsmInstructionBytes& a, const std::vector<unsigned char>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    const unsigned char* m_data;
+    std::size_t m_size;
+};
 
 class AsmInstructionData {
 public:
@@ -23,14 +53,18 @@ public:
 
     void AddByte(unsigned char byte)
     {
-        // Room for a whole instruction at the first byte: one allocation where growing byte by byte made three.
-        if (m_bytes.capacity() == 0)
-            m_bytes.reserve(4);
-        m_bytes.push_back(byte);
+        if (m_size < kInline) {
+            m_inline[m_size++] = byte;
+            return;
+        }
+        if (m_size == kInline)
+            m_more.assign(m_inline, m_inline + kInline);
+        m_more.push_back(byte);
+        ++m_size;
     }
-    const std::vector<unsigned char>& GetBytes() const { return m_bytes; }
-    std::size_t GetSize() const { return m_bytes.size(); }
-    bool IsEmpty() const { return m_bytes.empty(); }
+    AsmInstructionBytes GetBytes() const { return {Bytes(), m_size}; }
+    std::size_t GetSize() const { return m_size; }
+    bool IsEmpty() const { return m_size == 0; }
     // Four bytes from offset, the first one most significant; 0 when fewer bytes exist.
     std::uint32_t GetWord(std::size_t offset = 0) const;
     // Replaces four bytes from offset; false when they don't exist.
@@ -39,7 +73,11 @@ public:
     std::wstring GetCodeText() const;
     // The same into `out`, which has room for two characters a byte (GetSize() * 2); the count written.
     std::size_t WriteCodeText(char* out) const;
-    void Clear() { m_bytes.clear(); }
+    void Clear()
+    {
+        m_size = 0;
+        m_more.clear();
+    }
 
     // Code address of the first byte.
     unsigned long GetAddress() const { return m_address; }
@@ -51,10 +89,18 @@ public:
     void SetComment(const std::wstring& comment) { m_comment = comment; }
 
 private:
+    // The bytes of an instruction up to this size are kept in the object itself, without an allocation of their own:
+    // a large build lists hundreds of thousands of instructions.
+    static constexpr std::size_t kInline = 8;
+    const unsigned char* Bytes() const { return m_size <= kInline ? m_inline : m_more.data(); }
+    unsigned char* Bytes() { return m_size <= kInline ? m_inline : m_more.data(); }
+
     unsigned long m_address = 0;
     std::wstring m_text;
     std::wstring m_comment;
-    std::vector<unsigned char> m_bytes;
+    std::size_t m_size = 0;
+    unsigned char m_inline[kInline] = {};
+    std::vector<unsigned char> m_more; // all the bytes, once there are more than kInline
 };
 
 // The instructions of one source line, in code order. Elements keep their addresses in memory while the

@@ -207,6 +207,46 @@ TEST(AsmInstructionData, WordsReadAsTheAssemblerPassedThem)
     EXPECT_EQ(list[1].GetText(), L"ldr r1, [pc, #+8]");
 }
 
+// Instructions of any length keep their bytes in order, through copies, rewrites and fixups, whether the bytes fit in
+// the object or not.
+TEST(AsmInstructionData, BytesOfEveryLengthSurviveCopiesClearsAndFixups)
+{
+    for (std::size_t count : {0u, 1u, 2u, 4u, 7u, 8u, 9u, 12u, 40u}) {
+        SCOPED_TRACE(count);
+        std::vector<unsigned char> bytes;
+        codegen::AsmInstructionDataList list;
+        codegen::AsmInstructionData& data = list.Add(0x200, L"db");
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes.push_back(static_cast<unsigned char>(0xA0 + i));
+            data.AddByte(bytes.back());
+        }
+        EXPECT_EQ(data.GetSize(), count);
+        EXPECT_TRUE(data.GetBytes() == bytes);
+        EXPECT_EQ(std::vector<unsigned char>(data.GetBytes().rbegin(), data.GetBytes().rend()),
+                  std::vector<unsigned char>(bytes.rbegin(), bytes.rend()));
+        std::string hex;
+        for (unsigned char b : bytes) {
+            hex += "0123456789ABCDEF"[b >> 4];
+            hex += "0123456789ABCDEF"[b & 15];
+        }
+        EXPECT_EQ(data.GetCodeText(), std::wstring(hex.begin(), hex.end()));
+        if (count >= 4) {
+            // The last word, rewritten by a fixup, reads back in the copy made after it.
+            const std::size_t at = count - 4;
+            const std::uint32_t old = data.GetWord(at);
+            EXPECT_TRUE(list.PatchInstruction(0x200 + at, old, 0x11223344u, L"", L""));
+            const codegen::AsmInstructionDataList copy(list);
+            EXPECT_EQ(copy[0].GetWord(at), 0x11223344u);
+            EXPECT_EQ(copy[0].GetWord(0), at == 0 ? 0x11223344u : data.GetWord(0));
+        }
+        // Cleared and filled anew (a branch resolved later), the instruction holds only its new bytes.
+        data.Clear();
+        EXPECT_TRUE(data.IsEmpty());
+        data.AddByte(0xEA);
+        EXPECT_TRUE(data.GetBytes() == std::vector<unsigned char>{0xEA});
+    }
+}
+
 TEST(FastListing, SerializeInitializeSeekGivesTheSameBlockAndPatchesShow)
 {
     TempFolder temp;
