@@ -234,13 +234,10 @@ bool CARMCodeGen::WritePointerTable()
                 std::wstring addressText;
                 arm::AppendHex(addressText, load.address, 8);
                 if (listing.SetFwPosition(addressText)) {
-                    std::wstring line = listing.GetCurrentLine();
-                    const std::wstring oldText = Get32bitInstructionLst(oldWord);
-                    if (const std::size_t at = line.find(oldText); at != std::wstring::npos)
-                        line.replace(at, oldText.size(), Get32bitInstructionLst(newWord));
-                    if (const std::size_t at = line.find(L"#+0"); at != std::wstring::npos)
-                        line.replace(at, 3, offsetText);
-                    listing.SetCurrentLine(line);
+                    // The code's hexadecimal and the offset are ASCII.
+                    const auto ascii = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
+                    listing.ReplaceInCurrentLine(ascii(Get32bitInstructionLst(oldWord)),
+                                                 ascii(Get32bitInstructionLst(newWord)), "#+0", ascii(offsetText));
                 }
             }
             codegen::CFastCodeGenerationListingUtils::GetInstance().PatchInstruction(load.address, oldWord, newWord,

@@ -186,9 +186,31 @@ bool CListing::SetCurrentLine(const std::wstring& text)
     CloseGap();
     if (m_position >= static_cast<int>(m_lines.size()))
         return false;
-    Line& line = m_lines[static_cast<std::size_t>(m_position)];
     std::string bytes;
     qe::AppendUtf8(bytes, text);
+    Rewrite(m_lines[static_cast<std::size_t>(m_position)], bytes);
+    return true;
+}
+
+bool CListing::ReplaceInCurrentLine(std::string_view from, std::string_view to, std::string_view from2,
+                                    std::string_view to2)
+{
+    CloseGap();
+    if (m_position >= static_cast<int>(m_lines.size()))
+        return false;
+    Line& line = m_lines[static_cast<std::size_t>(m_position)];
+    // ASCII texts are found in the UTF-8 bytes where they stand in the wide text: no byte of a longer sequence is one.
+    std::string bytes(Text(line));
+    if (const std::size_t at = bytes.find(from); !from.empty() && at != std::string::npos)
+        bytes.replace(at, from.size(), to);
+    if (const std::size_t at = bytes.find(from2); !from2.empty() && at != std::string::npos)
+        bytes.replace(at, from2.size(), to2);
+    Rewrite(line, bytes);
+    return true;
+}
+
+void CListing::Rewrite(Line& line, const std::string& bytes)
+{
     if (bytes.size() <= line.size) {
         // Rewritten in place (an address filled in keeps the line's length).
         if (!bytes.empty())
@@ -197,7 +219,6 @@ bool CListing::SetCurrentLine(const std::wstring& text)
     } else {
         line = Store(bytes);
     }
-    return true;
 }
 
 bool CListing::RemoveCurrentLine()

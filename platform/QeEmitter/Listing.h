@@ -51,6 +51,11 @@ public:
     // The line at the current position; empty at the end.
     std::wstring GetCurrentLine() const;
     bool SetCurrentLine(const std::wstring& text);
+    // In the line at the current position, the first `from` (ASCII text) becomes `to`, then the first `from2` of the
+    // result becomes `to2`; as GetCurrentLine, two replace calls and SetCurrentLine would do, without converting the
+    // line (a large build fixes up hundreds of thousands of literal loads). False at the end.
+    bool ReplaceInCurrentLine(std::string_view from, std::string_view to, std::string_view from2 = {},
+                              std::string_view to2 = {});
     // Removes the line at the current position. A line completed next at the same position takes its
     // place without moving the lines behind it (a branch's line written anew stays cheap in a long listing).
     bool RemoveCurrentLine();
@@ -72,6 +77,8 @@ private:
     void CloseGap() const;
     // Copies the bytes into the chunks and returns where they lie.
     Line Store(std::string_view bytes);
+    // The line's bytes become these: in place when they fit, else stored anew.
+    void Rewrite(Line& line, const std::string& bytes);
     std::string_view Text(const Line& line) const
     {
         return std::string_view(m_chunks[line.chunk].data() + line.offset, line.size);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwchar>
 #include <fstream>
 #include <functional>
@@ -499,6 +500,48 @@ TEST(Assembler, BranchThatWouldChangeItsSizeLeavesCodeAndListingAsTheyWere)
     ASSERT_EQ(as.Assemble(L"ret"), 2);
     EXPECT_EQ(listing.GetLines().back(), fmt::sprintf(L"%08X  FF00\t\tret ; pending", end));
     EXPECT_EQ(as.GetCodeLength(), static_cast<int>(before.size()) + 2);
+}
+
+// Replacing in the line's bytes gives what replacing in its wide text gives, lines shorter, longer or unchanged, with
+// text beyond ASCII around.
+TEST(Listing, ReplaceInCurrentLineAsInTheWideText)
+{
+    struct Case {
+        const wchar_t* line;
+        const char *from, *to, *from2, *to2;
+    };
+    const Case cases[] = {
+        {L"00000014  E59F1000\t\tldr r1, [pc, #+0] ; \u00e9t\u00e9 \u4e2d", "E59F1000", "E59F1008", "#+0", "#+8"},
+        {L"00000014  E59F1000\t\tldr r1, [pc, #+0]", "E59F1000", "E59F1FFC", "#+0", "#+4092"}, // longer: stored anew
+        {L"\u00e9 #+0 #+0 E59F1000 E59F1000", "E59F1000", "E59F", "#+0", "#-12"},              // first ones, shorter
+        {L"00000014  F8DF 1000\t\tldr.w r1, [pc, #+0]", "E59F1000", "x", "#+0", "#+20"},     // the code not found
+        {L"; \u00e9nd", "E59F1000", "E59F1008", "#+0", "#+8"},                                 // neither
+        {L"", "E59F1000", "E59F1008", "#+0", "#+8"},
+    };
+    const auto wide = [](const char* text) { return std::wstring(text, text + std::strlen(text)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.from) << " " << c.to2);
+        CListing byWide, byBytes;
+        for (CListing* listing : {&byWide, &byBytes}) {
+            listing->Activate();
+            listing->AddLine(L"first\n");
+            listing->AddLine(std::wstring(c.line) + L"\n");
+            listing->AddLine(L"last\n");
+            listing->SetPosition(1);
+        }
+        std::wstring line = byWide.GetCurrentLine();
+        if (const std::size_t at = line.find(wide(c.from)); at != std::wstring::npos)
+            line.replace(at, std::strlen(c.from), wide(c.to));
+        if (const std::size_t at = line.find(wide(c.from2)); at != std::wstring::npos)
+            line.replace(at, std::strlen(c.from2), wide(c.to2));
+        ASSERT_TRUE(byWide.SetCurrentLine(line));
+        ASSERT_TRUE(byBytes.ReplaceInCurrentLine(c.from, c.to, c.from2, c.to2));
+        EXPECT_EQ(byBytes.GetLines(), byWide.GetLines());
+        EXPECT_EQ(byBytes.GetPosition(), 1);
+        byBytes.SetPosition(3);
+        EXPECT_FALSE(byBytes.ReplaceInCurrentLine("last", "x")); // at the end
+        EXPECT_EQ(byBytes.GetLines(), byWide.GetLines());
+    }
 }
 
 TEST(Assembler, ListingGoesOnAtItsEndWhenABranchLineIsNotFound)
