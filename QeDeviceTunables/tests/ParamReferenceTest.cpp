@@ -133,8 +133,9 @@ TEST(ParamNumbers, TheNumberRule)
         std::uint32_t value = 0;
         EXPECT_EQ(CDeviceContainer::ReadParamNumber(row.text, value), row.isNumber)
             << std::string(row.text.begin(), row.text.end());
-        if (row.isNumber)
+        if (row.isNumber) {
             EXPECT_EQ(value, row.value) << std::string(row.text.begin(), row.text.end());
+        }
     }
 }
 

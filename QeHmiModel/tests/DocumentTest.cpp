@@ -459,8 +459,9 @@ TEST(PageDocumentLookupTest, EventsOverGatheredChildrenReadAsOverTheElement)
             const bool b = qe::hmi::ctrl::ReadEvents(doc, qe::hmi::ctrl::Children(element), overChildren, byPath);
             EXPECT_EQ(a, b) << byPath;
             EXPECT_EQ(codes(overElement), codes(overChildren)) << byPath;
-            if (text == cases[1])
+            if (text == cases[1]) {
                 EXPECT_EQ(codes(overChildren), byPath ? L"P1;P2;" : L"P1;");
+            }
         }
     }
 }

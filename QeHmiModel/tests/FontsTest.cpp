@@ -211,8 +211,9 @@ TEST(FontsTest, DamagedFontsAreRefusedAndLeftUnchanged)
         auto font = Load(c.bytes, c.loads);
         const Bytes before = font->GetData();
         const bool mapped = font->addEmbeddedMap();
-        if (!mapped)
+        if (!mapped) {
             EXPECT_EQ(font->GetData(), before) << "a font that takes no map keeps its bytes";
+        }
         EXPECT_EQ(font->GetCodingBytes(0x42), std::nullopt);
     }
     // The characters before the damage stay loaded.
