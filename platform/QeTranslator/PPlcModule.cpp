@@ -349,6 +349,19 @@ PlcVarListKind ListOfSection(const std::wstring& section)
 
 template <class Node> int LanguageAttr(Node node)
 {
+    // An arena's value (ASCII) as written (the usual case) is compared byte for byte with the names: every POU asks,
+    // and making a string of it to compare it with each name cost more than reading the rest of a POU's element.
+    if constexpr (std::is_same_v<Node, plc::ArenaNode>) {
+        const char* value = node.attribute("language").value();
+        for (int language = TYSRC_IL; language <= TYSRC_EXTERNAL; ++language) {
+            const wchar_t* name = CPlcSource::LanguageName(language);
+            std::size_t k = 0;
+            while (value[k] != 0 && wchar_t(static_cast<unsigned char>(value[k])) == name[k])
+                ++k;
+            if (value[k] == 0 && name[k] == 0)
+                return language;
+        }
+    }
     int language = CPlcSource::LanguageFromName(Attr(node, "language"));
     if (language < 0)
         throw XmlEntryError{plc::IECERR_PRAGMA_VALUE, Attr(node, "language")};

@@ -125,7 +125,11 @@ std::uint8_t MadeHere()
 
 CPlcObject::CPlcObject(enuPLCObjType kind) : m_kind(kind), m_madeBy(MadeHere()), m_ownName() {}
 
-CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name)
+CPlcObject::CPlcObject(enuPLCObjType kind, const std::wstring& name)
+    : m_kind(kind), m_madeBy(MadeHere()), m_ownName(name)
+{}
+
+CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring&& name)
     : m_kind(kind), m_madeBy(MadeHere()), m_ownName(std::move(name))
 {}
 
