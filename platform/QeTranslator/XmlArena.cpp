@@ -66,6 +66,31 @@ inline bool IsNameChar(char c)
     return Is(c, NameChar);
 }
 
+// Whether the bytes at p are the word (its NUL not compared).
+template <std::size_t N> inline bool StartsWith(const char* p, const char (&word)[N])
+{
+    return std::memcmp(p, word, N - 1) == 0;
+}
+
+// Where the name ends of an attribute at p the writer gives to most elements (a variable's name, type, section,
+// initial value and description, a POU's name and language) when it is one of those followed by '=' and '"'; null
+// otherwise (the name is then scanned byte by byte). `last`: the byte after the run. A project's lists are mostly
+// these: comparing a few bytes at once for each took a scan of the name, a test of '=' and one of the quote.
+inline char* KnownAttributeEnd(char* p, const char* last)
+{
+    if (last - p < 10)
+        return nullptr; // the longest word and its '="' lie within the run and the byte after it
+    switch (*p) {
+    case 'n': return StartsWith(p, "name=\"") ? p + 4 : nullptr;
+    case 't': return StartsWith(p, "type=\"") ? p + 4 : nullptr;
+    case 's': return StartsWith(p, "section=\"") ? p + 7 : nullptr;
+    case 'i': return StartsWith(p, "init=\"") ? p + 4 : nullptr;
+    case 'd': return StartsWith(p, "descr=\"") ? p + 5 : nullptr;
+    case 'l': return StartsWith(p, "language=\"") ? p + 8 : nullptr;
+    default: return nullptr;
+    }
+}
+
 // Elements whose text the readers take: with elements in them, a document's reader gathers the text of all.
 bool TextRead(const char* name)
 {
@@ -281,23 +306,29 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
             if (!IsNameStart(after))
                 return false;
             char* attributeName = p;
-            while (IsNameChar(*p))
+            char* nameEnd = KnownAttributeEnd(p, end);
+            char quote = '"';
+            if (nameEnd) {
+                p = nameEnd + 2;
+            } else {
+                while (IsNameChar(*p))
+                    ++p;
+                nameEnd = p;
+                if (*p != '=') {
+                    while (IsBlank(*p))
+                        ++p;
+                    if (p >= end || *p != '=')
+                        return false;
+                }
                 ++p;
-            char* nameEnd = p;
-            if (*p != '=') {
-                while (IsBlank(*p))
-                    ++p;
-                if (p >= end || *p != '=')
-                    return false;
+                if (*p != '"') {
+                    while (IsBlank(*p))
+                        ++p;
+                    if (p >= end || (*p != '"' && *p != '\''))
+                        return false;
+                }
+                quote = *p++;
             }
-            ++p;
-            if (*p != '"') {
-                while (IsBlank(*p))
-                    ++p;
-                if (p >= end || (*p != '"' && *p != '\''))
-                    return false;
-            }
-            const char quote = *p++;
             char* value = p;
             for (;; ++p) {
                 while (Is(*p, Value))
