@@ -68,6 +68,11 @@ TEST(XmlArena, TakesThePlainFormAsTheDocumentParserDoes)
         {"<p><body><![CDATA[]]></body><descr>  </descr><x>  text with blanks  </x></p>", true},
         {"<p a = \"1\"\tb='x\ty\nz' c=\"it's\" d='say \"so\"'  ></p  >", true},
         {"<p a=\"1\" a=\"2\"/>", true},
+        // The names a writer gives most, and names that only start like them or are followed otherwise.
+        {"<v name=\"x\" type=\"ARRAY[0..9] OF BYTE\" section=\"input\" init=\"42\" descr=\"d e\" language=\"ST\"></v>",
+         true},
+        {"<v names=\"x\" typed=\"\" sections=\"\" init ='1' descr= \"2\" language='ST' name=''></v>", true},
+        {"<v name=\"\" type=\"\"/>", true},
         {"<p:q x.y-z_1=\"v\"><_r/></p:q>", true},
         {"<p><note><x/><y/></note></p>", true},
         {"<p>a &amp; b</p>", false},
