@@ -185,8 +185,10 @@ struct VarAttributes {
                *init = nullptr, *descr = nullptr, *embedded = nullptr, *section = nullptr, *retain = nullptr,
                *constant = nullptr;
     bool escaped = false;
+    // An arena's values: ASCII, nothing escaped (the arena takes nothing else).
+    bool ascii = false;
 
-    template <class Node> explicit VarAttributes(Node node)
+    template <class Node> explicit VarAttributes(Node node) : ascii(std::is_same_v<Node, plc::ArenaNode>)
     {
         const char* escapedMark = nullptr;
         for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
@@ -235,6 +237,8 @@ struct VarAttributes {
     {
         if (!value)
             return {};
+        if (ascii) // made at its size from the bytes (a short one in the string itself), and moved on as made
+            return std::wstring(value, value + std::strlen(value));
         if (!escaped) {
             std::wstring made(std::strlen(value), L'\0');
             if (qe::WidenAscii(value, made.size(), made.data()))
@@ -271,8 +275,9 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
     var->SetDeclLine(line);
     // A type text as the parser left it (the usual case: ASCII, no escapes) is read from its bytes.
     const std::string_view typeBytes = VarAttributes::Raw(attrs.type);
-    const bool asBytes = !attrs.escaped && std::all_of(typeBytes.begin(), typeBytes.end(),
-                                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool asBytes = attrs.ascii || (!attrs.escaped && std::all_of(typeBytes.begin(), typeBytes.end(), [](char c) {
+                                             return static_cast<unsigned char>(c) < 0x80;
+                                         }));
     if (int code = asBytes ? plc::CIecReader::ParseDeclType(typeBytes, *var)
                            : plc::CIecReader::ParseDeclType(attrs.TextInto(attrs.type, text), *var))
         throw EntryError(code, attrs.Text(attrs.type), var->GetName(), node);
