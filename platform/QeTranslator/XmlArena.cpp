@@ -125,7 +125,9 @@ void XmlArena::GrowAttributes(std::size_t read, std::size_t left)
     m_attributeRoom = room;
 }
 
-bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
+// Placed at the start of a cache line: the parse's loops over bytes took from 4.9 to 5.8 ms of the bench's lists with the
+// same code at other places (as the functions compiled before it grew or shrank).
+__attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
 {
     if (listEnd)
         *listEnd = to;
@@ -160,8 +162,8 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
     std::vector<Open> open;
     open.reserve(16);
     // A node at `at`, linked as the last child of the element open (a top node when none). None when the arena is
-    // full.
-    auto append = [&](const char* at, std::uint8_t kind) {
+    // full. Inline: a call for each node cost about a tenth of the node's work.
+    auto append = [&](const char* at, std::uint8_t kind) __attribute__((always_inline)) {
         const std::uint32_t index = std::uint32_t(m_nodes.size());
         if (index == None)
             return None;
