@@ -76,17 +76,24 @@ template <std::size_t N> inline bool StartsWith(const char* p, const char (&word
 // initial value and description, a POU's name and language) when it is one of those followed by '=' and '"'; null
 // otherwise (the name is then scanned byte by byte). `last`: the byte after the run. A project's lists are mostly
 // these: comparing a few bytes at once for each took a scan of the name, a test of '=' and one of the quote.
+// Which one it is is written over the quote after its '=' (see KnownAttribute).
 inline char* KnownAttributeEnd(char* p, const char* last)
 {
     if (last - p < 10)
         return nullptr; // the longest word and its '="' lie within the run and the byte after it
+    auto take = [&](bool same, KnownAttribute which, std::size_t length) -> char* {
+        if (!same)
+            return nullptr;
+        p[length + 1] = static_cast<char>(which);
+        return p + length;
+    };
     switch (*p) {
-    case 'n': return StartsWith(p, "name=\"") ? p + 4 : nullptr;
-    case 't': return StartsWith(p, "type=\"") ? p + 4 : nullptr;
-    case 's': return StartsWith(p, "section=\"") ? p + 7 : nullptr;
-    case 'i': return StartsWith(p, "init=\"") ? p + 4 : nullptr;
-    case 'd': return StartsWith(p, "descr=\"") ? p + 5 : nullptr;
-    case 'l': return StartsWith(p, "language=\"") ? p + 8 : nullptr;
+    case 'n': return take(StartsWith(p, "name=\""), KnownAttribute::Name, 4);
+    case 't': return take(StartsWith(p, "type=\""), KnownAttribute::Type, 4);
+    case 's': return take(StartsWith(p, "section=\""), KnownAttribute::Section, 7);
+    case 'i': return take(StartsWith(p, "init=\""), KnownAttribute::Init, 4);
+    case 'd': return take(StartsWith(p, "descr=\""), KnownAttribute::Descr, 5);
+    case 'l': return take(StartsWith(p, "language=\""), KnownAttribute::Language, 8);
     default: return nullptr;
     }
 }

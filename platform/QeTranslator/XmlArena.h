@@ -29,6 +29,11 @@ inline bool SameXmlName(const char* a, const char* b)
     return *a == *b;
 }
 
+// The attribute names the writer gives most, as the parse recognised them (Other: any name, these too when written
+// otherwise, as with blanks around its '='): a reader of many elements takes these without comparing their names.
+// The parse writes which one over the quote that opens the value (a byte no reader takes), below any quote's code.
+enum class KnownAttribute : std::uint8_t { Other, Name, Type, Section, Init, Descr, Language };
+
 class ArenaAttribute {
 public:
     ArenaAttribute() = default;
@@ -36,6 +41,12 @@ public:
     explicit operator bool() const { return m_at != nullptr; }
     const char* name() const { return m_at ? m_at[0] : ""; }
     const char* value() const { return m_at ? m_at[1] : ""; }
+    // The name as recognised by the parse (Other: compare name()).
+    KnownAttribute known() const
+    {
+        const unsigned char mark = m_at ? static_cast<unsigned char>(m_at[1][-1]) : 0;
+        return mark <= static_cast<unsigned char>(KnownAttribute::Language) ? KnownAttribute(mark) : KnownAttribute::Other;
+    }
     ArenaAttribute next_attribute() const
     {
         return m_at && m_at + 2 != m_end ? ArenaAttribute(m_at + 2, m_end) : ArenaAttribute();

@@ -131,6 +131,29 @@ TEST(XmlArena, TakesThePlainFormAsTheDocumentParserDoes)
     }
 }
 
+// The names the writer gives most are marked as such where written so (name, '=', '"'), and only there: a reader
+// takes a marked one without comparing its name. The values stay as the document parser reads them.
+TEST(XmlArena, MarksTheAttributeNamesAWriterGivesMost)
+{
+    using K = plc::KnownAttribute;
+    std::string text = "<v name=\"x\" type=\"\" section=\"input\" init=\"1\" descr=\"d\" language=\"ST\" "
+                       "names=\"a\" name =\"b\" type='c' edge=\"e\" Name=\"f\" nam=\"g\" descr=\"\"/>";
+    const K expected[] = {K::Name,  K::Type,  K::Section, K::Init,  K::Descr, K::Language, K::Other,
+                          K::Other, K::Other, K::Other,   K::Other, K::Other, K::Descr};
+    const char* values[] = {"x", "", "input", "1", "d", "ST", "a", "b", "c", "e", "f", "g", ""};
+    plc::XmlArena arena;
+    ASSERT_TRUE(arena.Parse(text.data(), 0, text.size()));
+    ASSERT_EQ(arena.Top().size(), 1u);
+    std::size_t i = 0;
+    for (auto a = arena.Top()[0].first_attribute(); a; a = a.next_attribute(), ++i) {
+        ASSERT_LT(i, std::size(expected));
+        EXPECT_EQ(a.known(), expected[i]) << a.name();
+        EXPECT_STREQ(a.value(), values[i]) << a.name();
+    }
+    EXPECT_EQ(i, std::size(expected));
+    EXPECT_EQ(plc::ArenaAttribute().known(), K::Other);
+}
+
 // A method's visibility reads as the document's attribute reads a number.
 TEST(XmlArena, NumbersReadAsTheDocumentReadsThem)
 {
