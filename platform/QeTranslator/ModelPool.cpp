@@ -385,16 +385,27 @@ void Free(void* place, std::size_t size) noexcept
     }
     Page* page = PageOf(place);
     auto* node = static_cast<Node*>(place);
-    if (Local* local = t_local; local != nullptr && page->owner.load(std::memory_order_relaxed) == local) [[likely]] {
-        if (--page->out == 0 && page->returned.load(std::memory_order_relaxed) == nullptr) {
-            Restart(*page);
+    const std::size_t cls = (size - 1) / Granule;
+    if (Local* local = t_local; local != nullptr) [[likely]] {
+        if (page->owner.load(std::memory_order_relaxed) == local) [[likely]] {
+            if (--page->out == 0 && page->returned.load(std::memory_order_relaxed) == nullptr) {
+                Restart(*page);
+                return;
+            }
+            node->next = page->free;
+            page->free = node;
             return;
         }
-        node->next = page->free;
-        page->free = node;
-        return;
+        // Gathered with the objects freed before it into the same page of another owner, or of none (a module
+        // is freed object after object of the same pages: on one thread, of every page it filled and left).
+        if (Returning& r = local->returning[cls]; r.page == page && r.count + 1 < ReturnedTogether) {
+            node->next = r.first;
+            r.first = node;
+            ++r.count;
+            return;
+        }
     }
-    FreeElsewhere(page, node, (size - 1) / Granule);
+    FreeElsewhere(page, node, cls);
 }
 
 void FreeUnsized(void*) noexcept {}

@@ -1,6 +1,7 @@
 #include "QeTranslator/PPlcInitValues.h"
 
 #include <cwchar>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -338,7 +339,7 @@ int CPPlcInitValues::ParseInitString(const std::wstring& text, CPlcInitValues* v
     Table& table = kept[rule];
     const bool keep = text.size() <= KeptLength;
     const Outcome* outcome = nullptr;
-    Outcome fresh;
+    std::optional<Outcome> fresh; // made only for a text not kept (most texts were read before)
     if (keep && last[rule].text && *last[rule].text == text) {
         outcome = last[rule].outcome;
     } else if (keep) {
@@ -348,18 +349,19 @@ int CPPlcInitValues::ParseInitString(const std::wstring& text, CPlcInitValues* v
         }
     }
     if (!outcome) {
-        CInitReader reader(text, fresh.values);
-        fresh.rc = reader.Run(fresh.error);
-        if (fresh.rc == PLCINIT_EMPTY)
-            fresh.error.clear();
+        fresh.emplace();
+        CInitReader reader(text, fresh->values);
+        fresh->rc = reader.Run(fresh->error);
+        if (fresh->rc == PLCINIT_EMPTY)
+            fresh->error.clear();
         if (keep) {
             if (table.size() >= KeptTexts)
                 table.clear();
-            const auto entry = table.emplace(text, std::move(fresh)).first;
+            const auto entry = table.emplace(text, std::move(*fresh)).first;
             outcome = &entry->second;
             last[rule] = {&entry->first, outcome};
         } else {
-            outcome = &fresh;
+            outcome = &*fresh;
         }
     }
     errorText = outcome->error;

@@ -185,36 +185,52 @@ struct VarAttributes {
                *init = nullptr, *descr = nullptr, *embedded = nullptr, *section = nullptr, *retain = nullptr,
                *constant = nullptr;
     bool escaped = false;
+    // An arena's values: ASCII, nothing escaped (the arena takes nothing else).
+    bool ascii = false;
 
-    template <class Node> explicit VarAttributes(Node node)
+    template <class Node> explicit VarAttributes(Node node) : ascii(std::is_same_v<Node, plc::ArenaNode>)
     {
         const char* escapedMark = nullptr;
         for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
-            const char* n = a.name();
             const char** slot = nullptr;
-            switch (n[0]) {
-            case 'n': slot = IsWord(n, "name") ? &name : nullptr; break;
-            case 't': slot = IsWord(n, "type") ? &type : nullptr; break;
-            case 'a': slot = IsWord(n, "address") ? &address : nullptr; break;
-            case 'i': slot = IsWord(n, "init") ? &init : nullptr; break;
-            case 'd': slot = IsWord(n, "descr") ? &descr : nullptr; break;
-            case 'c': slot = IsWord(n, "constant") ? &constant : nullptr; break;
-            case 'e':
-                slot = IsWord(n, "edge")       ? &edge
-                       : IsWord(n, "embedded") ? &embedded
-                       : IsWord(n, "escaped")  ? &escapedMark
-                                                         : nullptr;
-                break;
-            case 'r':
-                slot = IsWord(n, "retention") ? &retention : IsWord(n, "retain") ? &retain : nullptr;
-                break;
-            case 's': slot = IsWord(n, "section") ? &section : nullptr; break;
-            default: break;
+            // The names an arena's parse recognised are taken as it did (most of a variable's): only others are compared.
+            if constexpr (std::is_same_v<Node, plc::ArenaNode>) {
+                switch (a.known()) {
+                case plc::KnownAttribute::Name: slot = &name; break;
+                case plc::KnownAttribute::Type: slot = &type; break;
+                case plc::KnownAttribute::Section: slot = &section; break;
+                case plc::KnownAttribute::Init: slot = &init; break;
+                case plc::KnownAttribute::Descr: slot = &descr; break;
+                case plc::KnownAttribute::Language: break;
+                case plc::KnownAttribute::Other: slot = Slot(a.name(), escapedMark); break;
+                }
+            } else {
+                slot = Slot(a.name(), escapedMark);
             }
             if (slot && !*slot)
                 *slot = a.value();
         }
         escaped = escapedMark && IsWord(escapedMark, "true");
+    }
+    // Where the value of an attribute of the name goes (null: nowhere).
+    const char** Slot(const char* n, const char*& escapedMark)
+    {
+        switch (n[0]) {
+        case 'n': return IsWord(n, "name") ? &name : nullptr;
+        case 't': return IsWord(n, "type") ? &type : nullptr;
+        case 'a': return IsWord(n, "address") ? &address : nullptr;
+        case 'i': return IsWord(n, "init") ? &init : nullptr;
+        case 'd': return IsWord(n, "descr") ? &descr : nullptr;
+        case 'c': return IsWord(n, "constant") ? &constant : nullptr;
+        case 'e':
+            return IsWord(n, "edge")       ? &edge
+                   : IsWord(n, "embedded") ? &embedded
+                   : IsWord(n, "escaped")  ? &escapedMark
+                                           : nullptr;
+        case 'r': return IsWord(n, "retention") ? &retention : IsWord(n, "retain") ? &retain : nullptr;
+        case 's': return IsWord(n, "section") ? &section : nullptr;
+        default: return nullptr;
+        }
     }
     // As the parser reads an attribute as a flag: set when its value starts with '1', 't', 'T', 'y' or 'Y'.
     static bool Flag(const char* value)
@@ -235,6 +251,8 @@ struct VarAttributes {
     {
         if (!value)
             return {};
+        if (ascii) // made at its size from the bytes (a short one in the string itself), and moved on as made
+            return std::wstring(value, value + std::strlen(value));
         if (!escaped) {
             std::wstring made(std::strlen(value), L'\0');
             if (qe::WidenAscii(value, made.size(), made.data()))
@@ -271,8 +289,9 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
     var->SetDeclLine(line);
     // A type text as the parser left it (the usual case: ASCII, no escapes) is read from its bytes.
     const std::string_view typeBytes = VarAttributes::Raw(attrs.type);
-    const bool asBytes = !attrs.escaped && std::all_of(typeBytes.begin(), typeBytes.end(),
-                                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool asBytes = attrs.ascii || (!attrs.escaped && std::all_of(typeBytes.begin(), typeBytes.end(), [](char c) {
+                                             return static_cast<unsigned char>(c) < 0x80;
+                                         }));
     if (int code = asBytes ? plc::CIecReader::ParseDeclType(typeBytes, *var)
                            : plc::CIecReader::ParseDeclType(attrs.TextInto(attrs.type, text), *var))
         throw EntryError(code, attrs.Text(attrs.type), var->GetName(), node);
@@ -349,6 +368,19 @@ PlcVarListKind ListOfSection(const std::wstring& section)
 
 template <class Node> int LanguageAttr(Node node)
 {
+    // An arena's value (ASCII) as written (the usual case) is compared byte for byte with the names: every POU asks,
+    // and making a string of it to compare it with each name cost more than reading the rest of a POU's element.
+    if constexpr (std::is_same_v<Node, plc::ArenaNode>) {
+        const char* value = node.attribute("language").value();
+        for (int language = TYSRC_IL; language <= TYSRC_EXTERNAL; ++language) {
+            const wchar_t* name = CPlcSource::LanguageName(language);
+            std::size_t k = 0;
+            while (value[k] != 0 && wchar_t(static_cast<unsigned char>(value[k])) == name[k])
+                ++k;
+            if (value[k] == 0 && name[k] == 0)
+                return language;
+        }
+    }
     int language = CPlcSource::LanguageFromName(Attr(node, "language"));
     if (language < 0)
         throw XmlEntryError{plc::IECERR_PRAGMA_VALUE, Attr(node, "language")};
@@ -669,66 +701,94 @@ public:
         auto at = std::make_shared<std::vector<std::size_t>>();
         qe::ForEachByte(text, size, '\n', [&at](std::size_t place) { at->push_back(place); });
         m_at = std::move(at);
+        m_places = m_at->data();
+        m_count = m_at->size();
     }
     // Places found already (in increasing order) in a text of the size.
     LineBreaks(std::vector<std::size_t>&& at, std::size_t size)
-        : m_at(std::make_shared<const std::vector<std::size_t>>(std::move(at))), m_size(size)
+        : m_at(std::make_shared<const std::vector<std::size_t>>(std::move(at))), m_places(m_at->data()),
+          m_count(m_at->size()), m_size(size)
     {}
     // The same places, counted from the start: the other's count may go on meanwhile on its own thread.
-    LineBreaks(const LineBreaks& other) : m_at(other.m_at), m_size(other.m_size) {}
+    LineBreaks(const LineBreaks& other)
+        : m_at(other.m_at), m_places(other.m_places), m_count(other.m_count), m_size(other.m_size)
+    {}
     LineBreaks& operator=(const LineBreaks&) = delete;
     std::size_t Size() const { return m_size; }
     const std::vector<std::size_t>& Places() const { return *m_at; }
-    // The line breaks in [0, offset).
+    // The line breaks in [0, offset). Inline for the usual step (the next element, on this line or a few after it).
     std::size_t Before(std::size_t offset)
     {
-        const std::vector<std::size_t>& at = *m_at;
-        constexpr std::size_t Steps = 8; // a few lines one by one (the next element), else by halves
-        std::size_t steps = 0;
-        if (offset < m_last) {
-            while (m_next > 0 && at[m_next - 1] >= offset && ++steps <= Steps)
-                --m_next;
-            if (m_next > 0 && at[m_next - 1] >= offset)
-                m_next = std::size_t(std::lower_bound(at.begin(), at.begin() + std::ptrdiff_t(m_next), offset) -
-                                     at.begin());
-        } else {
-            while (m_next < at.size() && at[m_next] < offset && ++steps <= Steps)
-                ++m_next;
-            if (m_next < at.size() && at[m_next] < offset)
-                m_next = std::size_t(std::lower_bound(at.begin() + std::ptrdiff_t(m_next), at.end(), offset) -
-                                     at.begin());
+        if (offset >= m_last) {
+            std::size_t next = m_next;
+            for (std::size_t steps = 0; steps <= Steps; ++steps, ++next)
+                if (next == m_count || m_places[next] >= offset) {
+                    m_next = next;
+                    m_last = offset;
+                    return next;
+                }
         }
-        m_last = offset;
-        return m_next;
+        return BeforeFar(offset);
     }
 
 private:
+    static constexpr std::size_t Steps = 8; // a few lines one by one (the next element), else by halves
+    std::size_t BeforeFar(std::size_t offset);
+
     std::shared_ptr<const std::vector<std::size_t>> m_at;
+    const std::size_t* m_places = nullptr; // *m_at's (which stays as made)
+    std::size_t m_count = 0;
     std::size_t m_size;
     std::size_t m_last = 0;
     std::size_t m_next = 0; // breaks before m_last
 };
+
+std::size_t CPPlcModule::LineBreaks::BeforeFar(std::size_t offset)
+{
+    const std::vector<std::size_t>& at = *m_at;
+    std::size_t steps = 0;
+    if (offset < m_last) {
+        while (m_next > 0 && at[m_next - 1] >= offset && ++steps <= Steps)
+            --m_next;
+        if (m_next > 0 && at[m_next - 1] >= offset)
+            m_next = std::size_t(std::lower_bound(at.begin(), at.begin() + std::ptrdiff_t(m_next), offset) -
+                                 at.begin());
+    } else {
+        while (m_next < at.size() && at[m_next] < offset && ++steps <= Steps)
+            ++m_next;
+        if (m_next < at.size() && at[m_next] < offset)
+            m_next = std::size_t(std::lower_bound(at.begin() + std::ptrdiff_t(m_next), at.end(), offset) -
+                                 at.begin());
+    }
+    m_last = offset;
+    return m_next;
+}
 
 std::ptrdiff_t CPPlcModule::XmlOffset(pugi::xml_node node) const
 {
     return m_xmlPieces ? m_xmlPieces->Offset(node) : node.offset_debug();
 }
 
-int CPPlcModule::LineAt(std::ptrdiff_t offset, LineBreaks* lines) const
+// Inline: each variable asks.
+inline int CPPlcModule::LineAt(std::ptrdiff_t offset, LineBreaks* lines) const
 {
     if (!lines || offset < 0 || std::size_t(offset) > lines->Size())
         return 0;
-    if (!m_fileLines.empty()) {
-        // From the last element at or before the place.
-        auto after = std::upper_bound(m_fileLines.begin(), m_fileLines.end(), offset,
-                                      [](std::ptrdiff_t at, const auto& element) { return at < element.first; });
-        if (after == m_fileLines.begin())
-            return 0;
-        --after;
-        const std::size_t from = lines->Before(std::size_t(std::max<std::ptrdiff_t>(after->first, 0)));
-        return after->second + int(lines->Before(std::size_t(offset)) - from);
-    }
+    if (!m_fileLines.empty())
+        return FileLineAt(offset, *lines);
     return 1 + int(lines->Before(std::size_t(offset)));
+}
+
+int CPPlcModule::FileLineAt(std::ptrdiff_t offset, LineBreaks& lines) const
+{
+    // From the last element at or before the place.
+    auto after = std::upper_bound(m_fileLines.begin(), m_fileLines.end(), offset,
+                                  [](std::ptrdiff_t at, const auto& element) { return at < element.first; });
+    if (after == m_fileLines.begin())
+        return 0;
+    --after;
+    const std::size_t from = lines.Before(std::size_t(std::max<std::ptrdiff_t>(after->first, 0)));
+    return after->second + int(lines.Before(std::size_t(offset)) - from);
 }
 
 namespace {

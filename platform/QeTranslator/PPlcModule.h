@@ -107,6 +107,8 @@ private:
     // The line (from 1) of a place of the XML text being read, as the file it came from counts it; 0: unknown.
     // lines: the reader of the line breaks the calling thread counts with (null: none).
     int LineAt(std::ptrdiff_t offset, LineBreaks* lines) const;
+    int FileLineAt(std::ptrdiff_t offset, LineBreaks& lines) const; // LineAt's, by the file's lines
+
     // The place in the XML text being read of a node of it (as offset_debug()).
     std::ptrdiff_t XmlOffset(pugi::xml_node node) const;
     // Narrows an ASCII text into bytes (room for its size) and notes its line breaks; nothing when the text is not

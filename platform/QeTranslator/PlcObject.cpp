@@ -125,7 +125,11 @@ std::uint8_t MadeHere()
 
 CPlcObject::CPlcObject(enuPLCObjType kind) : m_kind(kind), m_madeBy(MadeHere()), m_ownName() {}
 
-CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name)
+CPlcObject::CPlcObject(enuPLCObjType kind, const std::wstring& name)
+    : m_kind(kind), m_madeBy(MadeHere()), m_ownName(name)
+{}
+
+CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring&& name)
     : m_kind(kind), m_madeBy(MadeHere()), m_ownName(std::move(name))
 {}
 
@@ -146,6 +150,15 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other)
     if (this == &other)
         return *this;
     // The kind stays: assignment copies the contents between objects of one class.
+    // The usual case first (a variable's type set from a type kept for its text): a lasting name, nothing else.
+    if ((other.m_flags & FlagSharedName) && !other.m_description && !m_description && !other.m_extra && !m_extra) {
+        if (!(m_flags & FlagSharedName))
+            m_ownName.~basic_string();
+        m_sharedName = other.m_sharedName;
+        m_flags = other.m_flags;
+        m_owner = other.m_owner;
+        return *this;
+    }
     if (other.m_flags & FlagSharedName)
         AssignLastingName(*other.m_sharedName);
     else

@@ -30,7 +30,8 @@ class CPlcObject {
 public:
     // Without a name (each variable makes one for its type): no empty name to hand over.
     explicit CPlcObject(enuPLCObjType kind = PLCOBJ_UNDEF);
-    explicit CPlcObject(enuPLCObjType kind, std::wstring name);
+    explicit CPlcObject(enuPLCObjType kind, const std::wstring& name);
+    explicit CPlcObject(enuPLCObjType kind, std::wstring&& name); // a name made for it: moved once, not twice
     CPlcObject(const CPlcObject& other);
     CPlcObject& operator=(const CPlcObject& other);
     virtual ~CPlcObject();

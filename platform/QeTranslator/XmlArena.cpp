@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 
 namespace plc {
@@ -66,6 +67,38 @@ inline bool IsNameChar(char c)
     return Is(c, NameChar);
 }
 
+// Whether the bytes at p are the word (its NUL not compared).
+template <std::size_t N> inline bool StartsWith(const char* p, const char (&word)[N])
+{
+    return std::memcmp(p, word, N - 1) == 0;
+}
+
+// Where the name ends of an attribute at p the writer gives to most elements (a variable's name, type, section,
+// initial value and description, a POU's name and language) when it is one of those followed by '=' and '"'; null
+// otherwise (the name is then scanned byte by byte). `last`: the byte after the run. A project's lists are mostly
+// these: comparing a few bytes at once for each took a scan of the name, a test of '=' and one of the quote.
+// Which one it is is written over the quote after its '=' (see KnownAttribute).
+inline char* KnownAttributeEnd(char* p, const char* last)
+{
+    if (last - p < 10)
+        return nullptr; // the longest word and its '="' lie within the run and the byte after it
+    auto take = [&](bool same, KnownAttribute which, std::size_t length) -> char* {
+        if (!same)
+            return nullptr;
+        p[length + 1] = static_cast<char>(which);
+        return p + length;
+    };
+    switch (*p) {
+    case 'n': return take(StartsWith(p, "name=\""), KnownAttribute::Name, 4);
+    case 't': return take(StartsWith(p, "type=\""), KnownAttribute::Type, 4);
+    case 's': return take(StartsWith(p, "section=\""), KnownAttribute::Section, 7);
+    case 'i': return take(StartsWith(p, "init=\""), KnownAttribute::Init, 4);
+    case 'd': return take(StartsWith(p, "descr=\""), KnownAttribute::Descr, 5);
+    case 'l': return take(StartsWith(p, "language=\""), KnownAttribute::Language, 8);
+    default: return nullptr;
+    }
+}
+
 // Elements whose text the readers take: with elements in them, a document's reader gathers the text of all.
 bool TextRead(const char* name)
 {
@@ -100,18 +133,32 @@ void XmlArena::GrowAttributes(std::size_t read, std::size_t left)
     m_attributeRoom = room;
 }
 
-bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
+void XmlArena::GrowNodes()
+{
+    const std::size_t room = 2 * m_nodeRoom + 16;
+    std::unique_ptr<Node, FreeRoom> grown(static_cast<Node*>(::operator new(room * sizeof(Node))));
+    std::memcpy(static_cast<void*>(grown.get()), m_nodes.get(), m_nodeCount * sizeof(Node));
+    m_nodes = std::move(grown);
+    m_nodeRoom = room;
+}
+
+// Placed at the start of a cache line: the parse's loops over bytes took from 4.9 to 5.8 ms of the bench's lists with the
+// same code at other places (as the functions compiled before it grew or shrank).
+__attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
 {
     if (listEnd)
         *listEnd = to;
     m_text = text;
-    m_nodes.clear();
+    m_nodeCount = 0;
     m_attributeCount = 0;
     m_top.clear();
     // Places are kept in 32 bits: a larger text (none a project has) goes to the document's parser.
     if (to > std::numeric_limits<std::uint32_t>::max())
         return false;
-    m_nodes.reserve((to - from) / 48);
+    if (const std::size_t room = (to - from) / 48 + 16; room > m_nodeRoom) {
+        m_nodes.reset(static_cast<Node*>(::operator new(room * sizeof(Node))));
+        m_nodeRoom = room;
+    }
     // Room for a name or value of every 8 bytes to begin with (a project's lists hold one of every 10 or more; room
     // never written to takes no memory), grown where a run holds more.
     if (const std::size_t room = (to - from) / 8 + 16; room > m_attributeRoom) {
@@ -135,25 +182,25 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
     std::vector<Open> open;
     open.reserve(16);
     // A node at `at`, linked as the last child of the element open (a top node when none). None when the arena is
-    // full.
-    auto append = [&](const char* at, std::uint8_t kind) {
-        const std::uint32_t index = std::uint32_t(m_nodes.size());
+    // full. Inline: a call for each node cost about a tenth of the node's work.
+    auto append = [&](const char* at, std::uint8_t kind) __attribute__((always_inline)) {
+        const std::uint32_t index = std::uint32_t(m_nodeCount);
         if (index == None)
             return None;
         if (!open.empty()) {
             Open& parent = open.back();
             if (parent.lastChild == None)
-                m_nodes[parent.index].firstChild = index;
+                m_nodes.get()[parent.index].firstChild = index;
             else
-                m_nodes[parent.lastChild].nextSibling = index;
+                m_nodes.get()[parent.lastChild].nextSibling = index;
             parent.lastChild = index;
         } else {
             m_top.emplace_back(this, index);
         }
-        Node& node = m_nodes.emplace_back();
-        node.offset = std::uint32_t(at - text);
-        node.firstAttribute = node.attributeEnd = std::uint32_t(m_attributeCount);
-        node.kind = kind;
+        if (m_nodeCount == m_nodeRoom)
+            GrowNodes();
+        const std::uint32_t attributes = std::uint32_t(m_attributeCount);
+        new (m_nodes.get() + m_nodeCount++) Node{std::uint32_t(at - text), None, None, attributes, attributes, kind};
         return index;
     };
     // A text (or CDATA section) of the open element, if it may have one.
@@ -221,7 +268,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
                 return true;
             }
             ++p;
-            const char* name = text + m_nodes[open.back().index].offset;
+            const char* name = text + m_nodes.get()[open.back().index].offset;
             while (IsNameChar(*p)) {
                 if (*p != *name)
                     return false;
@@ -242,7 +289,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
             return false;
         if (!open.empty()) {
             Open& parent = open.back();
-            if (parent.holds == HoldsText || TextRead(text + m_nodes[parent.index].offset))
+            if (parent.holds == HoldsText || TextRead(text + m_nodes.get()[parent.index].offset))
                 return false;
             parent.holds = HoldsElements;
         }
@@ -281,23 +328,29 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
             if (!IsNameStart(after))
                 return false;
             char* attributeName = p;
-            while (IsNameChar(*p))
+            char* nameEnd = KnownAttributeEnd(p, end);
+            char quote = '"';
+            if (nameEnd) {
+                p = nameEnd + 2;
+            } else {
+                while (IsNameChar(*p))
+                    ++p;
+                nameEnd = p;
+                if (*p != '=') {
+                    while (IsBlank(*p))
+                        ++p;
+                    if (p >= end || *p != '=')
+                        return false;
+                }
                 ++p;
-            char* nameEnd = p;
-            if (*p != '=') {
-                while (IsBlank(*p))
-                    ++p;
-                if (p >= end || *p != '=')
-                    return false;
+                if (*p != '"') {
+                    while (IsBlank(*p))
+                        ++p;
+                    if (p >= end || (*p != '"' && *p != '\''))
+                        return false;
+                }
+                quote = *p++;
             }
-            ++p;
-            if (*p != '"') {
-                while (IsBlank(*p))
-                    ++p;
-                if (p >= end || (*p != '"' && *p != '\''))
-                    return false;
-            }
-            const char quote = *p++;
             char* value = p;
             for (;; ++p) {
                 while (Is(*p, Value))
@@ -330,7 +383,7 @@ bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* 
         if (m_attributeCount != firstAttribute) {
             if (m_attributeCount > None)
                 return false;
-            m_nodes[index].attributeEnd = std::uint32_t(m_attributeCount);
+            m_nodes.get()[index].attributeEnd = std::uint32_t(m_attributeCount);
         }
     }
     return open.empty();

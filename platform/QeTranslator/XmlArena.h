@@ -29,6 +29,11 @@ inline bool SameXmlName(const char* a, const char* b)
     return *a == *b;
 }
 
+// The attribute names the writer gives most, as the parse recognised them (Other: any name, these too when written
+// otherwise, as with blanks around its '='): a reader of many elements takes these without comparing their names.
+// The parse writes which one over the quote that opens the value (a byte no reader takes), below any quote's code.
+enum class KnownAttribute : std::uint8_t { Other, Name, Type, Section, Init, Descr, Language };
+
 class ArenaAttribute {
 public:
     ArenaAttribute() = default;
@@ -36,6 +41,12 @@ public:
     explicit operator bool() const { return m_at != nullptr; }
     const char* name() const { return m_at ? m_at[0] : ""; }
     const char* value() const { return m_at ? m_at[1] : ""; }
+    // The name as recognised by the parse (Other: compare name()).
+    KnownAttribute known() const
+    {
+        const unsigned char mark = m_at ? static_cast<unsigned char>(m_at[1][-1]) : 0;
+        return mark <= static_cast<unsigned char>(KnownAttribute::Language) ? KnownAttribute(mark) : KnownAttribute::Other;
+    }
     ArenaAttribute next_attribute() const
     {
         return m_at && m_at + 2 != m_end ? ArenaAttribute(m_at + 2, m_end) : ArenaAttribute();
@@ -152,8 +163,17 @@ private:
         std::uint32_t firstAttribute = 0, attributeEnd = 0; // into m_attributes
         std::uint8_t kind = 0; // 0: an element, 1: a text, 2: a CDATA section
     };
+    // Room for nodes, not made until appended (room never written to takes no memory).
+    struct FreeRoom {
+        void operator()(Node* nodes) const { ::operator delete(nodes); }
+    };
+    // More room for the nodes.
+    void GrowNodes();
     const char* m_text = nullptr;
-    std::vector<Node> m_nodes;
+    // The nodes: m_nodeCount of m_nodeRoom, appended inline (a vector's append was a call for each node).
+    std::unique_ptr<Node, FreeRoom> m_nodes;
+    std::size_t m_nodeCount = 0;
+    std::size_t m_nodeRoom = 0;
     // The attributes' names and values, in pairs: m_attributeCount of m_attributeRoom (filled in place, without a
     // call for each).
     std::unique_ptr<const char*[]> m_attributes;
@@ -166,42 +186,42 @@ inline pugi::xml_node_type ArenaNode::type() const
 {
     if (!m_arena)
         return pugi::node_null;
-    const XmlArena::Node& n = m_arena->m_nodes[m_index];
+    const XmlArena::Node& n = m_arena->m_nodes.get()[m_index];
     return n.kind == 0 ? pugi::node_element : n.kind == 2 ? pugi::node_cdata : pugi::node_pcdata;
 }
 inline const char* ArenaNode::name() const
 {
     if (!m_arena)
         return "";
-    const XmlArena::Node& n = m_arena->m_nodes[m_index];
+    const XmlArena::Node& n = m_arena->m_nodes.get()[m_index];
     return n.kind == 0 ? m_arena->m_text + n.offset : "";
 }
 inline const char* ArenaNode::value() const
 {
     if (!m_arena)
         return "";
-    const XmlArena::Node& n = m_arena->m_nodes[m_index];
+    const XmlArena::Node& n = m_arena->m_nodes.get()[m_index];
     return n.kind != 0 ? m_arena->m_text + n.offset : "";
 }
 inline ArenaNode ArenaNode::first_child() const
 {
     if (!m_arena)
         return {};
-    const std::uint32_t i = m_arena->m_nodes[m_index].firstChild;
+    const std::uint32_t i = m_arena->m_nodes.get()[m_index].firstChild;
     return i == XmlArena::None ? ArenaNode() : ArenaNode(m_arena, i);
 }
 inline ArenaNode ArenaNode::next_sibling() const
 {
     if (!m_arena)
         return {};
-    const std::uint32_t i = m_arena->m_nodes[m_index].nextSibling;
+    const std::uint32_t i = m_arena->m_nodes.get()[m_index].nextSibling;
     return i == XmlArena::None ? ArenaNode() : ArenaNode(m_arena, i);
 }
 inline ArenaAttribute ArenaNode::first_attribute() const
 {
     if (!m_arena)
         return {};
-    const XmlArena::Node& n = m_arena->m_nodes[m_index];
+    const XmlArena::Node& n = m_arena->m_nodes.get()[m_index];
     if (n.firstAttribute == n.attributeEnd)
         return {};
     const char* const* base = m_arena->m_attributes.get();
@@ -213,7 +233,7 @@ inline ArenaNode::Range ArenaNode::children() const
 }
 inline std::ptrdiff_t ArenaNode::offset() const
 {
-    return m_arena ? std::ptrdiff_t(m_arena->m_nodes[m_index].offset) : -1;
+    return m_arena ? std::ptrdiff_t(m_arena->m_nodes.get()[m_index].offset) : -1;
 }
 
 } // namespace plc

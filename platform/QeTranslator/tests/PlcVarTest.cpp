@@ -77,6 +77,26 @@ TEST(PlcType, VariablesOfOneTypeShareItsNameAndEachStillChangesItsOwn)
     target.SetName(L"Renamed");
     EXPECT_EQ(target.GetName(), L"Renamed");
     EXPECT_EQ(own.GetTypeNameText(), L"OwnTypeName");
+    // A shared name assigned with and without a description and extra data on either side: each side's go or
+    // come along.
+    CPlcType described(L"x");
+    described.SetDescription(L"about x");
+    described.SetHeaderLine(3);
+    CPlcType sharedDescribed(L"MotorControl");
+    sharedDescribed.SetDescription(L"about motors");
+    sharedDescribed.SetHeaderLine(7);
+    CPlcType fresh, cleared = described, gained;
+    fresh = shared;
+    cleared = shared;
+    gained = sharedDescribed;
+    for (const CPlcType* t : {&fresh, &cleared}) {
+        EXPECT_EQ(&t->GetTypeNameText(), &shared.GetTypeNameText());
+        EXPECT_EQ(t->GetDescription(), L"");
+        EXPECT_EQ(t->GetHeaderLine(), 0);
+    }
+    EXPECT_EQ(gained.GetTypeNameText(), L"MotorControl");
+    EXPECT_EQ(gained.GetDescription(), L"about motors");
+    EXPECT_EQ(gained.GetHeaderLine(), 7);
 
     // Names too long to share, and short ones, read as set.
     const std::wstring longName(300, L'T');

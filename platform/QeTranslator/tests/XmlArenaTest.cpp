@@ -68,6 +68,11 @@ TEST(XmlArena, TakesThePlainFormAsTheDocumentParserDoes)
         {"<p><body><![CDATA[]]></body><descr>  </descr><x>  text with blanks  </x></p>", true},
         {"<p a = \"1\"\tb='x\ty\nz' c=\"it's\" d='say \"so\"'  ></p  >", true},
         {"<p a=\"1\" a=\"2\"/>", true},
+        // The names a writer gives most, and names that only start like them or are followed otherwise.
+        {"<v name=\"x\" type=\"ARRAY[0..9] OF BYTE\" section=\"input\" init=\"42\" descr=\"d e\" language=\"ST\"></v>",
+         true},
+        {"<v names=\"x\" typed=\"\" sections=\"\" init ='1' descr= \"2\" language='ST' name=''></v>", true},
+        {"<v name=\"\" type=\"\"/>", true},
         {"<p:q x.y-z_1=\"v\"><_r/></p:q>", true},
         {"<p><note><x/><y/></note></p>", true},
         {"<p>a &amp; b</p>", false},
@@ -124,6 +129,29 @@ TEST(XmlArena, TakesThePlainFormAsTheDocumentParserDoes)
         Describe(pugi::xml_node(doc), 0, expected);
         EXPECT_EQ(DescribeArena(arena), expected) << c.text;
     }
+}
+
+// The names the writer gives most are marked as such where written so (name, '=', '"'), and only there: a reader
+// takes a marked one without comparing its name. The values stay as the document parser reads them.
+TEST(XmlArena, MarksTheAttributeNamesAWriterGivesMost)
+{
+    using K = plc::KnownAttribute;
+    std::string text = "<v name=\"x\" type=\"\" section=\"input\" init=\"1\" descr=\"d\" language=\"ST\" "
+                       "names=\"a\" name =\"b\" type='c' edge=\"e\" Name=\"f\" nam=\"g\" descr=\"\"/>";
+    const K expected[] = {K::Name,  K::Type,  K::Section, K::Init,  K::Descr, K::Language, K::Other,
+                          K::Other, K::Other, K::Other,   K::Other, K::Other, K::Descr};
+    const char* values[] = {"x", "", "input", "1", "d", "ST", "a", "b", "c", "e", "f", "g", ""};
+    plc::XmlArena arena;
+    ASSERT_TRUE(arena.Parse(text.data(), 0, text.size()));
+    ASSERT_EQ(arena.Top().size(), 1u);
+    std::size_t i = 0;
+    for (auto a = arena.Top()[0].first_attribute(); a; a = a.next_attribute(), ++i) {
+        ASSERT_LT(i, std::size(expected));
+        EXPECT_EQ(a.known(), expected[i]) << a.name();
+        EXPECT_STREQ(a.value(), values[i]) << a.name();
+    }
+    EXPECT_EQ(i, std::size(expected));
+    EXPECT_EQ(plc::ArenaAttribute().known(), K::Other);
 }
 
 // A method's visibility reads as the document's attribute reads a number.
