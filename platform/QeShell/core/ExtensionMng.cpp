@@ -120,8 +120,18 @@ bool ParseExtensionList(std::string_view bytes, std::vector<ExtensionListEntry>&
                     return fail(L"bad argument \"" + fields[i] + L"\"");
                 entry.args.push_back(std::move(v));
             }
+        } else if (fields[0] == L"defer" && fields.size() >= 3 && !fields[1].empty()) {
+            entry.kind = ExtensionListEntry::Kind::Defer;
+            entry.extension = fields[1];
+            entry.member = fields[2];
+            for (std::size_t i = 3; i < fields.size(); ++i) {
+                if (fields[i].empty())
+                    return fail(L"an empty export name");
+                entry.known.push_back(fields[i]);
+            }
         } else {
-            return fail(L"expected \"load|<name>\" or \"call|<name>|<export>|<arguments>\"");
+            return fail(L"expected \"load|<name>\", \"defer|<name>|<menu title>|<exports>\" or "
+                        L"\"call|<name>|<export>|<arguments>\"");
         }
         entries.push_back(std::move(entry));
     }
@@ -176,6 +186,91 @@ void CLibraryExtension::Terminate()
     Variant ignored;
     if (HasMember(L"Terminate"))
         m_library->CallVariantExport("Terminate", {}, ignored);
+}
+
+// ---- extensions loaded when first needed
+
+CDeferredExtension::CDeferredExtension(CExtensionMng& manager, std::wstring storedName, std::wstring menuTitle,
+                                       std::vector<std::wstring> known)
+    : CExtension(std::move(storedName)), m_manager(manager), m_known(std::move(known))
+{
+    const std::size_t colon = menuTitle.find(L':');
+    m_menuTitle = menuTitle.substr(0, colon);
+    if (colon == std::wstring::npos)
+        return;
+    for (std::size_t start = colon + 1;;) {
+        const std::size_t comma = menuTitle.find(L',', start);
+        if (std::wstring entry = menuTitle.substr(start, comma - start); !entry.empty())
+            m_menuEntries.push_back(std::move(entry));
+        if (comma == std::wstring::npos)
+            break;
+        start = comma + 1;
+    }
+}
+
+bool CDeferredExtension::HasMember(std::wstring_view member) const
+{
+    if (m_loaded)
+        return m_loaded->HasMember(member);
+    if (m_failed)
+        return false;
+    for (const std::wstring& known : m_known)
+        if (known == member)
+            return true;
+    // Whether it has any other export only the library knows: asking is a use. Loading does not change what the
+    // extension is, only when its library comes.
+    auto* self = const_cast<CDeferredExtension*>(this);
+    return self->Load() && m_loaded->HasMember(member);
+}
+
+bool CDeferredExtension::Call(std::wstring_view member, std::span<const Variant> args, Variant& result)
+{
+    return Load() && m_loaded->Call(member, args, result);
+}
+
+void CDeferredExtension::Terminate()
+{
+    // Never loaded, it was never started either.
+    if (m_loaded)
+        m_loaded->Terminate();
+}
+
+bool CDeferredExtension::Load()
+{
+    if (m_loaded)
+        return true;
+    if (m_failed)
+        return false;
+    std::wstring why;
+    auto library = Library::Load(Name(), &why);
+    if (!library) {
+        m_failed = true;
+        m_error = why.empty() ? std::wstring(L"the library did not load") : why;
+        m_pendingCalls.clear();
+        m_manager.Trace(L"cannot load extension " + Name() + L": " + m_error);
+        if (m_manager.m_onDeferredLoad)
+            m_manager.m_onDeferredLoad(*this);
+        return false;
+    }
+    // Known as loaded before its Init runs, as an extension loaded at start is: what the Init asks of the host may
+    // come back to it.
+    m_loaded = std::make_unique<CLibraryExtension>(Name(), std::move(library));
+    m_manager.RunOnUi([&] {
+        CallerScope scope(this);
+        try {
+            m_loaded->Init(m_host);
+        } catch (...) {
+            m_manager.Trace(Name() + L": Init threw");
+        }
+    });
+    for (const ExtensionListEntry& call : std::exchange(m_pendingCalls, {})) {
+        Variant ignored;
+        if (!m_manager.CallExtension(Name(), call.member, call.args, ignored))
+            m_manager.Trace(L"start-up call " + Name() + L"." + call.member + L" failed");
+    }
+    if (m_manager.m_onDeferredLoad)
+        m_manager.m_onDeferredLoad(*this);
+    return true;
 }
 
 // ---- automation extensions
@@ -395,6 +490,28 @@ bool CExtensionMng::LoadExtension(const std::wstring& storedName)
     return true;
 }
 
+bool CExtensionMng::AddDeferredExtension(const std::wstring& storedName, std::wstring menuTitle,
+                                         std::vector<std::wstring> known)
+{
+    if (FindExtension(storedName)) {
+        Trace(L"extension " + storedName + L" is already loaded");
+        return false;
+    }
+    Adopt(std::make_unique<CDeferredExtension>(*this, storedName, std::move(menuTitle), std::move(known)));
+    return true;
+}
+
+bool CExtensionMng::LoadDeferred(std::wstring_view name)
+{
+    CExtension* e = FindExtension(name);
+    if (auto* deferred = dynamic_cast<CDeferredExtension*>(e)) {
+        bool loaded = false;
+        RunOnUi([&] { loaded = deferred->Load(); });
+        return loaded;
+    }
+    return e != nullptr;
+}
+
 bool CExtensionMng::AddExtension(std::unique_ptr<CExtension>& extension)
 {
     if (!extension || FindExtension(extension->Name()) || FindExtension(extension->ShortName()))
@@ -409,6 +526,15 @@ bool CExtensionMng::LoadExtensions(const std::vector<ExtensionListEntry>& entrie
     for (const ExtensionListEntry& entry : entries) {
         if (entry.kind == ExtensionListEntry::Kind::Load) {
             ok = LoadExtension(entry.extension) && ok;
+            continue;
+        }
+        if (entry.kind == ExtensionListEntry::Kind::Defer) {
+            ok = AddDeferredExtension(entry.extension, entry.member, entry.known) && ok;
+            continue;
+        }
+        if (auto* deferred = dynamic_cast<CDeferredExtension*>(FindExtension(entry.extension));
+            deferred && !deferred->IsLoaded() && !deferred->Failed()) {
+            deferred->AddPendingCall(entry);
             continue;
         }
         Variant ignored;
@@ -537,9 +663,12 @@ void CExtensionMng::FireOnLoad(const std::wstring& projectPath)
 void CExtensionMng::FireOnClose()
 {
     Variant ignored;
-    for (const Loaded& l : m_extensions)
-        if (l.extension->HasMember(L"OnClose"))
+    for (const Loaded& l : m_extensions) {
+        // An extension never loaded saw no project open: nothing to close, and no reason to load it now.
+        const auto* deferred = dynamic_cast<const CDeferredExtension*>(l.extension.get());
+        if ((!deferred || deferred->IsLoaded()) && l.extension->HasMember(L"OnClose"))
             GuardedCall(*l.extension, L"OnClose", {}, ignored);
+    }
 }
 
 IDispatch* CExtensionMng::Automation()

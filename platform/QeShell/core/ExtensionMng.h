@@ -29,6 +29,7 @@
 
 namespace qe::shell {
 class CQeFrameworkAppCore;
+class CExtensionMng;
 class CFrameworkDoc;
 
 // The module name of the host's own handles and the kinds of handle in 32-bit slots (see HANDLES.md).
@@ -48,12 +49,14 @@ inline constexpr std::size_t kExtensionListMaxEntries = 256;
 inline constexpr std::size_t kExtensionListMaxFields = 2 + kMaxVariantArgs + 1; // "call", name, export, args
 inline constexpr std::size_t kExtensionListMaxFieldChars = 1024;
 
-// One line of the extension list: load an extension, or call one of its exports once it is loaded.
+// One line of the extension list: load an extension, load it when it is first needed, or call one of its exports
+// once it is loaded.
 struct ExtensionListEntry {
-    enum class Kind { Load, Call } kind = Kind::Load;
-    std::wstring extension; // stored name ("QeShellTestExt.dll")
-    std::wstring member;    // Call: the export
-    std::vector<Variant> args;
+    enum class Kind { Load, Call, Defer } kind = Kind::Load;
+    std::wstring extension;          // stored name ("QeShellTestExt.dll")
+    std::wstring member;             // Call: the export; Defer: its menu, "<title>[:<entry>,<entry>...]" (empty: none)
+    std::vector<Variant> args;       // Call
+    std::vector<std::wstring> known; // Defer: the exports the host may ask about before it is loaded
 };
 // Parses the list (format in README.md). False with a reason (and the line) on the first bad line.
 bool ParseExtensionList(std::string_view bytes, std::vector<ExtensionListEntry>& entries, std::wstring& error);
@@ -107,6 +110,44 @@ private:
     RefPtr<IDispatch> m_object;
 };
 
+// An extension library loaded when it is first needed. Until then it answers from the extension list whether it has
+// the exports named there (what the host asks while the program starts: its panes, its menu); a call, or the
+// presence of any other export, loads it and runs its Init first. The list's calls of its exports wait for that
+// too and run right after its Init. A library that does not load stays unloaded and answers no more: HasMember and
+// Call answer false, LoadError says why.
+class CDeferredExtension : public CExtension {
+public:
+    CDeferredExtension(CExtensionMng& manager, std::wstring storedName, std::wstring menuTitle,
+                       std::vector<std::wstring> known);
+    bool HasMember(std::wstring_view member) const override;
+    bool Call(std::wstring_view member, std::span<const Variant> args, Variant& result) override;
+    void Init(IExtensionHost* host) override { m_host = host; }
+    void Terminate() override;
+
+    // Loads the library and runs its Init, once; true when it is loaded.
+    bool Load();
+    bool IsLoaded() const { return m_loaded != nullptr; }
+    bool Failed() const { return m_failed; }
+    const std::wstring& LoadError() const { return m_error; }
+    // Its menu as the list gives it ("HMI:&Project,P&age,&Build"): the title, and the labels of its entries (each the
+    // title of a submenu), which the host shows until the menu's items come.
+    const std::wstring& MenuTitle() const { return m_menuTitle; }
+    const std::vector<std::wstring>& MenuEntries() const { return m_menuEntries; }
+    // A call of the extension list, run right after the Init.
+    void AddPendingCall(ExtensionListEntry entry) { m_pendingCalls.push_back(std::move(entry)); }
+
+private:
+    CExtensionMng& m_manager;
+    std::wstring m_menuTitle;
+    std::vector<std::wstring> m_menuEntries;
+    std::vector<std::wstring> m_known;
+    IExtensionHost* m_host = nullptr;
+    std::unique_ptr<CLibraryExtension> m_loaded;
+    std::vector<ExtensionListEntry> m_pendingCalls;
+    bool m_failed = false;
+    std::wstring m_error;
+};
+
 class CExtensionMng {
 public:
     // A function the application offers by name (conversion functions of the project profiles).
@@ -133,6 +174,15 @@ public:
     bool LoadExtensions(const std::vector<ExtensionListEntry>& entries);
     // Loads one library by stored name and runs its Init.
     bool LoadExtension(const std::wstring& storedName);
+    // Adds a library to be loaded when it is first needed (CDeferredExtension); false when the name is taken.
+    bool AddDeferredExtension(const std::wstring& storedName, std::wstring menuTitle, std::vector<std::wstring> known);
+    // Loads a deferred extension now: true when it is loaded (an extension loaded at start answers true, an unknown
+    // name false).
+    bool LoadDeferred(std::wstring_view name);
+    // Told each time a deferred extension was loaded (after its Init) or failed to load (Failed()), on the
+    // user-interface thread: the window that hosts the extensions gives it what it kept back meanwhile.
+    using DeferredLoadHandler = std::function<void(CDeferredExtension&)>;
+    void SetDeferredLoadHandler(DeferredLoadHandler handler) { m_onDeferredLoad = std::move(handler); }
     // Adds an extension and runs its Init. A name already taken is refused: the extension stays with the
     // caller (who deletes it).
     bool AddExtension(std::unique_ptr<CExtension>& extension);
@@ -219,6 +269,7 @@ public:
     void RunOnUi(const std::function<void()>& fn);
 
 private:
+    friend class CDeferredExtension;
     class Host;
     struct Loaded {
         std::unique_ptr<CExtension> extension;
@@ -253,5 +304,6 @@ private:
     RefPtr<IDispatch> m_automation;
     bool m_automationAsked = false;
     std::size_t m_traceCount = 0;
+    DeferredLoadHandler m_onDeferredLoad;
 };
 } // namespace qe::shell

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/display.h>
 #include <wx/weakref.h>
@@ -118,6 +120,23 @@ std::wstring DockSizesOf(const wxString& perspective)
         if (part.StartsWith("dock_size("))
             docks += part.ToStdWstring() + L"|";
     return docks;
+}
+
+// The empty output window in the output tab of an extension not loaded yet.
+constexpr const char* kOutputPlaceholderName = "extensionOutputPlaceholder";
+
+// Until the extension is loaded its output tab shows an empty output window filling the tab, as the extension's
+// own looks before it writes (the extension's window then takes its place in the tab's sizer).
+void AddOutputPlaceholder(wxWindow* tab)
+{
+    auto* placeholder = new wxTextCtrl(tab, wxID_ANY, wxEmptyString, wxDefaultPosition, tab->GetClientSize(),
+                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL | wxVSCROLL |
+                                           wxBORDER_SIMPLE | wxTE_NOHIDESEL,
+                                       wxDefaultValidator, kOutputPlaceholderName);
+    if (!tab->GetSizer())
+        tab->SetSizer(new wxBoxSizer(wxVERTICAL));
+    tab->GetSizer()->Add(placeholder, 1, wxEXPAND);
+    tab->Layout();
 }
 
 // A copy of a menu (a menu can belong to one menu bar only).
@@ -343,6 +362,10 @@ CFWMainFrame_MDI::CFWMainFrame_MDI() : CMainFrameBase(*this, m_aui) {}
 CFWMainFrame_MDI::~CFWMainFrame_MDI()
 {
     m_timers.clear();
+    if (m_deferredMenuFilter)
+        wxEvtHandler::RemoveFilter(m_deferredMenuFilter.get());
+    if (m_app)
+        m_app->GetExtensionMng().SetDeferredLoadHandler({});
     if (m_sizeLayout)
         RemoveEventHandler(m_sizeLayout.get());
     // Calls from other threads no longer come through this window's queue.
@@ -943,7 +966,7 @@ void CFWMainFrame_MDI::AddGlobalMenu(wxMenu* menu, const wxString& title)
 {
     if (!menu)
         return;
-    m_globalMenus.push_back({menu, title.empty() ? menu->GetTitle() : title});
+    m_globalMenus.push_back({menu, title.empty() ? menu->GetTitle() : title, 0, {}});
     if (m_ownMenuBar)
         m_ownMenuBar->Append(CloneMenu(menu), m_globalMenus.back().title);
 }
@@ -1080,10 +1103,54 @@ int CFWMainFrame_MDI::OnCreate()
 void CFWMainFrame_MDI::HostExtensionPanes()
 {
     CExtensionMng& extensions = m_app->GetExtensionMng();
+    extensions.SetDeferredLoadHandler([this](CDeferredExtension& e) { OnDeferredLoaded(e); });
+    m_hostingExtensions = true;
     int nextId = 0xE800; // ids of the host's dock bars
     for (const std::wstring& name : extensions.ExtensionNames()) {
-        if (CExtension* e = extensions.FindExtension(name); e && e->HasMember(L"GetMainMenubar"))
-            AddGlobalMenu(static_cast<wxMenu*>(extensions.GetExtensionMenu(name)), wxString());
+        // An extension loaded when first needed is hosted as far as the extension list tells (its menu's title, its
+        // panes), without asking it: its bars stay hidden until it is loaded and shows them (an extension hides its
+        // bars until it has a document, and it has none before it is loaded).
+        auto* deferred = dynamic_cast<CDeferredExtension*>(extensions.FindExtension(name));
+        const auto waiting = [deferred] { return deferred && !deferred->IsLoaded(); };
+        if (waiting())
+            m_extensionBars[name].shown = false;
+        if (CExtension* e = extensions.FindExtension(name); e && e->HasMember(L"GetMainMenubar")) {
+            if (!waiting()) {
+                AddGlobalMenu(static_cast<wxMenu*>(extensions.GetExtensionMenu(name)), wxString());
+            } else if (!deferred->MenuTitle().empty()) {
+                // Its entries as the list names them, each a submenu holding one item of the placeholder's id: the
+                // menu opens as it will look, and its submenus, not shown yet, get their items when it opens.
+                auto placeholder = std::make_unique<wxMenu>();
+                const int id = wxWindow::NewControlId();
+                for (const std::wstring& entry : deferred->MenuEntries()) {
+                    auto* sub = new wxMenu();
+                    sub->Append(id, _("Loading..."))->Enable(false);
+                    placeholder->AppendSubMenu(sub, entry);
+                }
+                if (deferred->MenuEntries().empty())
+                    placeholder->Append(id, _("Loading..."))->Enable(false);
+                AddGlobalMenu(placeholder.get(), deferred->MenuTitle());
+                m_globalMenus.back().placeholderId = id;
+                m_globalMenus.back().extension = name;
+                m_placeholderMenus.push_back(std::move(placeholder));
+                if (!m_deferredMenuFilter) {
+                    // A filter: it sees the menu before any handler of the frame or its derived frames, so that
+                    // these see the extension's items already.
+                    struct Filter : wxEventFilter {
+                        explicit Filter(CFWMainFrame_MDI& frame) : frame(frame) {}
+                        int FilterEvent(wxEvent& event) override
+                        {
+                            if (event.GetEventType() == wxEVT_MENU_OPEN)
+                                frame.FillDeferredMenu(static_cast<wxMenuEvent&>(event).GetMenu());
+                            return Event_Skip;
+                        }
+                        CFWMainFrame_MDI& frame;
+                    };
+                    m_deferredMenuFilter = std::make_unique<Filter>(*this);
+                    wxEvtHandler::AddFilter(m_deferredMenuFilter.get());
+                }
+            }
+        }
         for (const ExtensionPaneSlot& slot : kExtensionPaneSlots) {
             CExtension* e = extensions.FindExtension(name);
             if (!e || !e->HasMember(slot.exportName))
@@ -1133,8 +1200,14 @@ void CFWMainFrame_MDI::HostExtensionPanes()
                 }
             }
             if (output) {
-                // The output tab exists from the start: the extension writes to it whether it shows or not.
-                extensions.GetExtensionPane(name, slot.exportName, output);
+                // The output tab exists from the start: the extension writes to it whether it shows or not (one
+                // loaded when first needed gets it then).
+                if (!waiting())
+                    extensions.GetExtensionPane(name, slot.exportName, output);
+                else {
+                    AddOutputPlaceholder(output);
+                    m_deferredOutputTabs[name] = output;
+                }
                 continue;
             }
             // A dock bar gets its content when it first shows (NotifyFirstShows): most stay hidden at the start
@@ -1146,6 +1219,100 @@ void CFWMainFrame_MDI::HostExtensionPanes()
                     e.exportName = slot.exportName;
                 }
         }
+    }
+    m_hostingExtensions = false;
+}
+
+void CFWMainFrame_MDI::OnDeferredLoaded(CDeferredExtension& extension)
+{
+    const std::wstring& name = extension.Name();
+    if (!extension.IsLoaded()) {
+        // Said once, after whatever asked for it (a menu opening) is over.
+        const wxString text = wxString::Format(
+            _("The extension %s could not be loaded: %s\nWhat it adds to the program is not available."), name,
+            extension.LoadError());
+        CallAfter([this, text] { m_app->MessageBox(text.ToStdWstring(), L"", kMbOk | kMbIconError); });
+        return;
+    }
+    CExtensionMng& extensions = m_app->GetExtensionMng();
+    for (GlobalMenu& g : m_globalMenus) {
+        if (!g.placeholderId || g.extension != name)
+            continue;
+        if (auto* menu = static_cast<wxMenu*>(extensions.GetExtensionMenu(name)))
+            g.menu = menu;
+    }
+    // While the panes are hosted, the hosting gives it its output tab itself.
+    if (m_hostingExtensions || !extension.HasMember(L"GetOutputWnd"))
+        return;
+    const auto tab = m_deferredOutputTabs.find(name);
+    if (tab == m_deferredOutputTabs.end() || !tab->second)
+        return;
+    wxWindow* output = tab->second.get();
+    m_deferredOutputTabs.erase(tab);
+    if (wxWindow* placeholder = output->FindWindow(kOutputPlaceholderName))
+        placeholder->Destroy();
+    extensions.GetExtensionPane(name, L"GetOutputWnd", output);
+}
+
+void CFWMainFrame_MDI::FillDeferredMenu(wxMenu* menu)
+{
+    if (!menu)
+        return;
+    // A copy of a placeholder holds the placeholder's id in itself or in its submenus (the copy's submenu items have
+    // ids of their own).
+    const auto holds = [](wxMenu& m, int id) {
+        if (m.FindChildItem(id))
+            return true;
+        for (const wxMenuItem* item : m.GetMenuItems())
+            if (item->IsSubMenu() && item->GetSubMenu()->FindChildItem(id))
+                return true;
+        return false;
+    };
+    for (const GlobalMenu& g : m_globalMenus) {
+        if (!g.placeholderId || !holds(*menu, g.placeholderId))
+            continue;
+        const bool loaded = m_app->GetExtensionMng().LoadDeferred(g.extension);
+        // m_globalMenus holds the extension's menu now, unless it did not load or gave none.
+        const bool placeholder = std::any_of(m_placeholderMenus.begin(), m_placeholderMenus.end(),
+                                             [&](const std::unique_ptr<wxMenu>& p) { return p.get() == g.menu; });
+        if (!loaded || placeholder) {
+            const wxString text = wxString::Format(_("%s is not available"), g.title);
+            if (wxMenuItem* marker = menu->FindChildItem(g.placeholderId))
+                marker->SetItemLabel(text);
+            for (wxMenuItem* item : menu->GetMenuItems())
+                if (wxMenuItem* marker =
+                        item->IsSubMenu() ? item->GetSubMenu()->FindChildItem(g.placeholderId) : nullptr)
+                    marker->SetItemLabel(text);
+            return;
+        }
+        // Entry by entry: a submenu standing in for one of the extension's gets its items and its label (not shown
+        // yet, it changes unseen); whatever else differs is added, then the placeholder's rest goes.
+        std::vector<wxMenuItem*> stands(menu->GetMenuItems().begin(), menu->GetMenuItems().end());
+        std::unique_ptr<wxMenu> copy(CloneMenu(g.menu));
+        for (std::size_t i = 0; copy->GetMenuItemCount() > 0; ++i) {
+            wxMenuItem* item = copy->Remove(copy->FindItemByPosition(0));
+            wxMenuItem* stand = i < stands.size() ? stands[i] : nullptr;
+            if (!stand || !stand->IsSubMenu() || !item->IsSubMenu()) {
+                menu->Append(item);
+                continue;
+            }
+            wxMenu* from = item->GetSubMenu();
+            wxMenu* to = stand->GetSubMenu();
+            while (from->GetMenuItemCount() > 0)
+                to->Append(from->Remove(from->FindItemByPosition(0)));
+            while (wxMenuItem* marker = to->FindChildItem(g.placeholderId))
+                to->Destroy(marker);
+            if (stand->GetItemLabel() != item->GetItemLabel())
+                stand->SetItemLabel(item->GetItemLabel());
+            delete item;
+            stands[i] = nullptr;
+        }
+        for (wxMenuItem* rest : stands)
+            if (rest)
+                menu->Destroy(rest);
+        // (A menu reshaped so while it opens keeps the size the toolkit gave it for the placeholder's entries until it
+        // opens again: the list names the extension's entries so that it need not be.)
+        return;
     }
 }
 

@@ -24,6 +24,7 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "QeShell/core/BarLayout.h"
 #include "QeShell/core/ExtensionHost.h"
@@ -36,6 +37,7 @@ class WindowMessageTarget;
 namespace qe::shell {
 class CDockContainerWnd;
 class CQeFrameworkApp;
+class CDeferredExtension;
 
 // Codes of the pane notification the deriving frame gets (OnPaneNotify).
 inline constexpr int kPaneNotifyShow = 1;   // shown without content: attach it
@@ -256,6 +258,10 @@ private:
     struct GlobalMenu {
         wxMenu* menu;
         wxString title;
+        // The menu of an extension loaded when first needed: until then `menu` is a placeholder of one item of this
+        // id, and each copy of it gets the extension's items when it opens (FillDeferredMenu).
+        int placeholderId = 0;
+        std::wstring extension;
     };
     void OnClose(wxCloseEvent& event);
     void OnPaneClose(wxAuiManagerEvent& event);
@@ -272,6 +278,11 @@ private:
     bool OutgrowsLeast(const PaneEntry& entry);
     void OnIdleFit(wxIdleEvent& event);
     void HostExtensionPanes();
+    // What the host kept back for an extension loaded when first needed (its menu, its output tab's content), given
+    // now that it loaded; the reason when it did not.
+    void OnDeferredLoaded(CDeferredExtension& extension);
+    // A copy of a placeholder menu that opens: the extension is loaded and its items replace the placeholder's.
+    void FillDeferredMenu(wxMenu* menu);
     // Asks the extension for the content of its dock bar (once); true when the bar got content.
     bool AttachExtensionPane(PaneEntry& entry);
     bool RouteToRegisteredFrames(wxEvent& event);
@@ -297,6 +308,10 @@ private:
     bool m_inRefit = false;    // such a fit runs
     std::vector<ToolBarEntry> m_toolBars;
     std::vector<GlobalMenu> m_globalMenus;
+    std::vector<std::unique_ptr<wxMenu>> m_placeholderMenus;
+    std::unique_ptr<wxEventFilter> m_deferredMenuFilter;              // sees the menus open before any handler
+    std::map<std::wstring, wxWeakRef<wxWindow>> m_deferredOutputTabs; // by extension, until it is loaded
+    bool m_hostingExtensions = false;
     std::map<std::wstring, ExtensionBars> m_extensionBars; // by extension
     std::set<wxMenuBar*> m_menusApplied;
     wxMenuBar* m_ownMenuBar = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,9 +57,10 @@ inline const std::filesystem::path& StartingFolder()
     return folder;
 }
 
-// A first start: no stored profile; the application and its main frame built and shown. False when the
-// application or the frame did not start.
-inline bool StartFrame(std::unique_ptr<TestApp>& app, CMainFrame*& frame)
+// A first start: no stored profile; the application and its main frame built and shown (beforeFrame, when given, sees
+// the application started and the frame not yet built). False when the application or the frame did not start.
+inline bool StartFrame(std::unique_ptr<TestApp>& app, CMainFrame*& frame,
+                       const std::function<void(TestApp&)>& beforeFrame = {})
 {
     StartingFolder();
     wxSetAssertHandler(AssertHandler);
@@ -68,6 +70,8 @@ inline bool StartFrame(std::unique_ptr<TestApp>& app, CMainFrame*& frame)
     wxApp::SetInstance(wxInstance);
     if (!app->OnInit())
         return false;
+    if (beforeFrame)
+        beforeFrame(*app);
     frame = new CMainFrame;
     if (!frame->Build(*app, nullptr, false))
         return false;

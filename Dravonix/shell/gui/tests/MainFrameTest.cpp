@@ -34,6 +34,8 @@
 #include "Dravonix/decl/gui/PLCVarsView.h"
 #include "Dravonix/shell/gui/GlobalVarsDocument.h"
 #include "Dravonix/shell/gui/tests/FrameTestSupport.h"
+#include "QeShell/core/ExtensionMng.h"
+#include "os/ProgramFolder.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/tree/gui/DlgObjBrowser.h"
 #include "QeBase/gui/ListCtrlEx.h"
@@ -1947,4 +1949,117 @@ TEST_F(MainFrameTest, ClosingTheProjectClosesFindInProject)
     wxCommandEvent close(wxEVT_MENU, ids::kClosePrj);
     frame->ProcessWindowEvent(close);
     EXPECT_TRUE(qetest::PumpUntil([&] { return !frame->GetPrjManager()->IsOpen() && !findDialog(); }));
+}
+
+namespace {
+// The labels of a menu's items as shown, a submenu's items after its own label and a '>' ("Project>New project").
+std::vector<std::string> Labels(const wxMenu& menu, const std::string& prefix = "")
+{
+    std::vector<std::string> labels;
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator())
+            continue;
+        const std::string label = prefix + item->GetItemLabelText().ToStdString();
+        labels.push_back(label);
+        if (item->IsSubMenu())
+            for (std::string& inner : Labels(*item->GetSubMenu(), label + ">"))
+                labels.push_back(std::move(inner));
+    }
+    return labels;
+}
+
+// The designer's line of the extension list the build puts beside the programs.
+ExtensionListEntry ShippedDesignerLine()
+{
+    std::ifstream in(qe::GetProgramFolder() / kExtensionListFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<ExtensionListEntry> entries;
+    std::wstring error;
+    if (ParseExtensionList(bytes, entries, error))
+        for (const ExtensionListEntry& entry : entries)
+            if (entry.extension == L"SkevoraStudio.dll")
+                return entry;
+    return {};
+}
+
+bool Has(const std::vector<std::string>& labels, const std::string& label)
+{
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+} // namespace
+
+// The HMI designer listed to be loaded when first needed: the started frame has its menu without it; the menu opened
+// by keys, as a user opens it, loads it and shows its items in that opening. A designer that does not load leaves
+// the menu saying so and the user told, once, and nothing else breaks.
+TEST(DeferredDesigner, TheHmiMenuOpenedLoadsTheDesignerAndShowsItsItems)
+{
+    const struct {
+        const wchar_t* library;
+        bool loads;
+    } cases[] = {{L"SkevoraStudio.dll", true}, {L"NoSuchDesigner.dll", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qe::Utf8FromWide(c.library));
+        std::unique_ptr<TestApp> app;
+        CMainFrame* frame = nullptr;
+        // The program's own list line (what the host knows of the designer before it is loaded), with the library of
+        // the case.
+        const ExtensionListEntry line = ShippedDesignerLine();
+        ASSERT_EQ(line.kind, ExtensionListEntry::Kind::Defer);
+        ASSERT_TRUE(frametest::StartFrame(app, frame, [&](TestApp& started) {
+            started.GetExtensionMng().AddDeferredExtension(c.library, line.member, line.known);
+        }));
+        auto* designer = dynamic_cast<CDeferredExtension*>(app->GetExtensionMng().FindExtension(c.library));
+        ASSERT_NE(designer, nullptr);
+        EXPECT_FALSE(designer->IsLoaded()) << "the start does not load it";
+        wxMenuBar* bar = frame->GetMenuBar();
+        const int at = bar->FindMenu("HMI");
+        ASSERT_NE(at, wxNOT_FOUND);
+        wxMenu* hmi = bar->GetMenu(at);
+        ASSERT_EQ(bar->GetMenuCount() - 1, static_cast<std::size_t>(at)) << "the last menu of the bar";
+        EXPECT_TRUE(Has(Labels(*hmi), "Page")) << "its entries before it is loaded";
+
+        struct Opened : wxEventFilter {
+            std::atomic<wxMenu*> menu{nullptr};
+            int FilterEvent(wxEvent& event) override
+            {
+                if (event.GetEventType() == wxEVT_MENU_OPEN)
+                    menu = static_cast<wxMenuEvent&>(event).GetMenu();
+                return Event_Skip;
+            }
+        } opened;
+        wxEvtHandler::AddFilter(&opened);
+        std::atomic<bool> hmiOpened{false};
+        // A click on the bar's first title opens its first menu; Left goes round to its last, the HMI menu.
+        const wxRect screen = bar->GetScreenRect();
+        const std::string open = "mousemove " + std::to_string(screen.x + 12) + " " +
+                                 std::to_string(screen.y + screen.height / 2) + " click 1";
+        EXPECT_TRUE(qetest::WhileMenuOpen(open, [&] {
+            qetest::Run("xdotool key Left");
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (opened.menu != hmi && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            hmiOpened = opened.menu == hmi;
+            qetest::Run("xdotool key Escape Escape");
+        }));
+        wxEvtHandler::RemoveFilter(&opened);
+        EXPECT_TRUE(hmiOpened);
+        EXPECT_EQ(designer->IsLoaded(), c.loads);
+        const std::vector<std::string> labels = Labels(*hmi);
+        if (c.loads) {
+            EXPECT_TRUE(Has(labels, "Project>New project")) << ::testing::PrintToString(labels);
+            EXPECT_TRUE(Has(labels, "Page>Insert page...")) << ::testing::PrintToString(labels);
+            EXPECT_FALSE(Has(labels, "Project>Loading...")) << ::testing::PrintToString(labels);
+            // (The designer itself may say that it finds no catalogue here.)
+            for (const std::wstring& text : app->asked)
+                EXPECT_EQ(text.find(L"could not be loaded"), std::wstring::npos) << qe::Utf8FromWide(text);
+        } else {
+            EXPECT_TRUE(Has(labels, "Project>HMI is not available")) << ::testing::PrintToString(labels);
+            ASSERT_TRUE(qetest::PumpUntil([&] { return !app->asked.empty(); }));
+            EXPECT_NE(app->asked.front().find(L"NoSuchDesigner.dll could not be loaded"), std::wstring::npos)
+                << qe::Utf8FromWide(app->asked.front());
+            qetest::Pump();
+            EXPECT_EQ(app->asked.size(), 1u) << "told once";
+        }
+        frametest::StopFrame(app, frame);
+    }
 }

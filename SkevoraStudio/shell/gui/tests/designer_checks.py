@@ -40,6 +40,16 @@ CLIENT = os.path.join(BIN, "skevora_framework_client")
 PROFILE = "call|SkevoraStudio.dll|AddHMIPrjProfile|i:1|s:Panel|s:HMI|s:HMI_PRJ|s:ConveyorPanel|i:%d|s:\n"
 
 
+def shipped_designer_line():
+    """The program's own line for the designer, as the build writes it beside the programs: the designer loaded when
+    it is first needed."""
+    with open(os.path.join(BIN, "QeShellExtensions.lst"), encoding="utf-8") as f:
+        return next(line for line in f if "|SkevoraStudio.dll|" in line or line.strip() == "load|SkevoraStudio.dll")
+
+
+DESIGNER = shipped_designer_line()
+
+
 def sha256(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -180,7 +190,7 @@ def shown(record):
 
 
 def hosted():
-    root, program = sk.install("hosted", "load|SkevoraStudio.dll\n" + PROFILE % 3)
+    root, program = sk.install("hosted", DESIGNER + PROFILE % 3)
     path = conveyor(root)
     run = Run(root, program, "/NOWELCOMESCREEN")
     check(run.wait_frame() is not None, "hosted: the IDE starts with the designer and a profile")
@@ -265,7 +275,7 @@ def hosted():
 
 
 def new_project():
-    root, program = sk.install("newproject", "load|SkevoraStudio.dll\n" + PROFILE % 2)
+    root, program = sk.install("newproject", DESIGNER + PROFILE % 2)
     projects = os.path.join(root, "projects")
     os.makedirs(projects)
     ide.write_settings(os.path.join(root, "config"), Lastdir=projects)
@@ -293,7 +303,7 @@ def new_project():
 
 
 def simulation():
-    root, program = sk.install("simulation", "load|SkevoraStudio.dll\n" + PROFILE % 3)
+    root, program = sk.install("simulation", DESIGNER + PROFILE % 3)
     path = conveyor(root)
     rot = os.path.join(ide.env_for(os.path.join(root, "config"))["XDG_RUNTIME_DIR"], "qe", "rot")
     ide.end_kalvani(ide.kalvani_pids(rot))
@@ -341,7 +351,7 @@ def simulation():
         ide.end_kalvani(kalvani + ide.kalvani_pids(rot))
 
     # A panel without simulator target: 5130, the designer's mode stays off.
-    root, program = sk.install("nosimtarget", "load|SkevoraStudio.dll\n" + PROFILE % 3)
+    root, program = sk.install("nosimtarget", DESIGNER + PROFILE % 3)
     panel = os.path.join(root, "Catalog", "ConveyorPanel.PCT")
     text = open(panel, encoding="utf-8").read()
     start, end = text.find("<simulation>"), text.find("</simulation>") + len("</simulation>")
@@ -377,7 +387,7 @@ def simulation():
 
 
 def end_to_end():
-    root, program = sk.install("endtoend", "load|SkevoraStudio.dll\n" + PROFILE % 3)
+    root, program = sk.install("endtoend", DESIGNER + PROFILE % 3)
     daemon, comm, folder = ide.start_daemon(os.path.join(ROOT, "examples", "conveyor", "target", "hmi", "hmi.imgx"))
     check(comm is not None, "end to end: the simulated target starts")
     path = conveyor(root, comm=comm or "")

@@ -94,7 +94,7 @@ def inked(png, geometry):
 
 
 def open_documents():
-    root, program = sk.install("opendocs", "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
+    root, program = sk.install("opendocs", dc.DESIGNER + dc.PROFILE % 3)
     path = dc.conveyor(root)
     run = dc.Run(root, program, path, "/NOWELCOMESCREEN")
     try:

@@ -106,7 +106,7 @@ def resolve_links(folder):
 def start(name, comm=""):
     """dravonix on a copy of the example whose page project has the fixture, the project's communication string
     the one given: (root, run, page source)."""
-    root, program = sk.install(name, "load|SkevoraStudio.dll\n" + dc.PROFILE % 3)
+    root, program = sk.install(name, dc.DESIGNER + dc.PROFILE % 3)
     resolve_links(os.path.join(root, "Catalog"))
     # The print dialog's file printer writes into <root>/docs.
     os.makedirs(os.path.join(root, "config"), exist_ok=True)

@@ -382,6 +382,12 @@ TEST(ExtensionList, Parsing)
         {"call|A.dll|F|x:1\n", false, 0},
         {"call|A.dll|F|i:99999999999\n", false, 0},
         {"call|A.dll|F|i:1|i:2|i:3|i:4|i:5|i:6|i:7|i:8|i:9\n", false, 0},
+        {"defer|A.dll|HMI|GetMainMenubar|GetOutputWnd\n", true, 1},
+        {"defer|A.dll|\ncall|A.dll|F|s:x\n", true, 2},
+        {"defer|A.dll\n", false, 0},
+        {"defer||HMI\n", false, 0},
+        {"defer|A.dll|HMI||GetOutputWnd\n", false, 0},
+        {"defer|A.dll|HMI|E1|E2|E3|E4|E5|E6|E7|E8|E9\n", false, 0},
         {"unload|A.dll\n", false, 0},
         {"load|" + std::string(1025, 'x') + "\n", false, 0},
         {std::string(kExtensionListMaxBytes + 1, '#'), false, 0},
@@ -417,5 +423,88 @@ TEST(ExtensionList, LoadsAndMakesTheStartUpCalls)
     EXPECT_EQ(mng.ExtensionCount(), 1u);
     EXPECT_EQ(app.Ext(L"ProfileCount").GetInt(), 1);
     EXPECT_FALSE(mng.LoadExtensionList(folder.path() / "missing.lst")) << "a list named but missing";
+}
+
+// A deferred extension is hosted from its line alone until something needs it; then it is loaded and started once,
+// its list calls run after its Init, and it behaves as one loaded at start.
+TEST(DeferredExtension, LoadsWhenFirstNeededAndOnlyThen)
+{
+    TempFolder folder;
+    folder.Write("extensions.lst", "defer|QeShellTestExt.dll|HMI|GetMainMenubar|GetOutputWnd\n"
+                                   "call|QeShellTestExt.dll|AddHMIPrjProfile|i:1|s:Panel|s:hmi|s:Key|s:T1|i:2|s:\n");
+    TestApp app;
+    CExtensionMng& mng = app.GetExtensionMng();
+    std::vector<std::wstring> told;
+    mng.SetDeferredLoadHandler([&](CDeferredExtension& e) { told.push_back(e.IsLoaded() ? L"loaded" : L"failed"); });
+    ASSERT_TRUE(mng.LoadExtensionList(folder.path() / "extensions.lst"));
+    auto* deferred = dynamic_cast<CDeferredExtension*>(mng.FindExtension(L"QeShellTestExt"));
+    ASSERT_NE(deferred, nullptr);
+    EXPECT_EQ(deferred->MenuTitle(), L"HMI");
+    // What the host asks at start is answered from the list; a project closing never loads it.
+    EXPECT_TRUE(deferred->HasMember(L"GetMainMenubar"));
+    EXPECT_TRUE(deferred->HasMember(L"GetOutputWnd"));
+    mng.FireOnClose();
+    EXPECT_FALSE(deferred->IsLoaded());
+    EXPECT_TRUE(app.log.empty()) << "no Init ran";
+    EXPECT_TRUE(told.empty());
+
+    // An event it may handle is a use: loaded, started, its list call made, then the event delivered.
+    EXPECT_EQ(mng.FireEvent(L"changeTarget", Variant(std::wstring(L"T2"))), 0);
+    EXPECT_TRUE(deferred->IsLoaded());
+    ASSERT_FALSE(app.log.empty());
+    EXPECT_EQ(app.log.front(), L"GetProgramFolder");
+    EXPECT_EQ(app.log.back(), L"extfunct.AddExternalPrjSaveFunc") << "Init ran to its end";
+    EXPECT_EQ(told, std::vector<std::wstring>{L"loaded"});
+    EXPECT_EQ(app.Ext(L"ProfileCount").GetInt(), 1) << "the list's call ran after the Init";
+    EXPECT_EQ(app.Ext(L"LastEvent").GetText(), L"ChangeTarget:T2") << "the event that loaded it reached it";
+    // The save pair it handed over in its Init belongs to it, as with an extension loaded at start.
+    EXPECT_EQ(mng.ExternalSaveCount(), 1u);
+    EXPECT_TRUE(mng.LoadDeferred(L"QeShellTestExt.dll"));
+    EXPECT_EQ(told.size(), 1u) << "loaded once";
+
+    app.log.clear();
+    mng.TerminateAll();
+    EXPECT_EQ(app.log, std::vector<std::wstring>{L"Terminate"});
+    EXPECT_EQ(mng.ExternalSaveCount(), 0u);
+}
+
+TEST(DeferredExtension, NeverNeededIsNeverLoadedNorTerminated)
+{
+    TestApp app;
+    CExtensionMng& mng = app.GetExtensionMng();
+    ASSERT_TRUE(mng.AddDeferredExtension(L"QeShellTestExt.dll", L"HMI", {L"GetOutputWnd"}));
+    EXPECT_FALSE(mng.AddDeferredExtension(L"QeShellTestExt.dll", L"HMI", {})) << "a name already taken";
+    EXPECT_FALSE(mng.LoadExtension(L"QeShellTestExt.dll")) << "a name already taken";
+    mng.TerminateAll();
+    EXPECT_TRUE(app.log.empty());
+}
+
+// A library that does not load when first needed: said once (trace, handler), then the extension answers nothing
+// and nothing retries; its pending list calls are dropped.
+TEST(DeferredExtension, ALibraryThatDoesNotLoadIsReportedOnceAndAnswersNoMore)
+{
+    TempFolder folder;
+    folder.Write("extensions.lst", "defer|NoSuchExtension.dll|HMI|GetMainMenubar|GetOutputWnd\n"
+                                   "call|NoSuchExtension.dll|AddHMIPrjProfile|i:1\n");
+    TestApp app;
+    CExtensionMng& mng = app.GetExtensionMng();
+    int failures = 0;
+    mng.SetDeferredLoadHandler([&](CDeferredExtension& e) { failures += e.Failed() ? 1 : 100; });
+    ASSERT_TRUE(mng.LoadExtensionList(folder.path() / "extensions.lst")) << "nothing is loaded yet";
+    auto* deferred = dynamic_cast<CDeferredExtension*>(mng.FindExtension(L"NoSuchExtension"));
+    ASSERT_NE(deferred, nullptr);
+    const std::size_t traces = mng.TraceCount();
+    Variant answer;
+    EXPECT_EQ(mng.GetExtensionMenu(L"NoSuchExtension.dll"), nullptr);
+    EXPECT_FALSE(mng.LoadDeferred(L"NoSuchExtension"));
+    EXPECT_FALSE(mng.CallExtension(L"NoSuchExtension", L"AddHMIPrjProfile", {}, answer));
+    EXPECT_TRUE(deferred->Failed());
+    EXPECT_FALSE(deferred->LoadError().empty());
+    EXPECT_FALSE(deferred->HasMember(L"GetOutputWnd")) << "what the list said no longer holds";
+    EXPECT_EQ(failures, 1);
+    EXPECT_GE(mng.TraceCount(), traces + 1);
+    EXPECT_EQ(mng.FireEvent(L"changeTarget", Variant(std::wstring(L"T2"))), 0);
+    mng.TerminateAll();
+    EXPECT_EQ(failures, 1);
 }
 } // namespace
