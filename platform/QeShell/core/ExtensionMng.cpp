@@ -255,19 +255,9 @@ bool CDeferredExtension::Load()
     // Known as loaded before its Init runs, as an extension loaded at start is: what the Init asks of the host may
     // come back to it.
     m_loaded = std::make_unique<CLibraryExtension>(Name(), std::move(library));
-    m_manager.RunOnUi([&] {
-        CallerScope scope(this);
-        try {
-            m_loaded->Init(m_host);
-        } catch (...) {
-            m_manager.Trace(Name() + L": Init threw");
-        }
-    });
-    for (const ExtensionListEntry& call : std::exchange(m_pendingCalls, {})) {
-        Variant ignored;
-        if (!m_manager.CallExtension(Name(), call.member, call.args, ignored))
-            m_manager.Trace(L"start-up call " + Name() + L"." + call.member + L" failed");
-    }
+    m_manager.InitOnUi(*this, *m_loaded, m_host);
+    for (const ExtensionListEntry& call : std::exchange(m_pendingCalls, {}))
+        m_manager.RunListCall(call);
     if (m_manager.m_onDeferredLoad)
         m_manager.m_onDeferredLoad(*this);
     return true;
@@ -464,14 +454,28 @@ void CExtensionMng::Adopt(std::unique_ptr<CExtension> extension)
     CExtension& e = *loaded.extension;
     IExtensionHost* host = loaded.host.get();
     m_extensions.push_back(std::move(loaded));
+    InitOnUi(e, e, host);
+}
+
+void CExtensionMng::InitOnUi(CExtension& caller, CExtension& extension, IExtensionHost* host)
+{
     RunOnUi([&] {
-        CallerScope scope(&e);
+        CallerScope scope(&caller);
         try {
-            e.Init(host);
+            extension.Init(host);
         } catch (...) {
-            Trace(e.Name() + L": Init threw");
+            Trace(caller.Name() + L": Init threw");
         }
     });
+}
+
+bool CExtensionMng::RunListCall(const ExtensionListEntry& call)
+{
+    Variant ignored;
+    if (CallExtension(call.extension, call.member, call.args, ignored))
+        return true;
+    Trace(L"start-up call " + call.extension + L"." + call.member + L" failed");
+    return false;
 }
 
 bool CExtensionMng::LoadExtension(const std::wstring& storedName)
@@ -537,11 +541,7 @@ bool CExtensionMng::LoadExtensions(const std::vector<ExtensionListEntry>& entrie
             deferred->AddPendingCall(entry);
             continue;
         }
-        Variant ignored;
-        if (!CallExtension(entry.extension, entry.member, entry.args, ignored)) {
-            Trace(L"start-up call " + entry.extension + L"." + entry.member + L" failed");
-            ok = false;
-        }
+        ok = RunListCall(entry) && ok;
     }
     return ok;
 }

@@ -278,6 +278,11 @@ private:
     // A guarded call: exceptions become a trace line and false.
     bool GuardedCall(CExtension& extension, std::wstring_view member, std::span<const Variant> args, Variant& result);
     void Adopt(std::unique_ptr<CExtension> extension);
+    // Runs an extension's Init on the user-interface thread, as called by `caller` (the extension the host knows it
+    // by); a throw becomes a trace line.
+    void InitOnUi(CExtension& caller, CExtension& extension, IExtensionHost* host);
+    // A call of the extension list; false, and a trace line, when it fails.
+    bool RunListCall(const ExtensionListEntry& call);
     IDispatch* Automation();
 
     CQeFrameworkAppCore& m_app;

@@ -1260,16 +1260,18 @@ void CFWMainFrame_MDI::FillDeferredMenu(wxMenu* menu)
         return;
     // A copy of a placeholder holds the placeholder's id in itself or in its submenus (the copy's submenu items have
     // ids of their own).
-    const auto holds = [](wxMenu& m, int id) {
-        if (m.FindChildItem(id))
-            return true;
+    const auto markers = [](wxMenu& m, int id) {
+        std::vector<wxMenuItem*> found;
+        if (wxMenuItem* marker = id ? m.FindChildItem(id) : nullptr)
+            found.push_back(marker);
         for (const wxMenuItem* item : m.GetMenuItems())
-            if (item->IsSubMenu() && item->GetSubMenu()->FindChildItem(id))
-                return true;
-        return false;
+            if (wxMenuItem* marker = id && item->IsSubMenu() ? item->GetSubMenu()->FindChildItem(id) : nullptr)
+                found.push_back(marker);
+        return found;
     };
     for (const GlobalMenu& g : m_globalMenus) {
-        if (!g.placeholderId || !holds(*menu, g.placeholderId))
+        const std::vector<wxMenuItem*> held = markers(*menu, g.placeholderId);
+        if (held.empty())
             continue;
         const bool loaded = m_app->GetExtensionMng().LoadDeferred(g.extension);
         // m_globalMenus holds the extension's menu now, unless it did not load or gave none.
@@ -1277,12 +1279,8 @@ void CFWMainFrame_MDI::FillDeferredMenu(wxMenu* menu)
                                              [&](const std::unique_ptr<wxMenu>& p) { return p.get() == g.menu; });
         if (!loaded || placeholder) {
             const wxString text = wxString::Format(_("%s is not available"), g.title);
-            if (wxMenuItem* marker = menu->FindChildItem(g.placeholderId))
+            for (wxMenuItem* marker : held)
                 marker->SetItemLabel(text);
-            for (wxMenuItem* item : menu->GetMenuItems())
-                if (wxMenuItem* marker =
-                        item->IsSubMenu() ? item->GetSubMenu()->FindChildItem(g.placeholderId) : nullptr)
-                    marker->SetItemLabel(text);
             return;
         }
         // Entry by entry: a submenu standing in for one of the extension's gets its items and its label (not shown
