@@ -69,7 +69,12 @@ bool IsEscapedNode(pugi::xml_node element)
 {
     return xml::IsEscaped(element);
 }
-bool IsEscapedNode(plc::ArenaNode)
+// Whether a value of the element may hold an escape, which stands only where an underscore does (an arena's never).
+bool MayBeEscaped(pugi::xml_node element, const char* value)
+{
+    return std::strchr(value, '_') && IsEscapedNode(element);
+}
+bool MayBeEscaped(plc::ArenaNode, const char*)
 {
     return false;
 }
@@ -85,12 +90,12 @@ std::wstring QuickTextOf(plc::ArenaNode element)
     const plc::ArenaNode first = element.first_child();
     if (first && !first.next_sibling()) {
         const char* value = first.value();
-        return std::wstring(value, value + std::strlen(value));
+        return std::wstring(value, value + first.value_length());
     }
     std::wstring text;
     for (plc::ArenaNode n = first; n; n = n.next_sibling()) {
         const char* value = n.value();
-        const std::size_t length = std::strlen(value), at = text.size();
+        const std::size_t length = n.value_length(), at = text.size();
         text.resize(at + length);
         std::copy(value, value + length, text.begin() + std::ptrdiff_t(at));
     }
@@ -139,10 +144,15 @@ std::wstring Attr(plc::ArenaNode node, const char* name)
     return std::wstring(value, value + std::strlen(value));
 }
 
-// Plain ASCII widened byte for byte into the buffer, in the room it has; false (the buffer of no use) otherwise.
-bool WidenInto(const char* value, std::wstring& buffer)
+// The length of a document's text's value.
+std::size_t TextLength(pugi::xml_node text)
 {
-    const std::size_t length = std::strlen(value);
+    return std::strlen(text.value());
+}
+
+// Plain ASCII widened byte for byte into the buffer, in the room it has; false (the buffer of no use) otherwise.
+bool WidenInto(const char* value, std::size_t length, std::wstring& buffer)
+{
     buffer.resize(length);
     return qe::WidenAscii(value, length, buffer.data());
 }
@@ -155,9 +165,8 @@ template <class Node> const std::wstring& AttrInto(Node element, const char* nam
         buffer.clear();
         return buffer;
     }
-    // An escape stands only where an underscore does.
     const char* value = a.value();
-    if ((!std::strchr(value, '_') || !IsEscapedNode(element)) && WidenInto(value, buffer))
+    if (!MayBeEscaped(element, value) && WidenInto(value, std::strlen(value), buffer))
         return buffer;
     buffer = Attr(element, name);
     return buffer;
@@ -169,7 +178,7 @@ template <class Node> const std::wstring& TextInto(Node element, std::wstring& b
     const Node first = element.first_child();
     if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
         const char* value = first.value();
-        if ((!std::strchr(value, '_') || !IsEscapedNode(element)) && WidenInto(value, buffer))
+        if (!MayBeEscaped(element, value) && WidenInto(value, TextLength(first), buffer))
             return buffer;
     }
     buffer = QuickTextOf(element);

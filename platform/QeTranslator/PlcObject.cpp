@@ -467,6 +467,21 @@ void CPlcObject::Extra::operator delete(void* place, std::size_t size) noexcept
     plc::model::Free(place, size);
 }
 
+CPlcObject::Extra::Extra(const Extra& other)
+    : texts(other.texts ? std::make_unique<Texts>(*other.texts) : nullptr), created(other.created),
+      modified(other.modified), marker(other.marker), headerLine(other.headerLine)
+{}
+
+void* CPlcObject::Texts::operator new(std::size_t size)
+{
+    return plc::model::Allocate(size);
+}
+
+void CPlcObject::Texts::operator delete(void* place, std::size_t size) noexcept
+{
+    plc::model::Free(place, size);
+}
+
 void* CPlcObject::Description::operator new(std::size_t size)
 {
     return plc::model::Allocate(size);
@@ -484,55 +499,68 @@ CPlcObject::Extra& CPlcObject::MakeExtra()
     return *m_extra;
 }
 
+CPlcObject::Texts& CPlcObject::MakeTexts()
+{
+    Extra& extra = MakeExtra();
+    if (!extra.texts)
+        extra.texts = std::make_unique<Texts>();
+    return *extra.texts;
+}
+
 const std::wstring& CPlcObject::GetTitle() const
 {
-    return m_extra ? m_extra->title : g_empty;
+    const Texts* texts = FindTexts();
+    return texts ? texts->title : g_empty;
 }
 void CPlcObject::SetTitle(const std::wstring& title)
 {
-    MakeExtra().title = title;
+    MakeTexts().title = title;
 }
 const std::wstring& CPlcObject::GetSourceFileName() const
 {
-    return m_extra ? m_extra->sourceFile : g_empty;
+    const Texts* texts = FindTexts();
+    return texts ? texts->sourceFile : g_empty;
 }
 void CPlcObject::SetSourceFileName(const std::wstring& name)
 {
-    MakeExtra().sourceFile = name;
+    MakeTexts().sourceFile = name;
 }
 const std::wstring& CPlcObject::GetLibraryName() const
 {
-    return m_extra ? m_extra->libraryName : g_empty;
+    const Texts* texts = FindTexts();
+    return texts ? texts->libraryName : g_empty;
 }
 void CPlcObject::SetLibraryName(const std::wstring& name)
 {
-    MakeExtra().libraryName = name;
+    MakeTexts().libraryName = name;
 }
 const std::wstring& CPlcObject::GetVersion() const
 {
-    return m_extra ? m_extra->version : g_empty;
+    const Texts* texts = FindTexts();
+    return texts ? texts->version : g_empty;
 }
 void CPlcObject::SetVersion(const std::wstring& version)
 {
-    MakeExtra().version = version;
+    MakeTexts().version = version;
 }
 const std::wstring& CPlcObject::GetEncodedText() const
 {
-    return m_extra ? m_extra->encodedText : g_empty;
+    const Texts* texts = FindTexts();
+    return texts ? texts->encodedText : g_empty;
 }
 void CPlcObject::SetEncodedText(const std::wstring& text)
 {
-    MakeExtra().encodedText = text;
+    MakeTexts().encodedText = text;
 }
 const std::wstring& CPlcObject::GetModuleName() const
 {
-    if (m_extra && !m_extra->module.empty())
-        return m_extra->module;
+    if (const Texts* texts = FindTexts(); texts && !texts->module.empty())
+        return texts->module;
     return m_owner ? m_owner->GetModuleName() : g_empty;
 }
 void CPlcObject::SetModuleName(const std::wstring& module)
 {
-    MakeExtra().module = module;
+    MakeTexts().module = module;
 }
 
 bool CPlcObject::HasSFCParent() const

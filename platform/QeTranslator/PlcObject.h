@@ -174,14 +174,24 @@ private:
         FlagSharedName = 32, // m_sharedName holds the name, else m_ownName
     };
     void SetFlag(std::uint16_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
-    // Rarely set texts live apart so that the many variables of a project stay small. Both come from the model's
-    // pool, as the objects do (a project has thousands of them, made and freed with their objects).
-    struct Extra {
+    // Rarely set fields live apart so that the many variables of a project stay small. They come from the model's
+    // pool, as the objects do (a project has thousands of them, made and freed with their objects). The texts live
+    // apart once more: every POU read from a file gets its header line, few get any of the texts, and six empty
+    // texts made and destroyed for each cost more than the line.
+    struct Texts {
         std::wstring title, sourceFile, libraryName, version, encodedText, module;
+        static void* operator new(std::size_t size);
+        static void operator delete(void* place, std::size_t size) noexcept;
+    };
+    struct Extra {
+        std::unique_ptr<Texts> texts; // null: none set
         std::time_t created = 0;
         std::time_t modified = 0;
         std::uint32_t marker = 0;
         int headerLine = 0;
+        Extra() = default;
+        Extra(const Extra& other);
+        Extra& operator=(const Extra&) = delete;
         static void* operator new(std::size_t size);
         static void operator delete(void* place, std::size_t size) noexcept;
     };
@@ -191,6 +201,9 @@ private:
         static void operator delete(void* place, std::size_t size) noexcept;
     };
     Extra& MakeExtra();
+    Texts& MakeTexts();
+    // The texts when any was set, else null.
+    const Texts* FindTexts() const { return m_extra ? m_extra->texts.get() : nullptr; }
     void SetOwnName(const std::wstring& name);
 
     enuPLCObjType m_kind;

@@ -200,7 +200,7 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
         if (m_nodeCount == m_nodeRoom)
             GrowNodes();
         const std::uint32_t attributes = std::uint32_t(m_attributeCount);
-        new (m_nodes.get() + m_nodeCount++) Node{std::uint32_t(at - text), None, None, attributes, attributes, kind};
+        new (m_nodes.get() + m_nodeCount++) Node{std::uint32_t(at - text), None, None, attributes, attributes, 0, kind};
         return index;
     };
     // A text (or CDATA section) of the open element, if it may have one.
@@ -228,8 +228,10 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
                     return false;
                 if (p + 1 >= end || !takeText())
                     return false;
-                if (append(mark, 1) == None)
+                const std::uint32_t index = append(mark, 1);
+                if (index == None)
                     return false;
+                m_nodes.get()[index].length = std::uint32_t(p - mark);
                 *p = '\0'; // the text ends here; the tag after it is read below (an element there is refused)
                 ++p;
             }
@@ -253,8 +255,10 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
                     break;
                 ++p;
             }
-            if (append(value, 2) == None)
+            const std::uint32_t index = append(value, 2);
+            if (index == None)
                 return false;
+            m_nodes.get()[index].length = std::uint32_t(p - value);
             *p = '\0';
             p += 3;
             continue;

@@ -75,6 +75,7 @@ public:
     inline pugi::xml_node_type type() const;
     inline const char* name() const;  // "" for a text
     inline const char* value() const; // "" for an element
+    inline std::size_t value_length() const; // value()'s, as the parse found it (no scan for its end)
     inline ArenaNode first_child() const;
     inline ArenaNode next_sibling() const;
     ArenaNode next_sibling(const char* name) const
@@ -161,6 +162,7 @@ private:
         std::uint32_t offset;
         std::uint32_t firstChild = None, nextSibling = None;
         std::uint32_t firstAttribute = 0, attributeEnd = 0; // into m_attributes
+        std::uint32_t length = 0;                           // a text's value's (an element's: 0)
         std::uint8_t kind = 0; // 0: an element, 1: a text, 2: a CDATA section
     };
     // Room for nodes, not made until appended (room never written to takes no memory).
@@ -202,6 +204,13 @@ inline const char* ArenaNode::value() const
         return "";
     const XmlArena::Node& n = m_arena->m_nodes.get()[m_index];
     return n.kind != 0 ? m_arena->m_text + n.offset : "";
+}
+inline std::size_t ArenaNode::value_length() const
+{
+    if (!m_arena)
+        return 0;
+    const XmlArena::Node& n = m_arena->m_nodes.get()[m_index];
+    return n.kind != 0 ? n.length : 0;
 }
 inline ArenaNode ArenaNode::first_child() const
 {

@@ -221,3 +221,74 @@ TEST(PlcObject, PathsDescriptionsAndKinds)
     EXPECT_TRUE(CPlcMethod(L"M").IsPOU());
     EXPECT_EQ(CPlcFunctionBlock(L"F").TypeName(), L"Function block");
 }
+
+// The rarely set fields (lines, dates, marker) and texts (title, file, library, version, encoded body, module) each
+// read back as set, alone or together, through copies and assignments both ways; an object with a header line alone
+// has every text empty, and an object's module name comes from its owner until it gets one of its own.
+TEST(PlcObject, RarelySetFieldsAndTextsSurviveCopiesAndAssignments)
+{
+    CPlcProgram lineOnly(L"LineOnly");
+    lineOnly.SetHeaderLine(12);
+    CPlcProgram texts(L"Texts");
+    texts.SetTitle(L"title");
+    texts.SetSourceFileName(L"file.st");
+    texts.SetLibraryName(L"lib");
+    texts.SetVersion(L"1.2");
+    texts.SetEncodedText(L"encoded");
+    texts.SetCreationDate(100);
+    texts.SetLastModifiedDate(200);
+    texts.SetMarker(7);
+    CPlcFunctionBlock block(L"Block");
+    block.SetModuleName(L"MOD");
+    CPlcMethod owned(L"Owned");
+    owned.SetOwner(&block);
+
+    auto expectLineOnly = [](const CPlcObject& o) {
+        EXPECT_EQ(o.GetHeaderLine(), 12);
+        for (const std::wstring* text : {&o.GetTitle(), &o.GetSourceFileName(), &o.GetLibraryName(), &o.GetVersion(),
+                                         &o.GetEncodedText(), &o.GetModuleName()})
+            EXPECT_EQ(*text, L"");
+        EXPECT_EQ(o.GetCreationDate(), 0);
+        EXPECT_EQ(o.GetMarker(), 0u);
+    };
+    auto expectTexts = [](const CPlcObject& o) {
+        EXPECT_EQ(o.GetHeaderLine(), 0);
+        EXPECT_EQ(o.GetTitle(), L"title");
+        EXPECT_EQ(o.GetSourceFileName(), L"file.st");
+        EXPECT_EQ(o.GetLibraryName(), L"lib");
+        EXPECT_EQ(o.GetVersion(), L"1.2");
+        EXPECT_EQ(o.GetEncodedText(), L"encoded");
+        EXPECT_EQ(o.GetCreationDate(), 100);
+        EXPECT_EQ(o.GetLastModifiedDate(), 200);
+        EXPECT_EQ(o.GetMarker(), 7u);
+    };
+    expectLineOnly(lineOnly);
+    expectTexts(texts);
+    expectLineOnly(CPlcProgram(lineOnly));
+    expectTexts(CPlcProgram(texts));
+
+    // Assigned over each other, the texts come and go with the object assigned.
+    CPlcProgram target(L"Target");
+    target = texts;
+    expectTexts(target);
+    target = lineOnly;
+    expectLineOnly(target);
+    target = texts;
+    target.SetHeaderLine(12);
+    EXPECT_EQ(target.GetTitle(), L"title");
+    EXPECT_EQ(target.GetHeaderLine(), 12);
+    EXPECT_EQ(texts.GetHeaderLine(), 0); // the copy's fields are its own
+
+    // A copy's texts are its own too.
+    CPlcProgram copy(texts);
+    copy.SetTitle(L"other");
+    EXPECT_EQ(texts.GetTitle(), L"title");
+
+    // The module's name: the owner's, until the object is given one.
+    EXPECT_EQ(owned.GetModuleName(), L"MOD");
+    owned.SetHeaderLine(3);
+    EXPECT_EQ(owned.GetModuleName(), L"MOD");
+    owned.SetModuleName(L"OWN");
+    EXPECT_EQ(owned.GetModuleName(), L"OWN");
+    EXPECT_EQ(CPlcMethod(owned).GetModuleName(), L"OWN");
+}

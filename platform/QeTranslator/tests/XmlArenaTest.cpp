@@ -2,6 +2,7 @@
 // parse of the same bytes: names, kinds, values, attributes in order, places), or is refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -25,10 +26,13 @@ template <class Node> void Describe(Node node, int depth, std::string& out)
         default: out += "other"; break;
         }
         out += " '" + std::string(n.name()) + "' '" + n.value() + "' @";
-        if constexpr (std::is_same_v<Node, pugi::xml_node>)
+        if constexpr (std::is_same_v<Node, pugi::xml_node>) {
             out += std::to_string(n.offset_debug());
-        else
+        } else {
             out += std::to_string(n.offset());
+            // The length the parse noted is the value's as it ends at its NUL (0 for an element).
+            EXPECT_EQ(n.value_length(), std::strlen(n.value())) << n.value();
+        }
         for (auto a = n.first_attribute(); a; a = a.next_attribute())
             out += std::string(" ") + a.name() + "='" + a.value() + "'";
         out += " text='" + std::string(n.text().get()) + "'\n";
