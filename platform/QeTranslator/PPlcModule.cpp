@@ -87,10 +87,17 @@ std::wstring QuickTextOf(pugi::xml_node element)
 std::wstring QuickTextOf(plc::ArenaNode element)
 {
     // Made at its size straight from the bytes: appending a range of bytes made a string of them first and copied it.
+    // A long text (a body) is widened sixteen bytes at a time; an arena's bytes are ASCII.
     const plc::ArenaNode first = element.first_child();
     if (first && !first.next_sibling()) {
         const char* value = first.value();
-        return std::wstring(value, value + first.value_length());
+        const std::size_t length = first.value_length();
+        if (length < 32)
+            return std::wstring(value, value + length);
+        std::wstring text(length, L'\0');
+        if (!qe::WidenAscii(value, length, text.data()))
+            text.assign(value, value + length);
+        return text;
     }
     std::wstring text;
     for (plc::ArenaNode n = first; n; n = n.next_sibling()) {
