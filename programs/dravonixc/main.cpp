@@ -2,6 +2,7 @@
 // DravonixcCore/CommandLine.cpp and the steps in DravonixcCore/DravonixcRun.h).
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +104,20 @@ void StartWithHeapSettings(char** argv)
     RestoreCallersTunables(mark.c_str());
 }
 
+// Once a run is over (every output written and closed, the project closed, the summary printed, the exit code
+// known), what is left is freeing: the project manager, the build state a worker may still be freeing, the plug-ins
+// and the libraries' own objects. No one sees it, and in a large build it takes tens of milliseconds, so the process
+// ends without it, as compilers do. Not under a memory checker (its leak report needs everything freed), not with a
+// trace file (the tear-down's lines go to it), and not after a run that reached for a target: a connection may have
+// set up what only the orderly end takes down (a socket file of its own, say).
+bool EndsWithoutTearDown(const dravonixc::CDravonixcRun& run)
+{
+    if (UnderMemoryChecker() || run.TalkedToTarget())
+        return false;
+    const char* trace = std::getenv("DRAVONIX_TRACE_FILE");
+    return trace == nullptr || *trace == '\0' || std::strcmp(trace, "0") == 0;
+}
+
 void Write(int fd, const std::wstring& text)
 {
     const std::string bytes = qe::Utf8FromWide(text);
@@ -136,5 +151,11 @@ int main(int argc, char** argv)
     const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
     CDravonixcRun run(line, console, qe::WideFromPath(qe::GetProgramFolder()),
                       error ? std::wstring(L"/tmp") : qe::WideFromPath(temp));
-    return static_cast<int>(run.Run());
+    const int code = static_cast<int>(run.Run());
+    if (EndsWithoutTearDown(run)) {
+        console.Finish();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -58,6 +58,8 @@ public:
 
     // Runs the steps and returns the exit code; the console gets the summary line last.
     ExitCode Run();
+    // Whether the run tried to reach a target (a connection, and what it may have set up for it, was made).
+    bool TalkedToTarget() const { return m_talkedToTarget; }
 
     // Asks the running run to stop after its current step (async-signal-safe: one atomic store).
     static void RequestStop() { s_stopRequested.store(true); }
@@ -105,6 +107,7 @@ private:
     std::wstring m_tempFolder;
     std::unique_ptr<CPrjManager> m_manager;
     bool m_connected = false;
+    bool m_talkedToTarget = false;
     int m_errors = 0; // of the last step, kept for the summary once the project is closed
     int m_warnings = 0;
 
