@@ -104,15 +104,15 @@ void StartWithHeapSettings(char** argv)
     RestoreCallersTunables(mark.c_str());
 }
 
-// Once a run is over (every output written and closed, the project closed, the summary printed, the exit code
-// known), what is left is freeing: the project manager, the build state a worker may still be freeing, the plug-ins
-// and the libraries' own objects. No one sees it, and in a large build it takes tens of milliseconds, so the process
-// ends without it, as compilers do. Not under a memory checker (its leak report needs everything freed), not with a
-// trace file (the tear-down's lines go to it), and not after a run that reached for a target: a connection may have
-// set up what only the orderly end takes down (a socket file of its own, say).
-bool EndsWithoutTearDown(const dravonixc::CDravonixcRun& run)
+// Once a run is over (every output written and closed, the summary printed, the exit code known), what is left is
+// freeing: the project (see CDravonixcRun::SetProcessEndsAfterRun), the project manager, the build state a worker may
+// still be freeing, the plug-ins and the libraries' own objects. No one sees it, and after a large build it takes
+// tens of milliseconds, so the process ends without it, as compilers do. Not under a memory checker (its leak report
+// needs everything freed), not with a trace file (the tear-down's lines go to it), and not after a run that reached
+// for a target (checked once the run is over): a connection may have set up what only the orderly end takes down.
+bool MayEndWithoutTearDown()
 {
-    if (UnderMemoryChecker() || run.TalkedToTarget())
+    if (UnderMemoryChecker())
         return false;
     const char* trace = std::getenv("DRAVONIX_TRACE_FILE");
     return trace == nullptr || *trace == '\0' || std::strcmp(trace, "0") == 0;
@@ -151,8 +151,10 @@ int main(int argc, char** argv)
     const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
     CDravonixcRun run(line, console, qe::WideFromPath(qe::GetProgramFolder()),
                       error ? std::wstring(L"/tmp") : qe::WideFromPath(temp));
+    const bool endsAtOnce = MayEndWithoutTearDown();
+    run.SetProcessEndsAfterRun(endsAtOnce);
     const int code = static_cast<int>(run.Run());
-    if (EndsWithoutTearDown(run)) {
+    if (endsAtOnce && !run.TalkedToTarget()) {
         console.Finish();
         std::fflush(nullptr);
         std::_Exit(code);
