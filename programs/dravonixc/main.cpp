@@ -108,14 +108,17 @@ void StartWithHeapSettings(char** argv)
 // freeing: the project (see CDravonixcRun::SetProcessEndsAfterRun), the project manager, the build state a worker may
 // still be freeing, the plug-ins and the libraries' own objects. No one sees it, and after a large build it takes
 // tens of milliseconds, so the process ends without it, as compilers do. Not under a memory checker (its leak report
-// needs everything freed), not with a trace file (the tear-down's lines go to it), and not after a run that reached
+// needs everything freed), not while tracing (the tear-down's lines are traced too), and not after a run that reached
 // for a target (checked once the run is over): a connection may have set up what only the orderly end takes down.
 bool MayEndWithoutTearDown()
 {
     if (UnderMemoryChecker())
         return false;
-    const char* trace = std::getenv("DRAVONIX_TRACE_FILE");
-    return trace == nullptr || *trace == '\0' || std::strcmp(trace, "0") == 0;
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+    };
+    return !set("DRAVONIX_TRACE") && !set("DRAVONIX_TRACE_FILE");
 }
 
 void Write(int fd, const std::wstring& text)
