@@ -8,6 +8,10 @@
 // ratio. The build's rows give the largest resident size of a child so far (peak_rss_kib, Dravonixc's peak, as
 // they run before gcc) and that size per program (kib_per_pou). QE_BENCH_BUILD_POUS sets the count.
 // Run it from the build's bin folder (bench_dravonixc_build): dravonixc and its plug-ins are found beside it.
+// With repetitions, the first "/A" builds the project as written; the later ones rebuild a project built before, as
+// a user's rebuild does: opening it reads the earlier build's symbol file (3 MB for 10 000 programs) and checks its
+// code file first ("Loading the symbol table ... done." in the output), some tens of milliseconds more. Reading the
+// output through a pipe costs nothing measurable (the same as a run writing to /dev/null).
 #include <benchmark/benchmark.h>
 
 #include <array>

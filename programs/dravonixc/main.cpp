@@ -2,6 +2,7 @@
 // DravonixcCore/CommandLine.cpp and the steps in DravonixcCore/DravonixcRun.h).
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +104,23 @@ void StartWithHeapSettings(char** argv)
     RestoreCallersTunables(mark.c_str());
 }
 
+// Once a run is over (every output written and closed, the summary printed, the exit code known), what is left is
+// freeing: the project (see CDravonixcRun::SetProcessEndsAfterRun), the project manager, the build state a worker may
+// still be freeing, the plug-ins and the libraries' own objects. No one sees it, and after a large build it takes
+// tens of milliseconds, so the process ends without it, as compilers do. Not under a memory checker (its leak report
+// needs everything freed), not while tracing (the tear-down's lines are traced too), and not after a run that reached
+// for a target (checked once the run is over): a connection may have set up what only the orderly end takes down.
+bool MayEndWithoutTearDown()
+{
+    if (UnderMemoryChecker())
+        return false;
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+    };
+    return !set("DRAVONIX_TRACE") && !set("DRAVONIX_TRACE_FILE");
+}
+
 void Write(int fd, const std::wstring& text)
 {
     const std::string bytes = qe::Utf8FromWide(text);
@@ -136,5 +154,13 @@ int main(int argc, char** argv)
     const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
     CDravonixcRun run(line, console, qe::WideFromPath(qe::GetProgramFolder()),
                       error ? std::wstring(L"/tmp") : qe::WideFromPath(temp));
-    return static_cast<int>(run.Run());
+    const bool endsAtOnce = MayEndWithoutTearDown();
+    run.SetProcessEndsAfterRun(endsAtOnce);
+    const int code = static_cast<int>(run.Run());
+    if (endsAtOnce && !run.TalkedToTarget()) {
+        console.Finish();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

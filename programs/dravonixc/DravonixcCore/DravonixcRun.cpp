@@ -123,7 +123,7 @@ ExitCode CDravonixcRun::Run()
     SetPhase(Phase::Closing);
     if (!Disconnect() && code == ExitCode::Done)
         code = ExitCode::DownloadFailed;
-    if (m_manager->IsOpen())
+    if (m_manager->IsOpen() && !(m_processEndsAfterRun && !m_talkedToTarget))
         m_manager->Close(false);
     Summary(code);
     return code;

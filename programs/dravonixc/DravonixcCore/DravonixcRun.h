@@ -58,6 +58,12 @@ public:
 
     // Runs the steps and returns the exit code; the console gets the summary line last.
     ExitCode Run();
+    // Whether the run tried to reach a target (a connection, and what it may have set up for it, was made).
+    bool TalkedToTarget() const { return m_talkedToTarget; }
+    // The process ends right after Run without freeing anything (the command-line program, see its main): a run that
+    // reached no target then leaves the project open, since closing it would only free it (the command-line mode
+    // takes no lock and keeps no session backups; the console clears nothing).
+    void SetProcessEndsAfterRun(bool ends) { m_processEndsAfterRun = ends; }
 
     // Asks the running run to stop after its current step (async-signal-safe: one atomic store).
     static void RequestStop() { s_stopRequested.store(true); }
@@ -105,6 +111,8 @@ private:
     std::wstring m_tempFolder;
     std::unique_ptr<CPrjManager> m_manager;
     bool m_connected = false;
+    bool m_talkedToTarget = false;
+    bool m_processEndsAfterRun = false;
     int m_errors = 0; // of the last step, kept for the summary once the project is closed
     int m_warnings = 0;
 

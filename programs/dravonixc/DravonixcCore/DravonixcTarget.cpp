@@ -30,6 +30,7 @@ bool CDravonixcRun::Connect()
     if (m_connected)
         return true;
     SetPhase(Phase::Connecting);
+    m_talkedToTarget = true;
     m_connected = m_manager->Connect(true, OrNull(m_line.commString), OrNull(m_line.targetName));
     return m_connected;
 }

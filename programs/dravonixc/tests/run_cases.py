@@ -275,6 +275,35 @@ class ExitCodes(Case):
                 self.assertTrue(heap and 'VmFlags' in heap.group(1), out)
                 self.assertEqual(' hg' in heap.group(1), huge, heap.group(1))
 
+    def test_the_tear_down_runs_only_when_traced(self):
+        # A run ends its process without freeing what it built once its summary is out, unless it is traced: then
+        # the project is closed and the project manager deleted as always, and their trace lines come (to the trace
+        # file when one is asked for). Either way the outputs, the output and the exit code are those of a build.
+        rows = [('not traced', {}, None),
+                ('traced to the standard error', {'DRAVONIX_TRACE': '0x100'}, 'stderr'),
+                ('traced to a file', {'DRAVONIX_TRACE': '0x100', 'DRAVONIX_TRACE_FILE': '1'}, 'file')]
+        outputs = []
+        for why, extra, where in rows:
+            with self.subTest(why):
+                temp = tempfile.mkdtemp(dir=self.folder)
+                env = {k: v for k, v in os.environ.items() if not k.startswith('DRAVONIX_TRACE')}
+                env.update(extra, TMPDIR=temp, SOURCE_DATE_EPOCH='1767225600')
+                exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c', env=env)
+                self.assertEqual(exit_code, 0, out + err)
+                self.assertRegex(out, r'Dravonixc: done \(0 error\(s\), 0 warning\(s\), [0-9.]+ s\), exit code 0\n$')
+                traces = [os.path.join(temp, f) for f in os.listdir(temp) if f.startswith('dravonix-trace-')]
+                traced = err
+                if where == 'file':
+                    self.assertEqual(len(traces), 1, os.listdir(temp))
+                    with open(traces[0], encoding='utf-8', errors='replace') as f:
+                        traced = f.read()
+                self.assertEqual('Deleting project manager' in traced, where is not None, traced[-2000:])
+                self.assertEqual('Release project lock' in traced, where is not None)
+                with open(os.path.join(self.project_folder, 'conveyor.cod'), 'rb') as f:
+                    outputs.append(f.read())
+        self.assertEqual(outputs[0], outputs[1])
+        self.assertEqual(outputs[0], outputs[2])
+
     def test_archive_by_default_beside_the_project(self):
         exit_code, out, err, _ = self.run_dravonixc(self.project, '/M')
         self.assertEqual(exit_code, 0, out + err)
