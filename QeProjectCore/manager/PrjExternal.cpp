@@ -34,6 +34,13 @@ const std::wstring& CPrjManager::GetPrivateTempFolder()
     return m_batchFolder.path;
 }
 
+void CPrjManager::RemovePrivateTempFolder()
+{
+    std::lock_guard<std::mutex> lock(m_batchFolderLock);
+    CPrivateTempFolder folder;
+    std::swap(folder.path, m_batchFolder.path);
+}
+
 std::wstring CPrjManager::GenTmpBatFile(const std::wstring& command, const std::wstring& fileName)
 {
     if (fileName.empty())

@@ -624,6 +624,9 @@ public:
     // The facade's private temporary folder (mode 0700) of its batch files and debug-patch work files ("" until
     // first used, or when it cannot be made; made once, removed with the facade).
     const std::wstring& GetPrivateTempFolder();
+    // Removes the private temporary folder now, with what was written into it (a process that ends without
+    // destroying the facade).
+    void RemovePrivateTempFolder();
     // Runs the post-build command when the project has one and the error list holds no error.
     void RunPostBuildCommand();
 

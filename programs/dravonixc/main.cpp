@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "DravonixcCore/CommandLine.h"
@@ -86,6 +87,9 @@ void StartWithHeapSettings(char** argv)
     if (const char* given = std::getenv(kCallersTunables)) {
         const std::string caller = given;
         RestoreCallersTunables(caller.c_str());
+        // Started through /proc/self/exe the process is called "exe": it takes back the name it was started by,
+        // which process lists and pkill show.
+        ::prctl(PR_SET_NAME, std::filesystem::path(argv[0]).filename().c_str(), 0, 0, 0);
         return;
     }
     if (UnderMemoryChecker())
@@ -158,6 +162,7 @@ int main(int argc, char** argv)
     run.SetProcessEndsAfterRun(endsAtOnce);
     const int code = static_cast<int>(run.Run());
     if (endsAtOnce && !run.TalkedToTarget()) {
+        run.RemoveTempFiles();
         console.Finish();
         std::fflush(nullptr);
         std::_Exit(code);

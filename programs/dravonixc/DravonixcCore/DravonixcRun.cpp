@@ -98,6 +98,12 @@ CDravonixcRun::~CDravonixcRun()
         CPrjManager::SetMessageCallbackFunc(nullptr);
 }
 
+void CDravonixcRun::RemoveTempFiles()
+{
+    if (m_manager)
+        m_manager->RemovePrivateTempFolder();
+}
+
 ExitCode CDravonixcRun::Run()
 {
     m_start = m_phaseStart = std::chrono::steady_clock::now();

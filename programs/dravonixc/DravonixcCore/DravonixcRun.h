@@ -60,6 +60,9 @@ public:
     ExitCode Run();
     // Whether the run tried to reach a target (a connection, and what it may have set up for it, was made).
     bool TalkedToTarget() const { return m_talkedToTarget; }
+    // Removes the temporary files the run made (the post-build command's script, say) before a process that ends
+    // without tearing the run down; the orderly end removes them anyway.
+    void RemoveTempFiles();
     // The process ends right after Run without freeing anything (the command-line program, see its main): a run that
     // reached no target then leaves the project open, since closing it would only free it (the command-line mode
     // takes no lock and keeps no session backups; the console clears nothing).

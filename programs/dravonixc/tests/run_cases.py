@@ -278,7 +278,11 @@ class ExitCodes(Case):
     def test_the_tear_down_runs_only_when_traced(self):
         # A run ends its process without freeing what it built once its summary is out, unless it is traced: then
         # the project is closed and the project manager deleted as always, and their trace lines come (to the trace
-        # file when one is asked for). Either way the outputs, the output and the exit code are those of a build.
+        # file when one is asked for). Either way the outputs, the output and the exit code are those of a build,
+        # the post-build command's script is removed with the folder it was written to, and the process keeps the
+        # name it was started by.
+        self.edit('conveyor.plcprj', '<postbuild></postbuild>',
+                  '<postbuild>echo "NAME=[$(cat /proc/$PPID/comm)]"</postbuild>')
         rows = [('not traced', {}, None),
                 ('traced to the standard error', {'DRAVONIX_TRACE': '0x100'}, 'stderr'),
                 ('traced to a file', {'DRAVONIX_TRACE': '0x100', 'DRAVONIX_TRACE_FILE': '1'}, 'file')]
@@ -291,6 +295,8 @@ class ExitCodes(Case):
                 exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c', env=env)
                 self.assertEqual(exit_code, 0, out + err)
                 self.assertRegex(out, r'Dravonixc: done \(0 error\(s\), 0 warning\(s\), [0-9.]+ s\), exit code 0\n$')
+                self.assertIn('NAME=[dravonixc]', out)
+                self.assertEqual([f for f in os.listdir(temp) if f.startswith('qe-cmd')], [])
                 traces = [os.path.join(temp, f) for f in os.listdir(temp) if f.startswith('dravonix-trace-')]
                 traced = err
                 if where == 'file':
