@@ -15,6 +15,7 @@
 #include "DravonixcCore/CommandLine.h"
 #include "DravonixcCore/ConsoleOutput.h"
 #include "DravonixcCore/DravonixcRun.h"
+#include "HeapSettings.h"
 #include "os/ProgramFolder.h"
 #include "os/Utf8.h"
 
@@ -47,65 +48,23 @@ void InstallSignals()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-// A build allocates hundreds of megabytes in small pieces, and where the first write to each 4 KiB page is dear (a
-// virtual machine takes a fault per page) that first touch was a quarter of its processor time: the heap is better
-// served by huge pages and one arena for all threads (the build runs on its own thread). glibc takes its
-// allocator's settings only from the environment the program starts with, so a run starts itself once more with
-// them (the process stays the same; the caller's settings come after ours and win), and gives the environment it
-// was started with back at once, for the commands it runs. Under a memory checker that brings its own allocator
-// (AddressSanitizer, valgrind) the settings mean nothing and the run goes on as started.
-// Blocks of 4 MiB and more (the packages' and the outputs' buffers) are mapped apart and go back to the system when
-// freed: with glibc's moving threshold they stayed in the heap once freed and raised the build's peak by a tenth.
-constexpr char kHeapTunables[] = "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1:glibc.malloc.mmap_threshold=4194304";
-// Set for the second start: "=" and the caller's GLIBC_TUNABLES, or "-" when the caller set none.
-constexpr char kCallersTunables[] = "DRAVONIXC_CALLERS_TUNABLES";
-
-bool UnderMemoryChecker()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
-}
-
-void RestoreCallersTunables(const char* given)
-{
-    if (given[0] == '=')
-        ::setenv("GLIBC_TUNABLES", given + 1, 1);
-    else
-        ::unsetenv("GLIBC_TUNABLES");
-    ::unsetenv(kCallersTunables);
-}
-
+// The heap settings (HeapSettings.h): given by the starter `dravonixc`, or, started directly, by a second start of
+// this program.
 void StartWithHeapSettings(char** argv)
 {
-    if (const char* given = std::getenv(kCallersTunables)) {
-        const std::string caller = given;
-        RestoreCallersTunables(caller.c_str());
-        // Started through /proc/self/exe the process is called "exe": it takes back the name it was started by,
-        // which process lists and pkill show.
-        ::prctl(PR_SET_NAME, std::filesystem::path(argv[0]).filename().c_str(), 0, 0, 0);
+    using namespace dravonixc::heap;
+    // The process is called by the file it runs ("dravonixc-main", or "exe" after /proc/self/exe): it takes back the
+    // name it was started by, which process lists and pkill show.
+    ::prctl(PR_SET_NAME, std::filesystem::path(argv[0]).filename().c_str(), 0, 0, 0);
+    if (StartedWithSettings()) {
+        RestoreCallersTunables();
         return;
     }
-    if (UnderMemoryChecker())
+    if (!SetForNextStart())
         return;
-    const char* caller = std::getenv("GLIBC_TUNABLES");
-    const std::string mark = caller ? std::string("=") + caller : std::string("-");
-    std::string tunables = kHeapTunables;
-    if (caller && *caller)
-        tunables += std::string(":") + caller;
-    if (::setenv(kCallersTunables, mark.c_str(), 1) != 0 || ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) {
-        RestoreCallersTunables(mark.c_str());
-        return;
-    }
     ::execv("/proc/self/exe", argv);
     // It could not start again: the run goes on with the allocator as it is.
-    RestoreCallersTunables(mark.c_str());
+    RestoreCallersTunables();
 }
 
 // Once a run is over (every output written and closed, the summary printed, the exit code known), what is left is
@@ -116,7 +75,7 @@ void StartWithHeapSettings(char** argv)
 // for a target (checked once the run is over): a connection may have set up what only the orderly end takes down.
 bool MayEndWithoutTearDown()
 {
-    if (UnderMemoryChecker())
+    if (dravonixc::heap::UnderMemoryChecker())
         return false;
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);

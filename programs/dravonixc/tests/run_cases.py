@@ -122,9 +122,9 @@ class Case(unittest.TestCase):
         with open(path, 'w', encoding='utf-8') as f:
             f.write(text.replace(old, new, 1))
 
-    def run_dravonixc(self, *args, env=None):
+    def run_dravonixc(self, *args, env=None, name='dravonixc'):
         started = time.monotonic()
-        out = subprocess.run([program('dravonixc')] + list(args), capture_output=True, text=True,
+        out = subprocess.run([program(name)] + list(args), capture_output=True, text=True,
                              timeout=RUN_TIMEOUT, env=env, cwd=self.folder)
         return out.returncode, out.stdout, out.stderr, time.monotonic() - started
 
@@ -259,21 +259,36 @@ class ExitCodes(Case):
         # the environment the caller gave.
         self.edit('conveyor.plcprj', '<postbuild></postbuild>',
                   '<postbuild>echo "TUNABLES=[${GLIBC_TUNABLES-none}] MARK=[${DRAVONIXC_CALLERS_TUNABLES-none}]"; '
+                  'echo "NAME=[$(cat /proc/$PPID/comm)]"; '
                   'echo "HEAP=[$(grep -A40 heap /proc/$PPID/smaps | grep -m1 VmFlags)]"</postbuild>')
+        # The same whether the starter "dravonixc" gives the settings or the program proper, started directly,
+        # starts itself once more with them; either way the process keeps the name it was started by.
         rows = [('the caller set none', None, True), ('the caller set its own', 'glibc.malloc.perturb=0', True),
                 ('the caller turned huge pages off', 'glibc.malloc.hugetlb=0', False)]
-        for why, given, huge in rows:
-            with self.subTest(why):
+        rows = [(why, given, huge, name) for why, given, huge in rows for name in ('dravonixc', 'dravonixc-main')]
+        for why, given, huge, name in rows:
+            with self.subTest(why, program=name):
                 env = dict(os.environ)
                 env.pop('GLIBC_TUNABLES', None)
                 if given:
                     env['GLIBC_TUNABLES'] = given
-                exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c', env=env)
+                exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c', env=env, name=name)
                 self.assertEqual(exit_code, 0, out + err)
                 self.assertIn('TUNABLES=[%s] MARK=[none]' % (given or 'none'), out)
+                self.assertIn('NAME=[%s]' % name, out)
                 heap = re.search(r'HEAP=\[(.*)\]', out)
                 self.assertTrue(heap and 'VmFlags' in heap.group(1), out)
                 self.assertEqual(' hg' in heap.group(1), huge, heap.group(1))
+
+    def test_the_starter_without_its_program_says_so(self):
+        folder = tempfile.mkdtemp(dir=self.folder)
+        shutil.copy(program('dravonixc'), folder)
+        out = subprocess.run([os.path.join(folder, 'dravonixc'), self.project, '/A', '/c'], capture_output=True,
+                             text=True, timeout=RUN_TIMEOUT, cwd=self.folder)
+        self.assertEqual(out.returncode, 127)
+        self.assertEqual(out.stdout, '')
+        self.assertEqual(out.stderr, 'dravonixc: %s cannot be started: No such file or directory\n'
+                         % os.path.join(os.path.realpath(folder), 'dravonixc-main'))
 
     def test_the_tear_down_runs_only_when_traced(self):
         # A run ends its process without freeing what it built once its summary is out, unless it is traced: then
