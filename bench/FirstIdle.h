@@ -2,10 +2,11 @@
 // The start-up benchmarks (shell_start, ide_start): a program's wall time from its start to the "first idle" line
 // it prints (and, as the counter cpu_ms, the processor time of the whole run, its end included, which a loaded
 // machine stretches less than the wall time), and the bare wxFrame program they are compared with (the benchmark
-// executable run with --bare-frame).
+// executable run with --bare-frame), and the arguments that make the rows' starts interleave.
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -51,6 +52,20 @@ inline void RunFirstIdle(benchmark::State& state, const std::string& command)
         }
         state.SetIterationTime(ms / 1000.0);
     }
+}
+
+// The benchmark's arguments with its rows interleaved: Google Benchmark runs a row's repetitions one after the other,
+// so a machine that drifts (another program's load, the processor's clock) between one row's block and the next
+// moves their ratio by more than the margin measured. Interleaved, the repetitions of all rows run in a random
+// order, each row's starts spread over the whole run, and a drift weighs on every row alike. The setting comes
+// first, so that --benchmark_enable_random_interleaving=false on the command line still gives the blocks.
+inline std::vector<char*> InterleavedArguments(int argc, char** argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleave);
+    arguments.push_back(nullptr);
+    return arguments;
 }
 
 // The bare program: a frame of the given size, shown, and the first idle event.

@@ -1,12 +1,13 @@
-// Start-up of the IDE: wall time from starting dravonix to its first idle event (with DRAVONIX_FIRST_IDLE_EXIT=1
-// it prints "first idle" then and closes), its stored layout restored and the start page shown, against a bare
-// wxFrame program (this executable with --bare-frame), 20 runs each; the medians are the figures. Aim: dravonix within
-// 1.6x of the bare frame. DravonixWithoutDesigner starts the same program from a private program folder (links to
-// the build's files and its start page, dravonix itself hard linked so that the folder is its program folder) whose
-// extension list is empty: the HMI designer's plug-in is not loaded. DravonixWithoutStartPage starts it with
-// /NOWELCOMESCREEN: the start page's share. dravonix opens the display without the toolkit's OpenGL (none of its
-// windows uses it); BareFrameWithoutGl gives the bare frame started so, the toolkit's start without that part. Needs
-// a display: ninja bench_ide_start (it builds the program and its plug-ins), then
+// Start-up of the IDE: wall time from starting dravonix to its first idle event (with DRAVONIX_FIRST_IDLE_EXIT=1 it
+// prints "first idle" then and closes), its stored layout restored and the start page shown, against a bare wxFrame
+// program (this executable with --bare-frame), 20 runs each, the rows' runs interleaved in a random order
+// (InterleavedArguments, FirstIdle.h); the medians are the figures. Aim: dravonix within 1.6x of the bare frame.
+// DravonixWithoutDesigner starts the same program from a private program folder (links to the build's files and its
+// start page, dravonix itself hard linked so that the folder is its program folder) whose extension list is empty: the
+// HMI designer's plug-in is not loaded. DravonixWithoutStartPage starts it with /NOWELCOMESCREEN: the start page's
+// share. dravonix opens the display without the toolkit's OpenGL (none of its windows uses it); BareFrameWithoutGl
+// gives the bare frame started so, the toolkit's start without that part. Needs a display: ninja bench_ide_start (it
+// builds the program and its plug-ins), then
 //   xvfb-run -a build/test/bin/bench_ide_start
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 #include <wx/wx.h>
@@ -120,7 +122,9 @@ int main(int argc, char** argv)
     g_withoutDesigner = MakeFolderWithoutDesigner(privateRoot);
     // One start first: its layout is stored, so that the measured starts restore it.
     TimeToFirstIdle(Ide(g_bin) + " >/dev/null");
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments = InterleavedArguments(argc, argv);
+    int count = static_cast<int>(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove_all(g_config);

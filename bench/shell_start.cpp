@@ -1,8 +1,8 @@
-// Start-up of the framework's main frame: wall time from starting a program to its first idle event (the
-// program prints "first idle" then and quits). qeshell_testapp (panes, toolbars, the stored layout restored,
-// the GUI test extension loaded) against a bare wxFrame program (this executable with --bare-frame), 20 runs
-// each; the medians are the figures. Aim: the test application within 2x of the bare frame.
-// Needs a display and the test application: ninja bench_shell_start qeshell_testapp, then
+// Start-up of the framework's main frame: wall time from starting a program to its first idle event (the program prints
+// "first idle" then and quits). qeshell_testapp (panes, toolbars, the stored layout restored, the GUI test extension
+// loaded) against a bare wxFrame program (this executable with --bare-frame), 20 runs each, the rows' runs interleaved
+// in a random order (InterleavedArguments, FirstIdle.h); the medians are the figures. Aim: the test application within
+// 2x of the bare frame. Needs a display and the test application: ninja bench_shell_start qeshell_testapp, then
 //   xvfb-run -a build/test/bin/bench_shell_start
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 #include <wx/wx.h>
@@ -48,7 +49,9 @@ int main(int argc, char** argv)
     // One start first: its layout is stored, so that the measured starts restore it.
     TimeToFirstIdle("XDG_CONFIG_HOME=" + g_config.string() + " " + (g_bin / "qeshell_testapp").string() +
                     " --quit-after-idle >/dev/null 2>&1");
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments = InterleavedArguments(argc, argv);
+    int count = static_cast<int>(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove_all(g_config);

@@ -559,14 +559,11 @@ bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
     wxWindow* content = nullptr;
     switch (paneId) {
     case ids::kPaneProject: {
+        // The tree window itself is built when a project shows (FillProjectTree); until then the hint.
         auto* holder = new wxPanel(pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "projectPane");
         m_noProject = new CEmptyPane(holder, wxID_ANY, "No project open");
-        m_tree = new CWorkspaceObj(holder, m_frameTarget.get());
-        m_tree->SetPrjManager(m_prj.get());
-        m_tree->SetDark(IsDark());
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_noProject, 1, wxEXPAND);
-        sizer->Add(m_tree, 1, wxEXPAND);
         holder->SetSizer(sizer);
         m_projectHolder = holder;
         content = holder;
@@ -989,8 +986,13 @@ std::wstring CMainFrame::GetPrjName() const
 void CMainFrame::FillProjectTree()
 {
     const bool open = m_prj && m_prj->IsOpen() && m_prj->GetMainModule();
-    if (!m_tree)
-        return;
+    if (!m_projectHolder)
+        return; // the project pane has not been shown yet: its first show fills it
+    if (!m_tree) {
+        if (!open)
+            return;
+        BuildProjectTree();
+    }
     // While the preprocessing fills the project's modules on its thread the tree stays empty: its end event
     // fills it.
     if (open && !m_prj->IsPreprocessing()) {
@@ -1003,6 +1005,16 @@ void CMainFrame::FillProjectTree()
     m_tree->Show(open);
     m_noProject->Show(!open);
     m_projectHolder->Layout();
+}
+
+void CMainFrame::BuildProjectTree()
+{
+    // Below the hint in the project pane, hidden until FillProjectTree shows it.
+    m_tree = new CWorkspaceObj(m_projectHolder, m_frameTarget.get());
+    m_tree->Hide();
+    m_tree->SetPrjManager(m_prj.get());
+    m_tree->SetDark(IsDark());
+    m_projectHolder->GetSizer()->Add(m_tree, 1, wxEXPAND);
 }
 
 void CMainFrame::RebuildLibraryTree()

@@ -114,6 +114,7 @@ public:
     // ---- panes and output
     COutputBar* GetOutputBar() const { return m_output; }
     CDockOutputWnd* GetOutputText(int controlId) const;
+    // The project tree's window: null until a project showed in the project pane (the pane shows a hint before).
     CWorkspaceObj* GetProjectTree() const { return m_tree; }
     // The frame's side of a rename that automation asks for (trees, documents, event 55, save).
     IRefactoringFrame* GetRefactoringFrame();
@@ -481,6 +482,7 @@ private:
     void BindCommands();
     void OnCloseWindow(wxCloseEvent& event);
     void FillProjectTree();
+    void BuildProjectTree();
     void RebuildLibraryTabs();
     void RebuildLibraryTree();
 public:

@@ -256,9 +256,12 @@ TEST_F(MainFrameTest, ACommandReachesTheFocusedProjectTreeFirst)
     std::vector<std::string> trail;
     frame->Bind(
         wxEVT_MENU, [&](wxCommandEvent&) { trail.push_back("frame"); }, kDelete);
+    // The tree window is there once a project shows.
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "routing")));
     CWorkspaceObj* tree = frame->GetProjectTree();
     ASSERT_NE(tree, nullptr);
-    tree->Show();
+    ASSERT_TRUE(tree->IsShown());
     tree->SetFocus();
     qetest::PumpUntil([&] { return frame->GetActivePane() == ids::kPaneProject; });
     ASSERT_EQ(frame->GetActivePane(), ids::kPaneProject);
@@ -284,6 +287,8 @@ TEST_F(MainFrameTest, ACommandReachesTheFocusedProjectTreeFirst)
     qetest::Pump();
     send();
     EXPECT_EQ(trail, (std::vector<std::string>{"frame"}));
+    tree->SetRoutedCommandHandler({});
+    EXPECT_TRUE(frame->CloseProject(true));
 }
 
 // The project opens with its preprocessing on a worker thread that fills the project's modules: the tree (and
@@ -294,10 +299,10 @@ TEST_F(MainFrameTest, TheTreeIsFilledOnlyOnceThePreprocessingHasEnded)
     TempFolder folder;
     const std::filesystem::path path = CopyExample(folder.path(), "opening");
     CPrjManager& manager = *frame->GetPrjManager();
-    CWorkspaceObj* tree = frame->GetProjectTree();
-    ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(frame->OpenProject(path.wstring()));
     ASSERT_TRUE(manager.IsPreprocessing());
+    CWorkspaceObj* tree = frame->GetProjectTree();
+    ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->GetCount(), 0u);
     ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed() && !manager.IsPreprocessing(); }, 30000));
     EXPECT_GT(tree->GetCount(), 10u);
