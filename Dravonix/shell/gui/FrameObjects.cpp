@@ -453,7 +453,7 @@ void CMainFrame::BindObjectCommands()
         [this, writablePane] {
             // Something to export: an object, or a folder of the user-folder tree.
             return ObjectDialogs().exportLibrary && writablePane() &&
-                   (SelectedTreeObject() || m_tree->Tree().GetSelectedFolderId() >= 0);
+                   (SelectedTreeObject() || (m_tree && m_tree->Tree().GetSelectedFolderId() >= 0));
         });
     on(
         kGenerateLibraries,
@@ -609,7 +609,7 @@ void CMainFrame::OnLibraryExport(bool folder)
 
 void CMainFrame::OnGenerateLibraries()
 {
-    if (!ObjectDialogs().libraryExporter || !IsUserFolderProject())
+    if (!ObjectDialogs().libraryExporter || !IsUserFolderProject() || !m_tree)
         return;
     if (IsPrjModified() || AreDocumentsModified()) {
         if (AskBox(LoadTranslatedString(kStrSaveToContinue), kMbYesNo | kMbIconQuestion) != kIdYes)
