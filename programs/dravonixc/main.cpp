@@ -117,10 +117,9 @@ int main(int argc, char** argv)
     const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
     CDravonixcRun run(line, console, qe::WideFromPath(qe::GetProgramFolder()),
                       error ? std::wstring(L"/tmp") : qe::WideFromPath(temp));
-    const bool endsAtOnce = MayEndWithoutTearDown();
-    run.SetProcessEndsAfterRun(endsAtOnce);
+    run.SetProcessEndsAfterRun(MayEndWithoutTearDown());
     const int code = static_cast<int>(run.Run());
-    if (endsAtOnce && !run.TalkedToTarget()) {
+    if (run.EndsWithoutTearDown()) {
         run.RemoveTempFiles();
         console.Finish();
         std::fflush(nullptr);

@@ -129,7 +129,7 @@ ExitCode CDravonixcRun::Run()
     SetPhase(Phase::Closing);
     if (!Disconnect() && code == ExitCode::Done)
         code = ExitCode::DownloadFailed;
-    if (m_manager->IsOpen() && !(m_processEndsAfterRun && !m_talkedToTarget))
+    if (m_manager->IsOpen() && !EndsWithoutTearDown())
         m_manager->Close(false);
     Summary(code);
     return code;

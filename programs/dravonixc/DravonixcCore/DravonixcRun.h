@@ -58,8 +58,6 @@ public:
 
     // Runs the steps and returns the exit code; the console gets the summary line last.
     ExitCode Run();
-    // Whether the run tried to reach a target (a connection, and what it may have set up for it, was made).
-    bool TalkedToTarget() const { return m_talkedToTarget; }
     // Removes the temporary files the run made (the post-build command's script, say) before a process that ends
     // without tearing the run down; the orderly end removes them anyway.
     void RemoveTempFiles();
@@ -67,6 +65,9 @@ public:
     // reached no target then leaves the project open, since closing it would only free it (the command-line mode
     // takes no lock and keeps no session backups; the console clears nothing).
     void SetProcessEndsAfterRun(bool ends) { m_processEndsAfterRun = ends; }
+    // Whether the process may end after this run without tearing it down: it was told so, and the run reached for no
+    // target (a connection may have set up what only the orderly end takes down).
+    bool EndsWithoutTearDown() const { return m_processEndsAfterRun && !m_talkedToTarget; }
 
     // Asks the running run to stop after its current step (async-signal-safe: one atomic store).
     static void RequestStop() { s_stopRequested.store(true); }
