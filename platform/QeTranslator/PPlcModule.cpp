@@ -151,12 +151,6 @@ std::wstring Attr(plc::ArenaNode node, const char* name)
     return std::wstring(value, value + std::strlen(value));
 }
 
-// The length of a document's text's value.
-std::size_t TextLength(pugi::xml_node text)
-{
-    return std::strlen(text.value());
-}
-
 // Plain ASCII widened byte for byte into the buffer, in the room it has; false (the buffer of no use) otherwise.
 bool WidenInto(const char* value, std::size_t length, std::wstring& buffer)
 {
@@ -185,7 +179,7 @@ template <class Node> const std::wstring& TextInto(Node element, std::wstring& b
     const Node first = element.first_child();
     if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
         const char* value = first.value();
-        if (!MayBeEscaped(element, value) && WidenInto(value, TextLength(first), buffer))
+        if (!MayBeEscaped(element, value) && WidenInto(value, std::strlen(value), buffer))
             return buffer;
     }
     buffer = QuickTextOf(element);
