@@ -3,7 +3,10 @@
 // in bytes per second of the text (UTF-8 bytes of the XML).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,6 +29,8 @@
 #include "LargeModule.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Texts {
     std::wstring iec;
@@ -155,6 +160,56 @@ void BM_PugixmlParseOnly(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
 }
 BENCHMARK(BM_PugixmlParseOnly)->Unit(benchmark::kMillisecond);
+
+// The goal's ratio measured in pairs: each iteration parses the bytes with pugixml and reads the text into the model
+// right after, timing both. The machine's processors do not all run at one speed, and which are slow changes over
+// minutes: rows run one after the other can land on processors of different speeds, a pair lands on one. Counters:
+// the medians' milliseconds of each and their ratios in processor time (the whole process's) and wall time.
+void BM_ReadXmlPerPugixml(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    const int threads = int(state.range(0));
+    auto processorNow = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    auto wallNow = [] { return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(); };
+    std::vector<double> pugiProcessor, pugiWall, readProcessor, readWall;
+    auto parse = [&t] {
+        pugi::xml_document doc;
+        doc.load_buffer(t.xmlUtf8.data(), t.xmlUtf8.size());
+        benchmark::DoNotOptimize(doc.first_child());
+    };
+    for (auto _ : state) {
+        // pugixml's first parse after a read finds the heap as the read left it and runs slower than in a loop of
+        // its own: the second is timed, as its row times it.
+        parse();
+        double processor = processorNow(), wall = wallNow();
+        parse();
+        pugiProcessor.push_back(processorNow() - processor);
+        pugiWall.push_back(wallNow() - wall);
+        processor = processorNow(), wall = wallNow();
+        ReadInto(t.xml, threads);
+        readProcessor.push_back(processorNow() - processor);
+        readWall.push_back(wallNow() - wall);
+    }
+    auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    std::vector<double> processorRatio, wallRatio;
+    for (std::size_t i = 0; i < readProcessor.size(); ++i) {
+        processorRatio.push_back(readProcessor[i] / pugiProcessor[i]);
+        wallRatio.push_back(readWall[i] / pugiWall[i]);
+    }
+    state.counters["pugixml_ms"] = median(pugiProcessor);
+    state.counters["read_cpu_ms"] = median(readProcessor);
+    state.counters["read_wall_ms"] = median(readWall);
+    state.counters["cpu_ratio"] = median(processorRatio);
+    state.counters["wall_ratio"] = median(wallRatio);
+}
+BENCHMARK(BM_ReadXmlPerPugixml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The share of the arena parse in reading the XML: the POUs' lists (functionBlocks, programs) of the same bytes
 // parsed into arenas of nodes alone, each from a fresh copy (the parse writes into the text). Bytes: the lists'.
