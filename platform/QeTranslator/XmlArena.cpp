@@ -6,6 +6,10 @@
 #include <new>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plc {
 
 namespace {
@@ -67,6 +71,110 @@ inline bool IsNameChar(char c)
     return Is(c, NameChar);
 }
 
+#if defined(__SSE2__)
+// 16 bytes at p, read where the text may end within them: such a read is only made where it stays in p's page (a
+// page has at least 4096 bytes, and p is a byte of the text or the one after it), so it reaches no page the text has
+// not. The bytes after the text it takes are never used (a run ends at the byte after it, the first to stop a scan),
+// but a checker of memory would see them read: the address checker is told to leave this read alone.
+#if defined(__SANITIZE_ADDRESS__)
+#define QE_BLOCK_READ __attribute__((no_sanitize_address))
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QE_BLOCK_READ __attribute__((no_sanitize_address))
+#endif
+#endif
+#ifndef QE_BLOCK_READ
+#define QE_BLOCK_READ
+#endif
+QE_BLOCK_READ inline __m128i ReadBlock(const char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#undef QE_BLOCK_READ
+
+inline bool BlockInPage(const char* p)
+{
+    return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;
+}
+
+inline __m128i Equal(__m128i bytes, char c)
+{
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
+}
+
+// The bytes of 16 that are not of a class of the table (bit i: byte i), as it sets them: bytes below ' ' and from
+// 0x80 on (negative as signed bytes) are none of Text, Data and Value but for '\t' and '\n', which are Text and Data.
+template <std::uint8_t Class> inline unsigned BlockStops(__m128i bytes)
+{
+    static_assert(Class == Blank || Class == Text || Class == Data || Class == Value);
+    if constexpr (Class == Blank) {
+        const __m128i blank = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), Equal(bytes, '\t')), Equal(bytes, '\n'));
+        return unsigned(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+    } else {
+        __m128i stops = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+        if constexpr (Class == Value) {
+            stops = _mm_or_si128(_mm_or_si128(stops, Equal(bytes, '<')), Equal(bytes, '&'));
+            stops = _mm_or_si128(_mm_or_si128(stops, Equal(bytes, '"')), Equal(bytes, '\''));
+        } else {
+            stops = _mm_andnot_si128(_mm_or_si128(Equal(bytes, '\t'), Equal(bytes, '\n')), stops);
+            if constexpr (Class == Text)
+                stops = _mm_or_si128(_mm_or_si128(stops, Equal(bytes, '<')), Equal(bytes, '&'));
+            else
+                stops = _mm_or_si128(stops, Equal(bytes, ']'));
+        }
+        return unsigned(_mm_movemask_epi8(stops));
+    }
+}
+#endif
+
+// The first byte from p on that is not of Class (one of Blank, Text, Data and Value). The scan tests no bound: a
+// byte not of the class must end the run (the byte after the text does). Blocks: 16 bytes are compared at a time
+// where the processor can (most runs end within the first 16 bytes, at a branch taken the same way each time, where
+// the loop over bytes took a branch for each byte and one mispredicted at the run's end), else one at a time.
+template <std::uint8_t Class, bool Blocks> inline char* SkipRun(char* p)
+{
+#if defined(__SSE2__)
+    if constexpr (Blocks)
+        for (;; ++p) {
+            // At the end of a page, byte by byte until the next.
+            while (BlockInPage(p)) {
+                if (const unsigned stops = BlockStops<Class>(ReadBlock(p)))
+                    return p + __builtin_ctz(stops);
+                p += 16;
+            }
+            if (!Is(*p, Class))
+                return p;
+        }
+#endif
+    while (Is(*p, Class))
+        ++p;
+    return p;
+}
+
+// The same up to end at most (a byte of the class may stand there).
+template <std::uint8_t Class, bool Blocks> inline char* SkipRunBefore(char* p, char* end)
+{
+#if defined(__SSE2__)
+    if constexpr (Blocks) {
+        for (; p < end; ++p) {
+            while (BlockInPage(p)) {
+                if (const unsigned stops = BlockStops<Class>(ReadBlock(p)))
+                    return std::min(p + __builtin_ctz(stops), end);
+                p += 16;
+                if (p >= end)
+                    return end;
+            }
+            if (!Is(*p, Class))
+                return p;
+        }
+        return end;
+    }
+#endif
+    while (p < end && Is(*p, Class))
+        ++p;
+    return p;
+}
+
 // Whether the bytes at p are the word (its NUL not compared).
 template <std::size_t N> inline bool StartsWith(const char* p, const char (&word)[N])
 {
@@ -78,7 +186,7 @@ template <std::size_t N> inline bool StartsWith(const char* p, const char (&word
 // otherwise (the name is then scanned byte by byte). `last`: the byte after the run. A project's lists are mostly
 // these: comparing a few bytes at once for each took a scan of the name, a test of '=' and one of the quote.
 // Which one it is is written over the quote after its '=' (see KnownAttribute).
-inline char* KnownAttributeEnd(char* p, const char* last)
+__attribute__((always_inline)) inline char* KnownAttributeEnd(char* p, const char* last)
 {
     if (last - p < 10)
         return nullptr; // the longest word and its '="' lie within the run and the byte after it
@@ -100,7 +208,7 @@ inline char* KnownAttributeEnd(char* p, const char* last)
 }
 
 // Elements whose text the readers take: with elements in them, a document's reader gathers the text of all.
-bool TextRead(const char* name)
+inline bool TextRead(const char* name)
 {
     switch (name[0]) {
     case 'd': return std::strcmp(name, "descr") == 0 || std::strcmp(name, "declaration") == 0;
@@ -142,9 +250,20 @@ void XmlArena::GrowNodes()
     m_nodeRoom = room;
 }
 
+bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
+{
+    return ParseRun<true>(text, from, to, listEnd);
+}
+
+bool XmlArena::ParseByBytes(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
+{
+    return ParseRun<false>(text, from, to, listEnd);
+}
+
 // Placed at the start of a cache line: the parse's loops over bytes took from 4.9 to 5.8 ms of the bench's lists with the
 // same code at other places (as the functions compiled before it grew or shrank).
-__attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
+template <bool Blocks>
+__attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
 {
     if (listEnd)
         *listEnd = to;
@@ -214,16 +333,14 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
         if (*p != '<') {
             // Text: blanks alone are no node; anything else is text of the element open (none at the top).
             char* mark = p;
-            while (IsBlank(*p))
-                ++p;
+            p = SkipRun<Blank, Blocks>(p);
             if (p == end)
                 break;
             if (*p == '<') {
                 if (++p >= end)
                     return false;
             } else {
-                while (Is(*p, Text))
-                    ++p;
+                p = SkipRun<Text, Blocks>(p);
                 if (p >= end || *p != '<')
                     return false;
                 if (p + 1 >= end || !takeText())
@@ -247,8 +364,7 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
             p += 8;
             char* value = p;
             for (;;) {
-                while (p < end && Is(*p, Data))
-                    ++p;
+                p = SkipRunBefore<Data, Blocks>(p, end);
                 if (p >= end || *p != ']' || end - p < 3)
                     return false;
                 if (p[1] == ']' && p[2] == '>')
@@ -273,12 +389,10 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
             }
             ++p;
             const char* name = text + m_nodes.get()[open.back().index].offset;
-            while (IsNameChar(*p)) {
-                if (*p != *name)
-                    return false;
+            // The open element's name (its bytes all of a name, the NUL written after it), then no byte of a name.
+            while (*name != '\0' && *p == *name)
                 ++p, ++name;
-            }
-            if (*name != '\0')
+            if (*name != '\0' || IsNameChar(*p))
                 return false;
             while (IsBlank(*p))
                 ++p;
@@ -291,7 +405,8 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
         // <name attributes> or <name attributes/>
         if (!IsNameStart(*p))
             return false;
-        if (!open.empty()) {
+        // The element open holds elements (asked at its first: its name says whether its text is read).
+        if (!open.empty() && open.back().holds != HoldsElements) {
             Open& parent = open.back();
             if (parent.holds == HoldsText || TextRead(text + m_nodes.get()[parent.index].offset))
                 return false;
@@ -357,14 +472,13 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
             }
             char* value = p;
             for (;; ++p) {
-                while (Is(*p, Value))
-                    ++p;
+                p = SkipRun<Value, Blocks>(p);
                 if (p >= end)
                     return false;
+                if (*p == quote)
+                    break;
                 if (*p == '\t' || *p == '\n')
                     *p = ' '; // as the document's parser writes blanks in a value
-                else if (*p == quote)
-                    break;
                 else if (*p != '"' && *p != '\'')
                     return false;
             }
