@@ -72,10 +72,8 @@ inline bool IsNameChar(char c)
 }
 
 #if defined(__SSE2__)
-// 16 bytes at p, read where the text may end within them: such a read is only made where it stays in p's page (a
-// page has at least 4096 bytes, and p is a byte of the text or the one after it), so it reaches no page the text has
-// not. The bytes after the text it takes are never used (a run ends at the byte after it, the first to stop a scan),
-// but a checker of memory would see them read: the address checker is told to leave this read alone.
+// 16 bytes at p, read where the text may end within them: see SkipRun. The bytes after the text it takes are never
+// used, but a checker of memory would see them read: the address checker is told to leave this read alone.
 #if defined(__SANITIZE_ADDRESS__)
 #define QE_BLOCK_READ __attribute__((no_sanitize_address))
 #elif defined(__has_feature)
@@ -91,11 +89,6 @@ QE_BLOCK_READ inline __m128i ReadBlock(const char* p)
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 #undef QE_BLOCK_READ
-
-inline bool BlockInPage(const char* p)
-{
-    return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;
-}
 
 inline __m128i Equal(__m128i bytes, char c)
 {
@@ -113,8 +106,10 @@ template <std::uint8_t Class> inline unsigned BlockStops(__m128i bytes)
     } else {
         __m128i stops = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
         if constexpr (Class == Value) {
-            stops = _mm_or_si128(_mm_or_si128(stops, Equal(bytes, '<')), Equal(bytes, '&'));
-            stops = _mm_or_si128(_mm_or_si128(stops, Equal(bytes, '"')), Equal(bytes, '\''));
+            // '&' and '\'' (0x26, 0x27) in one compare.
+            static_assert(('&' | 1) == '\'');
+            stops = _mm_or_si128(_mm_or_si128(stops, Equal(bytes, '<')), Equal(bytes, '"'));
+            stops = _mm_or_si128(stops, Equal(_mm_or_si128(bytes, _mm_set1_epi8(1)), '\''));
         } else {
             stops = _mm_andnot_si128(_mm_or_si128(Equal(bytes, '\t'), Equal(bytes, '\n')), stops);
             if constexpr (Class == Text)
@@ -127,24 +122,34 @@ template <std::uint8_t Class> inline unsigned BlockStops(__m128i bytes)
 }
 #endif
 
+// The last place from which 16 bytes may be read in a run that ends at `end` (the byte after it, which is read): the
+// 16 then end in end's page at most (a page has 4096 bytes at least), which the text reaches, where the bytes after
+// `end` may not be there at all.
+inline const char* LastBlock(const char* end)
+{
+    return reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(end) | 4095) - 15);
+}
+
+// Runs scanned one byte at a time first: a run's first 16 bytes (most runs end there: a project's names, types,
+// initial values and indentation) go byte by byte, where the processor predicts where a run of a list's like entries
+// ends and reads on without waiting; a compare of 16 at a time there made the bench's lists slower (each block's
+// result is waited for before the next). Longer runs (bodies, descriptions) go on 16 bytes at a time.
+constexpr std::size_t BytesFirst = 16;
+
 // The first byte from p on that is not of Class (one of Blank, Text, Data and Value). The scan tests no bound: a
-// byte not of the class must end the run (the byte after the text does). Blocks: 16 bytes are compared at a time
-// where the processor can (most runs end within the first 16 bytes, at a branch taken the same way each time, where
-// the loop over bytes took a branch for each byte and one mispredicted at the run's end), else one at a time.
-template <std::uint8_t Class, bool Blocks> inline char* SkipRun(char* p)
+// byte not of the class must end the run (the byte after the text does). Blocks: after BytesFirst bytes, 16 bytes
+// are compared at a time where the processor can, up to lastBlock (LastBlock()), then one at a time again.
+template <std::uint8_t Class, bool Blocks> inline char* SkipRun(char* p, const char* lastBlock)
 {
 #if defined(__SSE2__)
-    if constexpr (Blocks)
-        for (;; ++p) {
-            // At the end of a page, byte by byte until the next.
-            while (BlockInPage(p)) {
-                if (const unsigned stops = BlockStops<Class>(ReadBlock(p)))
-                    return p + __builtin_ctz(stops);
-                p += 16;
-            }
+    if constexpr (Blocks) {
+        for (char* const first = p + BytesFirst; p != first; ++p)
             if (!Is(*p, Class))
                 return p;
-        }
+        for (; p <= lastBlock; p += 16)
+            if (const unsigned stops = BlockStops<Class>(ReadBlock(p)))
+                return p + __builtin_ctz(stops);
+    }
 #endif
     while (Is(*p, Class))
         ++p;
@@ -152,22 +157,17 @@ template <std::uint8_t Class, bool Blocks> inline char* SkipRun(char* p)
 }
 
 // The same up to end at most (a byte of the class may stand there).
-template <std::uint8_t Class, bool Blocks> inline char* SkipRunBefore(char* p, char* end)
+template <std::uint8_t Class, bool Blocks> inline char* SkipRunBefore(char* p, char* end, const char* lastBlock)
 {
 #if defined(__SSE2__)
     if constexpr (Blocks) {
-        for (; p < end; ++p) {
-            while (BlockInPage(p)) {
-                if (const unsigned stops = BlockStops<Class>(ReadBlock(p)))
-                    return std::min(p + __builtin_ctz(stops), end);
-                p += 16;
-                if (p >= end)
-                    return end;
-            }
-            if (!Is(*p, Class))
+        for (char* const first = p + BytesFirst; p != first; ++p)
+            if (p == end || !Is(*p, Class))
                 return p;
-        }
-        return end;
+        for (; p < end && p <= lastBlock; p += 16)
+            if (const unsigned stops = BlockStops<Class>(ReadBlock(p)))
+                return std::min(p + __builtin_ctz(stops), end);
+        p = std::min(p, end);
     }
 #endif
     while (p < end && Is(*p, Class))
@@ -285,6 +285,7 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
         m_attributeRoom = room;
     }
     char* const end = text + to;
+    const char* const lastBlock = LastBlock(end);
     char* p = text + from;
     // The byte after the run stops every scan of blanks, names, texts and values ('<' or the NUL after the text):
     // those scans test no bound.
@@ -333,14 +334,14 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
         if (*p != '<') {
             // Text: blanks alone are no node; anything else is text of the element open (none at the top).
             char* mark = p;
-            p = SkipRun<Blank, Blocks>(p);
+            p = SkipRun<Blank, Blocks>(p, lastBlock);
             if (p == end)
                 break;
             if (*p == '<') {
                 if (++p >= end)
                     return false;
             } else {
-                p = SkipRun<Text, Blocks>(p);
+                p = SkipRun<Text, Blocks>(p, lastBlock);
                 if (p >= end || *p != '<')
                     return false;
                 if (p + 1 >= end || !takeText())
@@ -364,7 +365,7 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
             p += 8;
             char* value = p;
             for (;;) {
-                p = SkipRunBefore<Data, Blocks>(p, end);
+                p = SkipRunBefore<Data, Blocks>(p, end, lastBlock);
                 if (p >= end || *p != ']' || end - p < 3)
                     return false;
                 if (p[1] == ']' && p[2] == '>')
@@ -472,7 +473,7 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
             }
             char* value = p;
             for (;; ++p) {
-                p = SkipRun<Value, Blocks>(p);
+                p = SkipRun<Value, Blocks>(p, lastBlock);
                 if (p >= end)
                     return false;
                 if (*p == quote)

@@ -165,17 +165,18 @@ TEST(XmlArena, BlockScansEndRunsWhereByteScansDo)
     const std::string edges = "\x01\x08\t\n\x0B\r\x1F \"&'<>]^x09\x7F\x80\xFF";
     GuardedPage page;
     for (const Context& c : contexts)
-        for (std::size_t length = 0; length <= 34; ++length) {
+        for (std::size_t length = 0; length <= 50; ++length) {
             const std::string run(length, c.fill);
             const std::string text = std::string("  ") + c.before + run + c.after;
             const std::size_t runAt = 2 + std::strlen(c.before);
             const std::string what = std::string(c.what) + ", " + std::to_string(length) + " bytes";
             ExpectScansAgree(page, text, 2, text.size(), false, what);
-            // Another byte at each place of the run (each of a block's 16, and of the next), where the class changes:
-            // every byte in the longest run, the bytes at the classes' edges in the others.
+            // Another byte at each place of the run (the first 16 bytes, scanned one at a time, and each of the two
+            // blocks of 16 after them), where the class changes: every byte in the longest run, the bytes at the
+            // classes' edges in the others.
             for (std::size_t at = 0; at < length; ++at)
                 for (int b = 1; b < 256; ++b) {
-                    if (length != 34 && edges.find(char(b)) == std::string::npos)
+                    if (length != 50 && edges.find(char(b)) == std::string::npos)
                         continue;
                     std::string other = text;
                     other[runAt + at] = char(b);
