@@ -294,13 +294,15 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
     // those scans test no bound.
     if (Is(*end, Blank | NameChar | Text | Value))
         return false;
-    // The elements open, innermost last: each with its last child (where the next one is linked) and whether it
-    // holds texts (and CDATA sections) or elements: the ones are refused beside the others.
+    // The elements open, innermost last: each with its last child (where the next one is linked), whether it holds
+    // texts (and CDATA sections) or elements (the ones are refused beside the others) and its name, which its end tag
+    // is compared with (at hand here: taken through its node, the compare waited for two loads before it).
     enum : std::uint8_t { HoldsNothing, HoldsText, HoldsElements };
     struct Open {
         std::uint32_t index;
         std::uint32_t lastChild;
         std::uint8_t holds;
+        const char* name;
     };
     std::vector<Open> open;
     open.reserve(16);
@@ -392,7 +394,7 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
                 return true;
             }
             ++p;
-            const char* name = text + m_nodes.get()[open.back().index].offset;
+            const char* name = open.back().name;
             // The open element's name (its bytes all of a name, the NUL written after it), then no byte of a name.
             while (*name != '\0' && *p == *name)
                 ++p, ++name;
@@ -412,7 +414,7 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
         // The element open holds elements (asked at its first: its name says whether its text is read).
         if (!open.empty() && open.back().holds != HoldsElements) {
             Open& parent = open.back();
-            if (parent.holds == HoldsText || TextRead(text + m_nodes.get()[parent.index].offset))
+            if (parent.holds == HoldsText || TextRead(parent.name))
                 return false;
             parent.holds = HoldsElements;
         }
@@ -438,7 +440,7 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
             }
             if (after == '>') {
                 ++p;
-                open.push_back({index, None, HoldsNothing});
+                open.push_back({index, None, HoldsNothing, name});
                 break;
             }
             if (after == '/') {
