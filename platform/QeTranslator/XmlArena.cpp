@@ -6,6 +6,10 @@
 #include <new>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plc {
 
 namespace {
@@ -67,6 +71,113 @@ inline bool IsNameChar(char c)
     return Is(c, NameChar);
 }
 
+#if defined(__SSE2__)
+// 16 bytes at p, read where the text may end within them: see SkipRun. The bytes after the text it takes are never
+// used, but a checker of memory would see them read: the address checker is told to leave this read alone.
+#if defined(__SANITIZE_ADDRESS__)
+#define QE_BLOCK_READ __attribute__((no_sanitize_address))
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QE_BLOCK_READ __attribute__((no_sanitize_address))
+#endif
+#endif
+#ifndef QE_BLOCK_READ
+#define QE_BLOCK_READ
+#endif
+QE_BLOCK_READ inline __m128i ReadBlock(const char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#undef QE_BLOCK_READ
+
+inline __m128i Equal(__m128i bytes, char c)
+{
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
+}
+
+// The bytes of 16 that are not of a class of the table (bit i: byte i), as it sets them: bytes below ' ' and from
+// 0x80 on (negative as signed bytes) are none of Text, Data and Value but for '\t' and '\n', which are Text and Data.
+template <std::uint8_t Class> inline unsigned BlockStops(__m128i bytes)
+{
+    static_assert(Class == Blank || Class == Text || Class == Data || Class == Value);
+    if constexpr (Class == Blank) {
+        const __m128i blank = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), Equal(bytes, '\t')), Equal(bytes, '\n'));
+        return unsigned(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+    } else {
+        __m128i stops = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+        if constexpr (Class == Value) {
+            // '&' and '\'' (0x26, 0x27) in one compare.
+            static_assert(('&' | 1) == '\'');
+            stops = _mm_or_si128(_mm_or_si128(stops, Equal(bytes, '<')), Equal(bytes, '"'));
+            stops = _mm_or_si128(stops, Equal(_mm_or_si128(bytes, _mm_set1_epi8(1)), '\''));
+        } else {
+            stops = _mm_andnot_si128(_mm_or_si128(Equal(bytes, '\t'), Equal(bytes, '\n')), stops);
+            if constexpr (Class == Text)
+                stops = _mm_or_si128(_mm_or_si128(stops, Equal(bytes, '<')), Equal(bytes, '&'));
+            else
+                stops = _mm_or_si128(stops, Equal(bytes, ']'));
+        }
+        return unsigned(_mm_movemask_epi8(stops));
+    }
+}
+#endif
+
+// The last place from which 16 bytes may be read in a run that ends at `end` (the byte after it, which is read): the
+// 16 then end in end's page at most (a page has 4096 bytes at least), which the text reaches, where the bytes after
+// `end` may not be there at all.
+inline const char* LastBlock(const char* end)
+{
+    return reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(end) | 4095) - 15);
+}
+
+// Runs scanned one byte at a time first: a run's first 16 bytes (most runs end there: a project's names, types,
+// initial values and indentation) go byte by byte, where the processor predicts where a run of a list's like entries
+// ends and reads on without waiting; a compare of 16 at a time there made the bench's lists slower (each block's
+// result is waited for before the next). Longer runs (bodies, descriptions) go on 16 bytes at a time.
+constexpr std::size_t BytesFirst = 16;
+
+// The first byte from p on that is not of Class (one of Blank, Text, Data and Value). The scan tests no bound: a
+// byte not of the class must end the run (the byte after the text does). Blocks: after BytesFirst bytes, 16 bytes
+// are compared at a time where the processor can, up to lastBlock (LastBlock()), then one at a time again.
+template <std::uint8_t Class, bool Blocks> inline char* SkipRun(char* p, const char* lastBlock)
+{
+#if defined(__SSE2__)
+    if constexpr (Blocks) {
+        // Unrolled: a test of each byte and no count (the count took a tenth of the parse's instructions).
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < BytesFirst; ++i, ++p)
+            if (!Is(*p, Class))
+                return p;
+        for (; p <= lastBlock; p += 16)
+            if (const unsigned stops = BlockStops<Class>(ReadBlock(p)))
+                return p + __builtin_ctz(stops);
+    }
+#endif
+    while (Is(*p, Class))
+        ++p;
+    return p;
+}
+
+// The same up to end at most (a byte of the class may stand there).
+template <std::uint8_t Class, bool Blocks> inline char* SkipRunBefore(char* p, char* end, const char* lastBlock)
+{
+#if defined(__SSE2__)
+    if constexpr (Blocks) {
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < BytesFirst; ++i, ++p)
+            if (p == end || !Is(*p, Class))
+                return p;
+        for (; p < end && p <= lastBlock; p += 16)
+            if (const unsigned stops = BlockStops<Class>(ReadBlock(p)))
+                return std::min(p + __builtin_ctz(stops), end);
+        p = std::min(p, end);
+    }
+#endif
+    while (p < end && Is(*p, Class))
+        ++p;
+    return p;
+}
+
 // Whether the bytes at p are the word (its NUL not compared).
 template <std::size_t N> inline bool StartsWith(const char* p, const char (&word)[N])
 {
@@ -78,7 +189,7 @@ template <std::size_t N> inline bool StartsWith(const char* p, const char (&word
 // otherwise (the name is then scanned byte by byte). `last`: the byte after the run. A project's lists are mostly
 // these: comparing a few bytes at once for each took a scan of the name, a test of '=' and one of the quote.
 // Which one it is is written over the quote after its '=' (see KnownAttribute).
-inline char* KnownAttributeEnd(char* p, const char* last)
+__attribute__((always_inline)) inline char* KnownAttributeEnd(char* p, const char* last)
 {
     if (last - p < 10)
         return nullptr; // the longest word and its '="' lie within the run and the byte after it
@@ -100,7 +211,7 @@ inline char* KnownAttributeEnd(char* p, const char* last)
 }
 
 // Elements whose text the readers take: with elements in them, a document's reader gathers the text of all.
-bool TextRead(const char* name)
+inline bool TextRead(const char* name)
 {
     switch (name[0]) {
     case 'd': return std::strcmp(name, "descr") == 0 || std::strcmp(name, "declaration") == 0;
@@ -142,9 +253,20 @@ void XmlArena::GrowNodes()
     m_nodeRoom = room;
 }
 
+bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
+{
+    return ParseRun<true>(text, from, to, listEnd);
+}
+
+bool XmlArena::ParseByBytes(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
+{
+    return ParseRun<false>(text, from, to, listEnd);
+}
+
 // Placed at the start of a cache line: the parse's loops over bytes took from 4.9 to 5.8 ms of the bench's lists with the
 // same code at other places (as the functions compiled before it grew or shrank).
-__attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
+template <bool Blocks>
+__attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
 {
     if (listEnd)
         *listEnd = to;
@@ -166,18 +288,21 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
         m_attributeRoom = room;
     }
     char* const end = text + to;
+    const char* const lastBlock = LastBlock(end);
     char* p = text + from;
     // The byte after the run stops every scan of blanks, names, texts and values ('<' or the NUL after the text):
     // those scans test no bound.
     if (Is(*end, Blank | NameChar | Text | Value))
         return false;
-    // The elements open, innermost last: each with its last child (where the next one is linked) and whether it
-    // holds texts (and CDATA sections) or elements: the ones are refused beside the others.
+    // The elements open, innermost last: each with its last child (where the next one is linked), whether it holds
+    // texts (and CDATA sections) or elements (the ones are refused beside the others) and its name, which its end tag
+    // is compared with (at hand here: taken through its node, the compare waited for two loads before it).
     enum : std::uint8_t { HoldsNothing, HoldsText, HoldsElements };
     struct Open {
         std::uint32_t index;
         std::uint32_t lastChild;
         std::uint8_t holds;
+        const char* name;
     };
     std::vector<Open> open;
     open.reserve(16);
@@ -214,16 +339,14 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
         if (*p != '<') {
             // Text: blanks alone are no node; anything else is text of the element open (none at the top).
             char* mark = p;
-            while (IsBlank(*p))
-                ++p;
+            p = SkipRun<Blank, Blocks>(p, lastBlock);
             if (p == end)
                 break;
             if (*p == '<') {
                 if (++p >= end)
                     return false;
             } else {
-                while (Is(*p, Text))
-                    ++p;
+                p = SkipRun<Text, Blocks>(p, lastBlock);
                 if (p >= end || *p != '<')
                     return false;
                 if (p + 1 >= end || !takeText())
@@ -247,8 +370,7 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
             p += 8;
             char* value = p;
             for (;;) {
-                while (p < end && Is(*p, Data))
-                    ++p;
+                p = SkipRunBefore<Data, Blocks>(p, end, lastBlock);
                 if (p >= end || *p != ']' || end - p < 3)
                     return false;
                 if (p[1] == ']' && p[2] == '>')
@@ -272,13 +394,11 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
                 return true;
             }
             ++p;
-            const char* name = text + m_nodes.get()[open.back().index].offset;
-            while (IsNameChar(*p)) {
-                if (*p != *name)
-                    return false;
+            const char* name = open.back().name;
+            // The open element's name (its bytes all of a name, the NUL written after it), then no byte of a name.
+            while (*name != '\0' && *p == *name)
                 ++p, ++name;
-            }
-            if (*name != '\0')
+            if (*name != '\0' || IsNameChar(*p))
                 return false;
             while (IsBlank(*p))
                 ++p;
@@ -291,9 +411,10 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
         // <name attributes> or <name attributes/>
         if (!IsNameStart(*p))
             return false;
-        if (!open.empty()) {
+        // The element open holds elements (asked at its first: its name says whether its text is read).
+        if (!open.empty() && open.back().holds != HoldsElements) {
             Open& parent = open.back();
-            if (parent.holds == HoldsText || TextRead(text + m_nodes.get()[parent.index].offset))
+            if (parent.holds == HoldsText || TextRead(parent.name))
                 return false;
             parent.holds = HoldsElements;
         }
@@ -319,7 +440,7 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
             }
             if (after == '>') {
                 ++p;
-                open.push_back({index, None, HoldsNothing});
+                open.push_back({index, None, HoldsNothing, name});
                 break;
             }
             if (after == '/') {
@@ -357,14 +478,13 @@ __attribute__((aligned(64))) bool XmlArena::Parse(char* text, std::size_t from, 
             }
             char* value = p;
             for (;; ++p) {
-                while (Is(*p, Value))
-                    ++p;
+                p = SkipRun<Value, Blocks>(p, lastBlock);
                 if (p >= end)
                     return false;
+                if (*p == quote)
+                    break;
                 if (*p == '\t' || *p == '\n')
                     *p = ' '; // as the document's parser writes blanks in a value
-                else if (*p == quote)
-                    break;
                 else if (*p != '"' && *p != '\'')
                     return false;
             }

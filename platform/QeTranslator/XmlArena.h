@@ -147,12 +147,19 @@ public:
     // (the bytes partly written) when the run is not of the plain form taken.
     // listEnd: when given, an end tag at the top of the run ends it (the end of the list whose contents the run is):
     // the place of its '<' is stored there (to, when the run ends without one).
+    // Runs of blanks, texts and values longer than 16 bytes are scanned 16 bytes at a time where the processor can
+    // (reading no page the text does not reach: the bytes after text[to] need not be there).
     bool Parse(char* text, std::size_t from, std::size_t to, std::size_t* listEnd = nullptr);
+    // The same parse scanning one byte at a time (as on processors without 16-byte compares): Parse() must decide,
+    // write and record all the same. Its tests compare the two.
+    bool ParseByBytes(char* text, std::size_t from, std::size_t to, std::size_t* listEnd = nullptr);
     // The elements at the top of the run, in order.
     const std::vector<ArenaNode>& Top() const { return m_top; }
 
 private:
     friend class ArenaNode;
+    // Parse(), its scans over blocks of bytes or over bytes.
+    template <bool Blocks> bool ParseRun(char* text, std::size_t from, std::size_t to, std::size_t* listEnd);
     // More room for the attributes, `read` bytes of the run read and `left` to go.
     void GrowAttributes(std::size_t read, std::size_t left);
     static constexpr std::uint32_t None = 0xFFFFFFFF;

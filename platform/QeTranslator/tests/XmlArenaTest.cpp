@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <pugixml.hpp>
 
@@ -55,7 +60,222 @@ std::string DescribeArena(const plc::XmlArena& arena)
     return out;
 }
 
+// Everything a parse leaves: whether it took the run, where the list ended, the text as written over and, when
+// taken, every node and attribute with its place, length and mark.
+std::string Outcome(const plc::XmlArena& arena, bool taken, std::size_t listEnd, const char* text, std::size_t size)
+{
+    std::string out = (taken ? "taken, list end " : "refused, list end ") + std::to_string(listEnd) + "\n";
+    out.append(text, size + 1);
+    out += "\n";
+    if (!taken)
+        return out;
+    out += DescribeArena(arena);
+    auto marks = [&out](auto& self, plc::ArenaNode node) -> void {
+        for (; node; node = node.next_sibling()) {
+            out += std::to_string(node.value_length()) + ":";
+            for (auto a = node.first_attribute(); a; a = a.next_attribute())
+                out += std::to_string(int(a.known())) + ",";
+            self(self, node.first_child());
+        }
+    };
+    for (plc::ArenaNode top : arena.Top())
+        marks(marks, top);
+    return out;
+}
+
+// Two pages, the second unreadable: a text placed at the end of the first shows any read past the page its last
+// byte is in (the byte after the run, which the parse reads).
+class GuardedPage {
+public:
+    GuardedPage()
+    {
+        m_page = std::size_t(sysconf(_SC_PAGESIZE));
+        void* at = mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            throw std::runtime_error("no pages for the text");
+        m_base = static_cast<char*>(at);
+        mprotect(m_base + m_page, m_page, PROT_NONE);
+    }
+    ~GuardedPage() { munmap(m_base, 2 * m_page); }
+    // The text with the byte after it as the page's last byte.
+    char* Place(const std::string& text)
+    {
+        if (text.size() + 1 > m_page)
+            throw std::runtime_error("a text longer than a page");
+        char* at = m_base + m_page - text.size() - 1;
+        std::memcpy(at, text.c_str(), text.size() + 1);
+        return at;
+    }
+
+private:
+    std::size_t m_page = 0;
+    char* m_base = nullptr;
+};
+
+// Parses text[from, to) (text[to] the byte after the run) with the scans over blocks and over bytes, in the middle of
+// a buffer and at the end of a page before an unreadable one: all must come out the same.
+void ExpectScansAgree(GuardedPage& page, const std::string& text, std::size_t from, std::size_t to, bool list,
+                      const std::string& what)
+{
+    std::string reference;
+    {
+        std::string bytes = text;
+        plc::XmlArena arena;
+        std::size_t listEnd = 0;
+        const bool taken = arena.ParseByBytes(bytes.data(), from, to, list ? &listEnd : nullptr);
+        reference = Outcome(arena, taken, listEnd, bytes.data(), text.size());
+    }
+    std::string padded = text;
+    padded.push_back('\0');
+    padded += std::string(40, 'x'); // bytes of every class but blanks after the text's end
+    char* placed[] = {padded.data(), page.Place(text)};
+    for (char* bytes : placed) {
+        plc::XmlArena arena;
+        std::size_t listEnd = 0;
+        const bool taken = arena.Parse(bytes, from, to, list ? &listEnd : nullptr);
+        ASSERT_EQ(Outcome(arena, taken, listEnd, bytes, text.size()), reference)
+            << what << (bytes == padded.data() ? " (in a buffer)" : " (at a page's end)");
+    }
+}
+
 } // namespace
+
+// The runs scanned 16 bytes at a time (blanks, texts, CDATA sections, values) end where the scan over bytes ends them:
+// at each place within and across blocks, on every byte, and at the end of the run parsed.
+TEST(XmlArena, BlockScansEndRunsWhereByteScansDo)
+{
+    struct Context {
+        const char* what;
+        const char* before; // the run follows
+        char fill;          // the run's byte
+        const char* after;
+    };
+    const Context contexts[] = {
+        {"blanks between elements", "<p>", ' ', "<q/></p>"},
+        {"blanks with breaks and tabs", "<p>\n", '\t', "</p>"},
+        {"blanks at the top", "", '\n', "<q/>"},
+        {"text", "<p>", 'x', "</p>"},
+        {"CDATA section", "<p><![CDATA[", 'x', "]]></p>"},
+        {"CDATA section with a bracket before its end", "<p><![CDATA[", ']', "]]></p>"},
+        {"value in double quotes", "<p a=\"", 'x', "\"/>"},
+        {"value in single quotes", "<p a='", 'x', "'/>"},
+        {"known attribute's value", "<p name=\"", 'x', "\"></p>"},
+    };
+    // Bytes at the edges of the classes (the scans' compares): controls, blanks, quotes, markup, the end of ASCII.
+    const std::string edges = "\x01\x08\t\n\x0B\r\x1F \"&'<>]^x09\x7F\x80\xFF";
+    GuardedPage page;
+    for (const Context& c : contexts)
+        for (std::size_t length = 0; length <= 50; ++length) {
+            const std::string run(length, c.fill);
+            const std::string text = std::string("  ") + c.before + run + c.after;
+            const std::size_t runAt = 2 + std::strlen(c.before);
+            const std::string what = std::string(c.what) + ", " + std::to_string(length) + " bytes";
+            ExpectScansAgree(page, text, 2, text.size(), false, what);
+            // Another byte at each place of the run (the first 16 bytes, scanned one at a time, and each of the two
+            // blocks of 16 after them), where the class changes: every byte in the longest run, the bytes at the
+            // classes' edges in the others.
+            for (std::size_t at = 0; at < length; ++at)
+                for (int b = 1; b < 256; ++b) {
+                    if (length != 50 && edges.find(char(b)) == std::string::npos)
+                        continue;
+                    std::string other = text;
+                    other[runAt + at] = char(b);
+                    ExpectScansAgree(page, other, 2, other.size(), false,
+                                     what + ", byte " + std::to_string(b) + " at " + std::to_string(at));
+                }
+            // The run parsed up to each byte of it and of what follows, the byte after it a NUL or a tag, and the
+            // text ending there (as a list's run ends at the end tag found).
+            for (std::size_t to = runAt; to <= text.size(); ++to)
+                for (const char next : {'\0', '<'}) {
+                    const std::string cut = text.substr(0, to) + next;
+                    ExpectScansAgree(page, cut, 2, to, next == '<',
+                                     what + ", ended at " + std::to_string(to) + " by " + std::to_string(int(next)));
+                }
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+}
+
+// Documents of the plain form made at random, most then changed at a few bytes: the block scans and the byte scans
+// take and refuse the same, and make the same of what they take.
+TEST(XmlArena, BlockScansAgreeWithByteScansOnGeneratedRuns)
+{
+    std::mt19937 random(20261217);
+    auto pick = [&random](std::size_t n) { return std::size_t(random() % n); };
+    const char* const names[] = {"var", "program", "body", "descr", "vars", "p:q", "x.y-z_1", "name"};
+    const char* const attributes[] = {"name", "type", "section", "init", "descr", "language", "names", "a", "escaped"};
+    const std::string valueBytes = "abcXYZ019 .:[]()-_+*/=;\t\n\"'<&>]\x7F\x01\x80";
+    const std::string textBytes = "abc xyz 0123 := ;()[]<>&\t\n]\r\x7F\x01\xC3";
+    // Bytes of a value or text: mostly the first few of `from`, others (odd ones among them) one in `oddness`.
+    std::size_t oddness = 4;
+    auto some = [&](const std::string& from, std::size_t most) {
+        std::string out(pick(most + 1), ' ');
+        for (char& c : out)
+            c = pick(oddness) == 0 ? from[pick(from.size())] : from[pick(6)];
+        return out;
+    };
+    auto blanks = [&]() {
+        static const char bytes[] = " \t\n";
+        std::string out(pick(3) == 0 ? pick(40) : pick(6), ' ');
+        for (char& c : out)
+            c = bytes[pick(3)];
+        return out;
+    };
+    auto element = [&](auto& self, int depth) -> std::string {
+        const std::string name = names[pick(std::size(names))];
+        std::string out = "<" + name;
+        for (std::size_t a = pick(4); a > 0; --a) {
+            const char quote = pick(4) == 0 ? '\'' : '"';
+            out += (pick(8) == 0 ? blanks() + " " : " ") + attributes[pick(std::size(attributes))] +
+                   (pick(10) == 0 ? " = " : "=") + quote + some(valueBytes, pick(3) == 0 ? 40 : 8) + quote;
+        }
+        out += blanks();
+        switch (depth > 3 ? 0 : pick(5)) {
+        case 0: return out + "/>";
+        case 1: return out + ">" + some(textBytes, 50) + "</" + name + blanks() + ">";
+        case 2: return out + "><![CDATA[" + some(textBytes, 70) + "]]></" + name + ">";
+        default:
+            out += ">";
+            for (std::size_t c = pick(4); c > 0; --c)
+                out += blanks() + self(self, depth + 1);
+            return out + blanks() + "</" + name + ">";
+        }
+    };
+    GuardedPage page;
+    std::size_t taken = 0;
+    const int documents = 12000;
+    for (int i = 0; i < documents; ++i) {
+        oddness = std::size_t(1) << (2 + 3 * pick(3));
+        std::string text = "<list>";
+        for (std::size_t e = 1 + pick(3); e > 0; --e)
+            text += blanks() + element(element, 0);
+        // The list's end tag, where the run is a list's (and taken as its end), else (mostly) not.
+        const bool list = pick(2) == 0;
+        text += blanks();
+        if (list == (pick(8) != 0))
+            text += "</list>";
+        // A few bytes changed, dropped or doubled.
+        if (pick(2) != 0)
+            for (std::size_t m = 1 + pick(3); m > 0 && !text.empty(); --m) {
+                const std::size_t at = pick(text.size());
+                switch (pick(3)) {
+                case 0: text[at] = pick(2) == 0 ? textBytes[pick(textBytes.size())] : char(pick(256)); break;
+                case 1: text.erase(at, 1); break;
+                default: text.insert(at, 1, text[at]); break;
+                }
+            }
+        const std::size_t from = std::min<std::size_t>(6, text.size());
+        std::string bytes = text;
+        plc::XmlArena arena;
+        std::size_t listEnd = 0;
+        taken += arena.Parse(bytes.data(), from, text.size(), list ? &listEnd : nullptr) ? 1 : 0;
+        ExpectScansAgree(page, text, from, text.size(), list, "generated: " + text);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+    // Enough of them taken to have gone through the runs of every kind.
+    EXPECT_GT(taken, std::size_t(documents / 6));
+}
 
 TEST(XmlArena, TakesThePlainFormAsTheDocumentParserDoes)
 {
