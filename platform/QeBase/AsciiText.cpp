@@ -106,50 +106,59 @@ __attribute__((target("avx2"))) bool NarrowAvx2(const wchar_t* from, std::size_t
     return NarrowRest(i, from, count, out, copy, c, places) && ascii;
 }
 
-// 64 characters (as four registers) narrowed to their bytes, their bits gathered into seen. The packs work within each
-// quarter of a register, as in NarrowAvx2; one permute puts their groups of four bytes in order.
-__attribute__((target("avx512f,avx512bw"))) inline __m512i PackSixtyFour(__m512i a, __m512i b, __m512i d, __m512i e,
-                                                                         __m512i& seen)
+// 32 characters (as four registers) narrowed to their bytes, their bits gathered into seen; as in NarrowAvx2.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) inline __m256i PackThirtyTwo(__m256i a, __m256i b, __m256i d,
+                                                                                  __m256i e, __m256i& seen)
 {
-    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    seen = _mm512_ternarylogic_epi32(seen, a, b, 0xFE); // seen | a | b
-    seen = _mm512_ternarylogic_epi32(seen, d, e, 0xFE);
-    const __m512i packed = _mm512_packus_epi16(_mm512_packs_epi32(a, b), _mm512_packs_epi32(d, e));
-    // Masked with every lane kept: the plain form starts from an undefined register, which GCC 12 warns about.
-    return _mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), order, packed);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    seen = _mm256_ternarylogic_epi32(seen, a, b, 0xFE); // seen | a | b
+    seen = _mm256_ternarylogic_epi32(seen, d, e, 0xFE);
+    return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(d, e)), order);
 }
 
-// The last characters (fewer than 64) too, by masked loads and stores (which touch no memory outside the mask).
-__attribute__((target("avx512f,avx512bw"))) bool NarrowAvx512(const wchar_t* from, std::size_t count, char* out,
-                                                              char* copy, char c, std::uint64_t* places)
+// AVX-512's masks on registers of 256 bits: the places of c straight from the compare, and the last characters
+// (fewer than 64) by masked loads and stores, which touch no memory outside the mask. Registers of 512 bits streamed
+// a project's text some 15% slower than these where measured (the text comes from memory, at the memory's pace).
+__attribute__((target("avx512f,avx512bw,avx512vl"))) bool
+NarrowAvx512(const wchar_t* from, std::size_t count, char* out, char* copy, char c, std::uint64_t* places)
 {
-    const __m512i wanted = _mm512_set1_epi8(c);
-    __m512i seen = _mm512_setzero_si512();
+    const __m256i wanted = _mm256_set1_epi8(c);
+    __m256i seen = _mm256_setzero_si256();
     std::size_t i = 0;
     for (; i + 64 <= count; i += 64) {
-        const wchar_t* at = from + i;
-        const __m512i bytes = PackSixtyFour(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 16),
-                                            _mm512_loadu_si512(at + 32), _mm512_loadu_si512(at + 48), seen);
-        _mm512_storeu_si512(out + i, bytes);
-        if (copy)
-            _mm512_storeu_si512(copy + i, bytes);
+        std::uint64_t hits = 0;
+#pragma GCC unroll 2
+        for (std::size_t part = 0; part < 64; part += 32) {
+            const auto* at = reinterpret_cast<const __m256i*>(from + i + part);
+            const __m256i bytes = PackThirtyTwo(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1),
+                                                _mm256_loadu_si256(at + 2), _mm256_loadu_si256(at + 3), seen);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + part), bytes);
+            if (copy)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + i + part), bytes);
+            hits |= std::uint64_t(_mm256_cmpeq_epi8_mask(bytes, wanted)) << part;
+        }
         if (places)
-            places[i / 64] = _mm512_cmpeq_epi8_mask(bytes, wanted);
+            places[i / 64] = hits;
     }
-    if (const std::size_t rest = count - i) {
-        const wchar_t* at = from + i;
-        const __mmask64 kept = (std::uint64_t(1) << rest) - 1;
-        const __m512i bytes = PackSixtyFour(_mm512_maskz_loadu_epi32(__mmask16(kept), at),
-                                            _mm512_maskz_loadu_epi32(__mmask16(kept >> 16), at + 16),
-                                            _mm512_maskz_loadu_epi32(__mmask16(kept >> 32), at + 32),
-                                            _mm512_maskz_loadu_epi32(__mmask16(kept >> 48), at + 48), seen);
-        _mm512_mask_storeu_epi8(out + i, kept, bytes);
-        if (copy)
-            _mm512_mask_storeu_epi8(copy + i, kept, bytes);
+    if (i < count) {
+        std::uint64_t hits = 0;
+        for (std::size_t part = 0; i + part < count; part += 32) {
+            const wchar_t* at = from + i + part;
+            const std::size_t rest = std::min<std::size_t>(32, count - i - part);
+            const auto kept = __mmask32((std::uint64_t(1) << rest) - 1);
+            const __m256i bytes = PackThirtyTwo(_mm256_maskz_loadu_epi32(__mmask8(kept), at),
+                                                _mm256_maskz_loadu_epi32(__mmask8(kept >> 8), at + 8),
+                                                _mm256_maskz_loadu_epi32(__mmask8(kept >> 16), at + 16),
+                                                _mm256_maskz_loadu_epi32(__mmask8(kept >> 24), at + 24), seen);
+            _mm256_mask_storeu_epi8(out + i + part, kept, bytes);
+            if (copy)
+                _mm256_mask_storeu_epi8(copy + i + part, kept, bytes);
+            hits |= std::uint64_t(_mm256_mask_cmpeq_epi8_mask(kept, bytes, wanted)) << part;
+        }
         if (places)
-            places[i / 64] = _mm512_mask_cmpeq_epi8_mask(kept, bytes, wanted);
+            places[i / 64] = hits;
     }
-    return _mm512_test_epi32_mask(seen, _mm512_set1_epi32(~0x7F)) == 0;
+    return _mm256_test_epi32_mask(seen, _mm256_set1_epi32(~0x7F)) == 0;
 }
 #endif
 
@@ -164,8 +173,9 @@ bool Runs(AsciiKernelKind kind)
     case AsciiKernelKind::Avx2:
         return __builtin_cpu_supports("avx2");
     case AsciiKernelKind::Avx512:
-        // Both also tell that the system keeps the registers' state.
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+        // These also tell that the system keeps the registers' state.
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
     }
     return false;
 #else
