@@ -64,17 +64,28 @@ bool NarrowFindingWith(NarrowKernel narrow, const wchar_t* from, std::size_t cou
         const std::size_t part = std::min(NarrowChunk, count - at);
         if (!narrow(from + at, part, out + at, nullptr, c, places))
             return false;
-        for (std::size_t word = 0; word < (part + 63) / 64; ++word) {
-#if defined(__GNUC__)
-            // The narrowing waits on memory, the calls for the places do not: the next chunk is fetched meanwhile (a
-            // word's characters, four cache lines, per word), which took a tenth off the whole where measured.
-            if (const std::size_t ahead = at + NarrowChunk + word * 64; ahead < count)
-                for (std::size_t line = 0; line < 64 * sizeof(wchar_t); line += 64)
-                    __builtin_prefetch(reinterpret_cast<const char*>(from + ahead) + line);
-#endif
+        // The narrowing waits on memory, the calls for the places do not: the next chunk is fetched meanwhile, a
+        // word's characters (four cache lines) along with each word of places, which took a tenth off the whole where
+        // measured.
+        const std::size_t words = (part + 63) / 64, next = at + part;
+        const std::size_t fetched = std::min(words, (std::min(NarrowChunk, count - next) + 63) / 64);
+        auto passOn = [&](std::size_t word) {
             for (std::uint64_t hits = places[word]; hits != 0; hits &= hits - 1)
                 found(at + word * 64 + std::size_t(__builtin_ctzll(hits)));
+        };
+        std::size_t word = 0;
+        for (; word < fetched; ++word) {
+#if defined(__GNUC__)
+            const char* line = reinterpret_cast<const char*>(from + next + word * 64);
+            __builtin_prefetch(line);
+            __builtin_prefetch(line + 64);
+            __builtin_prefetch(line + 128);
+            __builtin_prefetch(line + 192);
+#endif
+            passOn(word);
         }
+        for (; word < words; ++word)
+            passOn(word);
     }
     return true;
 }
