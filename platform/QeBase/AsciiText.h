@@ -1,6 +1,7 @@
 #pragma once
-// Plain ASCII between wide text and bytes, sixteen characters at a time where the processor allows: a
-// project's texts run to megabytes and are ASCII as a rule.
+// Plain ASCII between wide text and bytes, many characters at a time: a project's texts run to megabytes and are
+// ASCII as a rule. The narrowing (a project's text read from the IDE's wide form) runs by the widest vectors the
+// processor has, picked at run time in AsciiText.cpp; the rest is inline, sixteen bytes at a time where SSE2 is.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,82 +19,102 @@
 
 namespace qe {
 
-#if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
+// The ways the narrowing below can run, from the plainest. Each reads the text once: its bytes, the check that it
+// is ASCII and the places of a byte come out of one pass over every block of it.
+enum class AsciiKernelKind {
+    Plain,  // a loop of one character at a time (any processor)
+    Sse2,   // sixteen characters at a time (every x86-64 processor)
+    Avx2,   // thirty-two
+    Avx512, // thirty-two, with AVX-512's masks (BW and VL)
+};
+
+// True when this processor, and its system, run kind.
+bool AsciiKernelRuns(AsciiKernelKind kind);
+// The kind NarrowAscii and NarrowAsciiFinding use: the fastest one that runs, picked at the first use.
+AsciiKernelKind ChosenAsciiKernel();
+
 namespace detail {
-// Sixteen wide characters from `from` packed into bytes, exact for ASCII (for anything else the bytes are not
-// used); their bits gathered into seen.
-inline __m128i PackSixteen(const wchar_t* from, __m128i& seen)
+// Narrows count characters into out, and into copy as well unless it is null; unless places is null, sets bit k % 64
+// of places[k / 64] for every place k of the character c and clears the others (all of the (count + 63) / 64 words
+// are written). True when all the characters were below 0x80; false otherwise, when nothing written is of use.
+using NarrowKernel = bool (*)(const wchar_t* from, std::size_t count, char* out, char* copy, char c,
+                              std::uint64_t* places);
+// The kernel of kind; null when it does not run here.
+NarrowKernel NarrowKernelOf(AsciiKernelKind kind);
+// The kernel of ChosenAsciiKernel().
+NarrowKernel ChosenNarrowKernel();
+
+// A text is narrowed a chunk at a time, so that a non-ASCII text is given up at its first chunk that shows it and the
+// places of a chunk are still at hand when they are passed on.
+constexpr std::size_t NarrowChunk = 2048;
+
+inline bool NarrowWith(NarrowKernel narrow, const wchar_t* from, std::size_t count, char* out, char* copy)
 {
-    const auto* at = reinterpret_cast<const __m128i*>(from);
-    const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
-    const __m128i c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
-    seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
-    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    for (std::size_t at = 0; at < count; at += NarrowChunk)
+        if (!narrow(from + at, std::min(NarrowChunk, count - at), out + at, copy ? copy + at : nullptr, 0, nullptr))
+            return false;
+    return true;
 }
 
-// The bits of every character gathered into seen.
-inline std::uint32_t AnyBits(__m128i seen)
+template <class Found>
+bool NarrowFindingWith(NarrowKernel narrow, const wchar_t* from, std::size_t count, char* out, char c, Found& found)
 {
-    alignas(16) std::uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen);
-    return lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    std::uint64_t places[NarrowChunk / 64];
+    for (std::size_t at = 0; at < count; at += NarrowChunk) {
+        const std::size_t part = std::min(NarrowChunk, count - at);
+        if (!narrow(from + at, part, out + at, nullptr, c, places))
+            return false;
+        // The narrowing waits on memory, the calls for the places do not: the next chunk is fetched meanwhile, a
+        // word's characters (four cache lines) along with each word of places, which took a tenth off the whole where
+        // measured.
+        const std::size_t words = (part + 63) / 64, next = at + part;
+        const std::size_t fetched = std::min(words, (std::min(NarrowChunk, count - next) + 63) / 64);
+        auto passOn = [&](std::size_t word) {
+            for (std::uint64_t hits = places[word]; hits != 0; hits &= hits - 1)
+                found(at + word * 64 + std::size_t(__builtin_ctzll(hits)));
+        };
+        std::size_t word = 0;
+        for (; word < fetched; ++word) {
+#if defined(__GNUC__)
+            const char* line = reinterpret_cast<const char*>(from + next + word * 64);
+            __builtin_prefetch(line);
+            __builtin_prefetch(line + 64);
+            __builtin_prefetch(line + 128);
+            __builtin_prefetch(line + 192);
+#endif
+            passOn(word);
+        }
+        for (; word < words; ++word)
+            passOn(word);
+    }
+    return true;
 }
 } // namespace detail
-#endif
 
 // Narrows count characters into out (count bytes), and into copy as well unless it is null; true when all were
 // below 0x80 (out is their bytes), false otherwise (out holds nothing of use).
 inline bool NarrowAscii(const wchar_t* from, std::size_t count, char* out, char* copy = nullptr)
 {
-    std::uint32_t any = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
-    __m128i seen = _mm_setzero_si128();
-    for (; i + 16 <= count; i += 16) {
-        const __m128i bytes = detail::PackSixteen(from + i, seen);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-        if (copy)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + i), bytes);
-    }
-    any = detail::AnyBits(seen);
-#endif
-    for (; i < count; ++i) {
-        any |= std::uint32_t(from[i]);
-        out[i] = static_cast<char>(from[i]);
-        if (copy)
-            copy[i] = out[i];
-    }
-    return any < 0x80;
+    return detail::NarrowWith(detail::ChosenNarrowKernel(), from, count, out, copy);
+}
+// The same by the given kind, which must run here (AsciiKernelRuns): for tests and measures.
+inline bool NarrowAscii(AsciiKernelKind kind, const wchar_t* from, std::size_t count, char* out, char* copy = nullptr)
+{
+    return detail::NarrowWith(detail::NarrowKernelOf(kind), from, count, out, copy);
 }
 
 // NarrowAscii into out alone, passing the place (from 0) of every character c among them to found, in increasing
-// order, while their bytes are at hand (no second pass over them). The places are of use only when the result is
-// true.
+// order, while their bytes are at hand (no second pass over the text). The places are of use only when the result
+// is true (a non-ASCII text may be given up before its end).
 template <class Found> bool NarrowAsciiFinding(const wchar_t* from, std::size_t count, char* out, char c, Found&& found)
 {
-    std::uint32_t any = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
-    const __m128i wanted = _mm_set1_epi8(c);
-    __m128i seen = _mm_setzero_si128();
-    for (; i + 16 <= count; i += 16) {
-        // A project's text runs to tens of megabytes: it is fetched half a page ahead, which the processor's own
-        // fetching of a stream fell short of (a quarter of the narrowing went).
-        _mm_prefetch(reinterpret_cast<const char*>(from + i) + 2048, _MM_HINT_T0);
-        const __m128i bytes = detail::PackSixteen(from + i, seen);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-        for (unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))); hits != 0; hits &= hits - 1)
-            found(i + std::size_t(__builtin_ctz(hits)));
-    }
-    any = detail::AnyBits(seen);
-#endif
-    for (; i < count; ++i) {
-        any |= std::uint32_t(from[i]);
-        out[i] = static_cast<char>(from[i]);
-        if (from[i] == wchar_t(static_cast<unsigned char>(c)))
-            found(i);
-    }
-    return any < 0x80;
+    return detail::NarrowFindingWith(detail::ChosenNarrowKernel(), from, count, out, c, found);
+}
+// The same by the given kind, which must run here (AsciiKernelRuns): for tests and measures.
+template <class Found>
+bool NarrowAsciiFinding(AsciiKernelKind kind, const wchar_t* from, std::size_t count, char* out, char c, Found&& found)
+{
+    return detail::NarrowFindingWith(detail::NarrowKernelOf(kind), from, count, out, c, found);
 }
 
 // True when none of the count bytes is 0x80 or above.
