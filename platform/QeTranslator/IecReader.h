@@ -151,6 +151,10 @@ public:
     static int ParseDeclType(std::string_view ascii, CPlcVar& var);
 
 private:
+    // The same for a text not among the recent ones, which it joins once read.
+    [[gnu::noinline]] static int ParseRecentType(std::string_view ascii, CPlcVar& var);
+
+private:
     friend struct IecReaderImpl;
     std::wstring_view m_text;
     std::wstring m_sourceName;

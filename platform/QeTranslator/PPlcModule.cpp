@@ -293,7 +293,9 @@ struct VarAttributes {
 template <class Node>
 std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int line, std::wstring& text)
 {
-    auto var = std::make_unique<CPlcVar>(attrs.Made(attrs.name));
+    // An arena's name (ASCII) is widened into the variable's own name, with no text made and moved first.
+    auto var = attrs.ascii ? std::make_unique<CPlcVar>(std::string_view(VarAttributes::Raw(attrs.name)))
+                           : std::make_unique<CPlcVar>(attrs.Made(attrs.name));
     if (var->GetName().empty())
         throw EntryError(plc::IECERR_SYNTAX, L"variable without name", {}, node);
     var->SetDeclLine(line);
@@ -305,8 +307,9 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
     if (int code = asBytes ? plc::CIecReader::ParseDeclType(typeBytes, *var)
                            : plc::CIecReader::ParseDeclType(attrs.TextInto(attrs.type, text), *var))
         throw EntryError(code, attrs.Text(attrs.type), var->GetName(), node);
-    std::wstring address = attrs.Text(attrs.address);
-    if (!address.empty()) {
+    // Most variables have no address: those make no text for it.
+    if (const std::wstring address = attrs.address && *attrs.address ? attrs.Text(attrs.address) : std::wstring();
+        !address.empty()) {
         CLocVar loc;
         if (address[0] == L'%') {
             if (!loc.FromString(address))
@@ -337,8 +340,13 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
         if (!init.empty() && !var->GetInit().SetInitString(init))
             throw EntryError(16385, init, var->GetName(), node);
     }
-    if (attrs.descr && *attrs.descr)
-        var->SetDescription(attrs.TextInto(attrs.descr, text));
+    if (attrs.descr && *attrs.descr) {
+        // An arena's text (ASCII) is made at its size from the bytes and moved into place.
+        if (attrs.ascii)
+            var->SetDescription(attrs.Made(attrs.descr));
+        else
+            var->SetDescription(attrs.TextInto(attrs.descr, text));
+    }
     var->SetEmbedded(VarAttributes::Flag(attrs.embedded));
     return var;
 }

@@ -62,7 +62,10 @@ CPlcInit& CPlcInit::operator=(const CPlcInit& other)
     return *this;
 }
 
-CPlcInit::~CPlcInit() = default;
+void CPlcInit::FreeData() noexcept
+{
+    m_data.reset();
+}
 
 const std::wstring& CPlcInit::NoText()
 {
@@ -108,6 +111,36 @@ CPlcInitValue& CPlcInit::operator[](std::size_t i)
 }
 
 bool CPlcInit::SetInitString(const std::wstring& text)
+{
+    // Variables set a few short values ("0", "42", "TRUE") over and over, many in a row: the value set last on the
+    // thread (a short one that was accepted) is kept with the case rule it was read under (names are checked against
+    // the keywords), and setting the same text again copies its text and elements without asking the parser.
+    struct Last {
+        Data data;
+        bool caseSensitive = false;
+        bool kept = false;
+    };
+    constexpr std::size_t KeptLength = 64;
+    thread_local Last last __attribute__((tls_model("initial-exec")));
+    const bool caseSensitive = CPlcObject::GetCaseSensitivity();
+    if (last.kept && last.caseSensitive == caseSensitive && last.data.text == text) {
+        if (m_data)
+            *m_data = last.data;
+        else
+            m_data.reset(new Data(last.data));
+        return true;
+    }
+    const bool ok = ParseInto(text);
+    if (ok && m_data && text.size() <= KeptLength) {
+        last.kept = false; // a copy that fails keeps nothing
+        last.data = *m_data;
+        last.caseSensitive = caseSensitive;
+        last.kept = true;
+    }
+    return ok;
+}
+
+bool CPlcInit::ParseInto(const std::wstring& text)
 {
     Data& data = Made();
     data.text = text;

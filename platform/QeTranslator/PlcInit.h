@@ -58,7 +58,12 @@ public:
     CPlcInit& operator=(const CPlcInit& other);
     CPlcInit(CPlcInit&& other) noexcept = default;
     CPlcInit& operator=(CPlcInit&& other) noexcept = default;
-    ~CPlcInit();
+    // Most variables have no value: their destruction is the check, here where it is called.
+    ~CPlcInit()
+    {
+        if (m_data)
+            FreeData();
+    }
 
     void Empty();
     bool IsEmpty() const { return !m_data || (m_data->text.empty() && m_data->values.empty()); }
@@ -108,6 +113,9 @@ private:
     static const CPlcInitValues& NoValues();
     // The text and elements, made when asked for.
     Data& Made();
+    void FreeData() noexcept;
+    // SetInitString by the parser.
+    bool ParseInto(const std::wstring& text);
 
     std::unique_ptr<Data> m_data;
 };

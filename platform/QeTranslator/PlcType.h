@@ -22,6 +22,8 @@ public:
     static constexpr int StringDefaultLen = 32;
 
     CPlcType();
+    // The type of a variable, made with it (no type yet, as CPlcType()).
+    explicit CPlcType(PartOf whole) noexcept : CPlcObject(PLCOBJ_BASETYPE, whole) {}
     explicit CPlcType(const std::wstring& typeText);
     CPlcType(int typeClass, int subType = 0);
     CPlcType(const CPlcType&) = default;
