@@ -1,6 +1,8 @@
 #include "QeTranslator/IecReader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <type_traits>
 #include <unordered_map>
@@ -1641,10 +1643,33 @@ inline std::vector<RecentType>& RecentTypesHere()
 }
 } // namespace
 
+// Whether a kept text is the text, compared here eight bytes at a time: a type text is a few bytes long, and a call to
+// compare them for each variable cost more than the compare.
+inline bool SameBytes(const std::string& kept, std::string_view text)
+{
+    const std::size_t size = text.size();
+    if (kept.size() != size)
+        return false;
+    const char* a = kept.data();
+    const char* b = text.data();
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y)
+            return false;
+    }
+    for (; at < size; ++at)
+        if (a[at] != b[at])
+            return false;
+    return true;
+}
+
 int CIecReader::ParseDeclType(std::string_view ascii, CPlcVar& var)
 {
     for (const RecentType& r : RecentTypesHere())
-        if (r.text == ascii) {
+        if (SameBytes(r.text, ascii)) {
             SetKeptType(var, r.type, r.dims, r.named);
             return 0;
         }

@@ -1,5 +1,6 @@
 #include "QeTranslator/PlcInit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -110,18 +111,40 @@ CPlcInitValue& CPlcInit::operator[](std::size_t i)
     return m_data->values[i];
 }
 
+// Variables set a few short values ("0", "42", "TRUE") over and over, many in a row: the value set last on the thread
+// (a short one that was accepted) is kept with the case rule it was read under (names are checked against the
+// keywords), and setting the same text again copies its text and elements without asking the parser.
+struct CPlcInit::Last {
+    Data data;
+    bool caseSensitive = false;
+    bool kept = false;
+};
+
+CPlcInit::Last& CPlcInit::LastOfThread()
+{
+    thread_local Last last __attribute__((tls_model("initial-exec")));
+    return last;
+}
+
+bool CPlcInit::SetInitString(std::string_view bytes)
+{
+    const Last& last = LastOfThread();
+    const std::wstring& kept = last.data.text;
+    if (last.kept && last.caseSensitive == CPlcObject::GetCaseSensitivity() && kept.size() == bytes.size() &&
+        std::equal(bytes.begin(), bytes.end(), kept.begin(), [](char b, wchar_t w) { return wchar_t(b) == w; })) {
+        if (m_data)
+            *m_data = last.data;
+        else
+            m_data.reset(new Data(last.data));
+        return true;
+    }
+    return SetInitString(std::wstring(bytes.begin(), bytes.end()));
+}
+
 bool CPlcInit::SetInitString(const std::wstring& text)
 {
-    // Variables set a few short values ("0", "42", "TRUE") over and over, many in a row: the value set last on the
-    // thread (a short one that was accepted) is kept with the case rule it was read under (names are checked against
-    // the keywords), and setting the same text again copies its text and elements without asking the parser.
-    struct Last {
-        Data data;
-        bool caseSensitive = false;
-        bool kept = false;
-    };
     constexpr std::size_t KeptLength = 64;
-    thread_local Last last __attribute__((tls_model("initial-exec")));
+    Last& last = LastOfThread();
     const bool caseSensitive = CPlcObject::GetCaseSensitivity();
     if (last.kept && last.caseSensitive == caseSensitive && last.data.text == text) {
         if (m_data)

@@ -37,7 +37,7 @@ public:
     // wide text of its own first.
     explicit CPlcObject(enuPLCObjType kind, std::string_view bytes);
     CPlcObject(const CPlcObject& other);
-    CPlcObject& operator=(const CPlcObject& other)
+    [[gnu::always_inline]] CPlcObject& operator=(const CPlcObject& other)
     {
         // The usual case (a variable's type set from a type kept for its text): the other has a lasting name and
         // nothing else, nor has this object; done here, where it is called.
