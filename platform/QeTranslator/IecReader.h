@@ -151,11 +151,9 @@ public:
     static int ParseDeclType(std::string_view ascii, CPlcVar& var);
 
 private:
-    // The same for a text not among the recent ones, which it joins once read.
-    [[gnu::noinline]] static int ParseRecentType(std::string_view ascii, CPlcVar& var);
-
-private:
     friend struct IecReaderImpl;
+    // ParseDeclType(ascii) for a text not among the recent ones, which it joins once read.
+    [[gnu::noinline]] static int ParseRecentType(std::string_view ascii, CPlcVar& var);
     std::wstring_view m_text;
     std::wstring m_sourceName;
     std::unique_ptr<CParser> m_tok;

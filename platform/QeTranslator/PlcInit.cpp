@@ -118,6 +118,15 @@ struct CPlcInit::Last {
     Data data;
     bool caseSensitive = false;
     bool kept = false;
+
+    // The kept value given to an init: its text and elements copied in.
+    void CopyInto(std::unique_ptr<Data>& into) const
+    {
+        if (into)
+            *into = data;
+        else
+            into.reset(new Data(data));
+    }
 };
 
 CPlcInit::Last& CPlcInit::LastOfThread()
@@ -132,10 +141,7 @@ bool CPlcInit::SetInitString(std::string_view bytes)
     const std::wstring& kept = last.data.text;
     if (last.kept && last.caseSensitive == CPlcObject::GetCaseSensitivity() && kept.size() == bytes.size() &&
         std::equal(bytes.begin(), bytes.end(), kept.begin(), [](char b, wchar_t w) { return wchar_t(b) == w; })) {
-        if (m_data)
-            *m_data = last.data;
-        else
-            m_data.reset(new Data(last.data));
+        last.CopyInto(m_data);
         return true;
     }
     return SetInitString(std::wstring(bytes.begin(), bytes.end()));
@@ -147,10 +153,7 @@ bool CPlcInit::SetInitString(const std::wstring& text)
     Last& last = LastOfThread();
     const bool caseSensitive = CPlcObject::GetCaseSensitivity();
     if (last.kept && last.caseSensitive == caseSensitive && last.data.text == text) {
-        if (m_data)
-            *m_data = last.data;
-        else
-            m_data.reset(new Data(last.data));
+        last.CopyInto(m_data);
         return true;
     }
     const bool ok = ParseInto(text);
