@@ -358,7 +358,8 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
         else
             var->SetDescription(attrs.TextInto(attrs.descr, text));
     }
-    var->SetEmbedded(VarAttributes::Flag(attrs.embedded));
+    if (VarAttributes::Flag(attrs.embedded)) // a new variable is not
+        var->SetEmbedded(true);
     return var;
 }
 

@@ -139,8 +139,9 @@ bool CPlcInit::SetInitString(std::string_view bytes)
 {
     const Last& last = LastOfThread();
     const std::wstring& kept = last.data.text;
-    if (last.kept && last.caseSensitive == CPlcObject::GetCaseSensitivity() && kept.size() == bytes.size() &&
-        std::equal(bytes.begin(), bytes.end(), kept.begin(), [](char b, wchar_t w) { return wchar_t(b) == w; })) {
+    if (last.kept && kept.size() == bytes.size() &&
+        std::equal(bytes.begin(), bytes.end(), kept.begin(), [](char b, wchar_t w) { return wchar_t(b) == w; }) &&
+        last.caseSensitive == CPlcObject::GetCaseSensitivity()) {
         last.CopyInto(m_data);
         return true;
     }
