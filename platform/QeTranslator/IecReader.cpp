@@ -1,6 +1,8 @@
 #include "QeTranslator/IecReader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <type_traits>
 #include <unordered_map>
@@ -1610,43 +1612,82 @@ bool SingleTypeName(std::wstring_view text)
 }
 
 // Sets a kept type: a single name's type (with the length of a string), or a composite type and its dimensions.
-void SetKeptType(CPlcVar& var, const CPlcType& type, const CVarDims& dims, bool named)
+[[gnu::always_inline]] inline void SetKeptType(CPlcVar& var, const CPlcType& type, const CVarDims& dims, bool named)
 {
-    var.SetType(type);
+    // Neither a string nor set on a string (most types): CPlcVar::SetType moves no dimension, and is the assignment.
+    if (!type.IsString() && !var.GetDims().IsString())
+        var.GetType() = type;
+    else
+        var.SetType(type);
     if (!named)
         var.SetDims(dims);
     else if (type.IsString() && type.GetSubType() > 0)
         var.GetDims().SetStringLen(type.GetSubType());
 }
+
+// Variables name a few types over and over: the texts read last on this thread are found by their bytes, with
+// neither the widening nor the hashing of the lookup by text.
+struct RecentType {
+    std::string text;
+    CPlcType type;
+    CVarDims dims;
+    bool named = false;
+};
+constexpr std::size_t RecentTypes = 8;
+// The recent texts of this thread, reached through the thread pointer (initial-exec), not the loader's lookup: each
+// variable asks.
+inline std::vector<RecentType>& RecentTypesHere()
+{
+    thread_local std::vector<RecentType> recent __attribute__((tls_model("initial-exec")));
+    return recent;
+}
 } // namespace
+
+// Whether a kept text is the text, compared here eight bytes at a time: a type text is a few bytes long, and a call to
+// compare them for each variable cost more than the compare.
+inline bool SameBytes(const std::string& kept, std::string_view text)
+{
+    const std::size_t size = text.size();
+    if (kept.size() != size)
+        return false;
+    const char* a = kept.data();
+    const char* b = text.data();
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y)
+            return false;
+    }
+    for (; at < size; ++at)
+        if (a[at] != b[at])
+            return false;
+    return true;
+}
 
 int CIecReader::ParseDeclType(std::string_view ascii, CPlcVar& var)
 {
-    // Variables name a few types over and over: the texts read last on this thread are found by their bytes, with
-    // neither the widening nor the hashing of the lookup by text.
-    struct Recent {
-        std::string text;
-        CPlcType type;
-        CVarDims dims;
-        bool named = false;
-    };
-    constexpr std::size_t RecentTexts = 8;
-    // Reached through the thread pointer (initial-exec), not the loader's lookup: each variable asks.
-    thread_local std::vector<Recent> recent __attribute__((tls_model("initial-exec")));
-    thread_local std::size_t replace __attribute__((tls_model("initial-exec"))) = 0;
-    for (const Recent& r : recent)
-        if (r.text == ascii) {
+    for (const RecentType& r : RecentTypesHere())
+        if (SameBytes(r.text, ascii)) {
             SetKeptType(var, r.type, r.dims, r.named);
             return 0;
         }
+    return ParseRecentType(ascii, var);
+}
+
+int CIecReader::ParseRecentType(std::string_view ascii, CPlcVar& var)
+{
+    std::vector<RecentType>& recent = RecentTypesHere();
+    thread_local std::size_t replace __attribute__((tls_model("initial-exec"))) = 0;
     const std::wstring wide(ascii.begin(), ascii.end());
     if (int code = ParseDeclType(wide, var))
         return code;
-    Recent read{std::string(ascii), var.GetType(), var.GetDims(), SingleTypeName(wide)};
-    if (recent.size() < RecentTexts)
+    RecentType read{std::string(ascii), var.GetType(), var.GetDims(), SingleTypeName(wide)};
+    if (recent.size() < RecentTypes)
         recent.push_back(std::move(read));
     else
-        recent[replace++ % RecentTexts] = std::move(read);
+        recent[replace++ % RecentTypes] = std::move(read);
     return 0;
 }
 

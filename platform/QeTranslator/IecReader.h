@@ -152,6 +152,8 @@ public:
 
 private:
     friend struct IecReaderImpl;
+    // ParseDeclType(ascii) for a text not among the recent ones, which it joins once read.
+    [[gnu::noinline]] static int ParseRecentType(std::string_view ascii, CPlcVar& var);
     std::wstring_view m_text;
     std::wstring m_sourceName;
     std::unique_ptr<CParser> m_tok;

@@ -198,7 +198,9 @@ struct VarAttributes {
     // An arena's values: ASCII, nothing escaped (the arena takes nothing else).
     bool ascii = false;
 
-    template <class Node> explicit VarAttributes(Node node) : ascii(std::is_same_v<Node, plc::ArenaNode>)
+    // Made where the variables are read, not called: each of them makes one.
+    template <class Node>
+    [[gnu::always_inline]] explicit VarAttributes(Node node) : ascii(std::is_same_v<Node, plc::ArenaNode>)
     {
         const char* escapedMark = nullptr;
         for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
@@ -293,7 +295,9 @@ struct VarAttributes {
 template <class Node>
 std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int line, std::wstring& text)
 {
-    auto var = std::make_unique<CPlcVar>(attrs.Made(attrs.name));
+    // An arena's name (ASCII) is widened into the variable's own name, with no text made and moved first.
+    auto var = attrs.ascii ? std::make_unique<CPlcVar>(std::string_view(VarAttributes::Raw(attrs.name)))
+                           : std::make_unique<CPlcVar>(attrs.Made(attrs.name));
     if (var->GetName().empty())
         throw EntryError(plc::IECERR_SYNTAX, L"variable without name", {}, node);
     var->SetDeclLine(line);
@@ -305,15 +309,17 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
     if (int code = asBytes ? plc::CIecReader::ParseDeclType(typeBytes, *var)
                            : plc::CIecReader::ParseDeclType(attrs.TextInto(attrs.type, text), *var))
         throw EntryError(code, attrs.Text(attrs.type), var->GetName(), node);
-    std::wstring address = attrs.Text(attrs.address);
-    if (!address.empty()) {
-        CLocVar loc;
-        if (address[0] == L'%') {
-            if (!loc.FromString(address))
-                throw EntryError(plc::IECERR_INVALID_LOCATION, address, var->GetName(), node);
-            var->SetLocation(loc);
-        } else {
-            var->SetAtBlockName(address);
+    // Most variables have no address: those make no text for it.
+    if (attrs.address && *attrs.address) {
+        if (const std::wstring address = attrs.Text(attrs.address); !address.empty()) {
+            CLocVar loc;
+            if (address[0] == L'%') {
+                if (!loc.FromString(address))
+                    throw EntryError(plc::IECERR_INVALID_LOCATION, address, var->GetName(), node);
+                var->SetLocation(loc);
+            } else {
+                var->SetAtBlockName(address);
+            }
         }
     }
     // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1). Most variables have
@@ -330,16 +336,30 @@ std::unique_ptr<CPlcVar> ReadXmlVar(Node node, const VarAttributes& attrs, int l
     };
     static_assert(CPlcVar::VAREDGE_RISING == 1 && CPlcVar::VAREDGE_FALLING == 2);
     static_assert(CPlcVar::RETENTION_NON_RETAIN == 1 && CPlcVar::RETENTION_PERSISTENT == 2);
-    var->SetEdge(qualifier(attrs.edge, L"R_EDGE", L"F_EDGE"));
-    var->SetRetention(qualifier(attrs.retention, L"NON_RETAIN", L"PERSISTENT"));
+    // A new variable has neither: only a qualifier written sets one.
+    if (attrs.edge && *attrs.edge)
+        var->SetEdge(qualifier(attrs.edge, L"R_EDGE", L"F_EDGE"));
+    if (attrs.retention && *attrs.retention)
+        var->SetRetention(qualifier(attrs.retention, L"NON_RETAIN", L"PERSISTENT"));
     if (attrs.init && *attrs.init) {
-        const std::wstring& init = attrs.TextInto(attrs.init, text);
-        if (!init.empty() && !var->GetInit().SetInitString(init))
+        // An arena's value (ASCII) is set from its bytes: most are the value set before, found without a wide text.
+        if (attrs.ascii) {
+            if (!var->GetInit().SetInitString(std::string_view(attrs.init)))
+                throw EntryError(16385, attrs.Made(attrs.init), var->GetName(), node);
+        } else if (const std::wstring& init = attrs.TextInto(attrs.init, text);
+                   !init.empty() && !var->GetInit().SetInitString(init)) {
             throw EntryError(16385, init, var->GetName(), node);
+        }
     }
-    if (attrs.descr && *attrs.descr)
-        var->SetDescription(attrs.TextInto(attrs.descr, text));
-    var->SetEmbedded(VarAttributes::Flag(attrs.embedded));
+    if (attrs.descr && *attrs.descr) {
+        // An arena's text (ASCII) is made at its size from the bytes and moved into place.
+        if (attrs.ascii)
+            var->SetDescription(attrs.Made(attrs.descr));
+        else
+            var->SetDescription(attrs.TextInto(attrs.descr, text));
+    }
+    if (VarAttributes::Flag(attrs.embedded)) // a new variable is not
+        var->SetEmbedded(true);
     return var;
 }
 
@@ -349,8 +369,8 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
     return ReadXmlVar(node, VarAttributes(node), line, text);
 }
 
-// The same for the attribute's bytes as they stand (a value without escapes).
-PlcVarListKind ListOfSection(const char* section)
+// The same for the attribute's bytes as they stand (a value without escapes); where each variable is read.
+[[gnu::always_inline]] inline PlcVarListKind ListOfSection(const char* section)
 {
     // By the first letter (each variable asks), then the word.
     switch (section[0]) {

@@ -1,5 +1,6 @@
 #include "QeTranslator/PlcInit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -62,7 +63,10 @@ CPlcInit& CPlcInit::operator=(const CPlcInit& other)
     return *this;
 }
 
-CPlcInit::~CPlcInit() = default;
+void CPlcInit::FreeData() noexcept
+{
+    m_data.reset();
+}
 
 const std::wstring& CPlcInit::NoText()
 {
@@ -107,7 +111,63 @@ CPlcInitValue& CPlcInit::operator[](std::size_t i)
     return m_data->values[i];
 }
 
+// Variables set a few short values ("0", "42", "TRUE") over and over, many in a row: the value set last on the thread
+// (a short one that was accepted) is kept with the case rule it was read under (names are checked against the
+// keywords), and setting the same text again copies its text and elements without asking the parser.
+struct CPlcInit::Last {
+    Data data;
+    bool caseSensitive = false;
+    bool kept = false;
+
+    // The kept value given to an init: its text and elements copied in.
+    void CopyInto(std::unique_ptr<Data>& into) const
+    {
+        if (into)
+            *into = data;
+        else
+            into.reset(new Data(data));
+    }
+};
+
+CPlcInit::Last& CPlcInit::LastOfThread()
+{
+    thread_local Last last __attribute__((tls_model("initial-exec")));
+    return last;
+}
+
+bool CPlcInit::SetInitString(std::string_view bytes)
+{
+    const Last& last = LastOfThread();
+    const std::wstring& kept = last.data.text;
+    if (last.kept && kept.size() == bytes.size() &&
+        std::equal(bytes.begin(), bytes.end(), kept.begin(), [](char b, wchar_t w) { return wchar_t(b) == w; }) &&
+        last.caseSensitive == CPlcObject::GetCaseSensitivity()) {
+        last.CopyInto(m_data);
+        return true;
+    }
+    return SetInitString(std::wstring(bytes.begin(), bytes.end()));
+}
+
 bool CPlcInit::SetInitString(const std::wstring& text)
+{
+    constexpr std::size_t KeptLength = 64;
+    Last& last = LastOfThread();
+    const bool caseSensitive = CPlcObject::GetCaseSensitivity();
+    if (last.kept && last.caseSensitive == caseSensitive && last.data.text == text) {
+        last.CopyInto(m_data);
+        return true;
+    }
+    const bool ok = ParseInto(text);
+    if (ok && m_data && text.size() <= KeptLength) {
+        last.kept = false; // a copy that fails keeps nothing
+        last.data = *m_data;
+        last.caseSensitive = caseSensitive;
+        last.kept = true;
+    }
+    return ok;
+}
+
+bool CPlcInit::ParseInto(const std::wstring& text)
 {
     Data& data = Made();
     data.text = text;

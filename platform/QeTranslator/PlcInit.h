@@ -58,7 +58,12 @@ public:
     CPlcInit& operator=(const CPlcInit& other);
     CPlcInit(CPlcInit&& other) noexcept = default;
     CPlcInit& operator=(CPlcInit&& other) noexcept = default;
-    ~CPlcInit();
+    // Most variables have no value: their destruction is the check, here where it is called.
+    ~CPlcInit()
+    {
+        if (m_data)
+            FreeData();
+    }
 
     void Empty();
     bool IsEmpty() const { return !m_data || (m_data->text.empty() && m_data->values.empty()); }
@@ -70,6 +75,8 @@ public:
     const std::wstring& GetInitString() const { return m_data ? m_data->text : NoText(); }
     // Parses and keeps the text; false (text kept, elements cleared) when it is no valid initial value.
     bool SetInitString(const std::wstring& text);
+    // The same for a text given as bytes, each widened to one character (ASCII as a reader found it).
+    bool SetInitString(std::string_view bytes);
     // Sets element i to a number (extending the list), and rewrites the text from the elements.
     void SetInitValue(std::size_t i, double value);
     void AddValue(const CPlcInitValue& value);
@@ -108,6 +115,12 @@ private:
     static const CPlcInitValues& NoValues();
     // The text and elements, made when asked for.
     Data& Made();
+    void FreeData() noexcept;
+    // The value set last on the thread (PlcInit.cpp).
+    struct Last;
+    static Last& LastOfThread();
+    // SetInitString by the parser.
+    bool ParseInto(const std::wstring& text);
 
     std::unique_ptr<Data> m_data;
 };

@@ -331,14 +331,6 @@ void CPlcObjList::SetName(const std::wstring& name)
     m_ownsName = copy != nullptr;
 }
 
-void CPlcObjList::ShareName(const std::wstring& name)
-{
-    if (m_name == &name)
-        return;
-    FreeName();
-    m_name = &name;
-}
-
 void CPlcObjList::CopyName(const CPlcObjList& other)
 {
     m_ownsName = other.m_ownsName;
@@ -610,7 +602,7 @@ void CPlcObjList::MapRemove(CPlcObject* object)
         }
 }
 
-void CPlcObjList::AddTail(CPlcObject* object)
+void CPlcObjList::Append(CPlcObject* object)
 {
     if (!object)
         return;

@@ -47,7 +47,14 @@ public:
     const std::wstring& GetName() const;
     void SetName(const std::wstring& name);
     // Names the list by a text that outlives it (a fixed name many lists share): no copy is made.
-    void ShareName(const std::wstring& name);
+    void ShareName(const std::wstring& name)
+    {
+        if (m_name == &name)
+            return;
+        if (m_ownsName)
+            FreeName();
+        m_name = &name;
+    }
 
     std::size_t GetCount() const { return m_count; }
     std::size_t size() const { return m_count; }
@@ -76,7 +83,15 @@ public:
     // First element whose kind is in the mask and whose name matches exactly.
     CPlcObject* FindEl(std::wstring_view name, std::uint32_t kindMask) const;
 
-    virtual void AddTail(CPlcObject* object);
+    // Appends; the usual case (room left, no name index to keep) here, where it is called.
+    virtual void AddTail(CPlcObject* object)
+    {
+        if (object && m_count < m_capacity && !GetIndex()) {
+            m_items[m_count++] = object;
+            return;
+        }
+        Append(object);
+    }
     // Appends the element unless FindEl finds its name (one lookup for both); false then, and the element
     // stays with the caller. Appends as this class's AddTail does, whatever a derived list's AddTail does.
     bool AddTailUnique(CPlcObject* object);
@@ -147,6 +162,8 @@ private:
     // Element storage: room for at least the count given; the order of the elements is kept.
     void Reserve(std::size_t count);
     void InsertItem(std::size_t index, CPlcObject* object);
+    // AddTail in every case.
+    void Append(CPlcObject* object);
     void EraseItem(std::size_t index);
     void FreeItems();
     void CopyFrom(const CPlcObjList& other);

@@ -133,6 +133,10 @@ CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring&& name)
     : m_kind(kind), m_madeBy(MadeHere()), m_ownName(std::move(name))
 {}
 
+CPlcObject::CPlcObject(enuPLCObjType kind, std::string_view bytes)
+    : m_kind(kind), m_madeBy(MadeHere()), m_ownName(bytes.begin(), bytes.end())
+{}
+
 CPlcObject::CPlcObject(const CPlcObject& other)
     : m_kind(other.m_kind), m_flags(other.m_flags), m_madeBy(MadeHere()),
       m_description(other.m_description ? std::make_unique<Description>(*other.m_description) : nullptr),
@@ -145,20 +149,11 @@ CPlcObject::CPlcObject(const CPlcObject& other)
         new (&m_ownName) std::wstring(other.m_ownName);
 }
 
-CPlcObject& CPlcObject::operator=(const CPlcObject& other)
+CPlcObject& CPlcObject::Assign(const CPlcObject& other)
 {
     if (this == &other)
         return *this;
     // The kind stays: assignment copies the contents between objects of one class.
-    // The usual case first (a variable's type set from a type kept for its text): a lasting name, nothing else.
-    if ((other.m_flags & FlagSharedName) && !other.m_description && !m_description && !other.m_extra && !m_extra) {
-        if (!(m_flags & FlagSharedName))
-            m_ownName.~basic_string();
-        m_sharedName = other.m_sharedName;
-        m_flags = other.m_flags;
-        m_owner = other.m_owner;
-        return *this;
-    }
     if (other.m_flags & FlagSharedName)
         AssignLastingName(*other.m_sharedName);
     else
@@ -173,11 +168,9 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other)
     return *this;
 }
 
-CPlcObject::~CPlcObject()
-{
-    if (!(m_flags & FlagSharedName))
-        m_ownName.~basic_string();
-}
+CPlcObject::Extra::~Extra() = default;
+
+CPlcObject::Description::~Description() = default;
 
 void CPlcObject::SetOwnName(const std::wstring& name)
 {
@@ -198,16 +191,6 @@ void CPlcObject::AssignLastingName(const std::wstring& lasting)
         m_flags |= FlagSharedName;
     }
     m_sharedName = &lasting;
-}
-
-void* CPlcObject::operator new(std::size_t size)
-{
-    return plc::model::Allocate(size);
-}
-
-void CPlcObject::operator delete(void* place, std::size_t size) noexcept
-{
-    plc::model::Free(place, size);
 }
 
 void* CPlcObject::operator new(std::size_t size, const std::nothrow_t&) noexcept
@@ -239,7 +222,17 @@ void CPlcObject::SetDescription(const std::wstring& description)
     else if (m_description)
         m_description->text = description;
     else
-        m_description = std::make_unique<Description>(Description{description});
+        m_description.reset(new Description{description}); // made in place: the text is copied once
+}
+
+void CPlcObject::SetDescription(std::wstring&& description)
+{
+    if (description.empty())
+        m_description.reset();
+    else if (m_description)
+        m_description->text = std::move(description);
+    else
+        m_description.reset(new Description{std::move(description)});
 }
 
 void CPlcObject::SetName(const std::wstring& name)

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "QeTranslator/ModelPool.h"
 #include "QeTranslator/PlcCodes.h"
 
 class CSourceRef;
@@ -32,14 +33,37 @@ public:
     explicit CPlcObject(enuPLCObjType kind = PLCOBJ_UNDEF);
     explicit CPlcObject(enuPLCObjType kind, const std::wstring& name);
     explicit CPlcObject(enuPLCObjType kind, std::wstring&& name); // a name made for it: moved once, not twice
+    // A name given as bytes, each widened to one character (ASCII as read from a file): made in place, without a
+    // wide text of its own first.
+    explicit CPlcObject(enuPLCObjType kind, std::string_view bytes);
     CPlcObject(const CPlcObject& other);
-    CPlcObject& operator=(const CPlcObject& other);
-    virtual ~CPlcObject();
+    [[gnu::always_inline]] CPlcObject& operator=(const CPlcObject& other)
+    {
+        // The usual case (a variable's type set from a type kept for its text): the other has a lasting name and
+        // nothing else, nor has this object; done here, where it is called.
+        if ((other.m_flags & FlagSharedName) && !other.m_description && !m_description && !other.m_extra &&
+            !m_extra) {
+            if (!(m_flags & FlagSharedName))
+                m_ownName.~basic_string();
+            m_sharedName = other.m_sharedName;
+            m_flags = other.m_flags;
+            m_owner = other.m_owner;
+            return *this;
+        }
+        return Assign(other);
+    }
+    // Here, where it is called: most objects (a project's many variables and their types) have neither a description
+    // nor any rarely set field, and many a shared name, and their destruction is the checks of that.
+    [[gnu::always_inline]] virtual ~CPlcObject()
+    {
+        if (!(m_flags & FlagSharedName))
+            m_ownName.~basic_string();
+    }
 
     // A project holds hundreds of thousands of model objects: they come from a pool of their own
     // (ModelPool.h) rather than the general heap.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* place, std::size_t size) noexcept;
+    static void* operator new(std::size_t size) { return plc::model::Allocate(size); }
+    static void operator delete(void* place, std::size_t size) noexcept { plc::model::Free(place, size); }
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
     static void operator delete(void* place, const std::nothrow_t&) noexcept;
     static void* operator new(std::size_t, void* place) noexcept { return place; }
@@ -99,6 +123,7 @@ public:
     void SetTitle(const std::wstring& title);
     const std::wstring& GetDescription() const { return m_description ? m_description->text : EmptyText(); }
     void SetDescription(const std::wstring& description);
+    void SetDescription(std::wstring&& description); // a text made for it, taken without a copy
     const std::wstring& GetSourceFileName() const;
     void SetSourceFileName(const std::wstring& name);
     bool IsReadOnly() const { return m_flags & FlagReadOnly; }
@@ -155,6 +180,16 @@ public:
     virtual void MakeUpper();
 
 protected:
+    // An object made as a part of another one (a variable's type): it was made by the thread that made the whole,
+    // which the whole's constructor asked already, and it is named by an empty text that lives as long as the process
+    // (AssignLastingName), so that its name costs nothing to make, to set over or to destroy.
+    struct PartOf {
+        unsigned madeBy;
+        const std::wstring& emptyName;
+    };
+    CPlcObject(enuPLCObjType kind, PartOf whole) noexcept
+        : m_kind(kind), m_flags(FlagSharedName), m_madeBy(std::uint8_t(whole.madeBy)), m_sharedName(&whole.emptyName)
+    {}
     // The name part of the id ("POU.var", "FB.method").
     virtual std::wstring GetSIDObjectName() const;
     void SetKind(enuPLCObjType kind) { m_kind = kind; }
@@ -191,12 +226,14 @@ private:
         int headerLine = 0;
         Extra() = default;
         Extra(const Extra& other);
+        ~Extra();
         Extra& operator=(const Extra&) = delete;
         static void* operator new(std::size_t size);
         static void operator delete(void* place, std::size_t size) noexcept;
     };
     struct Description {
         std::wstring text;
+        ~Description();
         static void* operator new(std::size_t size);
         static void operator delete(void* place, std::size_t size) noexcept;
     };
@@ -205,6 +242,8 @@ private:
     // The texts when any was set, else null.
     const Texts* FindTexts() const { return m_extra ? m_extra->texts.get() : nullptr; }
     void SetOwnName(const std::wstring& name);
+    // operator= for all but the usual case.
+    CPlcObject& Assign(const CPlcObject& other);
 
     enuPLCObjType m_kind;
     std::uint16_t m_flags = 0;

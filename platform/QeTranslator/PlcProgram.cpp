@@ -225,7 +225,8 @@ void CPlcProgram::AddNewVariable(CPlcVar* var, PlcVarListKind kind)
     var->SetClass(g_listClass[kind]);
     if (kind == PLCVARLIST_CONSTANT)
         var->SetAttribute(ATTVAR_CONSTANT);
-    List(kind).AddTail(var);
+    // The POU's lists are all of this class (MakeList): the append is called as it is, not through the table.
+    List(kind).CPlcObjList::AddTail(var);
 }
 
 bool CPlcProgram::RemoveVariable(CPlcVar* var)

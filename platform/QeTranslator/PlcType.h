@@ -22,10 +22,19 @@ public:
     static constexpr int StringDefaultLen = 32;
 
     CPlcType();
+    // The type of a variable, made with it (no type yet, as CPlcType()).
+    explicit CPlcType(PartOf whole) noexcept : CPlcObject(PLCOBJ_BASETYPE, whole) {}
     explicit CPlcType(const std::wstring& typeText);
     CPlcType(int typeClass, int subType = 0);
     CPlcType(const CPlcType&) = default;
-    CPlcType& operator=(const CPlcType&) = default;
+    // As the default one, done where it is called: each variable read gets its type so.
+    [[gnu::always_inline]] CPlcType& operator=(const CPlcType& other)
+    {
+        CPlcObject::operator=(other);
+        m_class = other.m_class;
+        m_subType = other.m_subType;
+        return *this;
+    }
     // Same type class, subtype and type name.
     bool operator==(const CPlcType& other) const;
     bool operator!=(const CPlcType& other) const { return !(*this == other); }

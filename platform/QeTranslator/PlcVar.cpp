@@ -194,13 +194,31 @@ int CLocVar::SizeFromType(int typeClass)
 
 // ---- CPlcVar ----
 
-CPlcVar::CPlcVar() : CPlcObject(PLCOBJ_VAR) {}
+namespace {
+// The empty name the types of new variables share: made before any object (constant), never destroyed.
+union LastingEmpty {
+    std::wstring text;
+    constexpr LastingEmpty() : text() {}
+    ~LastingEmpty() {}
+};
+constinit LastingEmpty g_typeName;
+} // namespace
 
-CPlcVar::CPlcVar(const std::wstring& name) : CPlcObject(PLCOBJ_VAR, name) {}
+// The type is a part of the variable: made by the thread that made the variable, which is not asked twice.
+CPlcVar::CPlcVar() : CPlcObject(PLCOBJ_VAR), m_type(PartOf{GetMadeBy(), g_typeName.text}) {}
 
-CPlcVar::CPlcVar(std::wstring&& name) : CPlcObject(PLCOBJ_VAR, std::move(name)) {}
+CPlcVar::CPlcVar(const std::wstring& name) : CPlcObject(PLCOBJ_VAR, name), m_type(PartOf{GetMadeBy(), g_typeName.text})
+{}
 
-CPlcVar::CPlcVar(const std::wstring& name, const std::wstring& typeText) : CPlcObject(PLCOBJ_VAR, name)
+CPlcVar::CPlcVar(std::wstring&& name)
+    : CPlcObject(PLCOBJ_VAR, std::move(name)), m_type(PartOf{GetMadeBy(), g_typeName.text})
+{}
+
+CPlcVar::CPlcVar(std::string_view bytes) : CPlcObject(PLCOBJ_VAR, bytes), m_type(PartOf{GetMadeBy(), g_typeName.text})
+{}
+
+CPlcVar::CPlcVar(const std::wstring& name, const std::wstring& typeText)
+    : CPlcObject(PLCOBJ_VAR, name), m_type(PartOf{GetMadeBy(), g_typeName.text})
 {
     SetType(typeText);
 }

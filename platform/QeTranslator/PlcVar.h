@@ -163,6 +163,8 @@ public:
     CPlcVar();
     explicit CPlcVar(const std::wstring& name);
     explicit CPlcVar(std::wstring&& name); // a name made for it, taken without a copy
+    // A name given as bytes, each widened to one character (ASCII as a reader found it): made in place.
+    explicit CPlcVar(std::string_view bytes);
     CPlcVar(const std::wstring& name, const std::wstring& typeText);
     CPlcVar(const CPlcVar& other);
     CPlcVar& operator=(const CPlcVar& other);

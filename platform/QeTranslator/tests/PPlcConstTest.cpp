@@ -316,3 +316,43 @@ TEST(PPlcConst, QuotingReadsBackInEveryQuotedForm)
     CPlcLiteral lit;
     EXPECT_NE(CPPlcConst::ParseLiteral(L"'cost in $ per kWh'", lit), PLCCONST_OK);
 }
+
+// A value set again (a project sets a few values on many variables, in a row) gives what the parser gives for its
+// text: the elements, the text, and whether it is taken, under the case rule in force when it is set (a name that
+// is a keyword only without case is refused then). Each text is set three times in a row, on a fresh init and on one
+// that held another value, and the rule changes between two rounds of the same texts.
+TEST(PlcInit, ValuesSetAgainGiveWhatTheParserGives)
+{
+    // The rule changes between the last text of a round and the same text first in the next.
+    const wchar_t* const texts[] = {
+        L"end_if",  L"42",      L"42",        L" 42 ",   L"end_if",        L"[1, 2, 3]",   L"3(0)",
+        L"TRUE",    L"'abc'",     L"1 2 ++", L"(x := 1, y := 'a')", L"ADR(a1)", L"RED",
+        L"",        L"   ",       L"T#5s",   L"[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21]",
+        L"16#FF",   L"end_if",
+    };
+    const bool wasSensitive = CPlcObject::GetCaseSensitivity();
+    const CPlcInit heldBefore(L"[7, 8]");
+    for (bool sensitive : {true, false, true}) {
+        CPlcObject::SetCaseSensitivity(sensitive);
+        for (const wchar_t* text : texts) {
+            // The judge: the parser itself, on the text alone.
+            CPlcInitValues values;
+            std::wstring error;
+            const int rc = plc::CPPlcInitValues::ParseInitString(text, &values, error);
+            const bool taken = rc == plc::PLCINIT_OK || rc == plc::PLCINIT_EMPTY;
+            const std::wstring kept = rc == plc::PLCINIT_EMPTY ? L"" : text;
+            for (int round = 0; round < 3; ++round) {
+                CPlcInit fresh, held = heldBefore; // a copy: nothing set between two texts
+                for (CPlcInit* init : {&fresh, &held}) {
+                    EXPECT_EQ(init->SetInitString(text), taken) << text << L" case " << sensitive;
+                    EXPECT_EQ(init->GetInitString(), kept) << text;
+                    if (taken)
+                        EXPECT_EQ(init->GetValues(), values) << text << L" case " << sensitive;
+                    else
+                        EXPECT_EQ(init->GetCount(), 0u) << text;
+                }
+            }
+        }
+    }
+    CPlcObject::SetCaseSensitivity(wasSensitive);
+}

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
+#include "QeTranslator/IecReader.h"
 #include "QeTranslator/PPlcPragma.h"
 #include "QeTranslator/PPlcVarDecls.h"
 #include "QeTranslator/PlcVar.h"
@@ -103,6 +109,112 @@ TEST(PlcType, VariablesOfOneTypeShareItsNameAndEachStillChangesItsOwn)
     EXPECT_EQ(CPlcVar(L"f", longName).GetTypeName(), longName);
     EXPECT_EQ(CPlcVar(L"g", L"Abc").GetTypeName(), L"Abc");
     EXPECT_EQ(CPlcVar(L"h", L"STRING[20]").GetTypeName(), L"STRING");
+}
+
+// A variable made from the bytes of its name (as a reader finds it) is the variable made from the same text, and its
+// type, not set yet, behaves as any other's: copied, assigned over, renamed.
+TEST(PlcVar, VariableNamedByBytesIsTheVariableNamedByText)
+{
+    for (const char* name : {"x", "abc", "Motor_1", "aVeryLongVariableNameThatTakesRoom"}) {
+        const std::wstring text(name, name + std::char_traits<char>::length(name));
+        const CPlcVar byBytes{std::string_view(name)}, byText(text);
+        EXPECT_EQ(byBytes.GetName(), text);
+        EXPECT_EQ(byBytes.GetObjType(), PLCOBJ_VAR);
+        EXPECT_EQ(byBytes.GetMadeBy(), byText.GetMadeBy());
+        EXPECT_EQ(byBytes.GetType().GetMadeBy(), byBytes.GetMadeBy());
+        EXPECT_EQ(byBytes.GetType(), byText.GetType());
+        EXPECT_EQ(byBytes.GetTypeClass(), TYVAR_UNDEF);
+        EXPECT_EQ(byBytes.GetTypeName(), L"");
+        EXPECT_EQ(byBytes.GetType().GetObjType(), PLCOBJ_BASETYPE);
+    }
+    CPlcVar v{std::string_view("v")};
+    CPlcVar copy(v);
+    EXPECT_EQ(copy.GetTypeName(), L"");
+    v.GetType().SetBaseTypeName(L"Pump");
+    EXPECT_EQ(v.GetTypeName(), L"Pump");
+    EXPECT_EQ(copy.GetTypeName(), L"");
+    copy = v;
+    EXPECT_EQ(copy.GetTypeName(), L"Pump");
+    CPlcVar fresh{std::string_view("w")};
+    v = fresh;
+    EXPECT_EQ(v.GetTypeName(), L"");
+    EXPECT_EQ(v.GetTypeClass(), TYVAR_UNDEF);
+    v.SetType(L"STRING[5]");
+    EXPECT_EQ(v.GetDeclTypeString(), L"STRING[5]");
+}
+
+namespace {
+// What a variable's type reads as, for comparing two ways of setting it.
+std::wstring TypeFacts(int code, const CPlcVar& v)
+{
+    const CVarDims& d = v.GetDims();
+    return std::to_wstring(code) + L" " + std::to_wstring(v.GetTypeClass()) + L"/" +
+           std::to_wstring(v.GetType().GetSubType()) + L" '" + v.GetTypeName() + L"' " + std::to_wstring(d[0]) + L"," +
+           std::to_wstring(d[1]) + L"," + std::to_wstring(d[2]) + (d.IsString() ? L" string " : L" ") +
+           (code == 0 ? v.GetDeclTypeString() : L"");
+}
+
+// The variables a type text is set on: a fresh one, an array of strings, an array of integers.
+std::vector<CPlcVar> Priors()
+{
+    std::vector<CPlcVar> priors(3);
+    priors[1].SetType(L"STRING[10]");
+    priors[1].GetDims().Set(1, 2);
+    priors[2].SetType(L"INT");
+    priors[2].GetDims().Set(0, 4);
+    return priors;
+}
+} // namespace
+
+// A type text read again (from the recent texts of the thread, by its bytes, or from the texts kept by text) gives the
+// type and dimensions a first read gives: a single name as CPlcVar::SetType(text) sets it, a composite type as the
+// declaration reader reads it on a thread that never read it. More texts than are kept as recent ones, read in turn
+// three times, each on a variable of each kind.
+TEST(PlcVar, TypeTextsReadAgainGiveTheTypeOfAFirstRead)
+{
+    const char* const texts[] = {
+        "INT",          "int",        "DWORD",         "STRING",         "STRING[20]",
+        "STRING(7)",    "MyStruct",   "LongUserTypeName", "POINTER TO INT", "REF_TO MyStruct",
+        "@INT",         "&Motor",     "  INT  ",       "ARRAY[0..9] OF BYTE", "ARRAY[0..9] OF STRING[5]",
+        "ARRAY[0..1, 0..2] OF INT", "ARRAY[0..3] OF POINTER TO BYTE", "Bad Type!!", "ARRAY[0..] OF INT", "",
+    };
+    auto single = [](std::string_view text) {
+        if (text.empty())
+            return false;
+        for (char c : text)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '@' && c != '&')
+                return false;
+        return true;
+    };
+    // The judges, each text on a thread of its own (nothing read before).
+    std::vector<std::vector<std::wstring>> expected;
+    for (const char* text : texts) {
+        std::vector<std::wstring> facts;
+        std::thread([&] {
+            const std::wstring wide(text, text + std::char_traits<char>::length(text));
+            for (CPlcVar& v : Priors()) {
+                int code = 0;
+                if (single(text))
+                    v.SetType(wide);
+                else
+                    code = plc::CIecReader::ParseDeclType(std::wstring_view(wide), v);
+                facts.push_back(TypeFacts(code, v));
+            }
+        }).join();
+        expected.push_back(facts);
+    }
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t t = 0; t < std::size(texts); ++t) {
+            const std::string_view bytes(texts[t]);
+            const std::wstring wide(bytes.begin(), bytes.end());
+            std::vector<CPlcVar> byBytes = Priors(), byText = Priors();
+            for (std::size_t k = 0; k < byBytes.size(); ++k) {
+                const int code = plc::CIecReader::ParseDeclType(bytes, byBytes[k]);
+                EXPECT_EQ(TypeFacts(code, byBytes[k]), expected[t][k]) << texts[t] << " prior " << k;
+                const int wideCode = plc::CIecReader::ParseDeclType(std::wstring_view(wide), byText[k]);
+                EXPECT_EQ(TypeFacts(wideCode, byText[k]), expected[t][k]) << texts[t] << " prior " << k;
+            }
+        }
 }
 
 TEST(PlcVar, VariablesOfOneGroupShareItsNameAndCopiesKeepTheirs)
