@@ -181,14 +181,14 @@ public:
 
 protected:
     // An object made as a part of another one (a variable's type): it was made by the thread that made the whole,
-    // which the whole's constructor asked already, and it is named by an empty text that lives as long as the process
-    // (AssignLastingName), so that its name costs nothing to make, to set over or to destroy.
+    // which the whole's constructor asked already, and it is named by the empty text that lives as long as the
+    // process (EmptyText, shared as AssignLastingName shares), so that its name costs nothing to make, to set over or
+    // to destroy.
     struct PartOf {
         unsigned madeBy;
-        const std::wstring& emptyName;
     };
     CPlcObject(enuPLCObjType kind, PartOf whole) noexcept
-        : m_kind(kind), m_flags(FlagSharedName), m_madeBy(std::uint8_t(whole.madeBy)), m_sharedName(&whole.emptyName)
+        : m_kind(kind), m_flags(FlagSharedName), m_madeBy(std::uint8_t(whole.madeBy)), m_sharedName(&EmptyText())
     {}
     // The name part of the id ("POU.var", "FB.method").
     virtual std::wstring GetSIDObjectName() const;

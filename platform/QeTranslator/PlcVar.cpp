@@ -194,31 +194,21 @@ int CLocVar::SizeFromType(int typeClass)
 
 // ---- CPlcVar ----
 
-namespace {
-// The empty name the types of new variables share: made at its first use (a variable made while another file's
-// objects are set up finds it too), never destroyed, so that a variable freed as the program ends still has it.
-const std::wstring& TypeNameOfNew()
-{
-    static const std::wstring* const empty = new std::wstring();
-    return *empty;
-}
-} // namespace
-
 // The type is a part of the variable: made by the thread that made the variable, which is not asked twice.
-CPlcVar::CPlcVar() : CPlcObject(PLCOBJ_VAR), m_type(PartOf{GetMadeBy(), TypeNameOfNew()}) {}
+CPlcVar::CPlcVar() : CPlcObject(PLCOBJ_VAR), m_type(PartOf{GetMadeBy()}) {}
 
-CPlcVar::CPlcVar(const std::wstring& name) : CPlcObject(PLCOBJ_VAR, name), m_type(PartOf{GetMadeBy(), TypeNameOfNew()})
+CPlcVar::CPlcVar(const std::wstring& name) : CPlcObject(PLCOBJ_VAR, name), m_type(PartOf{GetMadeBy()})
 {}
 
 CPlcVar::CPlcVar(std::wstring&& name)
-    : CPlcObject(PLCOBJ_VAR, std::move(name)), m_type(PartOf{GetMadeBy(), TypeNameOfNew()})
+    : CPlcObject(PLCOBJ_VAR, std::move(name)), m_type(PartOf{GetMadeBy()})
 {}
 
-CPlcVar::CPlcVar(std::string_view bytes) : CPlcObject(PLCOBJ_VAR, bytes), m_type(PartOf{GetMadeBy(), TypeNameOfNew()})
+CPlcVar::CPlcVar(std::string_view bytes) : CPlcObject(PLCOBJ_VAR, bytes), m_type(PartOf{GetMadeBy()})
 {}
 
 CPlcVar::CPlcVar(const std::wstring& name, const std::wstring& typeText)
-    : CPlcObject(PLCOBJ_VAR, name), m_type(PartOf{GetMadeBy(), TypeNameOfNew()})
+    : CPlcObject(PLCOBJ_VAR, name), m_type(PartOf{GetMadeBy()})
 {
     SetType(typeText);
 }
