@@ -11,6 +11,7 @@
 // decimal, reals with "%f", booleans "True"/"False". The grid calls these on the user-interface thread only.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -98,7 +99,17 @@ public:
     // Value type of the property (8 text, 18 unsigned 16-bit, 19 unsigned 32-bit, ...); VT_NULL out of range.
     virtual qe::VARENUM GetPropertyValueType(int group, int index) = 0;
 
+    // Expires when the object is destroyed: a holder of the object's address (the property grid) tests it before
+    // each use, so that an object deleted behind its back is never called. A copy has a token of its own.
+    std::weak_ptr<const void> LifeToken() const { return m_life; }
+
+    CPropDataIntf() = default;
+    CPropDataIntf(const CPropDataIntf&) : m_life(std::make_shared<char>()) {}
+    CPropDataIntf& operator=(const CPropDataIntf&) { return *this; }
     virtual ~CPropDataIntf() = default;
+
+private:
+    std::shared_ptr<const void> m_life = std::make_shared<char>();
 };
 
 } // namespace skevora

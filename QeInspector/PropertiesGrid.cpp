@@ -82,17 +82,18 @@ void CPropertiesGrid::Create(const PropGridColours& colours, const qe::LOGFONT& 
 bool CPropertiesGrid::SetObject(CPropDataIntf* object)
 {
     m_object = object;
+    m_objectLife = object ? object->LifeToken() : std::weak_ptr<const void>();
     DeleteAllItems(true);
-    for (int i = 0; m_object && i < m_object->GetPropertiesNum(m_group); ++i) {
+    for (int i = 0; Object() && i < Object()->GetPropertiesNum(m_group); ++i) {
         CPropertiesItem item;
         item.index = int(m_items.size());
-        item.name = m_object->GetPropertyName(m_group, i);
-        item.displayName = m_object->GetTranslatedPropertyName(m_group, i);
-        item.value = m_object->GetPropertyValue(m_group, i);
-        item.type = m_object->GetPropertyType(m_group, i);
-        item.dropTarget = m_object->IsDropTarget(item.name);
+        item.name = Object()->GetPropertyName(m_group, i);
+        item.displayName = Object()->GetTranslatedPropertyName(m_group, i);
+        item.value = Object()->GetPropertyValue(m_group, i);
+        item.type = Object()->GetPropertyType(m_group, i);
+        item.dropTarget = Object()->IsDropTarget(item.name);
         item.number = NumberOf(item.value);
-        item.valueType = int(m_object->GetPropertyValueType(m_group, i));
+        item.valueType = int(Object()->GetPropertyValueType(m_group, i));
         m_items.push_back(std::move(item));
     }
     m_topIndex = 0;
@@ -101,8 +102,25 @@ bool CPropertiesGrid::SetObject(CPropDataIntf* object)
     return true;
 }
 
+CPropDataIntf* CPropertiesGrid::Object()
+{
+    if (m_object && m_objectLife.expired()) {
+        // Destroyed since it was bound (a control deleted, its page closed): its rows and editors go with it.
+        m_object = nullptr;
+        DeleteAllItems(true);
+        m_topIndex = 0;
+    }
+    return m_object;
+}
+
+CPropDataIntf* CPropertiesGrid::GetObject() const
+{
+    return m_objectLife.expired() ? nullptr : m_object;
+}
+
 void CPropertiesGrid::UpdateItems()
 {
+    Object();
     Refresh();
 }
 
@@ -286,7 +304,7 @@ void CPropertiesGrid::Paint(qe::CDC& dc)
 {
     const qe::CSize client = m_view.ClientSize();
     dc.FillSolidRect(qe::CRect(0, 0, client.cx, client.cy), m_colours.window);
-    if (!m_object)
+    if (!Object())
         return;
     qe::CPen pen(qe::PS_SOLID, 1, m_colours.buttonFace);
     qe::CPen* oldPen = dc.SelectObject(&pen);
@@ -294,11 +312,11 @@ void CPropertiesGrid::Paint(qe::CDC& dc)
     const int oldMode = dc.SetBkMode(qe::TRANSPARENT);
     const unsigned oldAlign = dc.SetTextAlign(qe::TA_LEFT | qe::TA_TOP);
     int widestName = 0, lastBottom = 0;
-    for (int i = m_topIndex; i < GetItemCount() && m_object; ++i) {
+    for (int i = m_topIndex; i < GetItemCount() && Object(); ++i) {
         CPropertiesItem& item = m_items[std::size_t(i)];
         if (item.nameArea.top >= client.cy)
             break; // below the window: neither seen nor read
-        const bool editable = m_object->CanEditProperty(item.name);
+        const bool editable = Object()->CanEditProperty(item.name);
         if (i == m_selection) {
             dc.FillSolidRect(item.nameArea, editable ? m_colours.highlight : m_colours.inactiveCaption);
             dc.SetTextColor(editable ? m_colours.highlightText : m_colours.inactiveCaptionText);
@@ -309,7 +327,7 @@ void CPropertiesGrid::Paint(qe::CDC& dc)
         name.left += 2;
         DrawCellText(dc, item.displayName, name, m_textHeight, true);
         if (HasEditor(item.type)) {
-            item.value = m_object->GetPropertyValue(item.name);
+            item.value = Object()->GetPropertyValue(item.name);
             const std::wstring shown = item.type == kPropEdit ? item.value : Translate(item.value);
             dc.SetTextColor(editable ? m_colours.windowText : m_colours.grayText);
             qe::CRect value = item.valueArea;
@@ -356,20 +374,20 @@ void CPropertiesGrid::OnLButtonDown(qe::CPoint point)
     EnableControl(false, false);
     Refresh();
     CPropertiesItem* item = Current();
-    if (item && m_object && HasEditor(item->type))
-        EnableControl(m_object->CanEditProperty(item->name), true);
+    if (item && Object() && HasEditor(item->type))
+        EnableControl(Object()->CanEditProperty(item->name), true);
 }
 
 void CPropertiesGrid::OnLButtonDblClk(qe::CPoint point)
 {
     EnableControl(false, false);
     const int hit = GetItemFromPt(point);
-    if (m_selection < 0 || hit < 0 || !m_object)
+    if (m_selection < 0 || hit < 0 || !Object())
         return;
     m_selection = hit;
     Refresh();
     const std::wstring name = m_items[std::size_t(hit)].name;
-    EnableControl(m_object->CanEditProperty(name), m_object->CanEditWhenBrowse(name));
+    EnableControl(Object()->CanEditProperty(name), Object()->CanEditWhenBrowse(name));
 }
 
 void CPropertiesGrid::OnMouseMove(qe::CPoint point)
@@ -407,13 +425,13 @@ void CPropertiesGrid::OnContextMenu()
 
 bool CPropertiesGrid::OnKey(Key key)
 {
-    if (!m_object)
+    if (!Object())
         return false;
     switch (key) {
     case Key::Enter:
         if (!m_editing && Current()) {
             const std::wstring name = Current()->name;
-            EnableControl(m_object->CanEditProperty(name), m_object->CanEditWhenBrowse(name));
+            EnableControl(Object()->CanEditProperty(name), Object()->CanEditWhenBrowse(name));
         }
         return true;
     case Key::Escape:
@@ -432,9 +450,9 @@ bool CPropertiesGrid::OnKey(Key key)
 
 bool CPropertiesGrid::OnHelp()
 {
-    if (!m_object)
+    if (!Object())
         return false;
-    const std::wstring keyword = m_object->GetContextHelpString();
+    const std::wstring keyword = Object()->GetContextHelpString();
     if (!keyword.empty())
         m_view.ShowHelp(keyword);
     return true;
@@ -521,7 +539,7 @@ void CPropertiesGrid::OpenEditor(bool editable)
 {
     m_view.HideEditors();
     CPropertiesItem* item = Current();
-    if (!item || !m_object)
+    if (!item || !Object())
         return;
     switch (item->type) {
     case kPropEdit: {
@@ -535,7 +553,7 @@ void CPropertiesGrid::OpenEditor(bool editable)
     case kPropEditableList:
     case kPropFixedList: {
         const bool editableList = item->type == kPropEditableList;
-        m_listEntries = ParseValuesList(m_object->GetPropertyValuesList(item->name));
+        m_listEntries = ParseValuesList(Object()->GetPropertyValuesList(item->name));
         m_listEditable = editableList;
         std::vector<std::wstring> shown;
         int selection = -1;
@@ -565,7 +583,7 @@ void CPropertiesGrid::OpenEditor(bool editable)
 void CPropertiesGrid::OnEditMsg(int code, const std::wstring& text)
 {
     CPropertiesItem* item = Current();
-    if (!m_object || !item || item->type != kPropEdit)
+    if (!Object() || !item || item->type != kPropEdit)
         return;
     if (code == kEditorCancel) {
         EnableControl(false, false);
@@ -580,9 +598,9 @@ void CPropertiesGrid::OnEditMsg(int code, const std::wstring& text)
     item->value = text;
     EnableControl(false, false);
     m_view.FocusGrid();
-    if (m_object && m_object->SetPropertyValue(name, text)) {
+    if (Object() && Object()->SetPropertyValue(name, text)) {
         if (Item(at))
-            m_items[std::size_t(at)].value = m_object->GetPropertyValue(name);
+            m_items[std::size_t(at)].value = Object()->GetPropertyValue(name);
         m_view.Notify(kNotifyValueCommitted, m_selection);
     }
     Refresh();
@@ -592,7 +610,7 @@ void CPropertiesGrid::OnEditMsg(int code, const std::wstring& text)
 long CPropertiesGrid::OnEditMixMsg(int code, std::wstring* text)
 {
     CPropertiesItem* item = Current();
-    if (!m_object || !item || item->type != kPropBrowse)
+    if (!Object() || !item || item->type != kPropBrowse)
         return 0;
     const std::wstring name = item->name;
     switch (code) {
@@ -602,9 +620,9 @@ long CPropertiesGrid::OnEditMixMsg(int code, std::wstring* text)
         const std::wstring typed = text ? *text : std::wstring();
         EnableControl(false, false);
         m_view.FocusGrid();
-        if (m_object && m_object->SetPropertyValue(name, typed)) {
+        if (Object() && Object()->SetPropertyValue(name, typed)) {
             if (Item(at))
-                m_items[std::size_t(at)].value = m_object->GetPropertyValue(name);
+                m_items[std::size_t(at)].value = Object()->GetPropertyValue(name);
             m_view.Notify(kNotifyValueCommitted, m_selection);
         }
         Refresh();
@@ -616,7 +634,7 @@ long CPropertiesGrid::OnEditMixMsg(int code, std::wstring* text)
         m_view.FocusGrid();
         return 0;
     case kEditorBrowse:
-        return text && m_object->BrowseValue(name, *text) ? 1 : 0;
+        return text && Object()->BrowseValue(name, *text) ? 1 : 0;
     default:
         return 0;
     }
@@ -625,7 +643,7 @@ long CPropertiesGrid::OnEditMixMsg(int code, std::wstring* text)
 void CPropertiesGrid::OnComboMsg(int code, const std::wstring* typed)
 {
     CPropertiesItem* item = Current();
-    if (!m_object || !item || (item->type != kPropEditableList && item->type != kPropFixedList))
+    if (!Object() || !item || (item->type != kPropEditableList && item->type != kPropFixedList))
         return;
     const bool editable = item->type == kPropEditableList;
     switch (code) {
@@ -662,13 +680,13 @@ void CPropertiesGrid::OnComboMsg(int code, const std::wstring* typed)
 void CPropertiesGrid::CommitText(const std::wstring& text)
 {
     CPropertiesItem* item = Current();
-    if (!item || !m_object)
+    if (!item || !Object())
         return;
     m_accessible = false;
     const int at = m_selection;
     const std::wstring name = item->name;
-    if (m_object->SetPropertyValue(name, text) && Item(at))
-        m_items[std::size_t(at)].value = m_object->GetPropertyValue(name);
+    if (Object()->SetPropertyValue(name, text) && Item(at))
+        m_items[std::size_t(at)].value = Object()->GetPropertyValue(name);
     // A list choice is reported even when the object refused it: the owner repaints from the object.
     m_view.Notify(kNotifyValueCommitted, m_selection);
     if (const CPropertiesItem* still = Item(at))
@@ -689,7 +707,7 @@ void CPropertiesGrid::OnPickerColour(const CPropPicker* picker, bool transparent
 
 void CPropertiesGrid::ChangeColor(int index, bool transparent)
 {
-    if (!m_object || index < 0 || index >= GetItemCount())
+    if (!Object() || index < 0 || index >= GetItemCount())
         return;
     // The transparent cell is offered only with a transparent colour to write.
     if (transparent && !(m_host && IsTransparentBits(m_host->GetTransparentColor())))
@@ -702,7 +720,7 @@ void CPropertiesGrid::ChangeColor(int index, bool transparent)
         transparent ? m_host->GetTransparentColor() : (item.picker ? item.picker->GetColour() : 0);
     item.number = colour;
     const std::wstring name = item.name;
-    m_object->SetPropertyValue(name, ColourText(colour));
+    Object()->SetPropertyValue(name, ColourText(colour));
     m_view.Notify(kNotifyColourChanged, m_selection);
     if (const CPropertiesItem* still = Item(index))
         Refresh(&still->valueArea);
@@ -719,7 +737,7 @@ bool CPropertiesGrid::ShowDropIndicator(qe::CPoint point)
     m_selection = GetItemFromPt(point);
     Refresh();
     const CPropertiesItem* item = Current();
-    return m_object && item && item->dropTarget;
+    return Object() && item && item->dropTarget;
 }
 
 void CPropertiesGrid::HideDropIndicator()
@@ -731,11 +749,11 @@ void CPropertiesGrid::HideDropIndicator()
 bool CPropertiesGrid::DoDrop(const std::wstring& text, qe::CPoint point)
 {
     const int index = GetItemFromPt(point);
-    if (index < 0 || !m_object || !m_items[std::size_t(index)].dropTarget)
+    if (index < 0 || !Object() || !m_items[std::size_t(index)].dropTarget)
         return false;
     m_items[std::size_t(index)].value = text;
     const std::wstring name = m_items[std::size_t(index)].name;
-    m_object->SetPropertyValue(name, text);
+    Object()->SetPropertyValue(name, text);
     if (index < GetItemCount())
         m_selection = index;
     Refresh();

@@ -179,9 +179,11 @@ public:
     CPropGridIntf* GetPropGridIntf() const { return m_host; }
     void SetGroupID(int group) { m_group = group; }
     int GetGroupID() const { return m_group; }
-    // Binds the object (null: none) and lists the properties of the group. Always true.
+    // Binds the object (null: none) and lists the properties of the group. Always true. The grid keeps the object's
+    // life token (CPropDataIntf::LifeToken): an object destroyed while bound is let go, never called.
     bool SetObject(CPropDataIntf* object);
-    CPropDataIntf* GetObject() const { return m_object; }
+    // The bound object while it lives, else null.
+    CPropDataIntf* GetObject() const;
     // Repaints, which reads every shown value again.
     void UpdateItems();
     bool IsAccessible() const { return m_accessible; }
@@ -260,6 +262,8 @@ public:
 
 private:
     CPropertiesItem* Current();
+    // The bound object while it lives; one destroyed since it was bound is let go here (rows and editors cleared).
+    CPropDataIntf* Object();
     bool SplitterHit(qe::CPoint point) const;
     std::wstring Translate(const std::wstring& text) const;
     void OpenEditor(bool editable);
@@ -272,6 +276,7 @@ private:
     CPropGridView& m_view;
     std::vector<CPropertiesItem> m_items;
     CPropDataIntf* m_object = nullptr;
+    std::weak_ptr<const void> m_objectLife;
     int m_group = 0;
     CPropGridIntf* m_host = nullptr;
     int m_selection = -1;

@@ -1,6 +1,8 @@
 // The property grid's behaviour without a window: a fake page object, a fake host with a palette, a recording
 // view and the recording drawing context.
 #include <cwchar>
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -580,4 +582,43 @@ TEST_F(Grid, ARefillTakesTheKeyboardOnlyFromItsOwnEditor)
     grid.DeleteAllItems(true);
     EXPECT_FALSE(grid.IsEditing());
     EXPECT_EQ(view.focused, 1);
+}
+
+TEST_F(Grid, AnObjectDestroyedWhileBoundIsLetGoNeverCalled)
+{
+    // A page control deleted while the grid shows it (Delete, Cut, an undone insert, its page closed): every way
+    // the user reaches the grid afterwards finds it empty, and a bound copy keeps a life of its own.
+    auto doomed = std::make_unique<FakePropObject>();
+    for (int i = 0; i < 3; ++i)
+        doomed->Add({L"P" + std::to_wstring(i), kPropEdit, L"v" + std::to_wstring(i), 1, true});
+    const std::vector<std::pair<const char*, std::function<void()>>> reaches = {
+        {"paint", [&] { grid.Paint(dc); }},
+        {"click", [&] { Click(1); }},
+        {"double click", [&] { grid.OnLButtonDblClk(RowPoint(1)); }},
+        {"keys", [&] { grid.OnKey(CPropertiesGrid::Key::Down); }},
+        {"help", [&] { EXPECT_FALSE(grid.OnHelp()); }},
+        {"drop", [&] { EXPECT_FALSE(grid.DoDrop(L"Counter", RowPoint(0))); }},
+        {"commit", [&] { grid.OnEditMsg(1, L"x"); }},
+        {"refresh", [&] { grid.UpdateItems(); }},
+    };
+    for (const auto& [name, reach] : reaches) {
+        SCOPED_TRACE(name);
+        auto object = std::make_unique<FakePropObject>(*doomed);
+        grid.SetGroupID(1);
+        ASSERT_TRUE(grid.SetObject(object.get()));
+        ASSERT_EQ(grid.GetItemCount(), 3);
+        Click(0);
+        object.reset();
+        EXPECT_EQ(grid.GetObject(), nullptr);
+        reach();
+        EXPECT_EQ(grid.GetItemCount(), 0);
+        EXPECT_EQ(grid.GetCurSel(), -1);
+    }
+    // The copy the loop made each time had its own token: the original is still bound when given.
+    ASSERT_TRUE(grid.SetObject(doomed.get()));
+    FakePropObject copy(*doomed);
+    copy = *doomed;
+    EXPECT_EQ(grid.GetObject(), doomed.get());
+    grid.Paint(dc);
+    EXPECT_EQ(grid.GetItemCount(), 3);
 }

@@ -442,7 +442,14 @@ void CPageBuilderViewCore::OnPropertiesChanged(CPageObj* object)
 bool CPageBuilderViewCore::CanDeleteObj(CPageObj* object)
 {
     CPageCodeObj* model = object ? object->GetCodeObjData() : nullptr;
-    return model && m_document.AddDeletedObject(model);
+    if (!model || !m_document.AddDeletedObject(model))
+        return false;
+    // The panes never show a deleted object: the page itself takes its place, as when nothing is selected.
+    if (object == m_announced) {
+        CPageObj* frame = m_page.GetFrameObj();
+        Announce(frame != object ? frame : nullptr);
+    }
+    return true;
 }
 
 void CPageBuilderViewCore::SetModified(bool modified)
