@@ -315,6 +315,20 @@ bool CARM32CodeGen::LoadHalfword(int reg, std::uint32_t value)
     return ok;
 }
 
+bool CARM32CodeGen::AddImmediate(int rd, int rn, std::int32_t value, int scratch)
+{
+    const wchar_t* op = value < 0 ? L"sub" : L"add";
+    const std::uint32_t magnitude = value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
+    Chunk c[2];
+    const int n = SplitImmediate(magnitude, c);
+    if (n < 0)
+        return AddThroughRegister(rd, rn, value, scratch);
+    bool ok = Emit(L"%ls %ls, %ls, #%d, %d", op, RegName(rd), RegName(rn), int(c[0].value), c[0].halfRotation);
+    if (n == 2)
+        ok = ok && Emit(L"%ls %ls, %ls, #%d, %d", op, RegName(rd), RegName(rd), int(c[1].value), c[1].halfRotation);
+    return ok;
+}
+
 bool CARM32CodeGen::SetUseVfpInstructionsImpl(bool on)
 {
     if (GetAssembler() == nullptr)

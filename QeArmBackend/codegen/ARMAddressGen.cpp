@@ -1,5 +1,10 @@
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 
+#include <unordered_set>
+
+#include "QeTranslator/CallFormals.h"
+#include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
@@ -31,6 +36,33 @@ void PlaceInFrame(CPlcVar* var, int reg, long offset)
     addr.SetRegister(reg);
     addr.SetBaseRelative(true, std::int32_t(offset));
     addr.SetAllocated(true);
+}
+
+// The variables whose address the body takes: the operands of ADR and the actuals of in-outs (the callee reaches
+// them through their address), which a register cannot give.
+std::unordered_set<const CPlcVar*> AddressTaken(const CPlcProgram& pou)
+{
+    std::unordered_set<const CPlcVar*> taken;
+    for (CPlcObject* o : pou.GetInstrList()) {
+        const auto* instr = static_cast<const CPlcInstr*>(o);
+        const CPlcOprRef* first = instr->GetOperand(0);
+        if (first == nullptr)
+            continue;
+        if (instr->GetOpCode() == OPT_ADDR) {
+            taken.insert(first->GetVar());
+            continue;
+        }
+        const auto* callee = instr->GetOpCode() == OPT_FUNCALL ? dynamic_cast<const CPlcFunction*>(first->GetRefObj())
+                                                               : nullptr;
+        if (callee == nullptr || callee->IsEmbedded())
+            continue;
+        // Operand i is the actual of formal i (formal 0 comes in the accumulator, its address loaded by ADR).
+        const std::vector<CPlcVar*> formals = plc::CallFormals(*callee);
+        for (std::size_t i = 1; i < formals.size() && i < instr->GetNumOperands(); ++i)
+            if (plc::IsInOutFormal(*formals[i]) && instr->GetOperand(i) != nullptr)
+                taken.insert(instr->GetOperand(i)->GetVar());
+    }
+    return taken;
 }
 
 } // namespace
@@ -175,11 +207,21 @@ bool CARMAddressGen::FunctionAllocation(CPlcFunction* function)
         m_registersAvailable = m_firstVarReg <= m_lastVarReg && m_firstVarReg > 0;
         m_nextReg = m_firstVarReg;
         m_runningOffset = 0;
+        const std::unordered_set<const CPlcVar*> taken = AddressTaken(*function);
         static const PlcVarListKind locals[] = {PLCVARLIST_LOCAL, PLCVARLIST_GEN, PLCVARLIST_TEMP, PLCVARLIST_INTERNAL};
         for (PlcVarListKind kind : locals)
-            for (CPlcObject* o : function->GetVarList(kind))
-                if (!AllocateFunctionVar(static_cast<CPlcVar*>(o), m_lastVarReg, false))
+            for (CPlcObject* o : function->GetVarList(kind)) {
+                auto* var = static_cast<CPlcVar*>(o);
+                // A local whose address is taken lives in the frame; the registers go to the others.
+                const bool keep = m_registersAvailable;
+                if (taken.count(var) != 0)
+                    m_registersAvailable = false;
+                const bool placed = AllocateFunctionVar(var, m_lastVarReg, false);
+                if (taken.count(var) != 0)
+                    m_registersAvailable = keep;
+                if (!placed)
                     return false;
+            }
         if (m_runningOffset > 0xFFFF) {
             m_errorCode = ADDRGEN_ERR_FRAME_TOO_LARGE;
             m_errorName = function->GetName();

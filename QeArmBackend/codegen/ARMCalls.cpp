@@ -205,10 +205,11 @@ bool CARMCodeGen::OpFCall()
         InternalError(L"function call without a function");
         return false;
     }
-    // Standard functions are expanded here; firmware routines (also system functions) are called.
+    // Standard functions are expanded here; firmware routines (also system functions) are called. A POU of the
+    // project named like one (a library's own TANH) is called as the POU it is.
     const std::wstring upper = Upper(function->GetName());
     for (const FunctionRow& row : kFunctions)
-        if (upper == row.name) {
+        if (function->IsSystemFunction() && upper == row.name) {
             if (GetAccumulatorType() == TYVAR_DERIVED) {
                 Error(CODEGEN_ERR_NO_STRING_CONVERSION, function->GetName());
                 return false;
@@ -247,8 +248,7 @@ bool CARMCodeGen::OpFCall()
                            : resultType == TYVAR_STRING ? result->GetStringLen() + 1
                                                         : GetAddressGen()->GetDataSize(result);
         const int size = CARMAddressGen::StackAlign(int(bytes));
-        ok = ok && (size <= 255 ? Emit(L"mov _TMP, #%d", size) : LoadAddressInReg(m_tmpReg, std::uint32_t(size)));
-        ok = ok && Emit(L"sub _SP, _SP, _TMP");
+        ok = ok && AddImmediate(ArmSp, ArmSp, -size, m_tmpReg);
         SetPendingStringBytes(GetPendingStringBytes() + size);
     }
     const int frame = CARMAddressGen::StackAlign(function->GetParamAreaSize());
@@ -368,8 +368,7 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
             ok = ok && Load(operand, m_tempVar.get(), nullptr) && Emit(L"mov r0, _TMP");
             SetAccumulatorType(saved);
         }
-        ok = ok && LoadAddressInReg(ArmR1, std::uint32_t(offset + 16)) && Emit(L"mov r12, _SP") &&
-             Emit(L"add r12, r12, r1");
+        ok = ok && AddImmediate(ArmPtr, ArmSp, offset + 16, ArmR1);
         ok = ok && CopyBytes(size, false);
         return PopMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3}) && ok;
     }
@@ -380,10 +379,6 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
             return false;
         }
         const int length = formal.GetStringLen();
-        if (length >= 256) {
-            InternalError(fmt::sprintf(L"string parameter %ls of %d characters", formal.GetName(), length));
-            return false;
-        }
         bool takesDeclared = false;
         const std::wstring routine = IsStringOptModSupported() ? GetStringCopyRoutine(takesDeclared) : L"strncpy";
         bool ok = PushMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3});
@@ -399,8 +394,7 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
         const int source = IsStringOptModSupported() ? ArmR0 : ArmR1;
         const int destination = IsStringOptModSupported() ? ArmR1 : ArmR0;
         ok = ok && Emit(L"mov %ls, _TMP", RegName(source));
-        ok = ok && Emit(L"mov %ls, _SP", RegName(destination));
-        ok = ok && Emit(L"add %ls, %ls, #%d", RegName(destination), RegName(destination), offset + 16);
+        ok = ok && AddImmediate(destination, ArmSp, offset + 16, m_tmpReg);
         ok = ok && LoadHalfword(ArmR2, std::uint32_t(maxLength));
         ok = ok && CallCFunction(routine);
         return PopMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3}) && ok;
@@ -499,8 +493,7 @@ bool CARMCodeGen::PassWholeArray(const CPlcVar& formal)
     }
     // As a structure parameter is copied: r12 the formal's place in the frame below the four saved registers.
     bool ok = PushMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3});
-    ok = ok && LoadAddressInReg(ArmR1, std::uint32_t(formal.GetAddr().GetOffset() + 16)) && Emit(L"mov r12, _SP") &&
-         Emit(L"add r12, r12, r1");
+    ok = ok && AddImmediate(ArmPtr, ArmSp, formal.GetAddr().GetOffset() + 16, ArmR1);
     ok = ok && CopyBytes(size, WholeWords(formal, size));
     return PopMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3}) && ok;
 }

@@ -622,7 +622,7 @@ bool CARMCodeGen::RunDisplacedLine(const std::wstring& text, unsigned long addre
     const auto pcCount =
         std::distance(std::wsregex_iterator(line.begin(), line.end(), pcName), std::wsregex_iterator());
     if (pcCount == 0 || (pcCount == 1 && std::regex_match(line, writesPc)))
-        return GetAssembler()->AssembleLine(text) > 0;
+        return Assembled(GetAssembler()->AssembleLine(text));
     // The value pc reads there; loads and address computations see it rounded down to a word.
     const unsigned long pc = address + ulong(GetPCOffsetInBytes());
     const unsigned long word = pc & ~3ul;
@@ -660,7 +660,7 @@ bool CARMCodeGen::RunDisplacedLine(const std::wstring& text, unsigned long addre
     }
     line = std::regex_replace(line, pcName, RegName(scratch));
     bool ok = PushRegister(scratch) && LoadAddressInReg(scratch, std::uint32_t(pc));
-    ok = ok && GetAssembler()->AssembleLine(line) > 0;
+    ok = ok && Assembled(GetAssembler()->AssembleLine(line));
     return PopRegister(scratch) && ok;
 }
 

@@ -167,6 +167,11 @@ public:
     virtual bool LoadUnresolvedAddressInReg(int reg, std::uint32_t value) = 0;
     // A value up to 0xFFFF into the register (a string length).
     virtual bool LoadHalfword(int reg, std::uint32_t value) = 0;
+    // rd = rn + value (a negative value subtracts): every offset and size added to a register goes through here. The
+    // core's immediates take what they can (ARM32 up to two rotated 8-bit fields, Thumb-2 12 bits or a modified
+    // immediate); any other value comes through the scratch register from the literal pool. The scratch register
+    // must not be rn; it may be rd.
+    virtual bool AddImmediate(int rd, int rn, std::int32_t value, int scratch) = 0;
     // The absolute address of a variable into the register (Thumb-2 gives bit variables their alias).
     virtual bool LoadAbsVarAddressInReg(int reg, const CPlcVar& var) { return LoadAbsVarAddressInRegHelper(reg, var); }
     virtual bool SetUseVfpInstructionsImpl(bool on) = 0;
@@ -288,11 +293,15 @@ public:
     CARMAddressGen* GetArmAddressGen() const;
 
 protected:
-    // Emits one line; false when the assembler refused it.
+    // Emits one line; false when the assembler refused it (an error at the current instruction).
     template <typename... Args> bool Emit(const wchar_t* format, const Args&... args)
     {
-        return GetAssembler() != nullptr && GetAssembler()->Assemble(format, args...) > 0;
+        return GetAssembler() != nullptr && Assembled(GetAssembler()->Assemble(format, args...));
     }
+    // Whether the assembler's current line gave code (its size). A line it cannot read was reported by the assembler;
+    // one whose operand values have no encoding (size 0: a fault of the generator) is reported here, so that every
+    // failed line is an error at its POU and line.
+    bool Assembled(int size);
     // Checks the accumulator of a conditional jump or return: false after error 24 or 57.
     bool CheckConditionAccumulator();
     // Adds an error of class 'G' at the current instruction.
@@ -309,6 +318,8 @@ protected:
     bool PcDistance(unsigned long address, long& distance) const;
     // Moves the stack pointer by a frame size (a multiple of 8) without a scratch register.
     virtual bool AdjustStack(bool release, int size) = 0;
+    // AddImmediate for a value no immediate of the core takes.
+    bool AddThroughRegister(int rd, int rn, std::int32_t value, int scratch);
     void StartBlock(unsigned long address, bool emitsCode);
     // A register variable takes the type (the accumulator through the framework).
     void SetRegType(CPlcVar* reg, int type);

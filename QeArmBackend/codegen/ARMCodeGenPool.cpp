@@ -35,6 +35,24 @@ constexpr long kLiteralReach = 4095;
 
 } // namespace
 
+bool CARMCodeGen::AddThroughRegister(int rd, int rn, std::int32_t value, int scratch)
+{
+    if (scratch == rn) {
+        InternalError(fmt::sprintf(L"an offset added to %ls through that register itself", RegName(rn)));
+        return false;
+    }
+    const std::uint32_t magnitude = value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
+    return LoadAddressInReg(scratch, magnitude) &&
+           Emit(L"%ls %ls, %ls, %ls", value < 0 ? L"sub" : L"add", RegName(rd), RegName(rn), RegName(scratch));
+}
+
+bool CARMCodeGen::Assembled(int size)
+{
+    if (size == 0)
+        InternalError(fmt::sprintf(L"the line \"%ls\" has no encoding", GetAssembler()->GetCurrentLine()));
+    return size > 0;
+}
+
 void CARMCodeGen::InternalError(const std::wstring& text)
 {
     // A state the generator cannot handle fails the build with error 99 at the current instruction, so

@@ -352,9 +352,7 @@ bool CARMCodeGen::Load(const CPlcOprRef* operand, CPlcVar* dest, CPlcVar* dest2)
     if (type == TYVAR_STRING || type == TYVAR_DERIVED) {
         // The value of a string or a structure is its address.
         if (p.baseRelative) {
-            ok = Emit(L"mov %ls, %ls", rd, RegName(p.reg));
-            if (p.offset != 0)
-                ok = ok && LoadAddressInReg(m_tmpReg, std::uint32_t(p.offset)) && Emit(L"add %ls, %ls, _TMP", rd, rd);
+            ok = p.offset == 0 ? Emit(L"mov %ls, %ls", rd, RegName(p.reg)) : AddImmediate(d, p.reg, p.offset, m_tmpReg);
         } else {
             ok = LoadAbsVarAddressInReg(d, p.absolute);
         }
@@ -684,8 +682,7 @@ bool CARMCodeGen::ReleaseResultArea(int type)
         InternalError(L"function result not a multiple of 8 bytes");
         return false;
     }
-    const bool ok = size <= 255 ? Emit(L"add _SP, _SP, #%d", size)
-                                : LoadAddressInReg(m_tmpReg, std::uint32_t(size)) && Emit(L"add _SP, _SP, _TMP");
+    const bool ok = AddImmediate(ArmSp, ArmSp, size, m_tmpReg);
     SetPendingStringBytes(0);
     SetAccumulatorType(TYVAR_UNDEF);
     return ok;
@@ -889,7 +886,7 @@ bool CARMCodeGen::LoadAddr(const CPlcOprRef* operand, CPlcVar* dest)
         else if (p.offset == 0)
             ok = Emit(L"mov %ls, %ls", r, RegName(p.reg));
         else
-            ok = LoadAddressInReg(m_tmpReg, std::uint32_t(p.offset)) && Emit(L"add %ls, %ls, _TMP", r, RegName(p.reg));
+            ok = AddImmediate(dest->GetAddr().GetRegister(), p.reg, p.offset, m_tmpReg);
     } else if (p.baseRelative) {
         ok = LoadAddressInReg(m_tmpReg, std::uint32_t(p.offset));
         ok = ok && (p.shift > 0 ? Emit(L"add _TMP, _TMP, _IDX, lsl #%d", p.shift) : Emit(L"add _TMP, _TMP, _IDX"));

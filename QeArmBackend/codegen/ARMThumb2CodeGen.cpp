@@ -307,6 +307,17 @@ bool CARMThumb2CodeGen::LoadHalfword(int reg, std::uint32_t value)
     return Emit(L"movw %ls, #%d", RegName(reg), int(value & 0xFFFF));
 }
 
+bool CARMThumb2CodeGen::AddImmediate(int rd, int rn, std::int32_t value, int scratch)
+{
+    const wchar_t* op = value < 0 ? L"sub" : L"add";
+    const std::uint32_t magnitude = value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
+    if (magnitude > 4095 && !CARMThumb2Assembler::IsModifiedImmediateConstant(int(magnitude)))
+        return AddThroughRegister(rd, rn, value, scratch);
+    // The two-operand form: add and sub take 12 bits and modified immediates there for every register, sp too.
+    bool ok = rd == rn || Emit(L"mov %ls, %ls", RegName(rd), RegName(rn));
+    return ok && Emit(L"%ls %ls, #%u", op, RegName(rd), unsigned(magnitude));
+}
+
 bool CARMThumb2CodeGen::LoadAbsVarAddressInReg(int reg, const CPlcVar& var)
 {
     const CPlcAddr& addr = var.GetAddr();

@@ -45,6 +45,7 @@ public:
     bool LoadAddressRelativeToPc(int reg, unsigned long address) override;
     bool LoadUnresolvedAddressInReg(int reg, std::uint32_t value) override;
     bool LoadHalfword(int reg, std::uint32_t value) override;
+    bool AddImmediate(int rd, int rn, std::int32_t value, int scratch) override;
     bool LoadAbsVarAddressInReg(int reg, const CPlcVar& var) override;
     bool SetUseVfpInstructionsImpl(bool on) override;
     bool SignExtend8(const std::wstring& d, const std::wstring& s) override;

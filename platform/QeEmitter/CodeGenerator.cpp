@@ -1304,6 +1304,15 @@ void CCodeGenerator::CodeGenInternalError(const std::wstring& text, const CSourc
 {
     if (sourceRef == nullptr && m_currentInstr != nullptr)
         sourceRef = &m_currentInstr->GetSourceRef();
+    // Outside an instruction (a POU's entry or exit code) the message names the POU at its header.
+    CSourceRef pouRef;
+    if (sourceRef == nullptr && m_currentPOU != nullptr) {
+        pouRef.SetSourceName(m_currentPOU->GetName());
+        pouRef.SetObject(m_currentPOU);
+        pouRef.SetLine(m_currentPOU->GetHeaderLine());
+        pouRef.SetDeclText(true);
+        sourceRef = &pouRef;
+    }
     AltTraceInN(1, L"internal code generation error: %ls", text);
     if (m_errors != nullptr)
         m_errors->AddError(CODEGEN_ERR_INTERNAL, L'G', sourceRef, text);

@@ -256,6 +256,15 @@ CPlcFunction* CIlCompiler::GetStandardFunction(const std::wstring& name)
     return it == table.end() ? nullptr : it->second.get();
 }
 
+bool CIlCompiler::IsOperatorOnly(const std::wstring& word)
+{
+    const std::wstring up = Upper(word);
+    for (const auto& row : g_operators)
+        if (up == row.name)
+            return row.function == nullptr;
+    return false;
+}
+
 bool CIlCompiler::IsILOperator(const std::wstring& word)
 {
     std::wstring up = Upper(word);
@@ -517,6 +526,10 @@ void CIlCompiler::Impl::CompileLine(const std::wstring& lineText, int line)
         return;
     }
 
+    // SHL and SHR are operators written as function lines: a project's function of that name is called instead.
+    if (row != nullptr && row->function != nullptr && !deferred)
+        if (CPlcFunction* fn = FindFunction(word); fn != nullptr && !fn->IsSystemFunction())
+            row = nullptr;
     if (row == nullptr) {
         if (CPlcFunction* fn = FindFunction(word)) {
             if (deferred)

@@ -70,6 +70,9 @@ public:
 
     // The IL operators as the editors and the name checks know them.
     static bool IsILOperator(const std::wstring& word);
+    // An IL operator that no function of that name can stand for: a line with it is always the operator (LD, ADD,
+    // JMP ...; SHL and SHR are function lines, which call a project's function of that name).
+    static bool IsOperatorOnly(const std::wstring& word);
 
 private:
     friend class CIlOperandResolver;

@@ -186,6 +186,7 @@ const PLCERR_TAB g_coreRows[] = {
     {PLCERR_MAKECODE(2, 'P'), L"POU in external source form: convert it before building"},
     {PLCERR_MAKECODE(3, 'P'), L"Object-oriented construct without object-oriented support"},
     {PLCERR_MAKECODE(4, 'P'), L"External variable without a global variable"},
+    {PLCERR_MAKECODE(5, 'P'), L"Function named like an IL operator: an IL line with the name is the operator"},
 };
 // clang-format on
 } // namespace

@@ -247,6 +247,8 @@ TEST(Calls, FirmwareNamesParametersAndStandardFunctions)
         rig.Take();
         rig.generator->StoreVar(st.GetOperand(0), false);
         EXPECT_EQ(rig.generator->GetPendingStringBytes(), 0);
-        EXPECT_NE(Joined(rig.Take()).find("add sp, sp, #24"), std::string::npos);
+        const std::string released = Joined(rig.Take());
+        // 24 bytes back: 6 rotated right by 30.
+        EXPECT_NE(released.find("add sp, sp, #6, 15"), std::string::npos) << released;
     }
 }

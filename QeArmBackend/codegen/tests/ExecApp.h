@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -195,5 +197,54 @@ struct App {
     // Each "_plcerror" call: r0 to r3 and the word on top of the stack.
     std::vector<std::array<std::uint32_t, 5>> plcErrors;
 };
+
+// The C string at an address of the emulator's memory.
+inline std::string TextAt(armexec::Machine& m, std::uint32_t address)
+{
+    std::string s;
+    for (char c = 1; s.size() < 256; ++address) {
+        m.Read(address, &c, 1);
+        if (c == 0)
+            break;
+        s += c;
+    }
+    return s;
+}
+
+// The string module's routines: comparisons (r0 and r1 the texts) and CONCAT/LEN, a STRING result as
+// the address of the routine's buffer (255 characters at most, as the firmware's).
+inline void AddStringRoutines(App& app)
+{
+    // The routines' result buffer: the top of the data area, far from the variables.
+    const auto& addresses = app.rig.image.GetTargetInfo().t;
+    const std::uint32_t buffer = addresses.addrAutoVar + addresses.dimData - 0x100;
+    auto compare = [](auto test) {
+        return [test](armexec::Machine& m) {
+            const int c = TextAt(m, m.Reg(0)).compare(TextAt(m, m.Reg(1)));
+            m.SetReg(0, test(c) ? 1 : 0);
+        };
+    };
+    const std::pair<const char*, std::function<void(armexec::Machine&)>> routines[] = {
+        {"EQ_STRING", compare([](int c) { return c == 0; })},
+        {"NE_STRING", compare([](int c) { return c != 0; })},
+        {"GT_STRING", compare([](int c) { return c > 0; })},
+        {"GE_STRING", compare([](int c) { return c >= 0; })},
+        {"LT_STRING", compare([](int c) { return c < 0; })},
+        {"LE_STRING", compare([](int c) { return c <= 0; })},
+        {"LEN", [](armexec::Machine& m) { m.SetReg(0, std::uint32_t(TextAt(m, m.Reg(0)).size())); }},
+        {"CONCAT",
+         [buffer](armexec::Machine& m) {
+             const std::string s = (TextAt(m, m.Reg(0)) + TextAt(m, m.Reg(1))).substr(0, 255);
+             m.Write(buffer, s.c_str(), s.size() + 1);
+             m.SetReg(0, buffer);
+         }},
+    };
+    std::uint32_t next = 0x3C00;
+    for (const auto& [name, routine] : routines) {
+        app.rig.AddFirmware(name, next);
+        app.machine.AddRoutine(next, routine);
+        next += 0x40;
+    }
+}
 
 } // namespace exectest

@@ -30,6 +30,8 @@ enum : int {
     PPERR_EXTERNAL_SOURCE = 2,
     PPERR_OBJECT_ORIENTED = 3,
     PPERR_EXTERNAL_UNBOUND = 4,
+    PPERR_OPERATOR_NAME = 5,
+    ERR_RESERVED_KEYWORD = 9,
 };
 
 std::mutex& RegistryLock()
@@ -241,6 +243,9 @@ private:
         }
         for (CPlcObject* o : module.GetVarList())
             CheckVariable(module, static_cast<CPlcVar*>(o), o->GetName());
+        for (CPlcObjList* list : {&module.GetFunctions(), &module.GetFunctionBlocks(), &module.GetPrograms()})
+            for (CPlcObject* o : *list)
+                CheckPOUName(module, o);
         for (CPlcObject* o : module.GetFunctions())
             CheckUnique(m_pous, module, o, 4864);
         for (CPlcObject* o : module.GetFunctionBlocks())
@@ -274,6 +279,17 @@ private:
         if (!m_owner.m_env.objectOriented)
             for (CPlcObject* o : module.GetInterfaces())
                 Error(PPERR_OBJECT_ORIENTED, L'P', module, o, L"INTERFACE " + o->GetName());
+    }
+
+    // A POU may take the name of a standard function or a firmware routine (calls then reach the POU), but not a
+    // reserved word, and a function not the name of an IL operator: an IL line with it would be the operator.
+    void CheckPOUName(CPlcModule& module, CPlcObject* pou)
+    {
+        const std::wstring& name = pou->GetName();
+        if (CPlcObject::IsReservedName(name))
+            Error(ERR_RESERVED_KEYWORD, L'C', module, pou, name);
+        else if (pou->GetObjType() == PLCOBJ_FUNCTION && CIlCompiler::IsOperatorOnly(name))
+            Error(PPERR_OPERATOR_NAME, L'P', module, pou, name);
     }
 
     void CheckPOU(CPlcModule& module, CPlcProgram& pou)
@@ -713,6 +729,10 @@ private:
         st.SetWaitExtension(m_owner.m_env.waitExtension);
         for (CPlcObjList* list : {&module.GetFunctions(), &module.GetFunctionBlocks(), &module.GetPrograms()})
             for (CPlcObject* o : *list) {
+                // A POU named by a reserved word was refused with the declarations: its body, which names it, would
+                // only add messages about that word.
+                if (CPlcObject::IsReservedName(o->GetName()))
+                    continue;
                 CompileBody(module, *static_cast<CPlcProgram*>(o), il, st, others);
                 // Methods are kept (and checked) only with object-oriented support.
                 if (o->GetObjType() == PLCOBJ_FUNCTIONBLOCK && m_owner.m_env.objectOriented)

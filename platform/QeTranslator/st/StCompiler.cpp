@@ -1050,6 +1050,13 @@ Ty CStCompiler::Impl::CallType(const Expr* e, bool statement)
         t.name = L"@" + returnType.GetPointedTypeName();
         return t;
     }
+    if (returnType.GetTypeClass() == TYVAR_STRING) {
+        // The string routines give up to 255 characters: a temporary that holds their result takes them all (a plain
+        // STRING holds 32).
+        Ty t = Elementary(TYVAR_STRING);
+        t.name = L"STRING[255]";
+        return t;
+    }
     if (returnType.GetTypeClass() != TYVAR_UNDEF && returnType.GetTypeClass() != TYVAR_DERIVED)
         return Elementary(returnType.GetTypeClass());
     // The result has the type of the inputs: the first actual's, but SEL and MUX select among the actuals

@@ -633,6 +633,10 @@ void CNetworkCompiler::CallFunction(CPlcFBDElement* e, CPlcFunction* fn, const s
         for (const OperatorRow& r : g_operators)
             if (upper == r.name)
                 row = &r;
+        // SHL and SHR are functions as well: a project's function of that name stands for the operator, as in IL.
+        if (row != nullptr && (upper == L"SHL" || upper == L"SHR"))
+            if (CPlcFunction* own = m_e.FindFunction(op); own != nullptr && !own->IsSystemFunction())
+                row = nullptr;
         if (row == nullptr && (fn = m_e.FindFunction(op)) == nullptr)
             return Fail(F_INCONSISTENT, e, op);
     }

@@ -215,6 +215,9 @@ TEST(PlcModulePreprocessor, BadSources)
          L"FUNCTION_BLOCK X\nVAR a : INT; END_VAR\n{CODE:EXTERNAL}\nEND_FUNCTION_BLOCK\n", nullptr, 2, L'P', 0},
         {"graphic body that does not read", L"PROGRAM G\nVAR a : INT; END_VAR\n{CODE:FBD}\nnetwork\nEND_PROGRAM\n",
          nullptr, 1025, L'F', 0, L"network"},
+        {"function named like an IL operator",
+         L"VAR_GLOBAL\n g : INT;\nEND_VAR\nFUNCTION ADD : INT\nVAR_INPUT i : INT; END_VAR\n{CODE:ST}\nADD := i;\nEND_FUNCTION\n",
+         nullptr, 5, L'P', 4, L"ADD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -396,6 +399,33 @@ TEST(PlcModulePreprocessor, KeywordAsANameOneMessageAStatement)
     b.errors.GoTop();
     for (PLCERRREC* r = b.errors.GetNext(); r != nullptr; r = b.errors.GetNext())
         EXPECT_TRUE(lines.insert(r->GetLine()).second) << ErrorsOf(b.errors);
+}
+
+// A POU may take the name of a standard function or a firmware routine: the calls in ST and IL (an operator line
+// SHL among them) reach it, and the project builds without a message. A POU named by a reserved word, as a project
+// file can hold it, is refused once, at its declaration, and its body gives nothing more.
+TEST(PlcModulePreprocessor, PouNamesOfStandardFunctionsAndReservedWords)
+{
+    ExpectCleanBuild(L"VAR_GLOBAL\n r : REAL;\n i : INT;\nEND_VAR\n"
+                     L"FUNCTION TANH : REAL\nVAR_INPUT x : REAL; END_VAR\n{CODE:ST}\nTANH := x + 1.0;\nEND_FUNCTION\n"
+                     L"FUNCTION SHL : INT\nVAR_INPUT x : INT; n : INT; y : INT; END_VAR\n{CODE:ST}\nSHL := x + n + y;\n"
+                     L"END_FUNCTION\n"
+                     L"PROGRAM P\n{CODE:ST}\nr := TANH(1.0);\ni := SHL(1, 2, 3);\nEND_PROGRAM\n"
+                     L"PROGRAM Q\n{CODE:IL}\n\tLD\t1\n\tSHL\t2, 3\n\tST\ti\nEND_PROGRAM\n");
+    CaseRuleGuard rule(false);
+    Build b;
+    CPlcModule* main = b.Add(L"main", L"FUNCTION F : INT\nVAR_INPUT i : INT; END_VAR\n{ CODE:ST }\nF := i;\nEND_FUNCTION\n");
+    ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+    auto* fn = static_cast<CPlcProgram*>(main->FindObject(L"F", PLCOBJ_FUNCTION));
+    ASSERT_NE(fn, nullptr);
+    fn->SetName(L"MOD");
+    fn->SetSourceText(L"MOD := i;\n");
+    EXPECT_FALSE(b.Execute());
+    ASSERT_EQ(b.errors.GetCount(), 1u) << ErrorsOf(b.errors);
+    b.errors.GoTop();
+    const PLCERRREC* r = b.errors.GetNext();
+    EXPECT_EQ(r->number, 9);
+    EXPECT_EQ(r->letter, L'C');
 }
 
 // Object-oriented forms: refused without the support (one message per construct), checked and compiled
