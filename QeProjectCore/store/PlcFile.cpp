@@ -21,6 +21,8 @@ namespace {
 constexpr char kSignatureId[4] = {'W', 'P', 'L', 'C'};
 constexpr char kAuxAreaId[4] = {'X', 'P', 'L', 'C'};
 
+} // namespace
+
 // The file under construction, with the trace of its fields.
 class CCodeFileBuilder {
 public:
@@ -76,6 +78,8 @@ private:
     std::string m_log;
     std::size_t m_areaBase = 0;
 };
+
+namespace {
 
 void TraceSignature(CCodeFileBuilder& out, const _PLCFILE_SIGNATURE& s)
 {
@@ -277,7 +281,6 @@ bool CPlcFile::WriteFile(CPlcModule* module, bool trace, CSymbolTable* symbols)
     if (m_path.empty() || module == nullptr)
         return false;
 
-    const std::uint32_t flags = m_target.e.extOptions;
     CCodeFileBuilder out(trace);
 
     _PLCFILE_SIGNATURE signature{};
@@ -285,173 +288,12 @@ bool CPlcFile::WriteFile(CPlcModule* module, bool trace, CSymbolTable* symbols)
     signature.ver1 = 2;
     out.Append(signature);
     TraceSignature(out, signature);
-    out.Append(m_target);
-    TraceTarget(out, m_target);
-
-    bool reallocCode = false, reallocData = false;
-    module->GetRealloc(reallocCode, reallocData);
-    CTaskControlBits taskBits(m_extendedHeader && (flags & kFlagRetainInit));
-    taskBits.SetModId(m_codeId);
-    taskBits.SetIncrementalApplicationInfo(reallocCode, reallocData, symbols);
-    taskBits.SetTaskModificationStatus(module->GetTasks());
-    m_generationInfo += taskBits.PrintDebugInfo();
-    out.Append(taskBits.GetRecord());
-    TraceTaskBits(out, taskBits.GetRecord());
+    AppendTargetAndTaskBits(out, module, symbols);
     out.StartDownloadArea(out.Size());
-
-    // ---- main code area
-    if (const CPlcCodeBuffer* main = module->GetMainCodeBuffer(false)) {
-        std::vector<unsigned char> package;
-        if (!m_embeddedSource.empty()) {
-            CBoundedFileReader reader;
-            if (!reader.Open(m_embeddedSource, CPlcTargetSourceFile::kMaxPackageBytes) ||
-                !reader.ReadVector(package, reader.Length()))
-                package.clear(); // an unreadable package is not embedded
-        }
-        std::vector<const CPlcTask*> tasks;
-        for (CPlcObject* object : module->GetTasks())
-            if (const auto* task = dynamic_cast<const CPlcTask*>(object); task && task->GetID() != 0xFFFF)
-                tasks.push_back(task);
-        const auto numTasks = std::uint16_t(tasks.size());
-        const std::uint32_t headers = std::uint32_t(GetHeadersSize(numTasks, m_dataHeader));
-        const std::uint32_t codeSize = main->GetSize();
-        const bool embedded = !package.empty();
-        const std::uint32_t fileSize = headers + codeSize + (embedded ? std::uint32_t(package.size()) + 32 : 0);
-
-        const std::size_t headerAt = out.Size();
-        std::uint32_t sum = 0;
-        _CIMG_HEAD_EX headEx{};
-        if (m_extendedHeader) {
-            headEx.Id = CIMG_HEAD_EX_ID;
-            headEx.numTask = numTasks;
-            headEx.targId = m_target.t.targId;
-            headEx.memoId = m_target.t.memoId;
-            headEx.modId = m_codeId;
-            headEx.fileSize = fileSize;
-            headEx.codeSize = codeSize;
-            headEx.codeOffs = headers;
-            headEx.initCodeOffs = module->GetInitOffset();
-            headEx.chksum = (flags & kFlagByteSum) ? 0 : kFixedChecksum;
-            headEx.execAddr = (flags & kFlagByteSum) ? m_target.t.addrCode : 0;
-            headEx.reallocOffs = main->relocTableOffset ? headers + main->relocTableOffset : 0;
-            headEx.sourceOffs = embedded ? headers + codeSize : 0;
-            headEx.retDataSignature = (flags & kFlagRetainSignature) ? m_retDataSignature : 0;
-            headEx.retDataInitCodeOffs = (flags & kFlagRetainInit) ? module->GetRetainInitOffset() : 0;
-            headEx.vtblsInitCodeOffs = (flags & kFlagVTableInit) ? module->GetVTableInitOffset() : 0;
-            out.Append(headEx);
-            sum = ByteSum(&headEx, sizeof(headEx));
-        } else {
-            _CIMG_HEAD head{};
-            head.Id = CIMG_HEAD_ID;
-            head.targId = m_target.t.targId;
-            head.memoId = m_target.t.memoId;
-            head.modId = m_codeId;
-            head.fileSize = fileSize;
-            head.codeSize = codeSize;
-            head.codeOffs = headers;
-            head.initCodeOffs = module->GetInitOffset();
-            head.numTask = numTasks;
-            out.Append(head);
-            TraceHeader(out, headerAt, head);
-            sum = ByteSum(&head, sizeof(head));
-        }
-        // The extended header is traced once its checksum is known.
-        std::string traceTail;
-
-        const std::size_t recordSize = m_extendedTasks    ? sizeof(_CIMG_TASK_EX_1)
-                                       : m_extendedHeader ? sizeof(_CIMG_TASK_EX)
-                                                          : sizeof(_CIMG_TASK);
-        const std::size_t tasksAt = out.Size();
-        for (const CPlcTask* task : tasks) {
-            _CIMG_TASK_EX_1 rec = TaskRecord(*task, m_extendedTasks ? CIMG_TASK_EX_1_ID : CIMG_TASK_ID);
-            out.AppendBytes(&rec, recordSize);
-            sum = ByteSum(&rec, recordSize, sum);
-        }
-        if (m_infoHeader) {
-            _CIMG_HEAD_INFO info{};
-            info.Id = CIMG_HEAD_INFO_ID;
-            FillAppName(info.strApp, m_application);
-            info.appVer1 = m_ver1;
-            info.appVer2 = m_ver2;
-            info.spare32 = m_infoValue;
-            out.Append(info);
-            sum = ByteSum(&info, sizeof(info), sum);
-        }
-        if (m_dataHeader) {
-            _CIMG_HEAD_DATA data{};
-            data.Id = CIMG_HEAD_DATA_ID;
-            data.dataAreaSize = m_dataAreaSize;
-            out.Append(data);
-            sum = ByteSum(&data, sizeof(data), sum);
-        }
-        const std::size_t codeAt = out.Size();
-        out.AppendBytes(main->bytes.data(), main->bytes.size());
-        sum = ByteSum(main->bytes.data(), main->bytes.size(), sum);
-        if (m_extendedHeader && (flags & kFlagByteSum)) {
-            headEx.chksum = sum;
-            out.Patch(headerAt, headEx);
-        } else {
-            std::uint32_t word = 0u - sum;
-            out.Append(word);
-        }
-        if (m_extendedHeader)
-            TraceHeader(out, headerAt, headEx);
-        for (std::size_t i = 0; i < tasks.size(); ++i) {
-            _CIMG_TASK_EX_1 rec{};
-            std::memcpy(&rec, out.bytes.data() + tasksAt + i * recordSize, recordSize);
-            TraceTask(out, tasksAt + i * recordSize, rec, recordSize);
-        }
-        std::size_t at = tasksAt + tasks.size() * recordSize;
-        if (m_infoHeader) {
-            _CIMG_HEAD_INFO info{};
-            std::memcpy(&info, out.bytes.data() + at, sizeof(info));
-            out.Text("\n* CIMG_HEAD_INFO *\n");
-            out.Field(at, "Id %08X\n", unsigned(info.Id));
-            out.Field(at + 2, "strApp %08X\n", unsigned(at + 2 - headerAt));
-            out.Field(at + 12, "appVer1 %08X\n", unsigned(info.appVer1));
-            out.Field(at + 14, "appVer2 %08X\n", unsigned(info.appVer2));
-            out.Field(at + 16, "spare32\n");
-            at += sizeof(info);
-        }
-        if (m_dataHeader) {
-            out.Text("\n* CIMG_HEAD_DATA *\n");
-            out.Field(at, "Id %08X\n", unsigned(CIMG_HEAD_DATA_ID));
-            out.Field(at + 4, "dataAreaSize %08X\n", m_dataAreaSize);
-        }
-        out.CodeBytes(codeAt, main->bytes.data(), main->bytes.size());
-        if (embedded) {
-            out.AppendBytes(package.data(), package.size());
-            const unsigned char zeros[32] = {};
-            out.AppendBytes(zeros, sizeof(zeros));
-        }
-    }
-
-    // ---- auxiliary code areas, chained from the signature
-    const std::size_t numAux = module->GetNumAuxiliaryCodeBuffers();
-    std::size_t firstAux = 0;
-    std::size_t previous = 0;
-    for (std::size_t i = 0; i < numAux; ++i) {
-        const CPlcCodeBuffer* aux = module->GetAuxiliaryCodeBuffer(i, false);
-        if (aux == nullptr) {
-            QE_PROGRAM_ERROR_TEXT(L"PlcFile: auxiliary code buffer missing");
-            firstAux = 0;
-            break;
-        }
-        const std::size_t at = out.Size();
-        if (i == 0)
-            firstAux = at;
-        else {
-            const auto next = std::uint32_t(at);
-            std::memcpy(out.bytes.data() + previous + offsetof(_PLCFILE_AUXCODEAREA, nextAreaOffs), &next, 4);
-        }
-        _PLCFILE_AUXCODEAREA area{};
-        std::memcpy(area.Id, kAuxAreaId, 4);
-        area.loadAddr = aux->loadAddress;
-        area.loadSize = aux->GetSize();
-        out.Append(area);
-        out.AppendBytes(aux->bytes.data(), aux->bytes.size());
-        previous = at;
-    }
+    if (const CPlcCodeBuffer* main = module->GetMainCodeBuffer(false))
+        AppendMainArea(out, module, *main);
+    // The auxiliary code areas, chained from the signature.
+    const std::size_t firstAux = AppendAuxiliaryAreas(out, module);
     if (firstAux != 0) {
         signature.nextAreaOffs = std::uint32_t(firstAux);
         out.Patch(0, signature);
@@ -480,6 +322,188 @@ bool CPlcFile::WriteFile(CPlcModule* module, bool trace, CSymbolTable* symbols)
         CFileManager::WriteBytesAtomically(qe::WideFromUtf8(log.string()), out.Log()); // the trace is an aid only
     }
     return true;
+}
+
+void CPlcFile::AppendTargetAndTaskBits(CCodeFileBuilder& out, CPlcModule* module, CSymbolTable* symbols)
+{
+    const std::uint32_t flags = m_target.e.extOptions;
+    out.Append(m_target);
+    TraceTarget(out, m_target);
+
+    bool reallocCode = false, reallocData = false;
+    module->GetRealloc(reallocCode, reallocData);
+    CTaskControlBits taskBits(m_extendedHeader && (flags & kFlagRetainInit));
+    taskBits.SetModId(m_codeId);
+    taskBits.SetIncrementalApplicationInfo(reallocCode, reallocData, symbols);
+    taskBits.SetTaskModificationStatus(module->GetTasks());
+    m_generationInfo += taskBits.PrintDebugInfo();
+    out.Append(taskBits.GetRecord());
+    TraceTaskBits(out, taskBits.GetRecord());
+}
+
+void CPlcFile::AppendMainArea(CCodeFileBuilder& out, CPlcModule* module, const CPlcCodeBuffer& main)
+{
+    const std::uint32_t flags = m_target.e.extOptions;
+    std::vector<unsigned char> package;
+    if (!m_embeddedSource.empty()) {
+        CBoundedFileReader reader;
+        if (!reader.Open(m_embeddedSource, CPlcTargetSourceFile::kMaxPackageBytes) ||
+            !reader.ReadVector(package, reader.Length()))
+            package.clear(); // an unreadable package is not embedded
+    }
+    std::vector<const CPlcTask*> tasks;
+    for (CPlcObject* object : module->GetTasks())
+        if (const auto* task = dynamic_cast<const CPlcTask*>(object); task && task->GetID() != 0xFFFF)
+            tasks.push_back(task);
+    const auto numTasks = std::uint16_t(tasks.size());
+    const std::uint32_t headers = std::uint32_t(GetHeadersSize(numTasks, m_dataHeader));
+    const std::uint32_t codeSize = main.GetSize();
+    const bool embedded = !package.empty();
+    const std::uint32_t fileSize = headers + codeSize + (embedded ? std::uint32_t(package.size()) + 32 : 0);
+
+    const std::size_t headerAt = out.Size();
+    std::uint32_t sum = 0;
+    _CIMG_HEAD_EX headEx{};
+    if (m_extendedHeader) {
+        headEx.Id = CIMG_HEAD_EX_ID;
+        headEx.numTask = numTasks;
+        headEx.targId = m_target.t.targId;
+        headEx.memoId = m_target.t.memoId;
+        headEx.modId = m_codeId;
+        headEx.fileSize = fileSize;
+        headEx.codeSize = codeSize;
+        headEx.codeOffs = headers;
+        headEx.initCodeOffs = module->GetInitOffset();
+        headEx.chksum = (flags & kFlagByteSum) ? 0 : kFixedChecksum;
+        headEx.execAddr = (flags & kFlagByteSum) ? m_target.t.addrCode : 0;
+        headEx.reallocOffs = main.relocTableOffset ? headers + main.relocTableOffset : 0;
+        headEx.sourceOffs = embedded ? headers + codeSize : 0;
+        headEx.retDataSignature = (flags & kFlagRetainSignature) ? m_retDataSignature : 0;
+        headEx.retDataInitCodeOffs = (flags & kFlagRetainInit) ? module->GetRetainInitOffset() : 0;
+        headEx.vtblsInitCodeOffs = (flags & kFlagVTableInit) ? module->GetVTableInitOffset() : 0;
+        out.Append(headEx);
+        sum = ByteSum(&headEx, sizeof(headEx));
+    } else {
+        _CIMG_HEAD head{};
+        head.Id = CIMG_HEAD_ID;
+        head.targId = m_target.t.targId;
+        head.memoId = m_target.t.memoId;
+        head.modId = m_codeId;
+        head.fileSize = fileSize;
+        head.codeSize = codeSize;
+        head.codeOffs = headers;
+        head.initCodeOffs = module->GetInitOffset();
+        head.numTask = numTasks;
+        out.Append(head);
+        TraceHeader(out, headerAt, head);
+        sum = ByteSum(&head, sizeof(head));
+    }
+    // The extended header is traced once its checksum is known.
+
+    const std::size_t recordSize = m_extendedTasks    ? sizeof(_CIMG_TASK_EX_1)
+                                   : m_extendedHeader ? sizeof(_CIMG_TASK_EX)
+                                                      : sizeof(_CIMG_TASK);
+    const std::size_t tasksAt = out.Size();
+    for (const CPlcTask* task : tasks) {
+        _CIMG_TASK_EX_1 rec = TaskRecord(*task, m_extendedTasks ? CIMG_TASK_EX_1_ID : CIMG_TASK_ID);
+        out.AppendBytes(&rec, recordSize);
+        sum = ByteSum(&rec, recordSize, sum);
+    }
+    if (m_infoHeader) {
+        _CIMG_HEAD_INFO info{};
+        info.Id = CIMG_HEAD_INFO_ID;
+        FillAppName(info.strApp, m_application);
+        info.appVer1 = m_ver1;
+        info.appVer2 = m_ver2;
+        info.spare32 = m_infoValue;
+        out.Append(info);
+        sum = ByteSum(&info, sizeof(info), sum);
+    }
+    if (m_dataHeader) {
+        _CIMG_HEAD_DATA data{};
+        data.Id = CIMG_HEAD_DATA_ID;
+        data.dataAreaSize = m_dataAreaSize;
+        out.Append(data);
+        sum = ByteSum(&data, sizeof(data), sum);
+    }
+    const std::size_t codeAt = out.Size();
+    out.AppendBytes(main.bytes.data(), main.bytes.size());
+    sum = ByteSum(main.bytes.data(), main.bytes.size(), sum);
+    if (m_extendedHeader && (flags & kFlagByteSum)) {
+        headEx.chksum = sum;
+        out.Patch(headerAt, headEx);
+    } else {
+        std::uint32_t word = 0u - sum;
+        out.Append(word);
+    }
+    TraceMainHeaders(out, headerAt, headEx, tasksAt, tasks.size(), recordSize);
+    out.CodeBytes(codeAt, main.bytes.data(), main.bytes.size());
+    if (embedded) {
+        out.AppendBytes(package.data(), package.size());
+        const unsigned char zeros[32] = {};
+        out.AppendBytes(zeros, sizeof(zeros));
+    }
+}
+
+// The headers after the code: the extended image header once its checksum is known, the task records, the
+// information and data headers.
+void CPlcFile::TraceMainHeaders(CCodeFileBuilder& out, std::size_t headerAt, const _CIMG_HEAD_EX& headEx,
+                                std::size_t tasksAt, std::size_t taskCount, std::size_t recordSize)
+{
+    if (m_extendedHeader)
+        TraceHeader(out, headerAt, headEx);
+    for (std::size_t i = 0; i < taskCount; ++i) {
+        _CIMG_TASK_EX_1 rec{};
+        std::memcpy(&rec, out.bytes.data() + tasksAt + i * recordSize, recordSize);
+        TraceTask(out, tasksAt + i * recordSize, rec, recordSize);
+    }
+    std::size_t at = tasksAt + taskCount * recordSize;
+    if (m_infoHeader) {
+        _CIMG_HEAD_INFO info{};
+        std::memcpy(&info, out.bytes.data() + at, sizeof(info));
+        out.Text("\n* CIMG_HEAD_INFO *\n");
+        out.Field(at, "Id %08X\n", unsigned(info.Id));
+        out.Field(at + 2, "strApp %08X\n", unsigned(at + 2 - headerAt));
+        out.Field(at + 12, "appVer1 %08X\n", unsigned(info.appVer1));
+        out.Field(at + 14, "appVer2 %08X\n", unsigned(info.appVer2));
+        out.Field(at + 16, "spare32\n");
+        at += sizeof(info);
+    }
+    if (m_dataHeader) {
+        out.Text("\n* CIMG_HEAD_DATA *\n");
+        out.Field(at, "Id %08X\n", unsigned(CIMG_HEAD_DATA_ID));
+        out.Field(at + 4, "dataAreaSize %08X\n", m_dataAreaSize);
+    }
+}
+
+std::size_t CPlcFile::AppendAuxiliaryAreas(CCodeFileBuilder& out, CPlcModule* module)
+{
+    const std::size_t numAux = module->GetNumAuxiliaryCodeBuffers();
+    std::size_t firstAux = 0;
+    std::size_t previous = 0;
+    for (std::size_t i = 0; i < numAux; ++i) {
+        const CPlcCodeBuffer* aux = module->GetAuxiliaryCodeBuffer(i, false);
+        if (aux == nullptr) {
+            QE_PROGRAM_ERROR_TEXT(L"PlcFile: auxiliary code buffer missing");
+            firstAux = 0;
+            break;
+        }
+        const std::size_t at = out.Size();
+        if (i == 0)
+            firstAux = at;
+        else {
+            const auto next = std::uint32_t(at);
+            std::memcpy(out.bytes.data() + previous + offsetof(_PLCFILE_AUXCODEAREA, nextAreaOffs), &next, 4);
+        }
+        _PLCFILE_AUXCODEAREA area{};
+        std::memcpy(area.Id, kAuxAreaId, 4);
+        area.loadAddr = aux->loadAddress;
+        area.loadSize = aux->GetSize();
+        out.Append(area);
+        out.AppendBytes(aux->bytes.data(), aux->bytes.size());
+        previous = at;
+    }
+    return firstAux;
 }
 
 // ---------------------------------------------------------------- reading

@@ -30,6 +30,9 @@
 
 class CPlcModule;
 class CSymbolTable;
+struct CPlcCodeBuffer;
+class CCodeFileBuilder; // PlcFile.cpp: the file under construction, with its trace
+struct _CIMG_HEAD_EX;
 
 // The main code area read back from a code file.
 class CPlcCodeSerializer : public CPlcFileDeserializer {
@@ -146,6 +149,15 @@ public:
     unsigned long GetAuxAreaCodeSize(int index) const;
 
 private:
+    // The steps of WriteFile: the target's record and the task control bits; the main code area (image header,
+    // task records, information and data headers, code, checksum, embedded source package) and its trace; the
+    // auxiliary code areas chained one to the next (answers the first one's offset, 0 without any).
+    void AppendTargetAndTaskBits(CCodeFileBuilder& out, CPlcModule* module, CSymbolTable* symbols);
+    void AppendMainArea(CCodeFileBuilder& out, CPlcModule* module, const CPlcCodeBuffer& main);
+    void TraceMainHeaders(CCodeFileBuilder& out, std::size_t headerAt, const _CIMG_HEAD_EX& headEx,
+                          std::size_t tasksAt, std::size_t taskCount, std::size_t recordSize);
+    std::size_t AppendAuxiliaryAreas(CCodeFileBuilder& out, CPlcModule* module);
+
     const CPlcFileDeserializer* Stream(int index) const;
     bool Cache(int index);
     bool ReadAt(std::uint64_t pos, void* dst, std::size_t size);

@@ -46,51 +46,13 @@ CPlcObject* SelectedTreeObject(CMainFrame& frame)
 
 void CMainFrame::BindObjectDialogCommands()
 {
-    auto creatable = [this] { return CanCreateObject(); };
-    auto selectedBlock = [this]() -> CPlcFunctionBlock* {
-        CWorkspaceObj* tree = GetProjectTree();
-        CPlcObject* block = tree ? tree->Tree().GetSelectedFunctionBlock() : nullptr;
-        return block && block->GetObjType() == PLCOBJ_FUNCTIONBLOCK && !block->IsReadOnly()
-                   ? static_cast<CPlcFunctionBlock*>(block)
-                   : nullptr;
-    };
-    auto selectedInterface = [this]() -> CPlcInterface* {
-        CPlcObject* object = ::SelectedTreeObject(*this);
-        return object && object->GetObjType() == PLCOBJ_INTERFACE ? static_cast<CPlcInterface*>(object) : nullptr;
-    };
-    // A method prototype goes into the interface selected in the tree: no folder needs to be selected.
-    auto prototypeAllowed = [this, selectedInterface] {
-        if (!m_prj || !m_prj->IsOpen())
-            return false;
-        objcmd::CreationState state = objcmd::ProjectCreationState(m_prj.get());
-        CPlcInterface* itf = selectedInterface();
-        state.selectedIsProjectInterface = itf && !itf->IsLibrary() && !itf->IsReadOnly();
-        return objcmd::CanAddMethodPrototype(state);
-    };
-    // The project's and the tree selection's state for the interface and method rules.
-    auto creationState = [this, selectedBlock] {
-        objcmd::CreationState state = objcmd::ProjectCreationState(m_prj.get());
-        if (CWorkspaceObj* tree = GetProjectTree()) {
-            state.selectedItemKind = tree->Tree().GetSelectedItemType();
-            state.selectionLocked = tree->Tree().IsSelectionReadOnly();
-        }
-        state.selectedIsFunctionBlock = selectedBlock() != nullptr;
-        return state;
-    };
-    auto interfaceAllowed = [creationState] { return objcmd::CanCreateInterface(creationState()); };
-    auto methodAllowed = [creationState] { return objcmd::CanCreateMethod(creationState()); };
-    auto selectedPrototype = [this]() -> CPlcObject* {
-        CWorkspaceObj* tree = GetProjectTree();
-        return tree ? tree->Tree().GetSelectedMethodPrototype() : nullptr;
-    };
-    // "Implement Method" on a prototype item of the tree (no folder selected): an unlocked selection of a
-    // writable project that is no implemented prototype yet.
-    auto implementable = [this] {
-        CWorkspaceObj* tree = GetProjectTree();
-        return tree && IsProjectWritable() && !m_prj->GetDebugState() && !tree->Tree().IsSelectionReadOnly() &&
-               !tree->Tree().IsInterfaceMethodSelected();
-    };
+    InstallLibraryDialogs();
+    InstallPropertiesDialog();
+    BindNewObjectCommands();
+}
 
+void CMainFrame::InstallLibraryDialogs()
+{
     // Import from library (32815) and the whole library (33096): the file dialog and the import manager.
     // The "Select address" dialog of an import whose variable overlaps a project variable.
     g_selectAddressDialog = [](wxWindow* parent, CPrjManager& manager, CPlcVar* project, CPlcVar* library,
@@ -150,7 +112,10 @@ void CMainFrame::BindObjectDialogCommands()
             return nullptr;
         return std::make_unique<libgen::CExportManagerWriter>(*frame.m_prj);
     };
+}
 
+void CMainFrame::InstallPropertiesDialog()
+{
     // Edit properties (32845) and method properties (33095): the dialog of the object's kind.
     ObjectDialogs().editProperties = [](CMainFrame& frame, CPlcObject& object) {
         if (!frame.m_prj)
@@ -176,6 +141,56 @@ void CMainFrame::BindObjectDialogCommands()
             f->CallAfter([f] { f->FillProjectTree(); });
         }
         return true;
+    };
+}
+
+// The new interface, macro, prototype, method and method implementation commands, and the export of the
+// selected object, each with its enabling rule.
+void CMainFrame::BindNewObjectCommands()
+{
+    auto creatable = [this] { return CanCreateObject(); };
+    auto selectedBlock = [this]() -> CPlcFunctionBlock* {
+        CWorkspaceObj* tree = GetProjectTree();
+        CPlcObject* block = tree ? tree->Tree().GetSelectedFunctionBlock() : nullptr;
+        return block && block->GetObjType() == PLCOBJ_FUNCTIONBLOCK && !block->IsReadOnly()
+                   ? static_cast<CPlcFunctionBlock*>(block)
+                   : nullptr;
+    };
+    auto selectedInterface = [this]() -> CPlcInterface* {
+        CPlcObject* object = ::SelectedTreeObject(*this);
+        return object && object->GetObjType() == PLCOBJ_INTERFACE ? static_cast<CPlcInterface*>(object) : nullptr;
+    };
+    // A method prototype goes into the interface selected in the tree: no folder needs to be selected.
+    auto prototypeAllowed = [this, selectedInterface] {
+        if (!m_prj || !m_prj->IsOpen())
+            return false;
+        objcmd::CreationState state = objcmd::ProjectCreationState(m_prj.get());
+        CPlcInterface* itf = selectedInterface();
+        state.selectedIsProjectInterface = itf && !itf->IsLibrary() && !itf->IsReadOnly();
+        return objcmd::CanAddMethodPrototype(state);
+    };
+    // The project's and the tree selection's state for the interface and method rules.
+    auto creationState = [this, selectedBlock] {
+        objcmd::CreationState state = objcmd::ProjectCreationState(m_prj.get());
+        if (CWorkspaceObj* tree = GetProjectTree()) {
+            state.selectedItemKind = tree->Tree().GetSelectedItemType();
+            state.selectionLocked = tree->Tree().IsSelectionReadOnly();
+        }
+        state.selectedIsFunctionBlock = selectedBlock() != nullptr;
+        return state;
+    };
+    auto interfaceAllowed = [creationState] { return objcmd::CanCreateInterface(creationState()); };
+    auto methodAllowed = [creationState] { return objcmd::CanCreateMethod(creationState()); };
+    auto selectedPrototype = [this]() -> CPlcObject* {
+        CWorkspaceObj* tree = GetProjectTree();
+        return tree ? tree->Tree().GetSelectedMethodPrototype() : nullptr;
+    };
+    // "Implement Method" on a prototype item of the tree (no folder selected): an unlocked selection of a
+    // writable project that is no implemented prototype yet.
+    auto implementable = [this] {
+        CWorkspaceObj* tree = GetProjectTree();
+        return tree && IsProjectWritable() && !m_prj->GetDebugState() && !tree->Tree().IsSelectionReadOnly() &&
+               !tree->Tree().IsInterfaceMethodSelected();
     };
 
     Bind(

@@ -408,8 +408,12 @@ private:
     void AppendTargetMenuItems(class wxMenu* project);
     void AppendRewindLogsItem(class wxMenu* online);
     void BindTargetCommands();
-    // Project > the object dialogs (new interface, prototype, macro, method; duplicate, paste; export).
+    // Project > the object dialogs (new interface, prototype, macro, method; duplicate, paste; export): the
+    // library import, export and properties dialogs installed in ObjectDialogs(), then the commands bound.
     void BindObjectDialogCommands();
+    void InstallLibraryDialogs();
+    void InstallPropertiesDialog();
+    void BindNewObjectCommands();
     void BindTaskCommands();
     CPrsDefFile* Catalogue();
     // The simulator bridge (made on first use).

@@ -349,7 +349,17 @@ struct Connection : ObjectMapper, std::enable_shared_from_this<Connection> {
         return nextCall++;
     }
     void ReadLoop();
+    // A request of the peer; false closes the connection (a frame that breaks the wire format).
     bool HandleRequest(const Header& h, Reader& r);
+    bool OnRelease(Reader& r);
+    bool OnCreate(std::uint32_t callId, Reader& r);
+    bool OnBind(std::uint32_t callId, Reader& r);
+    bool OnQueryInterface(std::uint32_t callId, Reader& r);
+    bool OnGetIDsOfNames(std::uint32_t callId, Reader& r);
+    bool OnInvoke(std::uint32_t callId, Reader& r);
+    // The object a request names: only those handed to this peer.
+    RefPtr<IDispatch> HeldObject(std::uint64_t id);
+    void Reply(std::uint32_t callId, HRESULT hr);
     void Serve(std::uint64_t objectId, std::function<void()> job);
     void Close();
     // Hands back the references a frame that is not sent would have given the peer.
@@ -698,248 +708,272 @@ std::vector<std::uint8_t>& Answer(Writer& w, HRESULT hr)
 }
 } // namespace
 
+void Connection::Reply(std::uint32_t callId, HRESULT hr)
+{
+    Writer w(Msg::Reply, callId);
+    Send(Answer(w, hr));
+}
+
+RefPtr<IDispatch> Connection::HeldObject(std::uint64_t id)
+{
+    {
+        std::lock_guard g(lock);
+        if (!held.count(id))
+            return {};
+    }
+    std::lock_guard g(owner.lock);
+    auto it = owner.objects.find(id);
+    return it == owner.objects.end() ? RefPtr<IDispatch>() : it->second.object;
+}
+
 bool Connection::HandleRequest(const Header& h, Reader& r)
 {
-    auto self = shared_from_this();
-    std::uint32_t callId = h.callId;
-    auto reply = [self, callId](HRESULT hr) {
-        Writer w(Msg::Reply, callId);
-        self->Send(Answer(w, hr));
-    };
-    // The object named by a request: only those handed to this peer.
-    auto lookup = [this](std::uint64_t id) -> RefPtr<IDispatch> {
-        {
-            std::lock_guard g(lock);
-            if (!held.count(id))
-                return {};
-        }
-        std::lock_guard g(owner.lock);
-        auto it = owner.objects.find(id);
-        return it == owner.objects.end() ? RefPtr<IDispatch>() : it->second.object;
-    };
-
     switch (h.type) {
-    case Msg::Release: {
-        std::uint64_t id = r.U64();
-        std::uint32_t count = r.U32();
-        if (!r.AtEnd())
-            return false;
-        size_t dropped = 0;
-        {
-            std::lock_guard g(lock);
-            auto it = held.find(id);
-            if (it == held.end())
-                return true; // nothing of ours: ignored
-            dropped = std::min<size_t>(count, it->second);
-            it->second -= dropped;
-            if (it->second == 0)
-                held.erase(it);
-        }
-        owner.DropRefs(id, dropped);
-        return true;
-    }
-    case Msg::Create: {
-        Guid clsid = r.GuidValue();
-        Guid iid = r.GuidValue();
-        if (!r.AtEnd())
-            return false;
-        ClassRegistry::Factory factory;
-        MessageTarget* target = nullptr;
-        {
-            std::lock_guard g(owner.lock);
-            for (auto& [cookie, c] : owner.classes) {
-                if (c.clsid != clsid || c.withdrawn)
-                    continue;
-                factory = c.factory;
-                target = c.target;
-                if (c.use == ClassUse::SingleUse) {
-                    c.withdrawn = true;
-                    std::error_code ec;
-                    fs::remove(c.file, ec);
-                }
-                break;
-            }
-        }
-        if (!factory) {
-            reply(CO_E_SERVER_EXEC_FAILURE);
-            return true;
-        }
-        auto job = [self, callId, factory, iid, target] {
-            MessageTarget* outer = std::exchange(t_servingTarget, target);
-            Writer w(Msg::Reply, callId);
-            RefPtr<IUnknown> object = RefPtr<IUnknown>::Adopt(factory ? factory() : nullptr);
-            RefPtr<IDispatch> dispatch = object.Query<IDispatch>(IID_IDispatch);
-            void* asked = nullptr;
-            HRESULT hr = !object ? E_OUTOFMEMORY : !dispatch ? E_NOINTERFACE : object->QueryInterface(iid, &asked);
-            if (asked)
-                static_cast<IUnknown*>(asked)->Release();
-            if (Succeeded(hr)) {
-                {
-                    std::lock_guard g(self->owner.lock);
-                    std::uint64_t id = self->owner.ExportLocked(dispatch.Get(), target);
-                    self->owner.objects[id].target = target;
-                }
-                ObjRef ref = self->Export(dispatch.Get());
-                w.I32(S_OK);
-                w.Ref(ref);
-                self->Send(w.Finish());
-            } else {
-                self->Send(Answer(w, hr));
-            }
-            t_servingTarget = outer;
-        };
-        if (!target)
-            target = owner.DefaultTarget();
-        {
-            std::lock_guard g(lock);
-            if (!waiters.empty()) {
-                waiters.back()->jobs.push_back(job);
-                cv.notify_all();
-                return true;
-            }
-        }
-        auto* item = new Job{job};
-        if (!target->Post(WM_BROKER_CALL, 0, reinterpret_cast<LPARAM>(item))) {
-            delete item;
-            reply(CO_E_SERVER_EXEC_FAILURE);
-        }
-        return true;
-    }
-    case Msg::Bind: {
-        std::uint64_t id = r.U64();
-        if (!r.AtEnd())
-            return false;
-        RefPtr<IDispatch> object;
-        {
-            std::lock_guard g(owner.lock);
-            auto it = owner.objects.find(id);
-            if (it != owner.objects.end() && it->second.published > 0)
-                object = it->second.object;
-        }
-        if (!object) {
-            reply(MK_E_UNAVAILABLE);
-            return true;
-        }
-        Writer w(Msg::Reply, callId);
-        w.I32(S_OK);
-        w.Ref(Export(object.Get()));
-        Send(w.Finish());
-        return true;
-    }
-    case Msg::QueryInterface: {
-        std::uint64_t id = r.U64();
-        Guid iid = r.GuidValue();
-        if (!r.AtEnd())
-            return false;
-        RefPtr<IDispatch> object = lookup(id);
-        if (!object) {
-            reply(CO_E_OBJNOTCONNECTED);
-            return true;
-        }
-        Serve(id, [self, callId, object, iid] {
-            Writer w(Msg::Reply, callId);
-            void* asked = nullptr;
-            HRESULT hr = object->QueryInterface(iid, &asked);
-            RefPtr<IUnknown> got = RefPtr<IUnknown>::Adopt(static_cast<IUnknown*>(asked));
-            // Dispatch interfaces answer with the object's IDispatch; other interfaces need a marshaller, whose
-            // dispatch object crosses in their place and runs where the object runs.
-            RefPtr<IDispatch> answer = object;
-            if (Succeeded(hr) && got.Get() != static_cast<IUnknown*>(object.Get())) {
-                InterfaceMarshaller marshaller = self->owner.MarshallerFor(iid);
-                answer = marshaller.toDispatch ? marshaller.toDispatch(got.Get()) : RefPtr<IDispatch>();
-                if (!answer)
-                    hr = E_NOINTERFACE;
-            }
-            if (Failed(hr)) {
-                self->Send(Answer(w, hr));
-                return;
-            }
-            ObjRef ref = self->Export(answer.Get());
-            w.I32(S_OK);
-            w.Ref(ref);
-            self->Send(w.Finish());
-        });
-        return true;
-    }
-    case Msg::GetIDsOfNames: {
-        std::uint64_t id = r.U64();
-        std::uint32_t count = r.U32();
-        if (!r.Ok() || count > r.Left() / 4)
-            return false;
-        std::vector<std::wstring> names;
-        for (std::uint32_t i = 0; i < count && r.Ok(); ++i)
-            names.push_back(r.Text());
-        if (!r.AtEnd())
-            return false;
-        RefPtr<IDispatch> object = lookup(id);
-        if (!object) {
-            reply(CO_E_OBJNOTCONNECTED);
-            return true;
-        }
-        Serve(id, [self, callId, object, names = std::move(names)] {
-            std::vector<DISPID> ids(names.size(), DISPID_UNKNOWN);
-            HRESULT hr = object->GetIDsOfNames(names, ids.data());
-            Writer w(Msg::Reply, callId);
-            w.I32(hr);
-            w.U32(static_cast<std::uint32_t>(ids.size()));
-            for (DISPID d : ids)
-                w.I32(d);
-            self->Send(w.Finish());
-        });
-        return true;
-    }
-    case Msg::Invoke: {
-        std::uint64_t id = r.U64();
-        DISPID dispid = r.I32();
-        std::uint16_t flags = r.U16();
-        std::uint32_t argc = r.U32();
-        if (!r.Ok() || argc > r.Left() / 2)
-            return false;
-        std::vector<Variant> args;
-        args.reserve(argc);
-        for (std::uint32_t i = 0; i < argc && r.Ok(); ++i)
-            args.push_back(r.Value(this));
-        if (!r.AtEnd())
-            return false;
-        RefPtr<IDispatch> object = lookup(id);
-        if (!object) {
-            reply(CO_E_OBJNOTCONNECTED);
-            return true;
-        }
-        Serve(id, [self, callId, object, dispid, flags, args = std::move(args)] {
-            Variant result;
-            ExcepInfo excep;
-            HRESULT hr;
-            int outer = std::exchange(t_callerPid, self->peerPid);
-            try {
-                hr = object->Invoke(dispid, flags, args, &result, &excep);
-            } catch (...) {
-                hr = DISP_E_EXCEPTION;
-                excep.description = L"The call failed in the server.";
-                excep.scode = E_FAIL;
-            }
-            t_callerPid = outer;
-            Writer w(Msg::Reply, callId);
-            w.I32(hr);
-            bool written = w.Value(result, self.get());
-            if (written && hr == DISP_E_EXCEPTION)
-                w.Excep(excep);
-            if (!written || !w.Fits()) {
-                // A result the wire cannot carry, or one too large for the caller to accept.
-                self->Unexport(w.Exported());
-                Writer bad(Msg::Reply, callId);
-                bad.I32(written ? E_OUTOFMEMORY : DISP_E_BADVARTYPE);
-                bad.U16(VT_EMPTY);
-                self->Send(bad.Finish());
-                return;
-            }
-            self->Send(w.Finish());
-        });
-        return true;
-    }
+    case Msg::Release:
+        return OnRelease(r);
+    case Msg::Create:
+        return OnCreate(h.callId, r);
+    case Msg::Bind:
+        return OnBind(h.callId, r);
+    case Msg::QueryInterface:
+        return OnQueryInterface(h.callId, r);
+    case Msg::GetIDsOfNames:
+        return OnGetIDsOfNames(h.callId, r);
+    case Msg::Invoke:
+        return OnInvoke(h.callId, r);
     default:
         return false; // unknown type code: the connection closes
     }
+}
+
+bool Connection::OnRelease(Reader& r)
+{
+    std::uint64_t id = r.U64();
+    std::uint32_t count = r.U32();
+    if (!r.AtEnd())
+        return false;
+    size_t dropped = 0;
+    {
+        std::lock_guard g(lock);
+        auto it = held.find(id);
+        if (it == held.end())
+            return true; // nothing of ours: ignored
+        dropped = std::min<size_t>(count, it->second);
+        it->second -= dropped;
+        if (it->second == 0)
+            held.erase(it);
+    }
+    owner.DropRefs(id, dropped);
+    return true;
+}
+
+bool Connection::OnCreate(std::uint32_t callId, Reader& r)
+{
+    Guid clsid = r.GuidValue();
+    Guid iid = r.GuidValue();
+    if (!r.AtEnd())
+        return false;
+    ClassRegistry::Factory factory;
+    MessageTarget* target = nullptr;
+    {
+        std::lock_guard g(owner.lock);
+        for (auto& [cookie, c] : owner.classes) {
+            if (c.clsid != clsid || c.withdrawn)
+                continue;
+            factory = c.factory;
+            target = c.target;
+            if (c.use == ClassUse::SingleUse) {
+                c.withdrawn = true;
+                std::error_code ec;
+                fs::remove(c.file, ec);
+            }
+            break;
+        }
+    }
+    if (!factory) {
+        Reply(callId, CO_E_SERVER_EXEC_FAILURE);
+        return true;
+    }
+    auto job = [self = shared_from_this(), callId, factory, iid, target] {
+        MessageTarget* outer = std::exchange(t_servingTarget, target);
+        Writer w(Msg::Reply, callId);
+        RefPtr<IUnknown> object = RefPtr<IUnknown>::Adopt(factory ? factory() : nullptr);
+        RefPtr<IDispatch> dispatch = object.Query<IDispatch>(IID_IDispatch);
+        void* asked = nullptr;
+        HRESULT hr = !object ? E_OUTOFMEMORY : !dispatch ? E_NOINTERFACE : object->QueryInterface(iid, &asked);
+        if (asked)
+            static_cast<IUnknown*>(asked)->Release();
+        if (Succeeded(hr)) {
+            {
+                std::lock_guard g(self->owner.lock);
+                std::uint64_t id = self->owner.ExportLocked(dispatch.Get(), target);
+                self->owner.objects[id].target = target;
+            }
+            ObjRef ref = self->Export(dispatch.Get());
+            w.I32(S_OK);
+            w.Ref(ref);
+            self->Send(w.Finish());
+        } else {
+            self->Send(Answer(w, hr));
+        }
+        t_servingTarget = outer;
+    };
+    if (!target)
+        target = owner.DefaultTarget();
+    {
+        std::lock_guard g(lock);
+        if (!waiters.empty()) {
+            waiters.back()->jobs.push_back(job);
+            cv.notify_all();
+            return true;
+        }
+    }
+    auto* item = new Job{job};
+    if (!target->Post(WM_BROKER_CALL, 0, reinterpret_cast<LPARAM>(item))) {
+        delete item;
+        Reply(callId, CO_E_SERVER_EXEC_FAILURE);
+    }
+    return true;
+}
+
+bool Connection::OnBind(std::uint32_t callId, Reader& r)
+{
+    std::uint64_t id = r.U64();
+    if (!r.AtEnd())
+        return false;
+    RefPtr<IDispatch> object;
+    {
+        std::lock_guard g(owner.lock);
+        auto it = owner.objects.find(id);
+        if (it != owner.objects.end() && it->second.published > 0)
+            object = it->second.object;
+    }
+    if (!object) {
+        Reply(callId, MK_E_UNAVAILABLE);
+        return true;
+    }
+    Writer w(Msg::Reply, callId);
+    w.I32(S_OK);
+    w.Ref(Export(object.Get()));
+    Send(w.Finish());
+    return true;
+}
+
+bool Connection::OnQueryInterface(std::uint32_t callId, Reader& r)
+{
+    std::uint64_t id = r.U64();
+    Guid iid = r.GuidValue();
+    if (!r.AtEnd())
+        return false;
+    RefPtr<IDispatch> object = HeldObject(id);
+    if (!object) {
+        Reply(callId, CO_E_OBJNOTCONNECTED);
+        return true;
+    }
+    Serve(id, [self = shared_from_this(), callId, object, iid] {
+        Writer w(Msg::Reply, callId);
+        void* asked = nullptr;
+        HRESULT hr = object->QueryInterface(iid, &asked);
+        RefPtr<IUnknown> got = RefPtr<IUnknown>::Adopt(static_cast<IUnknown*>(asked));
+        // Dispatch interfaces answer with the object's IDispatch; other interfaces need a marshaller, whose
+        // dispatch object crosses in their place and runs where the object runs.
+        RefPtr<IDispatch> answer = object;
+        if (Succeeded(hr) && got.Get() != static_cast<IUnknown*>(object.Get())) {
+            InterfaceMarshaller marshaller = self->owner.MarshallerFor(iid);
+            answer = marshaller.toDispatch ? marshaller.toDispatch(got.Get()) : RefPtr<IDispatch>();
+            if (!answer)
+                hr = E_NOINTERFACE;
+        }
+        if (Failed(hr)) {
+            self->Send(Answer(w, hr));
+            return;
+        }
+        ObjRef ref = self->Export(answer.Get());
+        w.I32(S_OK);
+        w.Ref(ref);
+        self->Send(w.Finish());
+    });
+    return true;
+}
+
+bool Connection::OnGetIDsOfNames(std::uint32_t callId, Reader& r)
+{
+    std::uint64_t id = r.U64();
+    std::uint32_t count = r.U32();
+    if (!r.Ok() || count > r.Left() / 4)
+        return false;
+    std::vector<std::wstring> names;
+    for (std::uint32_t i = 0; i < count && r.Ok(); ++i)
+        names.push_back(r.Text());
+    if (!r.AtEnd())
+        return false;
+    RefPtr<IDispatch> object = HeldObject(id);
+    if (!object) {
+        Reply(callId, CO_E_OBJNOTCONNECTED);
+        return true;
+    }
+    Serve(id, [self = shared_from_this(), callId, object, names = std::move(names)] {
+        std::vector<DISPID> ids(names.size(), DISPID_UNKNOWN);
+        HRESULT hr = object->GetIDsOfNames(names, ids.data());
+        Writer w(Msg::Reply, callId);
+        w.I32(hr);
+        w.U32(static_cast<std::uint32_t>(ids.size()));
+        for (DISPID d : ids)
+            w.I32(d);
+        self->Send(w.Finish());
+    });
+    return true;
+}
+
+bool Connection::OnInvoke(std::uint32_t callId, Reader& r)
+{
+    std::uint64_t id = r.U64();
+    DISPID dispid = r.I32();
+    std::uint16_t flags = r.U16();
+    std::uint32_t argc = r.U32();
+    if (!r.Ok() || argc > r.Left() / 2)
+        return false;
+    std::vector<Variant> args;
+    args.reserve(argc);
+    for (std::uint32_t i = 0; i < argc && r.Ok(); ++i)
+        args.push_back(r.Value(this));
+    if (!r.AtEnd())
+        return false;
+    RefPtr<IDispatch> object = HeldObject(id);
+    if (!object) {
+        Reply(callId, CO_E_OBJNOTCONNECTED);
+        return true;
+    }
+    Serve(id, [self = shared_from_this(), callId, object, dispid, flags, args = std::move(args)] {
+        Variant result;
+        ExcepInfo excep;
+        HRESULT hr;
+        int outer = std::exchange(t_callerPid, self->peerPid);
+        try {
+            hr = object->Invoke(dispid, flags, args, &result, &excep);
+        } catch (...) {
+            hr = DISP_E_EXCEPTION;
+            excep.description = L"The call failed in the server.";
+            excep.scode = E_FAIL;
+        }
+        t_callerPid = outer;
+        Writer w(Msg::Reply, callId);
+        w.I32(hr);
+        bool written = w.Value(result, self.get());
+        if (written && hr == DISP_E_EXCEPTION)
+            w.Excep(excep);
+        if (!written || !w.Fits()) {
+            // A result the wire cannot carry, or one too large for the caller to accept.
+            self->Unexport(w.Exported());
+            Writer bad(Msg::Reply, callId);
+            bad.I32(written ? E_OUTOFMEMORY : DISP_E_BADVARTYPE);
+            bad.U16(VT_EMPTY);
+            self->Send(bad.Finish());
+            return;
+        }
+        self->Send(w.Finish());
+    });
+    return true;
 }
 
 void Connection::Unexport(const std::vector<std::uint64_t>& ids)
