@@ -2,11 +2,15 @@
 //  - the wall time of "dravonixc <project> /A /c" (a full build with the ARM back end, no target), beside the
 //    build's own report (pre-processing, code generation, total, read from Dravonixc's output);
 //  - the wall time of "dravonixc <project> /R /c" right after it, with nothing changed;
-//  - gcc -O0 -c of the same programs written as C (one function per program, the task calling them all).
-// Each row also gives the processor time of its child processes (child_cpu_s): on a shared machine the wall time
-// alone says little; the gcc row gives the full build's processor time over gcc's (build_vs_gcc_cpu), the goal's
-// ratio. The build's rows give the largest resident size of a child so far (peak_rss_kib, Dravonixc's peak, as
-// they run before gcc) and that size per program (kib_per_pou). QE_BENCH_BUILD_POUS sets the count.
+//  - gcc -O0 -c of the same programs written as C (one function per program, the task calling them all);
+//  - BuildPerGcc: the full build and gcc in turn, each iteration a pair, with the medians of the pairs' ratios of
+//    processor time (cpu_ratio) and wall time (wall_ratio): a machine whose speed drifts, or a processor slower than
+//    another, slows both sides of a pair alike (run it pinned, taskset -c N, to keep both on one processor).
+// Every row's figures are its own processes' (ChildProcess.h): the processor time (child_cpu_s, user and system),
+// the peak resident size of that row's Dravonixc or gcc (peak_rss_kib) and that size per program (kib_per_pou), and
+// the user-space instructions (instructions, 0 where the processor's counters cannot be read), which a slow or
+// loaded machine does not change: gcc ran 2.5-4 times as slow on one machine as on another. QE_BENCH_BUILD_POUS
+// sets the count.
 // Run it from the build's bin folder (bench_dravonixc_build): dravonixc and its plug-ins are found beside it.
 // With repetitions, the first "/A" builds the project as written; the later ones rebuild a project built before, as
 // a user's rebuild does: opening it reads the earlier build's symbol file (3 MB for 10 000 programs) and checks its
@@ -14,7 +18,6 @@
 // output through a pipe costs nothing measurable (the same as a run writing to /dev/null).
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +27,13 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <pugixml.hpp>
 
+#include "ChildProcess.h"
 #include "GeneratedProject.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
@@ -90,30 +93,6 @@ Project& TheProject()
     return project;
 }
 
-// The processor time of the ended child processes so far, in seconds (the machine may be shared: the wall time
-// then says little on its own).
-double ChildCpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Runs a command; its exit code and standard output.
-int Run(const std::string& command, std::string& out)
-{
-    out.clear();
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::array<char, 65536> buffer;
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A timer of the build's report ("Pre-processing       12.345"), in seconds; -1 when absent.
 double ReportTimer(const std::string& out, const char* label)
 {
@@ -127,8 +106,9 @@ double ReportTimer(const std::string& out, const char* label)
 // first row and gives up on a row with others.
 void ZeroCounters(benchmark::State& state)
 {
-    for (const char* name : {"child_cpu_s", "peak_rss_kib", "kib_per_pou", "preprocessing_s", "codegen_s", "total_s",
-                             "build_vs_gcc_cpu"})
+    for (const char* name :
+         {"child_cpu_s", "peak_rss_kib", "kib_per_pou", "instructions", "preprocessing_s", "codegen_s", "total_s",
+          "build_vs_gcc_cpu", "cpu_ratio", "wall_ratio", "instructions_ratio"})
         state.counters[name] = 0;
 }
 
@@ -139,36 +119,78 @@ double& RebuildAllCpuSeconds()
     return seconds;
 }
 
-void Dravonixc(benchmark::State& state, const char* mode)
+std::vector<std::string> DravonixcCommand(const char* mode)
+{
+    return {(kBin / "dravonixc").string(), TheProject().file.string(), mode, "/c"};
+}
+
+// gcc -O0 -c of the programs in C, its source written once.
+std::vector<std::string> GccCommand()
 {
     Project& project = TheProject();
-    if (!project.ready) {
+    const fs::path source = project.folder / "programs.c";
+    if (!fs::exists(source))
+        std::ofstream(source) << CSource();
+    return {"gcc", "-O0", "-c", source.string(), "-o", (project.folder / "programs.o").string()};
+}
+
+// The figures of a row's runs, each run's own.
+struct RowFigures {
+    double cpu = 0;
+    double instructions = 0;
+    long peakKib = 0;
+    int runs = 0;
+    void Add(const ChildRun& run)
+    {
+        cpu += run.CpuSeconds();
+        instructions += std::max(0.0, run.instructions);
+        peakKib = std::max(peakKib, run.peakRssKib);
+        ++runs;
+    }
+    void Report(benchmark::State& state) const
+    {
+        if (runs == 0)
+            return;
+        state.counters["child_cpu_s"] = cpu / runs;
+        state.counters["instructions"] = instructions / runs;
+        state.counters["peak_rss_kib"] = double(peakKib);
+        state.counters["kib_per_pou"] = double(peakKib) / kPrograms;
+    }
+};
+
+// Runs a Dravonixc build; false (the row skipped, the output's end shown) when it fails.
+bool Build(benchmark::State& state, const char* mode, ChildRun& run)
+{
+    run = RunChild(DravonixcCommand(mode), ChildOutput::Capture);
+    if (run.exitCode == 0)
+        return true;
+    state.SkipWithError("dravonixc failed");
+    std::cerr << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    return false;
+}
+
+void Dravonixc(benchmark::State& state, const char* mode)
+{
+    if (!TheProject().ready) {
         state.SkipWithError("project not written");
         return;
     }
-    const std::string command =
-        "'" + (kBin / "dravonixc").string() + "' '" + project.file.string() + "' " + mode + " /c";
-    std::string out;
     ZeroCounters(state);
-    const double cpuBefore = ChildCpuSeconds();
+    RowFigures figures;
+    ChildRun run;
     for (auto _ : state) {
-        if (Run(command, out) != 0) {
-            state.SkipWithError("dravonixc failed");
-            std::cerr << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+        if (!Build(state, mode, run))
             return;
-        }
+        figures.Add(run);
     }
     // The build's own report, once per row, and its three timers (seconds) as counters.
+    const std::string& out = run.output;
     const std::size_t report = out.find("Compilation process execution times");
     if (report != std::string::npos)
         std::cout << mode << ": " << out.substr(report, out.find("Code memory", report) - report) << std::endl;
-    state.counters["child_cpu_s"] = (ChildCpuSeconds() - cpuBefore) / double(state.iterations());
+    figures.Report(state);
     if (std::string(mode) == "/A")
         RebuildAllCpuSeconds() = state.counters["child_cpu_s"];
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    state.counters["peak_rss_kib"] = double(usage.ru_maxrss);
-    state.counters["kib_per_pou"] = double(usage.ru_maxrss) / kPrograms;
     state.counters["preprocessing_s"] = ReportTimer(out, "Pre-processing");
     state.counters["codegen_s"] = ReportTimer(out, "Code generation");
     state.counters["total_s"] = ReportTimer(out, "TOTAL PROCESS TIME");
@@ -187,27 +209,59 @@ void BM_DravonixcNothingChanged(benchmark::State& state)
 
 void BM_GccO0Equivalent(benchmark::State& state)
 {
-    Project& project = TheProject();
-    const fs::path source = project.folder / "programs.c";
-    std::ofstream(source) << CSource();
-    const std::string command =
-        "gcc -O0 -c '" + source.string() + "' -o '" + (project.folder / "programs.o").string() + "' 2>/dev/null";
     ZeroCounters(state);
-    const double cpuBefore = ChildCpuSeconds();
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) {
+    const std::vector<std::string> command = GccCommand();
+    RowFigures figures;
+    for (auto _ : state) {
+        const ChildRun run = RunChild(command);
+        if (run.exitCode != 0) {
             state.SkipWithError("gcc failed");
             return;
         }
-    state.counters["child_cpu_s"] = (ChildCpuSeconds() - cpuBefore) / double(state.iterations());
+        figures.Add(run);
+    }
+    figures.Report(state);
     // The goal's ratio: the full build's processor time over gcc's, both of this run.
     if (RebuildAllCpuSeconds() > 0 && state.counters["child_cpu_s"] > 0)
         state.counters["build_vs_gcc_cpu"] = RebuildAllCpuSeconds() / state.counters["child_cpu_s"];
+}
+
+// The full build and gcc in turn: the medians of the pairs' ratios.
+void BM_BuildPerGcc(benchmark::State& state)
+{
+    if (!TheProject().ready) {
+        state.SkipWithError("project not written");
+        return;
+    }
+    ZeroCounters(state);
+    const std::vector<std::string> gcc = GccCommand();
+    std::vector<double> cpuRatios, wallRatios, instructionRatios;
+    RowFigures figures;
+    for (auto _ : state) {
+        ChildRun build;
+        if (!Build(state, "/A", build))
+            return;
+        const ChildRun baseline = RunChild(gcc);
+        if (baseline.exitCode != 0) {
+            state.SkipWithError("gcc failed");
+            return;
+        }
+        figures.Add(build);
+        cpuRatios.push_back(build.CpuSeconds() / baseline.CpuSeconds());
+        wallRatios.push_back(build.wallSeconds / baseline.wallSeconds);
+        if (build.instructions > 0 && baseline.instructions > 0)
+            instructionRatios.push_back(build.instructions / baseline.instructions);
+    }
+    figures.Report(state);
+    state.counters["cpu_ratio"] = MedianOf(cpuRatios);
+    state.counters["wall_ratio"] = MedianOf(wallRatios);
+    state.counters["instructions_ratio"] = MedianOf(instructionRatios);
 }
 } // namespace
 
 BENCHMARK(BM_DravonixcRebuildAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DravonixcNothingChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_GccO0Equivalent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_BuildPerGcc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,9 @@
 // Reading and writing a page project of 100 pages with 100 controls each (every control kind in turn, with
-// events, chart tracks and button actions), against the XML layer's bare parse and save of the same text in
-// the same run. Throughput is reported in bytes per second of the document.
+// events, chart tracks and button actions), against the XML layer's bare work on the same document in the same run:
+// a read against the bare parse of the text; a write (the model made into a fresh document, saved to text)
+// against the same document's nodes copied into a fresh document and saved (BareWrite: the same nodes made and the
+// same text saved, without the model; checked at the start to give the write's text byte for byte). Throughput is
+// reported in bytes per second of the document.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,6 +47,15 @@ std::string Write(CPageCode& code)
     return doc.SaveToBytes(true, XmlEncoding::Utf8);
 }
 
+// The bare write: the document's nodes copied into a fresh document, saved as the model's write saves.
+std::string BareWrite(const CXmlDocument& source)
+{
+    CXmlDocument doc;
+    for (pugi::xml_node child : source.children())
+        doc.append_copy(child);
+    return doc.SaveToBytes(true, XmlEncoding::Utf8);
+}
+
 struct Project {
     std::string text;
 
@@ -76,6 +88,9 @@ struct Project {
             }
         }
         text = Write(code);
+        CXmlDocument doc;
+        if (!doc.LoadBytes(text.data(), text.size()) || BareWrite(doc) != text)
+            throw std::runtime_error("the bare write does not give the model's text");
     }
 };
 
@@ -129,14 +144,14 @@ void BM_WritePageProject(benchmark::State& state)
 }
 BENCHMARK(BM_WritePageProject)->Unit(benchmark::kMillisecond);
 
-// The XML layer's own save of the same document to text.
+// The XML layer's own work for the same text: the document's nodes made afresh and saved.
 void BM_BareSave(benchmark::State& state)
 {
     const Project& p = GetProject();
     CXmlDocument doc;
     doc.LoadBytes(p.text.data(), p.text.size());
     for (auto _ : state)
-        benchmark::DoNotOptimize(doc.SaveToBytes(true, XmlEncoding::Utf8).size());
+        benchmark::DoNotOptimize(BareWrite(doc).size());
     state.SetBytesProcessed(int64_t(state.iterations() * p.text.size()));
 }
 BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond);
@@ -188,7 +203,7 @@ void BM_WriteRatio(benchmark::State& state)
     double model = 1e9, bare = 1e9;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(doc.SaveToBytes(true, XmlEncoding::Utf8).size());
+        benchmark::DoNotOptimize(BareWrite(doc).size());
         bare = std::min(bare, Seconds(start));
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(Write(code).size());

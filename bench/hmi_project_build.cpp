@@ -16,15 +16,8 @@
 #include <map>
 #include <string>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "ChildProcess.h"
 #include "GeneratedPageProject.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -65,29 +58,6 @@ PageProject& Project(int pages, int controls)
     return *project;
 }
 
-// One run of Dravonixc with its output to /dev/null: its exit code and its own resource use (wait4 gives that
-// child's peak resident size, not the largest of all children so far).
-int RunDravonixc(const fs::path& project, rusage& usage)
-{
-    const std::string program = (kBin / "dravonixc").string();
-    const std::string file = project.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), const_cast<char*>("/A"),
-                    const_cast<char*>("/c"), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    if (::wait4(pid, &status, 0, &usage) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void BM_DravonixcBuildsPageProject(benchmark::State& state)
 {
     const int pages = int(state.range(0));
@@ -100,16 +70,15 @@ void BM_DravonixcBuildsPageProject(benchmark::State& state)
     double cpu = 0;
     long peakKib = 0;
     for (auto _ : state) {
-        rusage usage{};
-        if (RunDravonixc(project.plcProject, usage) != 0) {
+        const ChildRun run = RunChild({(kBin / "dravonixc").string(), project.plcProject.string(), "/A", "/c"});
+        if (run.exitCode != 0) {
             project.keep = true;
             std::cerr << "dravonixc failed on " << project.plcProject.string() << " (kept)" << std::endl;
             state.SkipWithError("dravonixc failed");
             return;
         }
-        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-        cpu += seconds(usage.ru_utime) + seconds(usage.ru_stime);
-        peakKib = std::max(peakKib, usage.ru_maxrss);
+        cpu += run.CpuSeconds();
+        peakKib = std::max(peakKib, run.peakRssKib);
     }
     std::error_code ec;
     const double symbolBytes = double(fs::file_size(fs::path(project.plcProject).replace_extension(".sym.xml"), ec));

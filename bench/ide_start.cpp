@@ -56,6 +56,7 @@ std::filesystem::path MakeFolderWithoutDesigner(const std::filesystem::path& roo
     namespace fs = std::filesystem;
     const fs::path folder = root / "bin";
     fs::create_directories(folder);
+    // dravonix is hard linked (the same file system) or copied: the program folder is the one it is started from.
     for (const fs::directory_entry& entry : fs::directory_iterator(g_bin)) {
         const fs::path name = entry.path().filename();
         if (name == "QeShellExtensions.lst")
@@ -109,16 +110,22 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--bare-frame")
         return RunBareFrame(argv, wxSize(1200, 820));
     g_bin = std::filesystem::canonical("/proc/self/exe").parent_path();
-    char folder[] = "/tmp/qe-bench-ide-XXXXXX";
-    g_config = ::mkdtemp(folder);
-    // As deep as the build's program folder beside it, so that dravonix can be hard linked and the catalogue's
-    // folder ("..\\..\\Catalog" of the installation) is the same.
-    const std::string privateName = (g_bin.parent_path().parent_path() / "bench-ide-start-XXXXXX").string();
-    std::string privateRoot = privateName;
-    if (!::mkdtemp(privateRoot.data())) {
-        std::fprintf(stderr, "no private program folder beside %s\n", g_bin.c_str());
+    // Everything the bench writes lies in one temporary folder, never in the build tree: the configuration folder,
+    // and the private installation (installation/bin) for the start without the designer, as deep below the folder
+    // as the build's installation is below the source tree, so that the catalogue ("..\\..\\Catalog" of the
+    // installation) is reached through the folder's link to the source tree's.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qe-bench-ide-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) {
+        std::fprintf(stderr, "no temporary folder\n");
         return 2;
     }
+    const std::filesystem::path scratch = tmpl;
+    g_config = scratch / "config";
+    std::filesystem::create_directories(g_config);
+    std::error_code ec;
+    std::filesystem::create_symlink(std::filesystem::weakly_canonical(g_bin.parent_path() / ".." / ".." / "Catalog"),
+                                    scratch / "Catalog", ec);
+    const std::filesystem::path privateRoot = scratch / "build" / "installation";
     g_withoutDesigner = MakeFolderWithoutDesigner(privateRoot);
     // One start first: its layout is stored, so that the measured starts restore it.
     TimeToFirstIdle(Ide(g_bin) + " >/dev/null");
@@ -127,7 +134,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(g_config);
-    std::filesystem::remove_all(privateRoot);
+    std::filesystem::remove_all(scratch);
     return 0;
 }

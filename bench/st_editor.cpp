@@ -308,7 +308,7 @@ void KeystrokeBare(benchmark::State& state)
         state.ResumeTiming();
         CTextPosition end;
         v.bareBuffer.InsertText(nullptr, at, L"7", end);
-        v.bare->Refresh(false);
+        v.bare->RefreshRow(at.y);
         v.bare->Update();
         Pump();
     }

@@ -1,6 +1,7 @@
 // The edit view over a file of 100 000 lines: a keystroke on line 50 000 until the window is repainted, and
-// a page of scrolling, beside a bare wxWindow that draws the same rows with wxDC::DrawText. Every keystroke goes
-// into a line of its own from line 50 000 on (typed into one line, the figure would grow with the line's length
+// a page of scrolling, beside a bare wxWindow that draws the same rows with wxDC::DrawText (BareRows.h: a keystroke
+// repaints the typed row there, as the view repaints the typed line; a page down repaints all of both). Every keystroke
+// goes into a line of its own from line 50 000 on (typed into one line, the figure would grow with the line's length
 // across the runs): the caret is placed there untimed, and when the line is out of view the view is scrolled to
 // show it at the top and left to settle, so that no scroll's paint falls into a keystroke's time.
 // Needs a display: xvfb-run -a build/test/bin/bench_text_view
@@ -139,8 +140,8 @@ void KeystrokeBare(benchmark::State& state)
         }
         state.ResumeTiming();
         CTextPosition end;
-        v.bareBuffer.InsertText(nullptr, CTextPosition(10, line++), L"x", end);
-        v.bare->Refresh(false);
+        v.bareBuffer.InsertText(nullptr, CTextPosition(10, line), L"x", end);
+        v.bare->RefreshRow(line++);
         v.bare->Update();
         Pump();
     }
