@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "QeHmiCodegen/BmpCoder.h"
@@ -222,6 +223,10 @@ public:
     static bool IsParent(const void* candidate, const void* node);
     CPageTreeNode* FindAllTrees(const wchar_t* pageName) const;
     bool existsTrend() const;
+    // The node FindAllTrees gives for each page name, kept for the finished call tree, as every page's block asks
+    // again (existsTrend asks it of every page). Made when BuildCallTree succeeds, dropped when the tree changes.
+    void IndexCallTree();
+    void DropCallTreeIndex();
     bool hasSelectControls(const CPageCodeWnd* page) const;
     int GetLastFirstSelOrderObj(const CPageCodeWnd* page, bool last) const;
     bool overlapWithPages(const CPageCodeWnd* page, const CPageCodeObj* control,
@@ -293,6 +298,10 @@ public:
     // after a reported error.
     bool RecursiveBckRefr(CPageTreeNode* node, std::list<CPageTreeNode*>& covering, BackgroundLists& lists,
                           std::wstring& code, std::vector<std::wstring>& externals, std::wstring& declarations);
+    // True when every control of the page lies under a covering page, so that the page gives its background
+    // refresh nothing; false also for a page whose check or combo box lists hold a null entry (reported by the
+    // refresh itself). A page deep in a long call stack is mostly such a page.
+    bool CoveredWhole(const CPageCodeWnd* page, const std::list<CPageTreeNode*>& covering) const;
     bool ImplementKeyAction(CPageCodeAction* action, CPageCodeWnd* page, int handle, const wchar_t* comment,
                             std::wstring& out);
     std::wstring GenerateCallPageFb(const std::wstring& pageName, const std::wstring& indent, bool refresh);
@@ -322,6 +331,8 @@ public:
     bool DrawControls_DynamicOnly(std::wstring& out, CPageCodeWnd* page, bool draw, bool background,
                                   const std::list<CPageTreeNode*>* covering, bool writeSwitch);
     void CalcPageArea(const CPageCodeWnd* page, qe::CRect& outer, qe::CRect& client) const;
+    // The page's outer rectangle on the screen (CalcPageArea's outer).
+    static qe::CRect PageOuterRect(const CPageCodeWnd* page);
     void ClosePageCode(CPageCodeWnd* page, std::wstring& out);
     void DeclareExternal(const std::wstring& variable, CPageCodeWnd* page, std::vector<std::wstring>& declared,
                          std::wstring& out);
@@ -689,6 +700,8 @@ private:
     CPageCodeWnd* m_framesetPage = nullptr;
     std::list<CPageTreeNode*> m_roots;
     std::list<CPageTreeNode*> m_alarmRoots;
+    // The first node of each page name in FindAllTrees' order; null while the tree is built or changed.
+    std::unique_ptr<std::unordered_map<std::wstring, CPageTreeNode*>> m_callTreeIndex;
     std::vector<std::unique_ptr<CPlcGeneratorData>> m_generatorData;
     std::vector<CLangResourceOffsets> m_langOffsets;
     std::vector<std::wstring> m_langNames; // identifier parts, parallel to m_langOffsets

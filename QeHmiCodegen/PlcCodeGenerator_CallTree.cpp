@@ -2,6 +2,8 @@
 // page invocation, and the queries the page blocks ask of the tree.
 #include <algorithm>
 #include <map>
+#include <unordered_set>
+#include <vector>
 
 #include "QeBase/ProgramError.h"
 #include "QeHmiCodegen/PlcCodeGenerator.h"
@@ -121,6 +123,7 @@ bool CPlcCodeGenerator::AssignHandles()
 
 bool CPlcCodeGenerator::BuildCallTree()
 {
+    DropCallTreeIndex();
     for (auto& list : m_pageLists)
         list.clear();
     if (!m_pageList) {
@@ -199,11 +202,46 @@ bool CPlcCodeGenerator::BuildCallTree()
                 ProgramError(kSource, __LINE__, L"root without page");
                 return false;
             }
+    IndexCallTree();
     return true;
+}
+
+void CPlcCodeGenerator::IndexCallTree()
+{
+    DropCallTreeIndex();
+    auto index = std::make_unique<std::unordered_map<std::wstring, CPageTreeNode*>>();
+    // FindAllTrees' search in one walk: the roots, then the alarm roots, each depth first in the children's order,
+    // a node without page ending its branch. A node reached again adds no name: its branch was walked when it was
+    // first reached. A root without page leaves the tree unindexed: FindAllTrees reports it where it is asked.
+    std::unordered_set<const CPageTreeNode*> seen;
+    std::vector<CPageTreeNode*> pending;
+    for (const auto* roots : {&m_roots, &m_alarmRoots})
+        for (CPageTreeNode* root : *roots) {
+            if (!root || !root->m_page)
+                return;
+            pending.push_back(root);
+            while (!pending.empty()) {
+                CPageTreeNode* node = pending.back();
+                pending.pop_back();
+                if (!node || !node->m_page || !seen.insert(node).second)
+                    continue;
+                // A name holding a null character matches no page name asked for.
+                if (node->m_page->m_name.find(L'\0') == std::wstring::npos)
+                    index->try_emplace(node->m_page->m_name, node);
+                pending.insert(pending.end(), node->m_children.rbegin(), node->m_children.rend());
+            }
+        }
+    m_callTreeIndex = std::move(index);
+}
+
+void CPlcCodeGenerator::DropCallTreeIndex()
+{
+    m_callTreeIndex.reset();
 }
 
 bool CPlcCodeGenerator::RecursiveCallTree(CPageTreeNode* node, CPageTreeNode* root, std::list<CPageTreeNode*>& pending)
 {
+    DropCallTreeIndex();
     if (!node || !node->m_page || !m_pageList || !m_globalActions) {
         ProgramError(kSource, __LINE__, L"call tree without node, page, page list or global actions");
         return false;
@@ -312,6 +350,7 @@ CPageTreeNode* CPlcCodeGenerator::RecursiveFindTree(CPageTreeNode* node, const w
 
 bool CPlcCodeGenerator::RecursiveDelTree(CPageTreeNode* node)
 {
+    DropCallTreeIndex();
     if (!node) {
         ProgramError(kSource, __LINE__, L"null node");
         return false;
@@ -359,6 +398,12 @@ CPageTreeNode* CPlcCodeGenerator::GetRootNode() const
 
 CPageTreeNode* CPlcCodeGenerator::FindAllTrees(const wchar_t* pageName) const
 {
+    if (m_callTreeIndex) {
+        if (!pageName)
+            return nullptr;
+        const auto found = m_callTreeIndex->find(pageName);
+        return found == m_callTreeIndex->end() ? nullptr : found->second;
+    }
     for (const auto* roots : {&m_roots, &m_alarmRoots})
         for (CPageTreeNode* root : *roots) {
             if (!root || !root->m_page) {
@@ -436,20 +481,36 @@ bool CPlcCodeGenerator::overlapWithPages(const CPageCodeWnd* page, const CPageCo
 {
     if (!nodes || !page || !control)
         return false;
-    qe::CRect outer, client;
-    CalcPageArea(page, outer, client);
+    const qe::CRect outer = PageOuterRect(page);
     const int left = outer.left + control->m_x;
     const int top = outer.top + control->m_y;
     const qe::CRect rect(left, top, left + control->m_width - 1, top + control->m_height - 1);
     for (const CPageTreeNode* node : *nodes) {
         if (!node || !node->m_page)
             continue;
-        qe::CRect other, otherClient;
-        CalcPageArea(node->m_page, other, otherClient);
+        const qe::CRect other = PageOuterRect(node->m_page);
         // Right and bottom count as outside, as the platform's rectangle intersection has them.
         if (std::max(rect.left, other.left) < std::min(rect.right, other.right) &&
             std::max(rect.top, other.top) < std::min(rect.bottom, other.bottom))
             return true;
     }
     return false;
+}
+
+bool CPlcCodeGenerator::CoveredWhole(const CPageCodeWnd* page, const std::list<CPageTreeNode*>& covering) const
+{
+    for (const CPageCodeObjList* list :
+         {&page->m_staticList, &page->m_buttonList, &page->m_checkBoxList, &page->m_chartList,
+          &page->m_customControlList, &page->m_progressList, &page->m_textboxList, &page->m_comboBoxList,
+          &page->m_editList, &page->m_animationList})
+        for (const CPageCodeObj* control : *list) {
+            if (!control) {
+                if (list == &page->m_checkBoxList || list == &page->m_comboBoxList)
+                    return false;
+                continue;
+            }
+            if (!overlapWithPages(page, control, &covering))
+                return false;
+        }
+    return true;
 }

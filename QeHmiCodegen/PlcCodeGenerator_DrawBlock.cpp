@@ -344,12 +344,10 @@ bool CPlcCodeGenerator::RecursiveCodeGen(CPageTreeNode* node, std::wstring& out)
     for (CPageTreeNode* callee : node->m_children) {
         if (!callee || callee->m_parents.empty() || callee->m_parents.front() != node)
             continue;
-        std::wstring block;
-        if (!RecursiveCodeGen(callee, block)) {
-            out += block;
+        // Written in place: a block of its own appended after would copy the blocks of a long chain of pages
+        // once for each page above them.
+        if (!RecursiveCodeGen(callee, out))
             return false;
-        }
-        out += block;
     }
     return true;
 }

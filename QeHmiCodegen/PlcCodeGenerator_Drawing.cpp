@@ -65,9 +65,14 @@ int CPlcCodeGenerator::CompareZOrder(const void* a, const void* b)
     return first->m_zOrder - second->m_zOrder;
 }
 
+qe::CRect CPlcCodeGenerator::PageOuterRect(const CPageCodeWnd* page)
+{
+    return qe::CRect(page->m_x, page->m_y, page->m_x + page->m_width - 1, page->m_y + page->m_height - 1);
+}
+
 void CPlcCodeGenerator::CalcPageArea(const CPageCodeWnd* page, qe::CRect& outer, qe::CRect& client) const
 {
-    outer = qe::CRect(page->m_x, page->m_y, page->m_x + page->m_width - 1, page->m_y + page->m_height - 1);
+    outer = PageOuterRect(page);
     int border = 3;
     if (page->m_border == L"Yes") {
         border = 0;
@@ -458,8 +463,9 @@ void CPlcCodeGenerator::DeclareExternal(const std::wstring& variable, CPageCodeW
     }
     if (std::find(declared.begin(), declared.end(), name) != declared.end())
         return;
+    // A copy named as it is made is no rename: a rename would make every name index rebuild at its next lookup.
     CPlcVar copy(*var);
-    copy.SetName(name);
+    copy.NameCopy(name);
     copy.SetClass(VARCLASS_EXTERNAL);
     out = Indent() + copy.GetAddressString(true) + L";\n";
     declared.push_back(name);

@@ -137,7 +137,7 @@ CPlcVar* CPlcCodeGenerator::FindVar(const std::wstring& text, const CPageCodeWnd
             symbols.Add(m_plcModule);
         if (auto* member = dynamic_cast<CPlcVar*>(symbols.GetTopBaseObject(text, var))) {
             auto* copy = new CPlcVar(*var);
-            copy->SetName(text);
+            copy->NameCopy(text);
             copy->SetType(member->GetType());
             copy->SetDims(member->GetDims());
             m_resolvedMembers->AddTail(copy);

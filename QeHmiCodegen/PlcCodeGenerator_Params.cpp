@@ -273,10 +273,12 @@ bool CPlcCodeGenerator::RecursiveParamCodeGen(CPageTreeNode* node, std::wstring&
     for (CPageTreeNode* child : node->m_children) {
         if (!child || child->m_parents.empty() || child->m_parents.front() != node)
             continue;
-        std::wstring text;
-        if (!RecursiveParamCodeGen(child, text))
+        // Written in place (a failed block leaves nothing), not copied up once for each page above it.
+        const std::size_t before = out.size();
+        if (!RecursiveParamCodeGen(child, out)) {
+            out.resize(before);
             return false;
-        out += text;
+        }
     }
     return true;
 }

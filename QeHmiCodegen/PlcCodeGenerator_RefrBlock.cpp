@@ -207,7 +207,8 @@ bool CPlcCodeGenerator::RecursiveBckRefr(CPageTreeNode* node, std::list<CPageTre
         return false;
     }
     CPageCodeWnd* page = node->m_page;
-    if (!covering.empty()) {
+    // A page under the covering pages whole redraws nothing and takes no item; its callers may still show.
+    if (!covering.empty() && !CoveredWhole(page, covering)) {
         const std::size_t redrawStart = code.size();
         DrawControls(code, page, false, true, &covering, true, true, true);
         const std::wstring redraw = code.substr(redrawStart);

@@ -257,18 +257,25 @@ bool CPlcGeneratorData::SetVariable(const std::wstring& text, const std::wstring
 
 std::wstring CPlcGeneratorData::GetInitList() const
 {
+    // Every control's declaration asks for its list: the pieces are appended in place, a name is looked at where
+    // it lies, and only the font input, the one the generator may leave out, is handed to it as a text.
+    const auto holdsAny = [](std::wstring_view text, std::wstring_view characters) {
+        return text.find_first_of(characters) != std::wstring_view::npos;
+    };
     std::wstring list;
     for (std::int32_t i = 0; i < m_count; ++i) {
         const std::wstring& value = GetFieldValueAt(i);
         if (value.empty() || !m_inputNames[i] || !*m_inputNames[i])
             continue;
-        const std::wstring name = m_inputNames[i];
-        if (name.find_first_of(L"[]',.") != std::wstring::npos || value.find_first_of(L"[]',.$") != std::wstring::npos)
+        const std::wstring_view name = m_inputNames[i];
+        if (holdsAny(name, L"[]',.") || holdsAny(value, L"[]',.$"))
             continue;
-        if (m_generator && m_generator->IsDynamicFontVar(name, value))
+        if (m_generator && name == L"pFont" && m_generator->IsDynamicFontVar(std::wstring(name), value))
             continue;
         list += list.empty() ? L" := (" : L", ";
-        list += name + L":=" + value;
+        list.append(name).append(L":=").append(value);
     }
-    return list.empty() ? list : list + L")";
+    if (!list.empty())
+        list += L')';
+    return list;
 }
