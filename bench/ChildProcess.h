@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 extern char** environ;
 
 // Counts the user-space instructions retired by this process from its construction (and, with children, by the
@@ -146,3 +148,42 @@ inline double MedianOf(std::vector<double> values)
     std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
     return values[values.size() / 2];
 }
+
+// A row that runs a program once per iteration (a baseline such as gcc): its processor time per run (cpu_s) and,
+// where counted, its instructions per run (instructions), beside the row's wall time. False, with the row skipped,
+// when a run fails.
+inline bool RunChildRow(benchmark::State& state, const std::vector<std::string>& argv, const char* failure)
+{
+    double cpu = 0, instructions = 0;
+    for (auto _ : state) {
+        const ChildRun run = RunChild(argv);
+        if (run.exitCode != 0) {
+            state.SkipWithError(failure);
+            return false;
+        }
+        cpu += run.CpuSeconds();
+        instructions += std::max(0.0, run.instructions);
+    }
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["cpu_s"] = cpu / runs;
+    if (instructions > 0)
+        state.counters["instructions"] = instructions / runs;
+    return true;
+}
+
+// The instructions of the calling thread per iteration of a row (instructions), where counted: the in-process
+// side of a row against a program.
+class RowInstructions {
+public:
+    explicit RowInstructions(benchmark::State& state) : m_state(state) {}
+    ~RowInstructions()
+    {
+        const double count = m_counter.Instructions();
+        if (count > 0 && m_state.iterations() > 0)
+            m_state.counters["instructions"] = count / double(m_state.iterations());
+    }
+
+private:
+    benchmark::State& m_state;
+    InstructionCounter m_counter;
+};

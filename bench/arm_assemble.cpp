@@ -1,17 +1,23 @@
-// Assembling 200 000 mixed generator lines with the ARM32 and the Thumb-2 assembler, beside the time
-// LLVM's assembler takes for the same lines (measured once per instruction set, printed at the end).
+// Assembling 200 000 mixed generator lines with the ARM32 and the Thumb-2 assembler, and beside LLVM's assembler on the
+// same lines in pairs (BM_*PerLlvmMc): each iteration runs llvm-mc on the lines, then our assembler on them, on the
+// processor the bench runs on (pin it: taskset -c N), and the rows give the least and the median of the pairs' ratios
+// of processor time (llvm-mc's over ours: cpu_ratio_min, cpu_ratio_median) and of wall time. The goal holds in every
+// run when the least ratio does; QE_BENCH_PAIRS=1 prints each pair's processor times.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "QeArmBackend/asm/ARM32Assembler.h"
 #include "QeArmBackend/asm/ARMThumb2Assembler.h"
 
@@ -141,60 +147,84 @@ void BM_Thumb2Assemble(benchmark::State& state)
 }
 BENCHMARK(BM_Thumb2Assemble)->Unit(benchmark::kMillisecond);
 
-// Seconds llvm-mc takes to assemble the lines with -show-encoding (one run), or -1.
-double TimeLlvm(const Lines& lines, const char* triple, const char* mattr)
-{
-    const auto path = std::filesystem::temp_directory_path() / ("qe-bench-arm-" + std::to_string(::getpid()) + ".s");
+// The lines written for llvm-mc once, in a temporary file removed at the end.
+struct LlvmInput {
+    std::filesystem::path path;
+    LlvmInput(const Lines& lines, const char* triple)
     {
+        path = std::filesystem::temp_directory_path() /
+               ("qe-bench-arm-" + std::to_string(::getpid()) + "-" + triple + ".s");
         std::ofstream f(path);
         for (const auto& l : lines.llvm)
             f << l << '\n';
     }
-    const std::string err = path.string() + ".err";
-    const std::string cmd = std::string("llvm-mc -triple=") + triple + " -mattr=" + mattr + " -show-encoding " +
-                            path.string() + " >/dev/null 2>" + err;
-    const auto t0 = std::chrono::steady_clock::now();
-    const int rc = std::system(cmd.c_str());
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (rc != 0) {
-        std::ifstream e(err);
-        std::string line;
-        for (int i = 0; i < 6 && std::getline(e, line); ++i)
-            std::fprintf(stderr, "llvm-mc: %s\n", line.c_str());
+    ~LlvmInput()
+    {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
     }
-    std::filesystem::remove(path);
-    std::filesystem::remove(err);
-    return rc == 0 ? s : -1;
+};
+
+// llvm-mc and our assembler in turn on the same lines, each iteration a pair. As llvm-mc starts afresh, so does our
+// assembler: a new one for each pair (it keeps the bytes of lines it assembled before, which a second run over the
+// same lines would find).
+template <typename MakeAssembler>
+void PairsWithLlvm(benchmark::State& state, const Lines& lines, MakeAssembler make, const char* triple,
+                   const char* mattr)
+{
+    const LlvmInput input(lines, triple);
+    const std::vector<std::string> llvm = {"llvm-mc", std::string("-triple=") + triple, std::string("-mattr=") + mattr,
+                                           "-show-encoding", input.path.string()};
+    std::vector<double> cpuRatios, wallRatios;
+    for (auto _ : state) {
+        const ChildRun theirs = RunChild(llvm);
+        if (theirs.exitCode != 0) {
+            state.SkipWithError("llvm-mc failed on the lines");
+            return;
+        }
+        const double cpuStart = ThreadCpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
+        {
+            auto assembler = make();
+            for (const auto& line : lines.ours)
+                assembler->AssembleLine(line);
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double cpu = ThreadCpuSeconds() - cpuStart;
+        cpuRatios.push_back(theirs.CpuSeconds() / cpu);
+        if (std::getenv("QE_BENCH_PAIRS"))
+            std::fprintf(stderr, "pair: llvm-mc %.3f s, ours %.3f s\n", theirs.CpuSeconds(), cpu);
+        wallRatios.push_back(theirs.wallSeconds / wall);
+    }
+    state.counters["cpu_ratio_min"] = *std::min_element(cpuRatios.begin(), cpuRatios.end());
+    state.counters["cpu_ratio_median"] = MedianOf(cpuRatios);
+    state.counters["wall_ratio_min"] = *std::min_element(wallRatios.begin(), wallRatios.end());
+    state.counters["wall_ratio_median"] = MedianOf(wallRatios);
 }
 
-double TimeOurs(const Lines& lines, CAssembler& assembler)
+void BM_Arm32PerLlvmMc(benchmark::State& state)
 {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (const auto& line : lines.ours)
-        assembler.AssembleLine(line);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto make = [] {
+        auto assembler = std::make_unique<CARM32Assembler>();
+        assembler->SetUseVfpInstructions(true);
+        assembler->SetErrorHandler([](int, const std::wstring&) {});
+        return assembler;
+    };
+    PairsWithLlvm(state, Arm32Lines(), make, "armv7-none-eabi", "+vfp2");
 }
+BENCHMARK(BM_Arm32PerLlvmMc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+void BM_Thumb2PerLlvmMc(benchmark::State& state)
+{
+    const auto make = [] {
+        auto assembler = std::make_unique<CARMThumb2Assembler>();
+        assembler->SetErrorHandler([](int, const std::wstring&) {});
+        return assembler;
+    };
+    PairsWithLlvm(state, Thumb2Lines(), make, "thumbv7-none-eabi", "+hwdiv");
+}
+BENCHMARK(BM_Thumb2PerLlvmMc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    CARM32Assembler arm;
-    arm.SetUseVfpInstructions(true);
-    CARMThumb2Assembler thumb;
-    const double oursArm = TimeOurs(Arm32Lines(), arm), oursThumb = TimeOurs(Thumb2Lines(), thumb);
-    const double llvmArm = TimeLlvm(Arm32Lines(), "armv7-none-eabi", "+vfp2");
-    const double llvmThumb = TimeLlvm(Thumb2Lines(), "thumbv7-none-eabi", "+hwdiv");
-    std::printf("\n%d lines, one run each:\n", kLines);
-    std::printf("  ARM32 (with VFP): ours %.3f s (%.0f lines/s), llvm-mc %.3f s, ratio %.1fx\n", oursArm,
-                kLines / oursArm, llvmArm, llvmArm / oursArm);
-    std::printf("  Thumb-2:          ours %.3f s (%.0f lines/s), llvm-mc %.3f s, ratio %.1fx\n", oursThumb,
-                kLines / oursThumb, llvmThumb, llvmThumb / oursThumb);
-    return 0;
-}
+BENCHMARK_MAIN();

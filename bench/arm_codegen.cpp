@@ -17,6 +17,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "QeArmBackend/codegen/ARM32CodeGen.h"
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 #include "QeArmBackend/codegen/ARMThumb2CodeGen.h"
@@ -208,6 +209,7 @@ void Generate(benchmark::State& state, Back back, bool st = false)
 {
     const int pous = int(state.range(0));
     const std::wstring text = st ? StModule(pous) : IlModule(pous, back == Back::Tiny);
+    const RowInstructions instructions(state); // where the processor's counters can be read
     for (auto _ : state)
         if (!(back == Back::Tiny ? GenerateTiny(state, text) : GenerateOnce(state, text, back == Back::Thumb2, st)))
             return;
@@ -242,7 +244,8 @@ static void BM_ArmCodegen_ST_ARM32(benchmark::State& state)
 }
 BENCHMARK(BM_ArmCodegen_ST_ARM32)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// gcc -O0 -c of the same POUs in C, counted in the IL lines they stand for.
+// gcc -O0 -c of the same POUs in C, counted in the IL lines they stand for; its processor time per run (cpu_s)
+// beside ours (the CPU column of our rows), and instructions where counted.
 static void BM_GccO0(benchmark::State& state)
 {
     const int pous = int(state.range(0));
@@ -250,13 +253,8 @@ static void BM_GccO0(benchmark::State& state)
         std::filesystem::temp_directory_path() / ("arm_codegen_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "pous.c") << CModule(pous);
-    const std::string command =
-        "gcc -O0 -c " + (dir / "pous.c").string() + " -o " + (dir / "pous.o").string() + " 2>/dev/null";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("gcc failed");
-            break;
-        }
+    RunChildRow(state, {"gcc", "-O0", "-c", (dir / "pous.c").string(), "-o", (dir / "pous.o").string()},
+                "gcc failed");
     std::filesystem::remove_all(dir);
     state.SetItemsProcessed(state.iterations() * std::int64_t(pous) * kIlLinesPerPou);
 }

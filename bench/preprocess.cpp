@@ -20,6 +20,7 @@
 #include "QeTranslator/PlcSource.h"
 #include "QeTranslator/preproc/PlcModulePreprocessor.h"
 #include "LargeModule.h"
+#include "ChildProcess.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void BM_ReadAndPreprocess(benchmark::State& state)
 {
     const std::wstring& text = ProjectText();
     double read = 0, pre = 0;
+    const RowInstructions instructions(state); // where the processor's counters can be read
     for (auto _ : state) {
         CPlcModule module(L"MAIN");
         CPlcResource resource;
@@ -100,11 +102,10 @@ void BM_GccSyntaxOnly(benchmark::State& state)
     if (write(fd, c.data(), c.size()) != ssize_t(c.size()))
         throw std::runtime_error("temporary file not written");
     close(fd);
-    const std::string command = std::string("gcc -fsyntax-only -x c ") + path;
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
-            throw std::runtime_error("gcc rejected the project");
+    const bool accepted = RunChildRow(state, {"gcc", "-fsyntax-only", "-x", "c", path}, "gcc rejected the project");
     std::remove(path);
+    if (!accepted)
+        throw std::runtime_error("gcc rejected the project");
 }
 BENCHMARK(BM_GccSyntaxOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 

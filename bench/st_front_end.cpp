@@ -7,6 +7,8 @@
 //   BM_StLowered    - the IEC reader, then every body parsed, checked and lowered to IL records
 //                     (CStCompiler), with the seconds of parsing, checking and emission apart;
 //   BM_GccSyntaxOnly - "gcc -fsyntax-only -x c" on the C text, wall time of the process.
+// gcc's row gives its processor time (cpu_s; ours is the CPU column) and, where the processor's counters can be read,
+// the instructions of both sides (instructions): a machine that runs gcc slower flatters no ratio of those.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
@@ -162,6 +165,7 @@ void BM_StFrontEnd(benchmark::State& state)
     CStParser parser;
     StParseOptions options;
     options.waitExtension = true;
+    const RowInstructions instructions(state); // where the processor's counters can be read
     for (auto _ : state) {
         CPlcModule module;
         CPlcErrors errors;
@@ -235,12 +239,7 @@ void BM_GccSyntaxOnly(benchmark::State& state)
         std::ofstream out(file, std::ios::binary);
         out << t.c;
     }
-    const std::string command = "gcc -fsyntax-only -x c " + file.string();
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("gcc refused the generated C text");
-            break;
-        }
+    RunChildRow(state, {"gcc", "-fsyntax-only", "-x", "c", file.string()}, "gcc refused the generated C text");
     std::filesystem::remove(file);
     state.counters["lines"] = static_cast<double>(t.cLines);
     state.counters["lines/s"] =
