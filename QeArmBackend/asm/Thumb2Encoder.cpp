@@ -505,39 +505,32 @@ bool CThumb2Encoder::GetModifiedImmediateConstant(int value, unsigned long& fiel
     return true;
 }
 
-bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine& line, std::vector<std::uint16_t>& out)
+namespace {
+
+// The 32-bit forms' plain 12-bit immediate (i:imm3:imm8).
+std::uint32_t Imm12(std::uint32_t d)
 {
-    out.clear();
-    if (row.itPrefix)
-        out.push_back(static_cast<std::uint16_t>(row.itPrefix));
+    return ((d >> 11) & 1) << 26 | ((d >> 8) & 7) << 12 | (d & 0xFF);
+}
+
+// The fields of a 16-bit form into e; false for a form that is not one.
+bool NarrowFields(const Thumb2Instruction& row, const ArmParsedLine& line, std::uint32_t& e)
+{
     const auto f = row.fields;
     const auto code = row.operands;
-    std::uint32_t e = row.encoding;
-    bool wide = true;
-    auto fail = [&](int srcLine, const wchar_t* why) {
-        ProgramError(__FILE__, srcLine, fmt::format(L"{}: {}", line.mnemonic, why));
-        out.clear();
-        return false;
-    };
-    auto imm12 = [](std::uint32_t d) { return ((d >> 11) & 1) << 26 | ((d >> 8) & 7) << 12 | (d & 0xFF); };
-
     switch (row.form) {
     case 0:
-        wide = false;
-        break;
+        return true;
     case 1:
     case 4:
         e |= (V(line, f[2]) & 7) << 6 | (V(line, f[1]) & 7) << 3 | (V(line, f[0]) & 7);
-        wide = false;
-        break;
+        return true;
     case 2:
         e |= (V(line, f[1]) & 7) << 3 | (V(line, f[0]) & 7);
-        wide = false;
-        break;
+        return true;
     case 3:
         e |= (V(line, f[1]) & 15) << 3 | ((V(line, f[0]) >> 3) & 1) << 7 | (V(line, f[0]) & 7);
-        wide = false;
-        break;
+        return true;
     case 5:
         e |= (V(line, f[0]) & 7) << 8;
         for (int k = 1; k < 4; ++k) {
@@ -548,8 +541,7 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
             else if (code[k] == T2_I8W)
                 e |= (V(line, f[1]) >> 2) & 0xFF;
         }
-        wide = false;
-        break;
+        return true;
     case 6:
         e |= (V(line, f[1]) & 7) << 3 | (V(line, f[0]) & 7);
         if (f[2] >= 0) {
@@ -563,15 +555,13 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
             if (code[2] == T2_I5S && V(line, f[2]) == 0)
                 e &= ~0x1800u;
         }
-        wide = false;
-        break;
+        return true;
     case 7: {
         const Thumb2Operand c = code[f[0]];
         const int shift = c == T2_I7 ? 0 : c == T2_I7H ? 1 : c == T2_I7W ? 2 : -1;
         if (shift >= 0)
             e |= (V(line, f[0]) >> shift) & 127;
-        wide = false;
-        break;
+        return true;
     }
     case 8:
     case 9: {
@@ -580,13 +570,73 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
         const int shift = (c == T2_S8 || c == T2_S11) ? 0 : (c == T2_S8H || c == T2_S11H) ? 1 : 2;
         const std::uint32_t mask = row.form == 8 ? 0xFF : 0x7FF;
         e |= static_cast<std::uint32_t>(w >> shift) & mask;
-        wide = false;
-        break;
+        return true;
     }
     case 10:
         e |= (V(line, f[0]) & 15) << 8 | (V(line, f[1]) & 0xFF);
-        wide = false;
+        return true;
+    case 22:
+        e |= (line.opr[0].Unsigned() & 15) << 3;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A register shifted by a constant (form 16): the type and amount fields.
+std::uint32_t ShiftFields(const SOPDEFARM9& s)
+{
+    std::uint32_t type = 0, a = 0;
+    switch (s.shiftKind) {
+    case SHIFT_LSL:
+        a = s.Unsigned();
         break;
+    case SHIFT_LSR:
+    case SHIFT_ASR:
+        // A shift by nothing is the plain register; by 32 the amount field holds 0.
+        a = s.Unsigned() & 31;
+        type = s.Unsigned() == 0 ? 0 : (s.shiftKind == SHIFT_LSR ? 1 : 2);
+        break;
+    case SHIFT_ROR:
+        a = s.Unsigned();
+        type = 3;
+        break;
+    case SHIFT_RRX:
+        type = 3; // ror with amount 0
+        break;
+    }
+    return type << 4 | ((a >> 2) & 7) << 12 | (a & 3) << 6;
+}
+
+// A load or store multiple (form 24); a single register is a plain load or store: the multiple form needs at
+// least two.
+std::uint32_t LoadStoreMultiple(std::uint32_t e, const ArmParsedLine& line)
+{
+    const std::uint32_t base = line.opr[0].Unsigned() & 15, list = line.opr[1].Unsigned() & 0xFFFF;
+    const bool isLoad = (e & 0x00100000) != 0, decrement = (e & 0x01000000) != 0;
+    if (BitCount(list) == 1) {
+        std::uint32_t rt = 0;
+        while (!((list >> rt) & 1))
+            ++rt;
+        e = (isLoad ? 0xf8500000u : 0xf8400000u) | base << 16 | rt << 12;
+        if (!line.writeback)
+            e |= decrement ? 0x0C04u : (isLoad ? 0x00800000u : 0x00800000u); // [rn, #-4] or [rn]
+        else
+            e |= decrement ? 0x0D04u : 0x0B04u; // [rn, #-4]! or [rn], #4
+        return e;
+    }
+    return (e & ~0x00200000u) | (line.writeback ? 0x00200000u : 0) | base << 16 | list;
+}
+
+// What a 32-bit form's fields answer.
+enum class WideResult { Done, NoModifiedImmediate, UnknownForm };
+
+// The fields of a 32-bit form into e.
+WideResult WideFields(const Thumb2Instruction& row, const ArmParsedLine& line, std::uint32_t& e)
+{
+    const auto f = row.fields;
+    const auto code = row.operands;
+    switch (row.form) {
     case 11:
         e |= (V(line, f[1]) & 15) << 16 | (V(line, f[0]) & 15) << 12;
         if (f[2] >= 0)
@@ -606,31 +656,10 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
     case 15:
         e |= (V(line, f[1]) & 15) << 16 | (V(line, f[0]) & 15) << 12;
         break;
-    case 16: {
+    case 16:
         e |= (V(line, f[1]) & 15) << 16 | (V(line, f[0]) & 15) << 8 | (V(line, f[2]) & 15);
-        const SOPDEFARM9& s = line.opr[f[3]];
-        std::uint32_t type = 0, a = 0;
-        switch (s.shiftKind) {
-        case SHIFT_LSL:
-            a = s.Unsigned();
-            break;
-        case SHIFT_LSR:
-        case SHIFT_ASR:
-            // A shift by nothing is the plain register; by 32 the amount field holds 0.
-            a = s.Unsigned() & 31;
-            type = s.Unsigned() == 0 ? 0 : (s.shiftKind == SHIFT_LSR ? 1 : 2);
-            break;
-        case SHIFT_ROR:
-            a = s.Unsigned();
-            type = 3;
-            break;
-        case SHIFT_RRX:
-            type = 3; // ror with amount 0
-            break;
-        }
-        e |= type << 4 | ((a >> 2) & 7) << 12 | (a & 3) << 6;
+        e |= ShiftFields(line.opr[f[3]]);
         break;
-    }
     case 17: {
         const std::uint32_t u = V(line, f[1]);
         e |= ((u >> 11) & 1) << 26 | ((u >> 12) & 15) << 16 | ((u >> 8) & 7) << 12 | (V(line, f[0]) & 15) << 8 |
@@ -641,9 +670,9 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
     case 19: {
         const int immField = row.form == 18 ? f[1] : f[2];
         unsigned long field = 0;
-        if (!GetModifiedImmediateConstant(static_cast<int>(static_cast<std::uint32_t>(line.opr[immField].Signed())),
-                                          field))
-            return fail(__LINE__, L"no modified immediate constant");
+        if (!CThumb2Encoder::GetModifiedImmediateConstant(
+                static_cast<int>(static_cast<std::uint32_t>(line.opr[immField].Signed())), field))
+            return WideResult::NoModifiedImmediate;
         e |= (V(line, f[0]) & 15) << 8 | static_cast<std::uint32_t>(field);
         if (row.form == 19)
             e |= (V(line, f[1]) & 15) << 16;
@@ -668,33 +697,13 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
              (u & 0x7FF);
         break;
     }
-    case 22:
-        e |= (line.opr[0].Unsigned() & 15) << 3;
-        wide = false;
-        break;
-    case 23: {
+    case 23:
         // The field indices say which records hold Rd, Rn and the value: "add r0, #0x101" repeats Rd.
-        e |= (V(line, f[0]) & 15) << 8 | (V(line, f[1]) & 15) << 16 | imm12(V(line, f[2]));
+        e |= (V(line, f[0]) & 15) << 8 | (V(line, f[1]) & 15) << 16 | Imm12(V(line, f[2]));
         break;
-    }
-    case 24: {
-        const std::uint32_t base = line.opr[0].Unsigned() & 15, list = line.opr[1].Unsigned() & 0xFFFF;
-        const bool isLoad = (e & 0x00100000) != 0, decrement = (e & 0x01000000) != 0;
-        if (BitCount(list) == 1) {
-            // A single register is a plain load or store: the multiple form needs at least two.
-            std::uint32_t rt = 0;
-            while (!((list >> rt) & 1))
-                ++rt;
-            e = (isLoad ? 0xf8500000u : 0xf8400000u) | base << 16 | rt << 12;
-            if (!line.writeback)
-                e |= decrement ? 0x0C04u : (isLoad ? 0x00800000u : 0x00800000u); // [rn, #-4] or [rn]
-            else
-                e |= decrement ? 0x0D04u : 0x0B04u; // [rn, #-4]! or [rn], #4
-            break;
-        }
-        e = (e & ~0x00200000u) | (line.writeback ? 0x00200000u : 0) | base << 16 | list;
+    case 24:
+        e = LoadStoreMultiple(e, line);
         break;
-    }
     case 25: {
         const SOPDEFARM9& off = line.opr[f[2]];
         e |= (V(line, f[1]) & 15) << 16 | (V(line, f[0]) & 15) << 12 | 0x800 | 0x400 | (off.negative ? 0 : 0x200u) |
@@ -715,17 +724,41 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
         for (int k = 0; k < 4; ++k)
             if (code[k] == T2_U12)
                 d = line.opr[k].Unsigned();
-        e |= (line.opr[0].Unsigned() & 15) << 8 | imm12(d);
+        e |= (line.opr[0].Unsigned() & 15) << 8 | Imm12(d);
         break;
     }
     default:
-        return fail(__LINE__, L"unknown encoding form");
+        return WideResult::UnknownForm;
     }
-    if (wide) {
-        out.push_back(static_cast<std::uint16_t>(e >> 16));
-        out.push_back(static_cast<std::uint16_t>(e & 0xFFFF));
-    } else {
+    return WideResult::Done;
+}
+
+} // namespace
+
+bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine& line, std::vector<std::uint16_t>& out)
+{
+    out.clear();
+    if (row.itPrefix)
+        out.push_back(static_cast<std::uint16_t>(row.itPrefix));
+    std::uint32_t e = row.encoding;
+    auto fail = [&](int srcLine, const wchar_t* why) {
+        ProgramError(__FILE__, srcLine, fmt::format(L"{}: {}", line.mnemonic, why));
+        out.clear();
+        return false;
+    };
+    if (NarrowFields(row, line, e)) {
         out.push_back(static_cast<std::uint16_t>(e));
+        return true;
     }
+    switch (WideFields(row, line, e)) {
+    case WideResult::NoModifiedImmediate:
+        return fail(__LINE__, L"no modified immediate constant");
+    case WideResult::UnknownForm:
+        return fail(__LINE__, L"unknown encoding form");
+    case WideResult::Done:
+        break;
+    }
+    out.push_back(static_cast<std::uint16_t>(e >> 16));
+    out.push_back(static_cast<std::uint16_t>(e & 0xFFFF));
     return true;
 }
