@@ -702,6 +702,9 @@ private:
     std::list<CPageTreeNode*> m_alarmRoots;
     // The first node of each page name in FindAllTrees' order; null while the tree is built or changed.
     std::unique_ptr<std::unordered_map<std::wstring, CPageTreeNode*>> m_callTreeIndex;
+    // The handle of the first alarm page (128, or the number of other pages when they are more): the refresh
+    // blocks hand every handle from it up to 16#FF to the message handler.
+    int m_firstAlarmHandle = 128;
     std::vector<std::unique_ptr<CPlcGeneratorData>> m_generatorData;
     std::vector<CLangResourceOffsets> m_langOffsets;
     std::vector<std::wstring> m_langNames; // identifier parts, parallel to m_langOffsets

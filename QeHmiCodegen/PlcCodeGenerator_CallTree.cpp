@@ -20,6 +20,10 @@
 namespace {
 
 constexpr const char* kSource = "PlcCodeGenerator";
+constexpr int kFirstAlarmPageHandle = 128;
+constexpr int kLastPageHandle = 253; // 254 (the last handle + 1) and 16#FF, all maps, are the map reset's
+constexpr int kPageNotGenerated = 2384; // V, a warning
+constexpr int kTooManyPages = 2385;     // V
 
 bool IsAlarmPage(const CPageCodeWnd* page)
 {
@@ -158,10 +162,22 @@ bool CPlcCodeGenerator::BuildCallTree()
         return false;
     }
 
+    // Alarm pages are numbered from 128 on, after the other pages when there are more of them, so that the two
+    // ranges never meet; every handle and the handle + 1 the map reset takes must stay below 16#FF (all maps).
+    int pages = 0, alarms = 0;
+    for (CPageCodeObj* object : *m_pageList)
+        if (object && object != m_framesetPage)
+            ++(IsAlarmPage(static_cast<CPageCodeWnd*>(object)) ? alarms : pages);
+    int nextAlarmId = m_firstAlarmHandle = std::max(kFirstAlarmPageHandle, pages);
+    if (pages - 1 > kLastPageHandle || (alarms > 0 && nextAlarmId + alarms - 1 > kLastPageHandle)) {
+        AddError(kTooManyPages, nullptr, nullptr,
+                 std::to_wstring(pages) + L" pages and " + std::to_wstring(alarms) +
+                     L" message page(s): the target takes " + std::to_wstring(kLastPageHandle + 1) + L" pages in all");
+        return false;
+    }
     initial->m_pageId = 0;
     m_roots.push_back(new CPageTreeNode(initial));
     int nextId = 1;
-    int nextAlarmId = 128;
     for (CPageCodeObj* object : *m_pageList) {
         if (!object || object == m_framesetPage || object == initial)
             continue;
@@ -203,6 +219,15 @@ bool CPlcCodeGenerator::BuildCallTree()
                 return false;
             }
     IndexCallTree();
+    // A page no tree reaches gets no code: each one is named, with the reason.
+    for (CPageCodeObj* object : *m_pageList) {
+        auto* page = static_cast<CPageCodeWnd*>(object);
+        if (!object || object == m_framesetPage || IsAlarmPage(page) || FindAllTrees(page->m_name.c_str()))
+            continue;
+        AddWarning(kPageNotGenerated, page, nullptr,
+                   IsPopup(page) ? L"no page reached from the start page " + initial->m_name + L" opens this pop-up"
+                                 : L"no page reached from the start page " + initial->m_name + L" opens it");
+    }
     return true;
 }
 

@@ -606,7 +606,7 @@ bool CPlcCodeGenerator::RecursiveRefrCodeGen(CPageTreeNode* node, std::wstring& 
                 IndentOut();
             }
             if (yieldsToAlarms) {
-                out += in + L"16#80..16#FF:\n";
+                out += Format(L"%ls16#%02X..16#FF:\n", in.c_str(), unsigned(m_firstAlarmHandle));
                 IndentIn();
                 out += GenerateCallPageFb(L"MsgHandler", in, true);
                 IndentOut();

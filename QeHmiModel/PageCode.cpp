@@ -1,6 +1,8 @@
 #include "QeHmiModel/PageCode.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <memory>
 #include <new>
 
 #include "QeBase/ProgramError.h"
@@ -24,6 +26,7 @@
 #include "QeHmiModel/PageCodeTrend.h"
 #include "QeHmiModel/PageErrors.h"
 #include "QeHmiModel/PageProcManager.h"
+#include "QeHmiModel/PageReadNotes.h"
 #include "QeHmiModel/PageXmlForms.h"
 #include "QeSyntax/MsgParser.h"
 #include "QeTranslator/PPlcConst.h"
@@ -498,6 +501,7 @@ CPageCodeObj* CPageCode::GenControlFromXML(pugi::xml_document& doc, pugi::xml_no
     if (!object)
         return nullptr;
     bool read = false;
+    const std::size_t mark = qe::hmi::CReadNotes::Mark();
     try {
         read = object->ParseXML(doc, element, procs);
     } catch (const CXmlException& e) {
@@ -508,6 +512,11 @@ CPageCodeObj* CPageCode::GenControlFromXML(pugi::xml_document& doc, pugi::xml_no
         delete object;
         return nullptr;
     }
+    // What the reader noted while it read the object names it.
+    if (kind == PAGEOBJ_WND || kind == PAGEOBJ_FRAMESET)
+        qe::hmi::CReadNotes::NamePage(mark, object->m_name);
+    else
+        qe::hmi::CReadNotes::NameControl(mark, object->m_name);
     return object;
 }
 
@@ -604,26 +613,224 @@ std::wstring CPageCode::GenerateScriptCode(CPlcObjList* variables, CPlcObjList* 
     return text;
 }
 
+namespace {
+
+constexpr int kDuplicateDeclaration = 4102; // the IEC reader's "variable declared twice"
+
+bool IsNameChar(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+}
+
+std::wstring Upper(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c >= L'a' && c <= L'z')
+            c = wchar_t(c - L'a' + L'A');
+    return text;
+}
+
+// Past a comment or a string starting at i (i unchanged when none starts there); npos when it does not end.
+std::size_t SkipCommentOrString(const std::wstring& text, std::size_t i)
+{
+    if (text.compare(i, 2, L"(*") == 0) {
+        const std::size_t end = text.find(L"*)", i + 2);
+        return end == std::wstring::npos ? end : end + 2;
+    }
+    if (text[i] == L'\'' || text[i] == L'"') {
+        for (std::size_t j = i + 1; j < text.size(); ++j)
+            if (text[j] == L'$')
+                ++j;
+            else if (text[j] == text[i])
+                return j + 1;
+        return std::wstring::npos;
+    }
+    return i;
+}
+
+// The declaration of the variable whose name starts at the place, cut out of a script as a script of its own:
+// the global section it stands in (with RETAIN or CONSTANT), the group pragma above it in that section, and the
+// text from its name to the semicolon that ends it, other names of a list ("a, b : INT;") left out. Empty when
+// the place holds no such declaration.
+std::wstring DeclarationAt(const std::wstring& text, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < text.size() && IsNameChar(text[end]))
+        ++end;
+    if (at >= text.size() || end == at)
+        return {};
+    // The words before the place, comments and strings blanked: it must lie in a global section.
+    std::wstring upper = Upper(text.substr(0, at));
+    for (std::size_t i = 0; i < upper.size();) {
+        const std::size_t past = SkipCommentOrString(upper, i);
+        if (past == i) {
+            ++i;
+            continue;
+        }
+        const std::size_t end = std::min(past, upper.size());
+        std::fill(upper.begin() + std::ptrdiff_t(i), upper.begin() + std::ptrdiff_t(end), L' ');
+        i = end;
+    }
+    const std::size_t section = upper.rfind(L"VAR_GLOBAL");
+    const std::size_t sectionEnd = upper.rfind(L"END_VAR");
+    if (section == std::wstring::npos || (sectionEnd != std::wstring::npos && sectionEnd > section))
+        return {};
+    std::wstring keyword = L"VAR_GLOBAL";
+    std::size_t word = section + keyword.size();
+    while (word < upper.size() && (upper[word] == L' ' || upper[word] == L'\t'))
+        ++word;
+    for (const wchar_t* attribute : {L"RETAIN", L"CONSTANT"})
+        if (upper.compare(word, std::wcslen(attribute), attribute) == 0)
+            keyword += std::wstring(L" ") + attribute;
+    std::wstring group;
+    const std::size_t pragma = text.rfind(L"{G:", at);
+    if (pragma != std::wstring::npos && pragma > section) {
+        const std::size_t close = text.find(L'}', pragma);
+        if (close != std::wstring::npos && close < at)
+            group = text.substr(pragma, close - pragma + 1) + L"\n";
+    }
+    // The other names of a list up to the colon, then the type and the initial value up to the semicolon.
+    std::size_t i = end;
+    while (i < text.size() && text[i] != L':') {
+        const std::size_t past = SkipCommentOrString(text, i);
+        if (past == std::wstring::npos || text[i] == L';')
+            return {};
+        i = past == i ? i + 1 : past;
+    }
+    const std::size_t colon = i;
+    while (i < text.size() && text[i] != L';') {
+        const std::size_t past = SkipCommentOrString(text, i);
+        if (past == std::wstring::npos)
+            return {};
+        i = past == i ? i + 1 : past;
+    }
+    if (i >= text.size())
+        return {};
+    return keyword + L"\n" + group + L"\t" + text.substr(at, end - at) + L" " + text.substr(colon, i - colon + 1) +
+           L"\nEND_VAR\n";
+}
+
+// The variable a second declaration at the place declares, read on its own; null when it does not read so.
+std::unique_ptr<CPlcObject> SecondDeclaration(const std::wstring& text, std::size_t at)
+{
+    const std::wstring declaration = DeclarationAt(text, at);
+    if (declaration.empty())
+        return nullptr;
+    CPlcErrors errors;
+    CPlcModule module;
+    CMsgParser messages;
+    CPPlcModule parser(&module, nullptr, &messages, &errors);
+    if (!parser.PreProcessPlcString(declaration, L"PageScript") || errors.NumErrors() != 0 ||
+        module.GetGlobalVars().GetCount() != 1)
+        return nullptr;
+    return std::unique_ptr<CPlcObject>(module.GetGlobalVars()[0]->CreateCopy());
+}
+
+} // namespace
+
 bool CPageCode::LoadScriptCode(CPlcObjList* variables, CPlcObjList* procedures, const std::wstring& text,
                                CPlcErrors* errors)
+{
+    return LoadScriptCode(variables, procedures, text, errors, nullptr);
+}
+
+bool CPageCode::LoadScriptCode(CPlcObjList* variables, CPlcObjList* procedures, const std::wstring& text,
+                               CPlcErrors* errors, std::vector<ScriptDuplicate>* duplicates)
 {
     if (!variables || !procedures)
         return false;
     if (text.empty())
         return true;
-    CPlcErrors ownErrors;
-    CPlcErrors* list = errors ? errors : &ownErrors;
-    const int errorsBefore = list->NumErrors();
+    CPlcErrors read;
     CPlcModule module;
     CMsgParser messages;
-    CPPlcModule parser(&module, nullptr, &messages, list);
-    if (!parser.PreProcessPlcString(text, L"PageScript") || list->NumErrors() != errorsBefore)
+    CPPlcModule parser(&module, nullptr, &messages, &read);
+    const bool parsed = parser.PreProcessPlcString(text, L"PageScript");
+    bool accepted = parsed && read.NumErrors() == 0;
+    std::vector<std::unique_ptr<CPlcObject>> seconds;
+    std::vector<ScriptDuplicate> found;
+    if (!accepted && duplicates && read.NumErrors() > 0) {
+        // Only second declarations of globals: each read again on its own and kept.
+        accepted = true;
+        const std::size_t marks = text.find_first_not_of(L'\xFEFF');
+        for (std::size_t i = 0; accepted; ++i) {
+            const PLCERRREC* record = read.FindIndex(i);
+            if (!record)
+                break;
+            if (!record->IsError())
+                continue;
+            std::unique_ptr<CPlcObject> second;
+            if (record->number == kDuplicateDeclaration && record->hasRef && record->ref.GetStartPos() >= 0)
+                second = SecondDeclaration(text, std::size_t(record->ref.GetStartPos()) + marks);
+            accepted = second != nullptr;
+            if (accepted) {
+                found.push_back({second->GetName(), record->ref.GetLine()});
+                seconds.push_back(std::move(second));
+            }
+        }
+    }
+    if (!accepted) {
+        if (errors)
+            errors->AddErrors(read);
         return false;
+    }
     variables->Reset();
     variables->CopyIn(module.GetGlobalVars());
+    for (std::unique_ptr<CPlcObject>& second : seconds)
+        variables->AddTail(second.release());
     procedures->Reset();
     procedures->CopyIn(module.GetPrograms());
+    if (duplicates)
+        *duplicates = std::move(found);
     return true;
+}
+
+bool CPageCode::LoadModuleScript(CPagePlcModule& module, const std::wstring& text)
+{
+    module.SetKeptScript({});
+    std::wstring script = text;
+    for (;;) {
+        CPlcErrors errors;
+        std::vector<ScriptDuplicate> duplicates;
+        if (LoadScriptCode(&module.GetVarsList(), &module.GetProcList(), script, &errors, &duplicates)) {
+            for (const ScriptDuplicate& duplicate : duplicates) {
+                qe::hmi::ReadNote note;
+                note.kind = qe::hmi::ReadNoteKind::DuplicateVariable;
+                note.property = duplicate.name;
+                note.line = duplicate.line;
+                qe::hmi::CReadNotes::Add(std::move(note));
+            }
+            return true;
+        }
+        CUserInteraction* user = GetUserInteraction();
+        if (user && user->RetryScript(errors, script))
+            continue;
+        // Kept as it was read: the module's lists stay empty, the next save writes the text back.
+        module.GetVarsList().Reset();
+        module.GetProcList().Reset();
+        module.SetKeptScript(text);
+        qe::hmi::ReadNote note;
+        note.kind = qe::hmi::ReadNoteKind::ScriptNotRead;
+        if (const PLCERRREC* first = errors.FindIndex(0)) {
+            note.line = first->GetLine();
+            note.text = first->message.empty() ? first->argument : first->message;
+        }
+        qe::hmi::CReadNotes::Add(std::move(note));
+        return true;
+    }
+}
+
+std::wstring CPageCode::GenerateModuleScript(CPagePlcModule& module)
+{
+    const std::wstring kept = module.GetKeptScript();
+    if (kept.empty())
+        return GenerateScriptCode(&module.GetVarsList(), &module.GetProcList());
+    if (module.GetVarsList().IsEmpty() && module.GetProcList().IsEmpty())
+        return kept;
+    std::wstring text = kept;
+    if (text.back() != L'\n')
+        text += L'\n';
+    return text + GenerateScriptCode(&module.GetVarsList(), &module.GetProcList());
 }
 
 bool CPageCode::LoadScriptCodeWithRetry(CPlcObjList* variables, CPlcObjList* procedures, const std::wstring& text)

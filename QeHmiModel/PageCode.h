@@ -147,8 +147,24 @@ public:
     // text leaves them and answers true; null lists answer false.
     static bool LoadScriptCode(CPlcObjList* variables, CPlcObjList* procedures, const std::wstring& text,
                                CPlcErrors* errors);
+    // A variable declared again in a script: its name and the line (from 1) of the second declaration.
+    struct ScriptDuplicate {
+        std::wstring name;
+        int line = 0;
+    };
+    // The same; with duplicates given, a script whose only errors are second declarations of global variables
+    // reads too: each second declaration is kept as a variable of its own after the others, and named there.
+    static bool LoadScriptCode(CPlcObjList* variables, CPlcObjList* procedures, const std::wstring& text,
+                               CPlcErrors* errors, std::vector<ScriptDuplicate>* duplicates);
     // LoadScriptCode; on failure the user-interaction callback may correct the text and ask for another try.
     static bool LoadScriptCodeWithRetry(CPlcObjList* variables, CPlcObjList* procedures, const std::wstring& text);
+    // Reads a page's or the project's script into its module, noting for the page reader's collector what it had
+    // to keep aside (CReadNotes): second declarations are kept as variables of their own; a script that does not
+    // read, unless the user-interaction callback has it corrected, stays in the module as written (its variables
+    // and procedures not read), so that the next save writes it back. True in all three cases.
+    static bool LoadModuleScript(CPagePlcModule& module, const std::wstring& text);
+    // The script a save writes for the module: a script kept as written, then what the module holds.
+    static std::wstring GenerateModuleScript(CPagePlcModule& module);
     // The name when the module holds it (and its array index, when that names something), or a numeric
     // constant when allowed; empty otherwise.
     static std::wstring GetTemplateVar(const std::wstring& name, CPagePlcModule* module, bool constantAllowed);

@@ -9,6 +9,7 @@
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeEvent.h"
 #include "QeHmiModel/PageProcManager.h"
+#include "QeHmiModel/PageReadNotes.h"
 #include "QeHmiModel/PageXmlForms.h"
 
 namespace qe::hmi::ctrl {
@@ -41,6 +42,29 @@ std::uint32_t Key(const char* name)
     for (; *name; ++name)
         key = Mix(key, *name);
     return key;
+}
+
+// The element's integer; while a page reader collects notes, a text that is no integer is noted.
+std::int32_t CheckedInt(pugi::xml_node child, const wchar_t* name)
+{
+    const std::int32_t value = qe::xml::QuickLeadingInt(child);
+    if (CReadNotes::Active())
+        NoteIfNoInteger(qe::xml::QuickText(child), name, value);
+    return value;
+}
+
+std::uint16_t KeptShort(std::int32_t value, const wchar_t* name)
+{
+    if (value >= 0 && value <= 0xFFFF)
+        return std::uint16_t(value);
+    const std::uint16_t kept = value < 0 ? 0 : 0xFFFF;
+    ReadNote note;
+    note.kind = ReadNoteKind::OutOfRange;
+    note.property = name;
+    note.text = std::to_wstring(value);
+    note.value = std::to_wstring(kept);
+    CReadNotes::Add(std::move(note));
+    return kept;
 }
 
 } // namespace
@@ -192,7 +216,12 @@ std::wstring Text(pugi::xml_node element, const wchar_t* name)
 std::int32_t Int(pugi::xml_node element, const wchar_t* name)
 {
     pugi::xml_node child = Child(element, name);
-    return child ? qe::xml::QuickLeadingInt(child) : 0;
+    return child ? CheckedInt(child, name) : 0;
+}
+
+std::uint16_t Short(pugi::xml_node element, const wchar_t* name)
+{
+    return KeptShort(Int(element, name), name);
 }
 
 std::uint32_t Colour(const CPageCodeObj& object, pugi::xml_node element, const wchar_t* name)
@@ -209,7 +238,12 @@ std::wstring Text(const Children& element, const wchar_t* name)
 std::int32_t Int(const Children& element, const wchar_t* name)
 {
     pugi::xml_node child = element.Find(name);
-    return child ? qe::xml::QuickLeadingInt(child) : 0;
+    return child ? CheckedInt(child, name) : 0;
+}
+
+std::uint16_t Short(const Children& element, const wchar_t* name)
+{
+    return KeptShort(Int(element, name), name);
 }
 
 bool Has(const Children& element, const wchar_t* name)

@@ -64,19 +64,15 @@ private:
     bool m_partial = false; // more names than entries: what is not among them is looked up in the element
 };
 
-// The value forms of a control's children (the first child of that name; missing: 0 or empty).
+// The value forms of a control's children (the first child of that name; missing: 0 or empty). A text that is no
+// integer reads as its leading number (0 when none) and is noted while a page reader collects notes.
 std::wstring Text(pugi::xml_node element, const wchar_t* name);
 std::int32_t Int(pugi::xml_node element, const wchar_t* name);
-inline std::uint16_t Short(pugi::xml_node element, const wchar_t* name)
-{
-    return std::uint16_t(Int(element, name));
-}
+// An unsigned 16-bit field: a value outside 0..65535 is set to the nearer end (and noted), never wrapped.
+std::uint16_t Short(pugi::xml_node element, const wchar_t* name);
 std::wstring Text(const Children& element, const wchar_t* name);
 std::int32_t Int(const Children& element, const wchar_t* name);
-inline std::uint16_t Short(const Children& element, const wchar_t* name)
-{
-    return std::uint16_t(Int(element, name));
-}
+std::uint16_t Short(const Children& element, const wchar_t* name);
 bool Has(const Children& element, const wchar_t* name);
 // A colour through the object's colour reader (palette indices of old files converted); missing: 0.
 std::uint32_t Colour(const CPageCodeObj& object, pugi::xml_node element, const wchar_t* name);

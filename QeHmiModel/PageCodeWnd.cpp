@@ -1,12 +1,14 @@
 #include "QeHmiModel/PageCodeWnd.h"
 
 #include <new>
+#include <sstream>
 
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeAction.h"
 #include "QeHmiModel/PageCodeEvent.h"
 #include "QeHmiModel/PageProcManager.h"
+#include "QeHmiModel/PageReadNotes.h"
 #include "QeHmiModel/PageXmlForms.h"
 
 using namespace qe::hmi;
@@ -128,6 +130,53 @@ void CPageCodeWnd::SerializeObjects(pugi::xml_document& doc, pugi::xml_node obje
         }
         CPageCode::SerControlListInXML(doc, container, c.element, c.kind, this->*c.list, nullptr);
     }
+    for (const auto& [containerName, xml] : m_keptElements) {
+        pugi::xml_document kept;
+        if (!kept.load_string(xml.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+            continue;
+        pugi::xml_node parent = containerName.empty() ? objects : objects.child(containerName.c_str());
+        if (!parent)
+            parent = objects.append_child(containerName.c_str());
+        parent.append_copy(kept.document_element());
+    }
+}
+
+void CPageCodeWnd::KeepUnknownElements(pugi::xml_node objects)
+{
+    m_keptElements.clear();
+    auto keep = [this](const std::string& container, pugi::xml_node element) {
+        std::ostringstream xml;
+        element.print(xml, "", pugi::format_raw);
+        m_keptElements.emplace_back(container, xml.str());
+        qe::hmi::ReadNote note;
+        note.kind = qe::hmi::ReadNoteKind::UnknownElement;
+        note.property = qe::xml::Name(element);
+        if (!container.empty())
+            note.property = qe::xml::ToWide(container.c_str()) + L"/" + note.property;
+        qe::hmi::CReadNotes::Add(std::move(note));
+    };
+    for (pugi::xml_node child : objects.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::wstring name = qe::xml::Name(child);
+        bool known = false;
+        for (const ObjectContainer& c : ObjectContainers)
+            known = known || name == c.container;
+        if (!known) {
+            keep({}, child);
+            continue;
+        }
+        for (pugi::xml_node element : child.children()) {
+            if (element.type() != pugi::node_element)
+                continue;
+            const std::wstring elementName = qe::xml::Name(element);
+            bool read = false;
+            for (const ObjectContainer& c : ObjectContainers)
+                read = read || (name == c.container && elementName == c.element);
+            if (!read)
+                keep(child.name(), element);
+        }
+    }
 }
 
 void CPageCodeWnd::SerializeXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager* procs)
@@ -162,8 +211,7 @@ void CPageCodeWnd::SerializeXML(pugi::xml_document& doc, pugi::xml_node element,
     if (!procs || m_name.empty())
         return;
     if (CPagePlcModule* module = procs->GetPagePLCModule(m_name))
-        form::AppendCDataElement(element, L"SCRIPT",
-                                 CPageCode::GenerateScriptCode(&module->GetVarsList(), &module->GetProcList()));
+        form::AppendCDataElement(element, L"SCRIPT", CPageCode::GenerateModuleScript(*module));
 }
 
 bool CPageCodeWnd::ParseObjects(pugi::xml_document& doc, pugi::xml_node objects)
@@ -183,6 +231,7 @@ bool CPageCodeWnd::ParseObjects(pugi::xml_document& doc, pugi::xml_node objects)
         if (!CPageCode::GenControlListFromXML(doc, objects, path.c_str(), c.kind, list, nullptr))
             return false;
     }
+    KeepUnknownElements(objects);
     return true;
 }
 
@@ -231,8 +280,7 @@ bool CPageCodeWnd::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPa
     CPagePlcModule* module = procs->CreatePagePLCModule(m_name);
     if (!module)
         return true;
-    return CPageCode::LoadScriptCodeWithRetry(&module->GetVarsList(), &module->GetProcList(),
-                                              form::ReadText(element, L"SCRIPT"));
+    return CPageCode::LoadModuleScript(*module, form::ReadText(element, L"SCRIPT"));
 }
 
 void CPageCodeWnd::SetOwnerOfObjects()
@@ -268,6 +316,7 @@ void CPageCodeWnd::CopyPage(const CPageCodeWnd& source, CPageCodeObj* owner)
     for (CPageCodeObjList CPageCodeWnd::*list : AllLists)
         (this->*list).CopyList(source.*list, owner);
     m_events.CopyList(source.m_events, owner);
+    m_keptElements = source.m_keptElements;
 }
 
 bool CPageCodeWnd::CopyData(const CPageCodeObj* source)

@@ -4,6 +4,8 @@
 // procedure manager's module of the page's name, not here. Stored as a "PAGE" element.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QeHmiModel/PageCodeObj.h"
 
@@ -76,6 +78,9 @@ public:
     CPageCodeObjList m_chartList{L"ChartList"};
     CPageCodeObjList m_progressList{L"ProgressList"};
     CPageCodeObjList m_actionList{L"ActionList"};
+    // Elements of "OBJECTS" the reader does not know (a control kind of a newer designer), each with the name of
+    // the container it stood in (empty: "OBJECTS" itself) and its XML as read: written back as they came.
+    std::vector<std::pair<std::string, std::string>> m_keptElements;
 
 protected:
     // "MODAL" "No" for a message page, an empty one "Yes"; empty title bar and system menu "No", empty
@@ -85,6 +90,8 @@ protected:
     void SerializeObjects(pugi::xml_document& doc, pugi::xml_node objects);
     // The lists from "OBJECTS" (each emptied first); false at the first list that fails.
     bool ParseObjects(pugi::xml_document& doc, pugi::xml_node objects);
+    // Keeps (and notes) the elements of "OBJECTS" that no list reads.
+    void KeepUnknownElements(pugi::xml_node objects);
     // Copies the attributes and replaces every list (events included) by copies owned by owner.
     void CopyPage(const CPageCodeWnd& source, CPageCodeObj* owner);
     void SetOwnerOfObjects();

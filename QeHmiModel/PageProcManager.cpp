@@ -3,11 +3,13 @@
 #include <new>
 
 #include "QeBase/ProgramError.h"
+#include "QeHmiModel/PageReadNotes.h"
 #include "QeSyntax/MsgParser.h"
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace {
@@ -20,14 +22,21 @@ const std::wstring GlobalModuleName = L"$Global";
 CPagePlcModule::CPagePlcModule(const std::wstring& name) : m_name(name) {}
 
 CPagePlcModule::CPagePlcModule(const CPagePlcModule& other)
-    : m_procedures(other.m_procedures), m_variables(other.m_variables), m_name(other.m_name)
+    : m_procedures(other.m_procedures), m_variables(other.m_variables), m_name(other.m_name),
+      m_keptScript(other.m_keptScript)
 {}
+
+CPagePlcModule::CPagePlcModule(const std::wstring& name, const CPagePlcModule& source) : CPagePlcModule(source)
+{
+    m_name = name;
+}
 
 CPagePlcModule& CPagePlcModule::operator=(const CPagePlcModule& other)
 {
     if (this == &other)
         return *this;
     m_name = other.m_name;
+    m_keptScript = other.m_keptScript;
     m_procedures.Reset();
     m_procedures.CopyIn(other.m_procedures);
     m_variables.Reset();
@@ -93,6 +102,7 @@ void CPagePlcModule::Reset()
 {
     m_procedures.Reset();
     m_variables.Reset();
+    m_keptScript.clear();
 }
 
 std::wstring CPagePlcModule::GetNameWithoutArray(const std::wstring& name)
@@ -224,6 +234,12 @@ bool CPageProcManager::RemoveVar(const std::wstring& pageName, const std::wstrin
 
 CPlcVar* CPageProcManager::CreateGlobalVar(const std::wstring& name, int iecType)
 {
+    if (name.empty())
+        return nullptr;
+    if (m_global.GetVarsList().FindElNoCase(name)) {
+        RefuseTakenName(name);
+        return nullptr;
+    }
     auto* variable = new (std::nothrow) CPlcVar(name);
     if (!variable)
         return nullptr;
@@ -239,10 +255,18 @@ CPlcVar* CPageProcManager::CreateVarInEv(const std::wstring& name)
         return nullptr;
     // The global list refuses a name it holds; the variable is then not kept.
     if (!m_events.GetGlobalVars().AddVar(variable)) {
+        RefuseTakenName(name);
         delete variable;
         return nullptr;
     }
     return variable;
+}
+
+void CPageProcManager::RefuseTakenName(const std::wstring& name)
+{
+    if (m_errors)
+        m_errors->AddError(qe::hmi::kReadNoteDuplicateVariable, L'V', nullptr,
+                           (name + L": a variable of this name is declared already").c_str());
 }
 
 CPlcObject* CPageProcManager::GetEvObject(long index)

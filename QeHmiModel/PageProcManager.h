@@ -19,6 +19,8 @@ class CPagePlcModule {
 public:
     explicit CPagePlcModule(const std::wstring& name = {});
     CPagePlcModule(const CPagePlcModule& other);
+    // A copy of the source's procedures, variables and kept script under another name.
+    CPagePlcModule(const std::wstring& name, const CPagePlcModule& source);
     CPagePlcModule& operator=(const CPagePlcModule& other);
     virtual ~CPagePlcModule();
 
@@ -40,6 +42,11 @@ public:
     const std::wstring& GetName() const { return m_name; }
     void Reset();
 
+    // The script as it was read when it did not read (its errors were reported): written back in front of what
+    // the module holds, so that a save loses none of it; empty when the script read.
+    const std::wstring& GetKeptScript() const { return m_keptScript; }
+    void SetKeptScript(const std::wstring& text) { m_keptScript = text; }
+
     // "a[i]" gives "a"; a name starting with "[" or without one stays.
     static std::wstring GetNameWithoutArray(const std::wstring& name);
     // "a[i]" gives "i"; a numeric index or a malformed name gives "".
@@ -49,6 +56,7 @@ private:
     CPlcObjList m_procedures{false, L"Procedures"};
     CPlcObjList m_variables{false, L"Variables"};
     std::wstring m_name;
+    std::wstring m_keptScript;
 };
 
 class CPageProcManager {
@@ -79,11 +87,13 @@ public:
     bool RemoveProc(const std::wstring& pageName, const std::wstring& procName);
     bool ExistsVar(const std::wstring& pageName, const std::wstring& varName);
     bool RemoveVar(const std::wstring& pageName, const std::wstring& varName);
+    CPagePlcModule& GetGlobalModule() { return m_global; }
     CPlcObjList* GetGlobEventList() { return &m_global.GetProcList(); }
     CPlcObjList* GetGlobVarsList() { return &m_global.GetVarsList(); }
-    // A new global variable of the elementary type (_TYVAR); null when it cannot be made.
+    // A new global variable of the elementary type (_TYVAR); null when it cannot be made or when a global
+    // variable of that name exists (named under the project's letter case rule), which the error list is told.
     CPlcVar* CreateGlobalVar(const std::wstring& name, int iecType);
-    // A new variable in the event module's global variables.
+    // A new variable in the event module's global variables; null for a name they hold.
     CPlcVar* CreateVarInEv(const std::wstring& name);
     CPlcModule& GetPlcModule() { return m_events; }
     CPlcObject* GetEvObject(long index);
@@ -105,6 +115,8 @@ public:
 
 private:
     bool Distribute(CPlcModule& module);
+    // "<name>: a variable of this name is declared already" into the error list, when one is set.
+    void RefuseTakenName(const std::wstring& name);
     CPagePlcModule* ModuleOf(const std::wstring& pageName);
 
     std::unordered_map<std::wstring, std::unique_ptr<CPagePlcModule>> m_pages;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "QeBase/XmlNode.h"
+#include "QeHmiModel/PageReadNotes.h"
 
 namespace qe::hmi::form {
 
@@ -62,7 +63,13 @@ std::wstring ReadText(pugi::xml_node element, const wchar_t* path, const std::ws
 
 std::int32_t ReadInt(pugi::xml_node element, const wchar_t* path, std::int32_t defaultValue)
 {
-    return qe::xml::SelectInt(element, path, defaultValue);
+    const std::int32_t value = qe::xml::SelectInt(element, path, defaultValue);
+    if (CReadNotes::Active()) {
+        // The note names the element, not the path to it.
+        const wchar_t* slash = std::wcsrchr(path, L'/');
+        NoteIfNoInteger(qe::xml::SelectText(element, path, {}), slash ? slash + 1 : path, value);
+    }
+    return value;
 }
 
 bool ReadBoolAttribute(pugi::xml_node element, const wchar_t* name, bool defaultValue)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "QeBase/FileManager.h"
@@ -20,6 +21,8 @@
 #include "QeHmiModel/FontStylesManager.h"
 #include "QeHmiModel/PageEnum.h"
 #include "QeHmiModel/PageEnums.h"
+#include "QeHmiModel/PageProcManager.h"
+#include "QeHmiModel/PageReadNotes.h"
 #include "QeHmiModel/PageStringTable.h"
 #include "QeScreenHub/BackGndParsing.h"
 #include "QeScreenHub/HmiMessages.h"
@@ -30,6 +33,16 @@ constexpr const char* kUnit = "BackGndParsing";
 constexpr const wchar_t* kInterfaceLibrary = L"HMIInterface.pll";
 constexpr int kEditKeyCount = 15;
 constexpr std::uint8_t kNoKey = 255;
+constexpr int kGenerationStopped = 2386; // V: a run that stopped without a record of its own
+
+// A variable's name as a project whose names ignore letter case compares it.
+std::wstring UpperName(std::wstring name)
+{
+    for (wchar_t& c : name)
+        if (c >= L'a' && c <= L'z')
+            c = wchar_t(c - L'a' + L'A');
+    return name;
+}
 
 // Both name one existing file.
 bool SameFile(const std::wstring& a, const std::wstring& b)
@@ -297,7 +310,7 @@ public:
 
     bool Run()
     {
-        return CreateGenerator() && WritePlcProject() && OpenCodeFile() && AssignTargetSettings() &&
+        return CreateGenerator() && CheckScripts() && WritePlcProject() && OpenCodeFile() && AssignTargetSettings() &&
                AssignColoursFontsAndBitmaps() && AssignPagesAndVariables() && AssignLanguageResources() &&
                ValidateExpressionsAndPages() && AssignKeys() && AssignBorderStyles() && ValidateSetsAndCallTree() &&
                WriteAuxiliarySources() && WriteGlobalVariables() && WriteConstants() && WriteProgramsAndBlocks() &&
@@ -350,6 +363,38 @@ private:
                (m_target.UseZorder() ? m_pm.CheckTotalNumElem() : m_pm.CheckNumElemPerPage());
     }
 
+    // The scripts, before anything is written: one kept as written because it does not read, or a variable
+    // declared twice in one, stops the run; each is named.
+    bool CheckScripts()
+    {
+        bool ok = true;
+        auto check = [&](CPagePlcModule* module, CPageCodeObj* page) {
+            if (!module)
+                return;
+            CSourceRef ref;
+            ref.SetPage(page);
+            if (!module->GetKeptScript().empty()) {
+                m_pm.GetErrors().AddError(kReadNoteScriptNotRead, L'V', &ref,
+                                          L"the script does not read: correct it (it is kept as written)");
+                ok = false;
+            }
+            std::set<std::wstring> names;
+            for (CPlcObject* variable : module->GetVarsList())
+                if (variable && !names.insert(CPlcObject::GetCaseSensitivity() ? variable->GetName()
+                                                                               : UpperName(variable->GetName()))
+                                         .second) {
+                    m_pm.GetErrors().AddError(kReadNoteDuplicateVariable, L'V', &ref,
+                                              variable->GetName() + L" is declared twice: rename or remove one");
+                    ok = false;
+                }
+        };
+        check(&m_pm.GetProcManager().GetGlobalModule(), nullptr);
+        for (CPageCodeObj* page : m_code.m_pages)
+            if (page)
+                check(m_pm.GetProcManager().GetPagePLCModule(page->m_name), page);
+        return ok;
+    }
+
     // 3, 4: the PLC project, in the form of the target's compiler.
     bool WritePlcProject()
     {
@@ -363,6 +408,8 @@ private:
         case 3:
             return true;
         default:
+            Print(L"The target definition names compiler version " + std::to_wstring(m_compilerVersion) +
+                  L", which has no PLC project form (1, 2 or 3)\n");
             return false;
         }
     }
@@ -867,8 +914,19 @@ void CBackGndParsing::GenerateIecCode()
     m_success = false;
     m_codeGenerated = false;
     CIecGeneration run(*this);
-    if (!run.Run())
+    m_manager->ClearLastMessage();
+    if (!run.Run()) {
+        // A run that stopped is never taken for done: without a record of its own the list gets one, with the
+        // reason it printed last.
+        CPageErrors& errors = m_manager->GetErrors();
+        if (errors.NumErrors() == 0) {
+            std::wstring reason = m_manager->GetLastMessage();
+            while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L' '))
+                reason.pop_back();
+            errors.AddError(kGenerationStopped, L'V', nullptr, reason.c_str());
+        }
         return;
+    }
     m_success = true;
     m_codeGenerated = true;
     SaveBitmapDownloadList(run.BitmapDownloads());

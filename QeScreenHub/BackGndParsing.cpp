@@ -8,6 +8,7 @@
 #include "QeBase/ProgramError.h"
 #include "QeBase/XmlDocument.h"
 #include "QeBase/XmlNode.h"
+#include "QeHmiModel/PageReadNotes.h"
 #include "QeProjectCore/store/XmlValueHelpers.h"
 #include "QeScreenHub/HmiMessages.h"
 #include "QeScreenHub/PageManager.h"
@@ -196,13 +197,19 @@ CBackGndParsing::SourcesResult CBackGndParsing::PreprocessSources()
     const std::wstring& source = pm.GetSourceFile();
     Print(FormatTranslatedString(IDS_PM_PREPROCESSING_FILE, source));
     const std::wstring ext = LowerExtension(source);
+    // What the readers set right or kept aside is said, one warning each, once the source has been read.
+    CReadNotes notes;
+    SourcesResult result = SourceParsed;
     if (ext == L".pag")
         ParsePageSourceText(folder + source);
     else if (ext == L".pagx")
-        return ParsePageSourceXml(folder + source);
+        result = ParsePageSourceXml(folder + source);
     else
         pm.GetErrors().AddError(kFileSpec, L'C', nullptr, (source + L": .pagx or .pag expected").c_str());
-    return SourceParsed;
+    if (result == SourceParsed)
+        pm.CheckReadPages();
+    notes.Report(pm.GetErrors(), source);
+    return result;
 }
 
 void CBackGndParsing::ParsePageSourceText(const std::wstring& path)
@@ -257,9 +264,8 @@ CBackGndParsing::SourcesResult CBackGndParsing::ParsePageSourceXml(const std::ws
         if (!target.HasFontsOnTarget())
             pm.SetUseFontsOnTarget(false);
 
-        if (!CPageCode::LoadScriptCodeWithRetry(pm.GetGlobVarsList(), pm.GetGlobEventList(),
-                                                XmlGetNodeText(root, L"SCRIPT")))
-            m_success = false;
+        // A script that does not read is kept as written (and said so): the project opens all the same.
+        CPageCode::LoadModuleScript(pm.GetProcManager().GetGlobalModule(), XmlGetNodeText(root, L"SCRIPT"));
         CPlcPrjData& data = pm.GetPlcPrjData();
         const std::pair<const wchar_t*, std::wstring*> commands[] = {
             {L"options/commands/postbuild", &data.m_postBuild},

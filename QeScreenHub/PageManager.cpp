@@ -166,6 +166,10 @@ void CPageManager::ShowErrors(bool success)
 
 void CPageManager::OutputMessage(const std::wstring& text)
 {
+    if (text.find_first_not_of(L" \n") != std::wstring::npos && text != LoadTranslatedString(IDS_PM_ABORTED)) {
+        std::lock_guard<std::mutex> guard(m_lastMessageLock);
+        m_lastMessage = text;
+    }
     if (m_outWindow)
         m_outWindow->AppendText(text);
 }

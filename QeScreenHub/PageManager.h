@@ -28,6 +28,7 @@
 #include "QeHmiModel/PageObjBitmap.h"
 #include "QeHmiModel/PageObjFont.h"
 #include "QeHmiModel/PageProcManager.h"
+#include "QeHmiModel/PageReadNotes.h"
 #include "QeScreenHub/BackGndParsing.h"
 #include "QeScreenHub/ColourTable.h"
 #include "QeScreenHub/OutWindow.h"
@@ -387,6 +388,17 @@ public:
     void ShowErrors(bool success);
     // Appends to the output window; nothing without one.
     void OutputMessage(const std::wstring& text);
+    // The last text OutputMessage printed that says more than "aborted" (cleared by the caller): why a run stopped.
+    std::wstring GetLastMessage() const
+    {
+        std::lock_guard<std::mutex> guard(m_lastMessageLock);
+        return m_lastMessage;
+    }
+    void ClearLastMessage()
+    {
+        std::lock_guard<std::mutex> guard(m_lastMessageLock);
+        m_lastMessage.clear();
+    }
     void SetOutWindow(qe::hmi::COutWindow* window) { m_outWindow = window; }
     qe::hmi::COutWindow* GetOutWindow() const { return m_outWindow; }
     CPageErrors& GetErrors() { return m_errors; }
@@ -518,6 +530,14 @@ public:
     bool CheckTotalNumElem();
     // V2372 "Page contains too many elements" with a reference to the page.
     void elemOverflowError(CPageCodeWnd* page);
+    // The geometry checks of a page just read (CheckPageGeometry) on the screen of the target: every value set
+    // right is noted for the reader's collector. The number of values set right.
+    int CheckReadPage(CPageCodeWnd& page);
+    // The same for every page, the frame set and the pages of every template.
+    int CheckReadPages();
+    // A page read in the designer (a page file, a template, a copied page, pasted controls): the notes of its
+    // read, one warning line each in the output window (shown), the source named. The number of lines.
+    std::size_t ShowReadNotes(const qe::hmi::CReadNotes& notes, const std::wstring& source);
     // True when the frame margin "TopDim", "BottomDim", "LeftDim" or "RightDim" may take the value; otherwise
     // the reason goes into the output window (cleared first) and the answer is false.
     bool TestResizeChildWnd(const wchar_t* dimension, int value);
@@ -701,6 +721,8 @@ private:
     CPlcPrjFile m_plcPrjFile{m_plcPrjData.get()};
     CDeviceContainer m_devices;
     CTemplatePages m_templates;
+    std::wstring m_lastMessage; // written by the task's thread and the designer's
+    mutable std::mutex m_lastMessageLock;
     CMessageBoxHost* m_messageBox = nullptr;
     std::function<bool(CPageManager&)> m_preprocessing;
     CPageCode m_pageCode;

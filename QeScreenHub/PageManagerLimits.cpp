@@ -8,6 +8,8 @@
 #include "QeBase/ProgramError.h"
 #include "QeHmiModel/PageCodeFrameset.h"
 #include "QeHmiModel/PageCodeWnd.h"
+#include "QeHmiModel/PageReadNotes.h"
+#include "QeScreenHub/HmiMessages.h"
 #include "QeScreenHub/PageManager.h"
 #include "QeSyntax/SourceRef.h"
 
@@ -76,6 +78,40 @@ bool Above(std::size_t count, int limit)
 }
 
 } // namespace
+
+int CPageManager::CheckReadPage(CPageCodeWnd& page)
+{
+    return qe::hmi::CheckPageGeometry(page, m_screenWidth, m_screenHeight);
+}
+
+int CPageManager::CheckReadPages()
+{
+    int changes = CheckReadPage(m_pageCode.m_frameset);
+    for (CPageCodeObj* object : m_pageCode.m_pages)
+        if (auto* page = dynamic_cast<CPageCodeWnd*>(object))
+            changes += CheckReadPage(*page);
+    for (int i = 0; i < m_templates.GetNumTemplates(); ++i)
+        if (CTemplatePage* group = m_templates.GetPageTemplate(i))
+            for (int k = 0; k < group->GetNumPages(); ++k)
+                if (CPageCodeWnd* page = group->GetPageTemplate(k))
+                    changes += CheckReadPage(*page);
+    return changes;
+}
+
+std::size_t CPageManager::ShowReadNotes(const qe::hmi::CReadNotes& notes, const std::wstring& source)
+{
+    if (notes.Empty())
+        return 0;
+    CPageErrors list;
+    list.SetErrTab(HmiErrTab, HmiErrTabCount);
+    list.SetPageErrTab(HmiErrTab, HmiErrTabCount);
+    notes.Report(list, source);
+    SendMessageW(PGMEVT_OPENING, 0); // the designer shows its output
+    list.GoTop();
+    for (std::wstring text = list.GetNextErrorString(); !text.empty(); text = list.GetNextErrorString())
+        OutputMessage(text + L"\n");
+    return notes.Notes().size();
+}
 
 void CPageManager::elemOverflowError(CPageCodeWnd* page)
 {

@@ -447,9 +447,7 @@ bool CPageManager::SavePagFile()
         CPageCode::SetVersion(kSourceVersion);
         xml::SetAttribute(root, L"version", static_cast<std::int32_t>(kSourceVersion));
         m_pageCode.SerializeXML(document, root, &m_procManager);
-        xml::AppendCDataElement(
-            root, L"SCRIPT",
-            CPageCode::GenerateScriptCode(m_procManager.GetGlobVarsList(), m_procManager.GetGlobEventList()));
+        xml::AppendCDataElement(root, L"SCRIPT", CPageCode::GenerateModuleScript(m_procManager.GetGlobalModule()));
         m_templates.SaveTemplates(document, xml::AppendElement(root, L"TEMPLATES"));
         const std::wstring path = InProjectFolder(m_sourceFile);
         KeepBackup(path);

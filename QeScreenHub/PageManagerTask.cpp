@@ -225,6 +225,10 @@ void CPageManager::OnEndBckPreproc(CBackGndParsing& task)
 {
     ShowErrors(task.GetSuccess());
     m_preprocessed = task.GetPreprocessed();
+    // What the reading set right (a font converted, a file list updated) the next save writes; the open itself
+    // changes nothing the user did.
+    if (m_preprocessed && m_modified)
+        SetModifiedFlag(false);
     if (m_cmdLineMode) {
         // Without a window the generation still needs what the designer's open gives a project: named keys
         // and actions, and a procedure module for every page (pages of an old page source come without).

@@ -11,6 +11,7 @@
 #include "QeBase/XmlDocument.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeWnd.h"
+#include "QeHmiModel/PageReadNotes.h"
 #include "QeScreenWidgets/PageObjSelectable.h"
 #include "os/Utf8.h"
 
@@ -1003,6 +1004,8 @@ CPageCodeObjList* CPageWndCore::ReadPasteText(const std::wstring& text)
     CPageCodeWnd* page = project.GetPage(0);
     if (!page)
         return nullptr;
+    // The controls keep the checks of every page reader; the place they go to checks them again.
+    qe::hmi::CheckPageGeometry(*page, 0, 0);
     auto list = std::make_unique<CPageCodeObjList>();
     CPageCodeWndControlIterator controls(*page);
     for (CPageCodeObj* control = controls.GetNextControl(); control; control = controls.GetNextControl()) {

@@ -8,6 +8,7 @@
 
 #include "HmiFixture.h"
 #include "QeHmiModel/PageCodeEvent.h"
+#include "QeHmiModel/PageReadNotes.h"
 #include "QeHmiTest/HmiFakes.h"
 #include "QeTest/ProgramErrors.h"
 #include "QeTest/RunCommand.h"
@@ -113,7 +114,8 @@ TEST(ScriptTest, PageScriptGoesThroughTheProcedureManager)
     BuildFixture(code, procs);
     const std::string text = WriteProject(code, &procs);
 
-    // A broken script on reading: the user is asked; giving up fails the page and the document.
+    // A broken script on reading: the user is asked; given up, the page reads and keeps the script as it was
+    // written (noted), so that writing the project back loses none of it.
     std::string broken = text;
     const std::size_t at = broken.find("HmiLoads : INT;");
     ASSERT_NE(at, std::string::npos);
@@ -122,8 +124,14 @@ TEST(ScriptTest, PageScriptGoesThroughTheProcedureManager)
     qe::hmi::SetUserInteraction(&user);
     CPageCode failed;
     CPageProcManager failedProcs;
-    EXPECT_FALSE(ReadProject(failed, broken, &failedProcs));
-    EXPECT_EQ(user.questions.size(), 1u);
+    {
+        qe::hmi::CReadNotes notes;
+        EXPECT_TRUE(ReadProject(failed, broken, &failedProcs));
+        EXPECT_EQ(user.questions.size(), 1u);
+        ASSERT_EQ(notes.Notes().size(), 1u);
+        EXPECT_EQ(notes.Notes()[0].kind, qe::hmi::ReadNoteKind::ScriptNotRead);
+        EXPECT_NE(WriteProject(failed, &failedProcs).find("HmiLoads : ;"), std::string::npos);
+    }
 
     // A page without name neither reads nor writes the project's global script.
     CPageProcManager globalProcs;

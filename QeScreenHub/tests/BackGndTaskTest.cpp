@@ -826,8 +826,8 @@ TEST_F(PreprocessTest, BitmapQueriesAndTheDeletionNotice)
 
     EXPECT_EQ(pm->GetBmpName(pm->GetBmpNum()), L"");
     EXPECT_NE(pm->GetBmpName(0), L"");
-    EXPECT_TRUE(pm->IsModified()) << "the converted font entry is a change to save";
-    pm->SetModifiedFlag(false);
+    EXPECT_FALSE(pm->IsModified()) << "an open is no change, also one that converted a font (the next save "
+                                      "writes its entry)";
     EXPECT_FALSE(pm->SetBitmapOnTarget(L"logo", true)) << "unchanged";
     EXPECT_TRUE(pm->SetBitmapOnTarget(L"arrow", true));
     EXPECT_TRUE(pm->GetBitmap(L"arrow")->GetBitmapTarget());

@@ -236,7 +236,11 @@ TEST_F(GenerationDriver, CompilerVersionsAsATable)
         EXPECT_EQ(fs::exists(folder / "conveyor.ppjx"), std::string(row.version) == "2");
         EXPECT_EQ(fs::exists(folder / "conveyor.plc"), row.generated);
         if (!row.generated) {
-            EXPECT_EQ(output, "Creating the  file...\n");
+            // The run stops with its reason, also as an error record.
+            const std::string reason =
+                "The target definition names compiler version 4, which has no PLC project form (1, 2 or 3)";
+            EXPECT_EQ(output, "Creating the  file...\n" + reason + "\nerror V2386: " + reason +
+                                  " => PLC code generation stopped\n\n0 warnings, 1 errors.\n\n");
         }
         if (std::string(row.version) == "1") {
             std::string folderText = folder.string();
@@ -255,8 +259,15 @@ TEST_F(GenerationDriver, CompilerVersionsAsATable)
     }
 }
 
-// Every failure ends the run with both flags false; what was written before stays. Each row: what it
-// changes, the end of the output, the HMI error the list holds ("" none).
+// The end of the output of a run stopped with the reason printed: the reason, then its error record and the summary.
+std::string Stopped(const std::string& reason)
+{
+    return reason + "\nerror V2386: " + reason + " => PLC code generation stopped\n\n0 warnings, 1 errors.\n\n";
+}
+
+// Every failure ends the run with both flags false and an error record (the reason printed when no step recorded
+// one); what was written before stays. Each row: what it changes, the end of the output, the HMI error the list
+// holds.
 TEST_F(GenerationDriver, FailuresAsATable)
 {
     struct Row {
@@ -279,14 +290,16 @@ TEST_F(GenerationDriver, FailuresAsATable)
          },
          nullptr, "", "V2372", {}},
         {"template missing", [](GenerationDriver& t) { t.Definition("PPJX_TEMPLATE\thmi.ppjx", "PPJX_TEMPLATE\tgone.ppjx"); },
-         nullptr, "Error loading template PPJX: ", "", {}},
+         nullptr, "Error loading template PPJX: ", "V2386 Error loading template PPJX: ", {}},
         {"code file not created", [](GenerationDriver& t) { fs::create_directories(t.folder / "conveyor.plc" / "x"); },
-         nullptr, "Unable to create the PLC code file '", "", {"conveyor.ppjx"}},
+         nullptr, "Unable to create the PLC code file '", "V2386 Unable to create the PLC code file '", {"conveyor.ppjx"}},
         {"edit keys missing",
          [](GenerationDriver& t) { Write(t.folder / "hmi.def", DefinitionWithoutEditKeys(kHmiTarget / "hmi.def")); }, nullptr,
-         "Incomplete or illegal definition of keys for editing mode\n", "", {"conveyor.ppjx", "conveyor.plc"}},
+         Stopped("Incomplete or illegal definition of keys for editing mode"),
+         "V2386 Incomplete or illegal definition of keys for editing mode", {"conveyor.ppjx", "conveyor.plc"}},
         {"a key of code 255", [](GenerationDriver& t) { t.Definition("", "ENUM\t100\t255\tNone\n"); }, nullptr,
-         "Illegal definition of a key or a virtual key\n", "", {"conveyor.ppjx", "conveyor.plc"}},
+         Stopped("Illegal definition of a key or a virtual key"), "V2386 Illegal definition of a key or a virtual key",
+         {"conveyor.ppjx", "conveyor.plc"}},
         {"an empty enumeration", nullptr,
          [](GenerationDriver&, CPageManager& pm) {
              ASSERT_TRUE(pm.AddLanguage(L"English"));
@@ -296,7 +309,8 @@ TEST_F(GenerationDriver, FailuresAsATable)
          "Creating the .pagres file...\nerror V2374: Modes => Enumerative must not be empty\n\n0 warnings, 1 errors.\n\n",
          "V2374", {"conveyor.ppjx", "conveyor.plc"}},
         {"auxiliary source missing", [](GenerationDriver& t) { fs::remove(t.folder / "aux.plc"); }, nullptr,
-         "Including aux plc source from 'aux.plc'...\naborted\n", "", {"conveyor.ppjx", "conveyor.plc"}},
+         "Including aux plc source from 'aux.plc'...\naborted\nerror V2386: ", "V2386 Including aux plc source from 'aux.plc'",
+         {"conveyor.ppjx", "conveyor.plc"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -325,10 +339,7 @@ TEST_F(GenerationDriver, FailuresAsATable)
         }
         EXPECT_EQ(output.find("PLC code generation completed"), std::string::npos) << output;
         const std::string errors = ErrorTexts(pm->GetErrors());
-        if (row.error.empty())
-            EXPECT_EQ(errors, "");
-        else
-            EXPECT_EQ(errors.substr(0, row.error.size()), row.error) << errors;
+        EXPECT_EQ(errors.substr(0, row.error.size()), row.error) << errors;
         for (const char* file : row.written)
             EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
         EXPECT_FALSE(fs::exists(folder / "HMIInterface.pll"));

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -256,5 +257,205 @@ void HmiExample::ExpectBitmapArraysHoldTheirPlkBytes()
         const auto [status, compared] =
             SimQuery("compare " + expected.string() + " --address " + var.node().attribute("addr").value());
         EXPECT_EQ(status, 0) << compared;
+    }
+}
+
+// ---- hostile page sources
+
+namespace {
+
+// The page source as UTF-8 text, and back (the reader takes UTF-8 as it takes UTF-16).
+std::string SourceText(const fs::path& pagx)
+{
+    const auto [status, text] = RunTool("iconv -f UTF-16 -t UTF-8 '" + pagx.string() + "'");
+    EXPECT_EQ(status, 0) << text;
+    return text;
+}
+
+void WriteSource(const fs::path& pagx, std::string text)
+{
+    const std::size_t at = text.find("encoding=\"UTF-16\"");
+    if (at != std::string::npos)
+        text.replace(at, 17, "encoding=\"UTF-8\"");
+    Write(pagx, text);
+}
+
+// The declarations ("Name : TYPE...;") of the project's global script, sorted.
+std::vector<std::string> GlobalDeclarations(const std::string& source)
+{
+    const std::size_t pages = source.rfind("</PAGES>");
+    const std::size_t begin = source.find("<SCRIPT>", pages), end = source.find("</SCRIPT>", begin);
+    std::vector<std::string> declarations;
+    if (pages == std::string::npos || begin == std::string::npos || end == std::string::npos)
+        return declarations;
+    std::istringstream lines(source.substr(begin, end - begin));
+    static const std::regex declaration(R"(^\s*([A-Za-z_][A-Za-z_0-9]*\s*:.*;)\s*$)");
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_match(line, match, declaration))
+            declarations.push_back(std::regex_replace(match[1].str(), std::regex(R"(\s+)"), " "));
+    std::sort(declarations.begin(), declarations.end());
+    return declarations;
+}
+
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// Pages P1 ... Pn after Details in the flat page model, where every frame page is a root of its own (the Back
+// button of Details, which would close a frame page, left without its action).
+void AddPages(std::string& source, int count)
+{
+    std::string pages;
+    for (int i = 1; i <= count; ++i)
+        pages += "<PAGE name=\"P" + std::to_string(i) +
+                 "\"><ATTRIBUTES><MSGID>0</MSGID><WNDMODE>0</WNDMODE><XDIM>320</XDIM><YDIM>240</YDIM></ATTRIBUTES>"
+                 "<OBJECTS></OBJECTS><EVENTS></EVENTS><ACTIONS></ACTIONS></PAGE>\n";
+    ReplaceOnce(source, "<MODEL>hierachical</MODEL>", "<MODEL>flat</MODEL>");
+    ReplaceOnce(source, "<ACTION id=\"2\" key=\"0\"></ACTION>", "");
+    ReplaceOnce(source, "\t</PAGES>", pages + "\t</PAGES>");
+}
+
+// The project's controller with 2 MiB of code in place of 256 KiB (so many pages do not fit that): its second code
+// bank, debug area and source area moved up as far.
+void WidenCodeArea(const fs::path& imgx)
+{
+    std::string text = Read(imgx);
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"dimCode=\"0x00040000\"", "dimCode=\"0x00200000\""},
+             {"addrCode2=\"0x00140000\"", "addrCode2=\"0x00300000\""},
+             {"addrDebug=\"0x0013C000\"", "addrDebug=\"0x002FC000\""},
+             {"<sourceArea address=\"0x00180000\"", "<sourceArea address=\"0x00500000\""}})
+        ReplaceOnce(text, from, to);
+    Write(imgx, text);
+}
+
+} // namespace
+
+// Hostile page sources through the page source reader: each gives its record at the open, a save drops none of
+// the global declarations, and the project either builds with Dravonixc or its generation stops with an error
+// record, never with a compiler error. Each row: what it does to the example's page source, the records the
+// open gives (prefixes of ErrorTexts' lines), whether the generated project builds, the records the
+// generation gives, and what the opened model must hold.
+TEST_F(HmiExample, HostilePageSourcesAsATable)
+{
+    if (!fs::exists(judge::Dravonixc()))
+        GTEST_SKIP() << "dravonixc is not built";
+    struct Row {
+        const char* name;
+        std::function<void(std::string&)> edit;
+        std::vector<std::string> openRecords;
+        bool builds;
+        std::vector<std::string> generationRecords;
+        std::function<void(CPageManager&)> check;
+        std::string keptBySave; // a text the saved page source still holds
+    };
+    auto setpoint = [](CPageManager& pm) {
+        CPageCodeWnd* main = pm.GetPageCode().GetPage(std::wstring(L"Main"));
+        return main ? main->m_editList.GetHead() : nullptr;
+    };
+    const std::vector<Row> rows = {
+        {"duplicate declaration",
+         [](std::string& s) { ReplaceOnce(s, "\tSpeed2 : INT;\nEND_VAR", "\tSpeed2 : INT;\n\tSpeed1 : INT := 7;\nEND_VAR"); },
+         {"V2381 global script: Speed1 declared again at line 10 of the script; both declarations are kept"}, false,
+         {"V2381 Speed1 is declared twice: rename or remove one"},
+         [](CPageManager& pm) { EXPECT_EQ(pm.GetGlobVarsList()->GetCount(), 9u); }},
+        {"out-of-range geometry",
+         [](std::string& s) {
+             ReplaceOnce(s, "<XDIM>40</XDIM>\n\t\t\t\t\t\t<YDIM>12</YDIM>", "<XDIM>-5</XDIM>\n\t\t\t\t\t\t<YDIM>99999</YDIM>");
+         },
+         {"V2380 page Main, control Setpoint, XDIM: -5 is out of range, set to 1",
+          "V2380 page Main, control Setpoint, YDIM: 99999 is out of range, set to 240",
+          "V2380 page Main, control Setpoint, YPOS: 38 is out of range, set to 0"},
+         true, {},
+         [&](CPageManager& pm) {
+             CPageCodeObj* edit = setpoint(pm);
+             ASSERT_TRUE(edit);
+             EXPECT_EQ(edit->m_width, 1);
+             EXPECT_EQ(edit->m_height, 240);
+         }},
+        {"non-numeric values",
+         [](std::string& s) { ReplaceOnce(s, "<XPOS>100</XPOS>", "<XPOS>abc</XPOS>"); },
+         {"V2379 page Main, control Setpoint, XPOS: 'abc' is no number, read as 0"}, true, {},
+         [&](CPageManager& pm) {
+             CPageCodeObj* edit = setpoint(pm);
+             ASSERT_TRUE(edit);
+             EXPECT_EQ(edit->m_x, 0);
+         }},
+        {"unknown control kind",
+         [](std::string& s) {
+             ReplaceOnce(s, "<CUSTOMS></CUSTOMS>",
+                         "<CUSTOMS></CUSTOMS><GAUGES><GAUGE name=\"Dial\"><XPOS>5</XPOS></GAUGE></GAUGES>");
+         },
+         {"V2383 page Main: unknown element GAUGES kept as written"}, true, {}, nullptr,
+         "<GAUGE name=\"Dial\">"},
+        {"a script that does not read", [](std::string& s) { ReplaceOnce(s, "\tTicks : UDINT;", "\tTicks : ;"); },
+         {"V2382 page Main: the script does not read (line 2"}, false,
+         {"V2382 the script does not read: correct it (it is kept as written)"}, nullptr, "\tTicks : ;\n"},
+        {"a page no page opens",
+         [](std::string& s) {
+             ReplaceOnce(s, "\t</PAGES>",
+                         "<PAGE name=\"Orphan\"><ATTRIBUTES><MSGID>0</MSGID></ATTRIBUTES><OBJECTS></OBJECTS>"
+                         "<EVENTS></EVENTS><ACTIONS></ACTIONS></PAGE>\n\t</PAGES>");
+         },
+         {}, true, {"V2384 no page reached from the start page Main opens it"}, nullptr},
+        {"130 pages with a message page",
+         [&](std::string& s) {
+             AddPages(s, 128);
+             WidenCodeArea(project / "counter.imgx");
+         },
+         {}, true, {}, nullptr},
+        {"300 pages with a message page", [](std::string& s) { AddPages(s, 298); }, {}, false,
+         {"V2385 300 pages and 1 message page(s): the target takes 254 pages in all"}, nullptr},
+    };
+    auto base = NewProject();
+    ASSERT_TRUE(base && base->IsPreprocessed());
+    base.reset();
+    const fs::path made = project;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        project = temp.path() / (std::string("row ") + row.name);
+        fs::remove_all(project);
+        fs::copy(made, project, fs::copy_options::recursive);
+        std::string source = SourceText(project / "counter.pagx");
+        row.edit(source);
+        WriteSource(project / "counter.pagx", source);
+        const std::vector<std::string> declarations = GlobalDeclarations(source);
+        ASSERT_FALSE(declarations.empty());
+
+        auto pm = OpenProject(project / "counter.pajx");
+        ASSERT_TRUE(pm->IsPreprocessed()) << qe::Utf8FromWide(out.text);
+        EXPECT_FALSE(pm->IsModified());
+        std::string records = ErrorTexts(pm->GetErrors());
+        for (const std::string& record : row.openRecords)
+            EXPECT_NE(records.find(record), std::string::npos) << record << "\n" << records;
+        if (row.check)
+            row.check(*pm);
+
+        // A save keeps every declaration it read.
+        ASSERT_EQ(pm->Save(true), PGMERR_DONE);
+        const std::string saved = SourceText(project / "counter.pagx");
+        EXPECT_EQ(GlobalDeclarations(saved), declarations);
+        if (!row.keptBySave.empty())
+            EXPECT_NE(saved.find(row.keptBySave), std::string::npos) << saved;
+
+        pm->SetVerifyTargetID(false);
+        pm->SetSkipUploadImgx(true);
+        const std::string output = Run(*pm, COMPTYPE_COMPILE);
+        records = ErrorTexts(pm->GetErrors());
+        EXPECT_EQ(pm->IsCompiled(), row.builds) << output;
+        for (const std::string& record : row.generationRecords)
+            EXPECT_NE(records.find(record), std::string::npos) << record << "\n" << records << output;
+        if (row.builds) {
+            EXPECT_NE(output.find("Dravonixc: done (0 error(s)"), std::string::npos) << output;
+        } else {
+            EXPECT_EQ(output.find("PLC code generation completed"), std::string::npos) << output;
+            EXPECT_NE(output.find(" errors."), std::string::npos) << output;
+            EXPECT_EQ(output.find("\n0 warnings, 0 errors."), std::string::npos) << output;
+        }
+        EXPECT_EQ(output.find("error S"), std::string::npos) << "no compiler error: " << output;
     }
 }

@@ -40,8 +40,8 @@ std::vector<Row> TableRows()
 TEST_F(PageManagerTest, EveryRowOfTheMessageTableReadsBackItsText)
 {
     const std::vector<Row> rows = TableRows();
-    ASSERT_EQ(rows.size(), 116u);
-    ASSERT_EQ(HmiErrTabCount, 116u);
+    ASSERT_EQ(rows.size(), 124u);
+    ASSERT_EQ(HmiErrTabCount, 124u);
     CPageManager pm(app(), nullptr, &user, L"dravonixc");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];

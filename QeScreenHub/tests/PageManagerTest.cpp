@@ -38,7 +38,7 @@ TEST_F(PageManagerTest, NewPageManagerState)
     EXPECT_EQ(pm.GetProcManager().m_globalVarPrefix, L"GlobVar");
     std::size_t count = 0;
     EXPECT_EQ(pm.GetErrors().GetErrTab(count), HmiErrTab);
-    EXPECT_EQ(count, 116u);
+    EXPECT_EQ(count, 124u);
     // The twelve embedded types, as names and as type objects.
     const std::vector<std::wstring> types{L"BOOL",  L"SINT", L"USINT", L"INT",  L"UINT",  L"DINT",
                                           L"UDINT", L"REAL", L"BYTE",  L"WORD", L"DWORD", L"STRING"};

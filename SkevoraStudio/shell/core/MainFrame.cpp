@@ -655,6 +655,9 @@ qe::LRESULT CMainFrame::OnPageManagerNotify(unsigned code, qe::LPARAM value)
     case PGMEVT_PREPROCESSED: {
         if (!m_pageManager)
             return 0;
+        // The defaults of an opened project (its first language, the title bar's font) are no change of the
+        // user's: the project opens as unmodified as it was read.
+        const bool modified = m_pageManager->IsModified();
         std::vector<std::wstring> languages;
         m_pageManager->GetLangList(languages);
         if (languages.empty()) {
@@ -664,6 +667,8 @@ qe::LRESULT CMainFrame::OnPageManagerNotify(unsigned code, qe::LPARAM value)
         }
         if (m_pageManager->GetTitleBarFont().empty() && !m_pageManager->GetFontName(0).empty())
             m_pageManager->SetTitleBarFont(m_pageManager->GetFontName(0));
+        if (!modified && m_pageManager->IsModified())
+            m_pageManager->SetModifiedFlag(false);
         RefreshPanes();
         return 0;
     }

@@ -17,6 +17,7 @@
 #include "QeHmiModel/PageCodeImage.h"
 #include "QeHmiModel/PageCodeLine.h"
 #include "QeHmiModel/PageCodeProgress.h"
+#include "QeHmiModel/PageReadNotes.h"
 #include "QeHmiModel/PageCodeRect.h"
 #include "QeHmiModel/PageCodeString.h"
 #include "QeHmiModel/PageCodeTextBox.h"
@@ -293,6 +294,9 @@ CPageObj* CPageBuilderViewCore::PasteAt(UINT& flags, CPoint point)
         }
         model->m_zOrder = m_page.GetLastOrderNum() + 1;
         model->m_name = m_page.GetUniqueName(model->m_name.empty() ? BaseNameOfTypeBit(kind) : model->m_name);
+        // A control larger than this page is made to fit it (the paste's own notes were said).
+        if (CPageObj* frame = m_page.GetFrameObj())
+            qe::hmi::CheckControlGeometry(*model, frame->GetDimension().cx, frame->GetDimension().cy, {});
         FillDefaults(*model, true);
         object->SetCodeObjData(model);
         m_page.NormalizeObjPos(object);
@@ -615,7 +619,10 @@ void CPageBuilderViewCore::StartInsert(WORD kind)
 bool CPageBuilderViewCore::PasteMode()
 {
     m_pasteList.reset();
+    qe::hmi::CReadNotes notes;
     std::unique_ptr<CPageCodeObjList> list(m_page.Paste());
+    if (CPageManager* manager = m_document.GetPageManager())
+        manager->ShowReadNotes(notes, L"clipboard");
     if (!list)
         return false;
     m_pasteList = std::move(list);

@@ -600,12 +600,15 @@ void CPrjObjCommands::ImportPage()
     CXmlDocument document;
     pugi::xml_node root = document.LoadFile(path) ? document.DocumentElement() : pugi::xml_node();
     CPageProcManager temporary;
+    qe::hmi::CReadNotes notes;
     std::unique_ptr<CPageCodeObj> object(root ? CPageCode::GenControlFromXML(document, root, PAGEOBJ_WND, &temporary)
                                               : nullptr);
     if (!object || object->m_kind != PAGEOBJ_WND || object->m_name.empty()) {
         Box(IDS_INVALID_IMPORT_FILE, kExclamation);
         return;
     }
+    manager->CheckReadPage(static_cast<CPageCodeWnd&>(*object));
+    manager->ShowReadNotes(notes, CPath(path).FileName());
     const std::wstring name = object->m_name;
     if (!ConfirmReplacePage(name))
         return;
@@ -680,6 +683,7 @@ void CPrjObjCommands::ImportTemplate(bool projectFile)
         return;
     CXmlDocument document;
     CTemplatePages templates;
+    qe::hmi::CReadNotes notes;
     pugi::xml_node root = document.LoadFile(path) ? document.DocumentElement() : pugi::xml_node();
     if (!root || !templates.LoadTemplate(document, root) || !templates.GetPageTemplate(0)) {
         m_ui.MessageBox(projectFile ? Text(IDS_INVALID_IMPORT_FILE)
@@ -687,6 +691,10 @@ void CPrjObjCommands::ImportTemplate(bool projectFile)
                         kExclamation);
         return;
     }
+    CTemplatePage& read = *templates.GetPageTemplate(0);
+    for (int i = 0; i < read.GetNumPages(); ++i)
+        manager->CheckReadPage(*read.GetPageTemplate(i));
+    manager->ShowReadNotes(notes, CPath(path).FileName());
     m_ui.BrowseTemplate(*manager, *templates.GetPageTemplate(0));
     SetModified();
 }
@@ -760,6 +768,7 @@ void CPrjObjCommands::PastePage(bool message)
     if (message && (messageId = FreeMessageId(*manager)) == 0)
         return;
     qe::xml::SetAttribute(root, L"name", newName);
+    qe::hmi::CReadNotes notes;
     std::unique_ptr<CPageCodeObj> object(
         CPageCode::GenControlFromXML(document, root, PAGEOBJ_WND, &manager->GetProcManager()));
     auto* page = object && object->m_kind == PAGEOBJ_WND ? static_cast<CPageCodeWnd*>(object.get()) : nullptr;
@@ -769,6 +778,8 @@ void CPrjObjCommands::PastePage(bool message)
             manager->GetProcManager().RemovePagePLCModule(newName);
         return;
     }
+    manager->CheckReadPage(*page);
+    manager->ShowReadNotes(notes, L"ClpPageCopy");
     if (message)
         page->m_messageId = messageId;
     object.release();
@@ -805,10 +816,7 @@ bool CPrjObjCommands::DropTemplatePage(const qe::DataObject& data)
     copy->m_name = name;
     if (templatePage)
         if (CPagePlcModule* module = templatePage->GetProcManager().GetPagePLCModule(source->m_name)) {
-            auto* moved = new CPagePlcModule(name);
-            moved->GetVarsList().CopyIn(module->GetVarsList());
-            moved->GetProcList().CopyIn(module->GetProcList());
-            manager->GetProcManager().SetPagePlcModule(name, moved);
+            manager->GetProcManager().SetPagePlcModule(name, new CPagePlcModule(name, *module));
         }
     AddNewPage(static_cast<CPageCodeWnd*>(copy.release()), true);
     SetModified();

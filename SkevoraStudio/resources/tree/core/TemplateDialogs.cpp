@@ -155,10 +155,7 @@ bool AddPageFromTemplate(CPageManager& manager, CTemplatePage& templatePage, con
         manager.RemovePage(existing);
     copy->m_name = name;
     if (CPagePlcModule* module = templatePage.GetProcManager().GetPagePLCModule(page.m_name)) {
-        auto* moved = new CPagePlcModule(name);
-        moved->GetVarsList().CopyIn(module->GetVarsList());
-        moved->GetProcList().CopyIn(module->GetProcList());
-        manager.GetProcManager().SetPagePlcModule(name, moved);
+        manager.GetProcManager().SetPagePlcModule(name, new CPagePlcModule(name, *module));
     }
     manager.GetObjList()->AddHead(copy.release());
     manager.SetModifiedFlag(true);

@@ -225,13 +225,16 @@ TEST_F(TreeTest, DragCarriesObjectsAndImageTextsNeverTheClipboard)
           PageItem(L"Main"), tree.FolderItem(CPrjObjTree::Folder::StringTable)})
         EXPECT_FALSE(tree.DragData(none)) << qe::Utf8FromWide(tree.Node(none)->label);
 
-    // A global as "ClpPlcObj": this process resolves it; a handle that came from another process is dropped.
-    manager->GetProcManager().CreateGlobalVar(L"Counter", TYVAR_INT);
+    // A global as "ClpPlcObj": this process resolves it; a handle that came from another process is dropped. A
+    // second global of a name is refused (the example has a Counter).
+    EXPECT_FALSE(manager->GetProcManager().CreateGlobalVar(L"Counter", TYVAR_INT));
+    ASSERT_TRUE(manager->GetProcManager().CreateGlobalVar(L"Gauge", TYVAR_INT));
+    EXPECT_FALSE(manager->GetProcManager().CreateGlobalVar(L"Gauge", TYVAR_INT));
     tree.RefreshAllVariables();
-    const TreeItem counter = tree.FindChild(tree.FolderItem(CPrjObjTree::Folder::Variables), L"Counter");
+    const TreeItem counter = tree.FindChild(tree.FolderItem(CPrjObjTree::Folder::Variables), L"Gauge");
     std::shared_ptr<qe::DataObject> variable = tree.DragData(counter);
     ASSERT_TRUE(variable);
-    EXPECT_EQ(variable->GetText(qe::CF_UNICODETEXT), L"Counter");
+    EXPECT_EQ(variable->GetText(qe::CF_UNICODETEXT), L"Gauge");
     const qe::ClipFormat plcObj = qe::RegisterClipboardFormat(kClpPlcObj);
     const auto handle = variable->GetHandle(plcObj);
     ASSERT_TRUE(handle);
@@ -239,7 +242,7 @@ TEST_F(TreeTest, DragCarriesObjectsAndImageTextsNeverTheClipboard)
     const auto entries = qe::ExportDataObject(*variable, qe::ProcessOriginToken() ^ 0x5555);
     const auto foreign = qe::ImportDesktopEntries(entries, qe::ProcessOriginToken());
     EXPECT_FALSE(foreign->HasFormat(plcObj)) << "a foreign ClpPlcObj is refused";
-    EXPECT_EQ(foreign->GetText(qe::CF_UNICODETEXT), L"Counter");
+    EXPECT_EQ(foreign->GetText(qe::CF_UNICODETEXT), L"Gauge");
 }
 
 } // namespace
