@@ -1021,42 +1021,52 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     return ReadXmlSection(root, sourceName);
 }
 
+template <typename Node> std::ptrdiff_t CPPlcModule::OffsetOf(Node node) const
+{
+    if constexpr (std::is_same_v<Node, plc::ArenaNode>)
+        return node.offset();
+    else
+        return XmlOffset(node);
+}
+
+template <typename Entry, typename Read>
+void CPPlcModule::ReadGuarded(Entry entry, Read&& read, const std::wstring& sourceName)
+{
+    try {
+        read();
+    } catch (const XmlEntryError& e) {
+        std::wstring what = Attr(entry, "name");
+        std::ptrdiff_t offset = e.at >= 0 ? e.at : e.node ? XmlOffset(e.node) : OffsetOf(entry);
+        int line = std::max(LineAt(offset, m_xmlLines), 1);
+        // A variable's error names the entry and the variable ("POU/var"), as a declaration check does.
+        if (!e.var.empty()) {
+            ++m_errorCount;
+            CSourceRef ref;
+            ref.SetSourceName(what.empty() || what == e.var ? e.var : what + L"/" + e.var);
+            ref.SetLine(line);
+            ref.SetRange(int(offset), int(offset));
+            if (m_errors)
+                m_errors->AddError(e.number, L'C', &ref, e.text);
+            if (m_messages && !m_messages->IsError())
+                m_messages->Error(e.number, ref, e.text.c_str(), false);
+            return;
+        }
+        Report(e.number, line, 1, int(offset), what.empty() ? e.text : what + L": " + e.text, sourceName);
+    }
+}
+
+void CPPlcModule::AddHashedObject(std::unique_ptr<CPlcObject> object, std::size_t hash, int duplicate)
+{
+    // Not taken, the object is still ours and names the error.
+    if (!m_module->AddObjectUnique(object.get(), hash, PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS))
+        throw XmlEntryError{duplicate, object->GetName()};
+    object.release();
+}
+
 bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sourceName)
 {
     int errorsBefore = m_errorCount;
     CPlcModule& module = *m_module;
-    auto lineAt = [this](std::ptrdiff_t offset) { return LineAt(offset, m_xmlLines); };
-    auto lineOf = [&](pugi::xml_node node) { return lineAt(XmlOffset(node)); };
-    // The place of a node of the document or of an arena.
-    auto offsetOf = [this](auto node) -> std::ptrdiff_t {
-        if constexpr (std::is_same_v<decltype(node), plc::ArenaNode>)
-            return node.offset();
-        else
-            return XmlOffset(node);
-    };
-    auto guarded = [&](auto entry, auto&& read) {
-        try {
-            read();
-        } catch (const XmlEntryError& e) {
-            std::wstring what = Attr(entry, "name");
-            std::ptrdiff_t offset = e.at >= 0 ? e.at : e.node ? XmlOffset(e.node) : offsetOf(entry);
-            int line = std::max(lineAt(offset), 1);
-            // A variable's error names the entry and the variable ("POU/var"), as a declaration check does.
-            if (!e.var.empty()) {
-                ++m_errorCount;
-                CSourceRef ref;
-                ref.SetSourceName(what.empty() || what == e.var ? e.var : what + L"/" + e.var);
-                ref.SetLine(line);
-                ref.SetRange(int(offset), int(offset));
-                if (m_errors)
-                    m_errors->AddError(e.number, L'C', &ref, e.text);
-                if (m_messages && !m_messages->IsError())
-                    m_messages->Error(e.number, ref, e.text.c_str(), false);
-                return;
-            }
-            Report(e.number, line, 1, int(offset), what.empty() ? e.text : what + L": " + e.text, sourceName);
-        }
-    };
     if (std::string(section.name()) == "lib") {
         module.SetLibraryVersion(Attr(section, "version"));
         module.SetDescription(xml::GetText(section.child("descr")));
@@ -1066,8 +1076,23 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         m_resource->SetTypeName(Attr(r, "processor"));
         m_resource->SetConfigurationName(Attr(r, "configuration"));
     }
+    ReadXmlTasks(section, sourceName);
+    ReadXmlGlobals(section, sourceName);
+    ReadXmlPous(section, sourceName);
+    ReadXmlDefinitions(section, sourceName);
+    // Task bindings name programs read above.
+    for (CPlcObject* t : m_resource ? m_resource->GetTaskList() : module.GetTasks())
+        for (const std::wstring& p : static_cast<CPlcTask*>(t)->GetPrograms())
+            if (auto* program = static_cast<CPlcProgram*>(module.GetPrograms().FindEl(p)))
+                program->SetTaskName(t->GetName());
+    return m_errorCount == errorsBefore;
+}
+
+void CPPlcModule::ReadXmlTasks(pugi::xml_node section, const std::wstring& sourceName)
+{
+    CPlcModule& module = *m_module;
     for (pugi::xml_node t : section.child("tasks").children("task"))
-        guarded(t, [&] {
+        ReadGuarded(t, [&] {
             // A field its value does not fit is refused, not cut to another task's value.
             auto field = [&t](const char* name, long long low, long long limit) {
                 pugi::xml_attribute a = t.attribute(name);
@@ -1096,7 +1121,12 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 if (static_cast<CPlcTask*>(o)->GetID() == task->GetID() || o->GetName() == task->GetName())
                     throw XmlEntryError{plc::IECERR_TASK_ID, task->GetName()};
             list.AddTail(task.release());
-        });
+        }, sourceName);
+}
+
+void CPPlcModule::ReadXmlGlobals(pugi::xml_node section, const std::wstring& sourceName)
+{
+    CPlcModule& module = *m_module;
     // A thread's count of the lines: each thread counts through a copy of its own.
     auto linesHere = [this] {
         std::optional<LineBreaks> lines;
@@ -1168,7 +1198,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 continue; // no variable: left, with neither a variable nor a failure
             try {
                 auto read = [&](auto node) {
-                    return ReadXmlVar(node, VarAttributes(node), LineAt(offsetOf(node), lines ? &*lines : nullptr),
+                    return ReadXmlVar(node, VarAttributes(node), LineAt(OffsetOf(node), lines ? &*lines : nullptr),
                                       varText);
                 };
                 entry.var = entry.arena ? read(entry.arena) : read(entry.node);
@@ -1197,8 +1227,8 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             if (all.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
                 delete target;
                 target = nullptr;
-                Report(plc::IECERR_DUPLICATE_VAR, std::max(lineAt(offsetOf(g)), 1), 1, int(offsetOf(g)), group,
-                       sourceName);
+                Report(plc::IECERR_DUPLICATE_VAR, std::max(LineAt(OffsetOf(g), m_xmlLines), 1), 1, int(OffsetOf(g)),
+                       group, sourceName);
                 return;
             }
         }
@@ -1231,25 +1261,26 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             entry.var.release();
         };
         if (entry.arena)
-            guarded(entry.arena, add);
+            ReadGuarded(entry.arena, add, sourceName);
         else
-            guarded(entry.node, add);
+            ReadGuarded(entry.node, add, sourceName);
     };
     module.GetGlobalVars().ReserveFor(globals.size());
     const unsigned globalThreads = ReadThreads(globals.size() >= ParallelVars);
     if (globalThreads > 1)
         module.SetMadeOnThreads(true);
     plc::parallel::BuildInOrder(globals.size(), ChunkVars, globalThreads, readGlobals, addGlobal);
-    // hash: of the object's name, hashed where the object was built.
-    auto addHashedObject = [&](std::unique_ptr<CPlcObject> object, std::size_t hash, int duplicate) {
-        // Not taken, the object is still ours and names the error.
-        if (!module.AddObjectUnique(object.get(), hash, PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS))
-            throw XmlEntryError{duplicate, object->GetName()};
-        object.release();
-    };
-    auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
-        const std::size_t hash = plc::HashName(object->GetName());
-        addHashedObject(std::move(object), hash, duplicate);
+}
+
+void CPPlcModule::ReadXmlPous(pugi::xml_node section, const std::wstring& sourceName)
+{
+    CPlcModule& module = *m_module;
+    // A thread's count of the lines: each thread counts through a copy of its own.
+    auto linesHere = [this] {
+        std::optional<LineBreaks> lines;
+        if (m_xmlLines)
+            lines.emplace(*m_xmlLines);
+        return lines;
     };
     auto readImages = [&](CPlcProgram& pou, auto node) {
         if (!m_icons && !m_images)
@@ -1316,7 +1347,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             indexed.push_back(list);
     auto readPous = [&](std::size_t first, std::size_t last) {
         std::optional<LineBreaks> lines = linesHere();
-        auto lineOfHere = [&](auto node) { return LineAt(offsetOf(node), lines ? &*lines : nullptr); };
+        auto lineOfHere = [&](auto node) { return LineAt(OffsetOf(node), lines ? &*lines : nullptr); };
         std::wstring pouText;
         for (std::size_t i = first; i < last; ++i) {
             PouEntry& entry = pous[i];
@@ -1346,13 +1377,13 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         if (!entry.pou && !entry.failure)
             return; // no POU's element
         auto add = [&](auto node) {
-            guarded(node, [&] {
+            ReadGuarded(node, [&] {
                 if (entry.failure)
                     std::rethrow_exception(entry.failure);
                 if (entry.kind != PouKind::Program) // the pictures of blocks: functions and function blocks
                     readImages(*entry.pou, node);
-                addHashedObject(std::move(entry.pou), entry.hash, DuplicateError(entry.kind));
-            });
+                AddHashedObject(std::move(entry.pou), entry.hash, DuplicateError(entry.kind));
+            }, sourceName);
         };
         if (entry.arena)
             add(entry.arena);
@@ -1363,8 +1394,17 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     if (pouThreads > 1)
         module.SetMadeOnThreads(true);
     plc::parallel::BuildInOrder(pous.size(), ChunkPous, pouThreads, readPous, addPou);
+}
+
+void CPPlcModule::ReadXmlDefinitions(pugi::xml_node section, const std::wstring& sourceName)
+{
+    auto lineOf = [this](pugi::xml_node node) { return LineAt(XmlOffset(node), m_xmlLines); };
+    auto addObject = [this](std::unique_ptr<CPlcObject> object, int duplicate) {
+        const std::size_t hash = plc::HashName(object->GetName());
+        AddHashedObject(std::move(object), hash, duplicate);
+    };
     for (pugi::xml_node m : section.child("macros").children("macro"))
-        guarded(m, [&] {
+        ReadGuarded(m, [&] {
             auto macro = std::make_unique<CPlcMacro>(Attr(m, "name"));
             macro->SetLanguage(LanguageAttr(m));
             macro->SetDescription(xml::GetText(m.child("descr")));
@@ -1377,9 +1417,9 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             }
             macro->SetSourceText(xml::GetText(m.child("body")));
             addObject(std::move(macro), plc::IECERR_DUPLICATE_MACRO);
-        });
+        }, sourceName);
     for (pugi::xml_node s : section.child("structs").children("struct"))
-        guarded(s, [&] {
+        ReadGuarded(s, [&] {
             auto st = std::make_unique<CPlcStruct>(Attr(s, "name"));
             st->SetDescription(Attr(s, "descr"));
             for (pugi::xml_node v : s.children()) {
@@ -1389,17 +1429,17 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 member.release();
             }
             addObject(std::move(st), plc::IECERR_DUPLICATE_TYPE);
-        });
+        }, sourceName);
     for (pugi::xml_node t : section.child("typedefs").children("typedef"))
-        guarded(t, [&] {
+        ReadGuarded(t, [&] {
             auto td = std::make_unique<CPlcTypeDef>(Attr(t, "name"));
             std::unique_ptr<CPlcVar> shape = ReadXmlVar(t, lineOf(t));
             *td = *shape;
             td->SetDescription(shape->GetDescription());
             addObject(std::move(td), plc::IECERR_DUPLICATE_TYPE);
-        });
+        }, sourceName);
     for (pugi::xml_node e : section.child("enums").children("enum"))
-        guarded(e, [&] {
+        ReadGuarded(e, [&] {
             auto en = std::make_unique<CPlcEnum>(Attr(e, "name"));
             en->SetDescription(Attr(e, "descr"));
             for (pugi::xml_node el : e.children("element")) {
@@ -1413,9 +1453,9 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                     throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name};
             }
             addObject(std::move(en), plc::IECERR_DUPLICATE_TYPE);
-        });
+        }, sourceName);
     for (pugi::xml_node s : section.child("subranges").children("subrange"))
-        guarded(s, [&] {
+        ReadGuarded(s, [&] {
             auto sr = std::make_unique<CPlcSubrange>(Attr(s, "name"));
             if (!sr->SetBaseType(CPlcType(Attr(s, "type"))))
                 throw XmlEntryError{plc::IECERR_INVALID_TYPE, Attr(s, "type")};
@@ -1423,9 +1463,9 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 throw XmlEntryError{16385, Attr(s, "min") + L".." + Attr(s, "max")};
             sr->SetDescription(Attr(s, "descr"));
             addObject(std::move(sr), plc::IECERR_DUPLICATE_TYPE);
-        });
+        }, sourceName);
     for (pugi::xml_node i : section.child("interfaces").children("interface"))
-        guarded(i, [&] {
+        ReadGuarded(i, [&] {
             auto itf = std::make_unique<CPlcInterface>(Attr(i, "name"));
             itf->SetHeaderLine(lineOf(i));
             itf->SetBaseName(Attr(i, "extends"));
@@ -1447,11 +1487,5 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 proto.release();
             }
             addObject(std::move(itf), plc::IECERR_DUPLICATE_TYPE);
-        });
-    // Task bindings name programs read above.
-    for (CPlcObject* t : m_resource ? m_resource->GetTaskList() : module.GetTasks())
-        for (const std::wstring& p : static_cast<CPlcTask*>(t)->GetPrograms())
-            if (auto* program = static_cast<CPlcProgram*>(module.GetPrograms().FindEl(p)))
-                program->SetTaskName(t->GetName());
-    return m_errorCount == errorsBefore;
+        }, sourceName);
 }

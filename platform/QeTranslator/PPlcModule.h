@@ -100,6 +100,19 @@ private:
     bool ReadText(const std::wstring& text, const std::wstring& sourceName);
     bool ReadXml(const std::wstring& text, const std::wstring& sourceName);
     bool ReadXmlSection(pugi::xml_node section, const std::wstring& sourceName);
+    // ReadXmlSection's steps, in the order a section's parts are read: the tasks, the global variables, the
+    // functions, function blocks and programs, then the macros and data types.
+    void ReadXmlTasks(pugi::xml_node section, const std::wstring& sourceName);
+    void ReadXmlGlobals(pugi::xml_node section, const std::wstring& sourceName);
+    void ReadXmlPous(pugi::xml_node section, const std::wstring& sourceName);
+    void ReadXmlDefinitions(pugi::xml_node section, const std::wstring& sourceName);
+    // Runs read() for an entry of a section; what it throws for the entry (XmlEntryError) is reported at the
+    // entry, and the reading goes on with the next.
+    template <typename Entry, typename Read> void ReadGuarded(Entry entry, Read&& read, const std::wstring& sourceName);
+    // Files an object read into the module (hash: of its name); one the module takes not names the error.
+    void AddHashedObject(std::unique_ptr<CPlcObject> object, std::size_t hash, int duplicate);
+    // The place in the text of a node of the document or of an arena.
+    template <typename Node> std::ptrdiff_t OffsetOf(Node node) const;
     void Report(int number, int line, int column, int position, const std::wstring& text,
                 const std::wstring& sourceName, wchar_t letter = L'C');
     void MarkLibrary();

@@ -263,40 +263,12 @@ bool XmlArena::ParseByBytes(char* text, std::size_t from, std::size_t to, std::s
     return ParseRun<false>(text, from, to, listEnd);
 }
 
-// Placed at the start of a cache line: the parse's loops over bytes took from 4.9 to 5.8 ms of the bench's lists with the
-// same code at other places (as the functions compiled before it grew or shrank).
-template <bool Blocks>
-__attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
-{
-    if (listEnd)
-        *listEnd = to;
-    m_text = text;
-    m_nodeCount = 0;
-    m_attributeCount = 0;
-    m_top.clear();
-    // Places are kept in 32 bits: a larger text (none a project has) goes to the document's parser.
-    if (to > std::numeric_limits<std::uint32_t>::max())
-        return false;
-    if (const std::size_t room = (to - from) / 48 + 16; room > m_nodeRoom) {
-        m_nodes.reset(static_cast<Node*>(::operator new(room * sizeof(Node))));
-        m_nodeRoom = room;
-    }
-    // Room for a name or value of every 8 bytes to begin with (a project's lists hold one of every 10 or more; room
-    // never written to takes no memory), grown where a run holds more.
-    if (const std::size_t room = (to - from) / 8 + 16; room > m_attributeRoom) {
-        m_attributes.reset(new const char*[room]);
-        m_attributeRoom = room;
-    }
-    char* const end = text + to;
-    const char* const lastBlock = LastBlock(end);
-    char* p = text + from;
-    // The byte after the run stops every scan of blanks, names, texts and values ('<' or the NUL after the text):
-    // those scans test no bound.
-    if (Is(*end, Blank | NameChar | Text | Value))
-        return false;
-    // The elements open, innermost last: each with its last child (where the next one is linked), whether it holds
-    // texts (and CDATA sections) or elements (the ones are refused beside the others) and its name, which its end tag
-    // is compared with (at hand here: taken through its node, the compare waited for two loads before it).
+// The parse of a run: the elements open, innermost last, each with its last child (where the next one is linked),
+// whether it holds texts (and CDATA sections) or elements (the ones are refused beside the others) and its name,
+// which its end tag is compared with (at hand here: taken through its node, the compare waited for two loads before
+// it). Each step reads from p on and answers false where the text is refused; each is inline in ParseRun (a call for
+// each node cost about a tenth of the node's work).
+template <bool Blocks> struct XmlArena::Run {
     enum : std::uint8_t { HoldsNothing, HoldsText, HoldsElements };
     struct Open {
         std::uint32_t index;
@@ -304,111 +276,93 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
         std::uint8_t holds;
         const char* name;
     };
-    std::vector<Open> open;
-    open.reserve(16);
-    // A node at `at`, linked as the last child of the element open (a top node when none). None when the arena is
-    // full. Inline: a call for each node cost about a tenth of the node's work.
-    auto append = [&](const char* at, std::uint8_t kind) __attribute__((always_inline)) {
-        const std::uint32_t index = std::uint32_t(m_nodeCount);
+    XmlArena& arena;
+    char* const text;
+    char* const end;
+    const char* const lastBlock;
+    const std::size_t from;
+    std::vector<Open>& open; // a vector of the caller's: the run's own fields stay in registers across its calls
+
+    // A node at `at`, linked as the last child of the element open (a top node when none). None when the arena
+    // is full.
+    __attribute__((always_inline)) std::uint32_t Append(const char* at, std::uint8_t kind)
+    {
+        const std::uint32_t index = std::uint32_t(arena.m_nodeCount);
         if (index == None)
             return None;
         if (!open.empty()) {
             Open& parent = open.back();
             if (parent.lastChild == None)
-                m_nodes.get()[parent.index].firstChild = index;
+                arena.m_nodes.get()[parent.index].firstChild = index;
             else
-                m_nodes.get()[parent.lastChild].nextSibling = index;
+                arena.m_nodes.get()[parent.lastChild].nextSibling = index;
             parent.lastChild = index;
         } else {
-            m_top.emplace_back(this, index);
+            arena.m_top.emplace_back(&arena, index);
         }
-        if (m_nodeCount == m_nodeRoom)
-            GrowNodes();
-        const std::uint32_t attributes = std::uint32_t(m_attributeCount);
-        new (m_nodes.get() + m_nodeCount++) Node{std::uint32_t(at - text), None, None, attributes, attributes, 0, kind};
+        if (arena.m_nodeCount == arena.m_nodeRoom)
+            arena.GrowNodes();
+        const std::uint32_t attributes = std::uint32_t(arena.m_attributeCount);
+        new (arena.m_nodes.get() + arena.m_nodeCount++)
+            Node{std::uint32_t(at - text), None, None, attributes, attributes, 0, kind};
         return index;
-    };
+    }
+
     // A text (or CDATA section) of the open element, if it may have one.
-    auto takeText = [&]() {
+    __attribute__((always_inline)) bool TakeText()
+    {
         if (open.empty() || open.back().holds == HoldsElements)
             return false;
         open.back().holds = HoldsText;
         return true;
-    };
-    while (p < end) {
-        if (*p != '<') {
-            // Text: blanks alone are no node; anything else is text of the element open (none at the top).
-            char* mark = p;
-            p = SkipRun<Blank, Blocks>(p, lastBlock);
-            if (p == end)
+    }
+
+    // A CDATA section: its text as it stands, up to "]]>".
+    __attribute__((always_inline)) bool Cdata(char*& p)
+    {
+        if (end - p < 8 || std::memcmp(p, "![CDATA[", 8) != 0 || !TakeText())
+            return false;
+        p += 8;
+        char* value = p;
+        for (;;) {
+            p = SkipRunBefore<Data, Blocks>(p, end, lastBlock);
+            if (p >= end || *p != ']' || end - p < 3)
+                return false;
+            if (p[1] == ']' && p[2] == '>')
                 break;
-            if (*p == '<') {
-                if (++p >= end)
-                    return false;
-            } else {
-                p = SkipRun<Text, Blocks>(p, lastBlock);
-                if (p >= end || *p != '<')
-                    return false;
-                if (p + 1 >= end || !takeText())
-                    return false;
-                const std::uint32_t index = append(mark, 1);
-                if (index == None)
-                    return false;
-                m_nodes.get()[index].length = std::uint32_t(p - mark);
-                *p = '\0'; // the text ends here; the tag after it is read below (an element there is refused)
-                ++p;
-            }
-        } else {
             ++p;
-            if (p >= end)
-                return false;
         }
-        if (*p == '!') {
-            // A CDATA section: its text as it stands, up to "]]>".
-            if (end - p < 8 || std::memcmp(p, "![CDATA[", 8) != 0 || !takeText())
-                return false;
-            p += 8;
-            char* value = p;
-            for (;;) {
-                p = SkipRunBefore<Data, Blocks>(p, end, lastBlock);
-                if (p >= end || *p != ']' || end - p < 3)
-                    return false;
-                if (p[1] == ']' && p[2] == '>')
-                    break;
-                ++p;
-            }
-            const std::uint32_t index = append(value, 2);
-            if (index == None)
-                return false;
-            m_nodes.get()[index].length = std::uint32_t(p - value);
-            *p = '\0';
-            p += 3;
-            continue;
-        }
-        if (*p == '/') {
-            // </name blanks>
-            if (open.empty()) {
-                if (!listEnd)
-                    return false;
-                *listEnd = std::size_t(p - 1 - text);
-                return true;
-            }
+        const std::uint32_t index = Append(value, 2);
+        if (index == None)
+            return false;
+        arena.m_nodes.get()[index].length = std::uint32_t(p - value);
+        *p = '\0';
+        p += 3;
+        return true;
+    }
+
+    // </name blanks> of the element open
+    __attribute__((always_inline)) bool EndTag(char*& p)
+    {
+        ++p;
+        const char* name = open.back().name;
+        // The open element's name (its bytes all of a name, the NUL written after it), then no byte of a name.
+        while (*name != '\0' && *p == *name)
+            ++p, ++name;
+        if (*name != '\0' || IsNameChar(*p))
+            return false;
+        while (IsBlank(*p))
             ++p;
-            const char* name = open.back().name;
-            // The open element's name (its bytes all of a name, the NUL written after it), then no byte of a name.
-            while (*name != '\0' && *p == *name)
-                ++p, ++name;
-            if (*name != '\0' || IsNameChar(*p))
-                return false;
-            while (IsBlank(*p))
-                ++p;
-            if (p >= end || *p != '>')
-                return false;
-            ++p;
-            open.pop_back();
-            continue;
-        }
-        // <name attributes> or <name attributes/>
+        if (p >= end || *p != '>')
+            return false;
+        ++p;
+        open.pop_back();
+        return true;
+    }
+
+    // <name attributes> or <name attributes/>
+    __attribute__((always_inline)) bool StartTag(char*& p)
+    {
         if (!IsNameStart(*p))
             return false;
         // The element open holds elements (asked at its first: its name says whether its text is read).
@@ -423,10 +377,10 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
             ++p;
         if (p >= end)
             return false;
-        const std::uint32_t index = append(name, 0);
+        const std::uint32_t index = Append(name, 0);
         if (index == None)
             return false;
-        const std::size_t firstAttribute = m_attributeCount;
+        const std::size_t firstAttribute = arena.m_attributeCount;
         char after = *p;
         *p = '\0';
         for (;;) {
@@ -499,16 +453,100 @@ __attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t fro
             // The mark of escaped values is refused: the readers of this form decode nothing.
             if (attributeName[0] == 'e' && std::strcmp(attributeName, "escaped") == 0)
                 return false;
-            if (m_attributeCount + 2 > m_attributeRoom)
-                GrowAttributes(std::size_t(p - (text + from)), std::size_t(end - p));
-            m_attributes[m_attributeCount++] = attributeName;
-            m_attributes[m_attributeCount++] = value;
+            if (arena.m_attributeCount + 2 > arena.m_attributeRoom)
+                arena.GrowAttributes(std::size_t(p - (text + from)), std::size_t(end - p));
+            arena.m_attributes[arena.m_attributeCount++] = attributeName;
+            arena.m_attributes[arena.m_attributeCount++] = value;
         }
-        if (m_attributeCount != firstAttribute) {
-            if (m_attributeCount > None)
+        if (arena.m_attributeCount != firstAttribute) {
+            if (arena.m_attributeCount > None)
                 return false;
-            m_nodes.get()[index].attributeEnd = std::uint32_t(m_attributeCount);
+            arena.m_nodes.get()[index].attributeEnd = std::uint32_t(arena.m_attributeCount);
         }
+        return true;
+    }
+};
+
+// Placed at the start of a cache line: the parse's loops over bytes took from 4.9 to 5.8 ms of the bench's lists with the
+// same code at other places (as the functions compiled before it grew or shrank).
+template <bool Blocks>
+__attribute__((aligned(64))) bool XmlArena::ParseRun(char* text, std::size_t from, std::size_t to, std::size_t* listEnd)
+{
+    if (listEnd)
+        *listEnd = to;
+    m_text = text;
+    m_nodeCount = 0;
+    m_attributeCount = 0;
+    m_top.clear();
+    // Places are kept in 32 bits: a larger text (none a project has) goes to the document's parser.
+    if (to > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    if (const std::size_t room = (to - from) / 48 + 16; room > m_nodeRoom) {
+        m_nodes.reset(static_cast<Node*>(::operator new(room * sizeof(Node))));
+        m_nodeRoom = room;
+    }
+    // Room for a name or value of every 8 bytes to begin with (a project's lists hold one of every 10 or more; room
+    // never written to takes no memory), grown where a run holds more.
+    if (const std::size_t room = (to - from) / 8 + 16; room > m_attributeRoom) {
+        m_attributes.reset(new const char*[room]);
+        m_attributeRoom = room;
+    }
+    char* const end = text + to;
+    char* p = text + from;
+    // The byte after the run stops every scan of blanks, names, texts and values ('<' or the NUL after the text):
+    // those scans test no bound.
+    if (Is(*end, Blank | NameChar | Text | Value))
+        return false;
+    const char* const lastBlock = LastBlock(end);
+    std::vector<typename Run<Blocks>::Open> open;
+    open.reserve(16);
+    Run<Blocks> run{*this, text, end, lastBlock, from, open};
+    while (p < end) {
+        if (*p != '<') {
+            // Text: blanks alone are no node; anything else is text of the element open (none at the top).
+            char* mark = p;
+            p = SkipRun<Blank, Blocks>(p, lastBlock);
+            if (p == end)
+                break;
+            if (*p == '<') {
+                if (++p >= end)
+                    return false;
+            } else {
+                p = SkipRun<Text, Blocks>(p, lastBlock);
+                if (p >= end || *p != '<')
+                    return false;
+                if (p + 1 >= end || !run.TakeText())
+                    return false;
+                const std::uint32_t index = run.Append(mark, 1);
+                if (index == None)
+                    return false;
+                m_nodes.get()[index].length = std::uint32_t(p - mark);
+                *p = '\0'; // the text ends here; the tag after it is read below (an element there is refused)
+                ++p;
+            }
+        } else {
+            ++p;
+            if (p >= end)
+                return false;
+        }
+        if (*p == '!') {
+            if (!run.Cdata(p))
+                return false;
+            continue;
+        }
+        if (*p == '/') {
+            if (open.empty()) {
+                if (!listEnd)
+                    return false;
+                *listEnd = std::size_t(p - 1 - text);
+                return true;
+            }
+            if (!run.EndTag(p))
+                return false;
+            continue;
+        }
+        if (!run.StartTag(p))
+            return false;
     }
     return open.empty();
 }

@@ -160,6 +160,9 @@ private:
     friend class ArenaNode;
     // Parse(), its scans over blocks of bytes or over bytes.
     template <bool Blocks> bool ParseRun(char* text, std::size_t from, std::size_t to, std::size_t* listEnd);
+    // A run under way: the elements open, and the steps of a run's parse (a text, a CDATA section, an end tag, a
+    // start tag with its attributes), each inline in ParseRun.
+    template <bool Blocks> struct Run;
     // More room for the attributes, `read` bytes of the run read and `left` to go.
     void GrowAttributes(std::size_t read, std::size_t left);
     static constexpr std::uint32_t None = 0xFFFFFFFF;

@@ -179,6 +179,13 @@ bool XmlPieces::Parse(char* text, std::size_t size, const std::vector<std::size_
     }
 }
 
+// A list cut out of the text: its first opening tag, the first closing tag after it, and the pieces between at its
+// entries.
+struct XmlPieces::ListCut {
+    std::size_t list, open, from, to; // to: the closing tag's '<'
+    std::vector<std::size_t> starts;  // of the pieces, from `from`
+};
+
 bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
                          std::span<const List> lists, unsigned threads, bool arena, const std::vector<Found>* lineTags)
 {
@@ -188,6 +195,21 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
     // anywhere (a text handed over may hold no line break at all), and no entry.
     const bool byLines = !arena || threads > 1;
     const std::size_t runs = byLines && !lineTags ? (lineBreaks.size() + LinesPerRun - 1) / LinesPerRun : 0;
+    const std::vector<Found> foundHere = FindLineTags(text, size, lineBreaks, lists, threads, runs);
+    const std::vector<Found>& found = byLines && lineTags ? *lineTags : foundHere;
+    std::vector<ListCut> cuts;
+    // Arenas on one thread: each list's, parsed where the list is found (one piece each).
+    std::vector<std::unique_ptr<XmlArena>> parsedHere;
+    if (!CutLists(text, size, lists, byLines, found, cuts, parsedHere) || cuts.empty())
+        return false;
+    const std::size_t pieceCount = PlacePieces(cuts, found, threads);
+    const std::size_t restSize = MakeRestRuns(size, cuts);
+    return ParseDocuments(text, size, restSize, cuts, pieceCount, threads, parsedHere) && CheckCuts(lists, cuts);
+}
+
+std::vector<LineTag> XmlPieces::FindLineTags(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+                                             std::span<const List> lists, unsigned threads, std::size_t runs)
+{
     std::vector<std::vector<Found>> foundInRun(runs);
     std::vector<Found> foundHere;
     const LineTags tags = TagsOf(lists);
@@ -202,17 +224,14 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
                 }
         },
         [&](std::size_t r) { foundHere.insert(foundHere.end(), foundInRun[r].begin(), foundInRun[r].end()); });
-    const std::vector<Found>& found = byLines && lineTags ? *lineTags : foundHere;
+    return foundHere;
+}
 
-    // Each list: its first opening tag, the first closing tag after it, and the pieces between at its entries.
-    struct ListCut {
-        std::size_t list, open, from, to; // to: the closing tag's '<'
-        std::vector<std::size_t> starts;  // of the pieces, from `from`
-    };
-    std::vector<ListCut> cuts;
-    std::size_t cutBytes = 0;
-    // Arenas on one thread: each list's, parsed where the list is found (one piece each).
-    std::vector<std::unique_ptr<XmlArena>> parsedHere;
+bool XmlPieces::CutLists(char* text, std::size_t size, std::span<const List> lists, bool byLines,
+                         const std::vector<Found>& found, std::vector<ListCut>& cuts,
+                         std::vector<std::unique_ptr<XmlArena>>& parsedHere) const
+{
+    const bool arena = m_arena;
     for (std::size_t l = 0; l < lists.size(); ++l) {
         std::size_t openAt = 0, closeAt = 0;
         std::unique_ptr<XmlArena> nodes;
@@ -278,13 +297,18 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
             continue;
         ListCut cut{l, openAt, from, closeAt, {from}};
         // Its pieces are set below, once the size of all lists is known.
-        cutBytes += cut.to - cut.from;
         cuts.push_back(std::move(cut));
         if (nodes)
             parsedHere.push_back(std::move(nodes));
     }
-    if (cuts.empty())
-        return false;
+    return true;
+}
+
+std::size_t XmlPieces::PlacePieces(std::vector<ListCut>& cuts, const std::vector<Found>& found, unsigned threads)
+{
+    std::size_t cutBytes = 0;
+    for (const ListCut& cut : cuts)
+        cutBytes += cut.to - cut.from;
     const std::size_t pieceBytes = std::clamp(cutBytes / (std::size_t(threads) * PiecesPerThread), MinPiece, MaxPiece);
     std::size_t pieceCount = 0;
     for (ListCut& cut : cuts) {
@@ -295,6 +319,11 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
         pieceCount += cut.starts.size();
     }
 
+    return pieceCount;
+}
+
+std::size_t XmlPieces::MakeRestRuns(std::size_t size, const std::vector<ListCut>& cuts)
+{
     // The rest: the text with the lists' contents left out.
     std::size_t restSize = size;
     for (const ListCut& cut : cuts)
@@ -309,6 +338,14 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
     }
     m_restRuns.push_back({restAt, size - at, at});
 
+    return restSize;
+}
+
+bool XmlPieces::ParseDocuments(char* text, std::size_t size, std::size_t restSize, const std::vector<ListCut>& cuts,
+                               std::size_t pieceCount, unsigned threads,
+                               std::vector<std::unique_ptr<XmlArena>>& parsedHere)
+{
+    const bool arena = m_arena;
     // The rest first (the largest piece), then the lists' pieces, each parsed in its place in the text.
     m_text = text;
     m_size = size;
@@ -381,6 +418,11 @@ bool XmlPieces::TryParse(char* text, std::size_t size, const std::vector<std::si
         if (!parsed[i])
             return false;
 
+    return true;
+}
+
+bool XmlPieces::CheckCuts(std::span<const List> lists, const std::vector<ListCut>& cuts)
+{
     // Each list must be the element the rest shows where it was found: the first of its name under the document
     // element, its name where the opening tag was found, and empty.
     pugi::xml_node root = m_restDoc.document_element();

@@ -136,6 +136,22 @@ public:
 private:
     bool TryParse(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
                   std::span<const List> lists, unsigned threads, bool arena, const std::vector<Found>* lineTags);
+    // TryParse's steps: the lists' tags and entries at the starts of lines (runs: how many runs of lines are
+    // looked through; 0: none); each list's cut (false: a list parsed where it was found does not parse); the
+    // pieces of the lists' contents (answers their count); the rest, the text without the lists' contents
+    // (answers its size); every document parsed (false: one does not parse); each list the element the rest
+    // shows where it was found.
+    struct ListCut;
+    static std::vector<Found> FindLineTags(char* text, std::size_t size, const std::vector<std::size_t>& lineBreaks,
+                                           std::span<const List> lists, unsigned threads, std::size_t runs);
+    bool CutLists(char* text, std::size_t size, std::span<const List> lists, bool byLines,
+                  const std::vector<Found>& found, std::vector<ListCut>& cuts,
+                  std::vector<std::unique_ptr<XmlArena>>& parsedHere) const;
+    static std::size_t PlacePieces(std::vector<ListCut>& cuts, const std::vector<Found>& found, unsigned threads);
+    std::size_t MakeRestRuns(std::size_t size, const std::vector<ListCut>& cuts);
+    bool ParseDocuments(char* text, std::size_t size, std::size_t restSize, const std::vector<ListCut>& cuts,
+                        std::size_t pieceCount, unsigned threads, std::vector<std::unique_ptr<XmlArena>>& parsedHere);
+    bool CheckCuts(std::span<const List> lists, const std::vector<ListCut>& cuts);
     // Frees a document: 0 the rest's, p + 1 piece p's.
     void Free(std::size_t document);
 
