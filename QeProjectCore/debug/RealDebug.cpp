@@ -366,11 +366,18 @@ bool CAbstractRealDebug::Compile(Compilation& c)
     CPlcErrors& errors = *prj->GetErrorManager();
     errors.Reset();
     m_programText = c.text;
-    const bool caseSensitive = CPlcObject::GetCaseSensitivity();
     const std::wstring name = GetPatchName();
+    BuildPatchModule(c, *prj, name);
+    if (!SetUpPatchAddresses(c, *prj) || !ParsePatchProgram(c, *prj, name))
+        return false;
+    return GeneratePatch(c, *prj);
+}
 
+void CAbstractRealDebug::BuildPatchModule(Compilation& c, CPrjManager& prj, const std::wstring& name)
+{
+    const bool caseSensitive = CPlcObject::GetCaseSensitivity();
     c.module = std::make_unique<CPlcModule>(L"Module " + name);
-    CopyProjectFunctions(*prj, *c.module);
+    CopyProjectFunctions(prj, *c.module);
     if (c.breakpointRoutine) {
         // The run-time's breakpoint routine, at its address when the target tells it.
         auto* routine = new CPlcFunction(caseSensitive ? L"_plcbreakpoint" : L"_PLCBREAKPOINT", TYSRC_EMBEDDED);
@@ -384,9 +391,13 @@ bool CAbstractRealDebug::Compile(Compilation& c)
     auto* task = new CPlcTask(name);
     task->SetPrograms({name});
     c.module->GetTasks().AddTail(task);
+}
 
+bool CAbstractRealDebug::SetUpPatchAddresses(Compilation& c, CPrjManager& prj)
+{
+    const bool caseSensitive = CPlcObject::GetCaseSensitivity();
     c.addressGen.reset(CreatePatchAddressGen());
-    const CCompilerOptions& projectOptions = prj->GetWorkspace().GetCompilerOptions();
+    const CCompilerOptions& projectOptions = prj.GetWorkspace().GetCompilerOptions();
     c.symbols = std::make_unique<CSymbolTable>();
     c.symbols->SetCaseSensitive(caseSensitive);
     c.symbols->SetCompilerOptions(projectOptions);
@@ -396,7 +407,7 @@ bool CAbstractRealDebug::Compile(Compilation& c)
     }
     c.addressGen->SetSymbolTable(c.symbols.get());
     if (m_image->HasExtendedFlag(CImgFile::XF_RELOCATABLE_LAYOUT)) {
-        const CDebugSymbolTable* table = prj->GetDebugSymbolTable();
+        const CDebugSymbolTable* table = prj.GetDebugSymbolTable();
         if (table == nullptr) {
             ProgramError("AbstractRealDebug", __LINE__, L"relocatable layout without debug symbols");
             return false;
@@ -417,7 +428,12 @@ bool CAbstractRealDebug::Compile(Compilation& c)
             c.addressGen->AddFunctionRec(routine);
         }
     }
+    return true;
+}
 
+CPlcProgram* CAbstractRealDebug::ParsePatchProgram(Compilation& c, CPrjManager& prj, const std::wstring& name)
+{
+    const bool caseSensitive = CPlcObject::GetCaseSensitivity();
     auto* program =
         new CPlcProgram(c.text, name, name, kSavedAccumulator, m_resultType, c.dataBlock, c.dataWords, 0, -1, 3, 3);
     for (const CPlcVar* v : c.variables) {
@@ -434,12 +450,12 @@ bool CAbstractRealDebug::Compile(Compilation& c)
     c.module->AddObject(program);
 
     {
-        CPPlcModule front(c.module.get(), prj->GetPlcResource(), nullptr, &errors);
+        CPPlcModule front(c.module.get(), prj.GetPlcResource(), nullptr, prj.GetErrorManager());
         CPlcObjList programs(true);
         programs.AddTail(program);
         if (!front.ParseCode(programs)) {
             Report(c.notParsed);
-            return false;
+            return nullptr;
         }
     }
     // Names of paths become names of the program (the copies are declared under them).
@@ -447,7 +463,13 @@ bool CAbstractRealDebug::Compile(Compilation& c)
         if (const std::wstring name = FormatVarName(v->GetName());
             v->GetName().rfind(L"$$", 0) != 0 && name != v->GetName())
             v->SetName(name);
+    return program;
+}
 
+bool CAbstractRealDebug::GeneratePatch(Compilation& c, CPrjManager& prj)
+{
+    CPlcErrors& errors = *prj.GetErrorManager();
+    const CCompilerOptions& projectOptions = prj.GetWorkspace().GetCompilerOptions();
     std::unique_ptr<CCodeGenerator> generator(CreatePatchCodeGen(c.module.get(), c.addressGen.get(), m_image));
     std::unique_ptr<CAssembler> assembler(CreatePatchAssembler());
     if (!generator || !assembler) {
@@ -476,7 +498,7 @@ bool CAbstractRealDebug::Compile(Compilation& c)
     }
 
     const std::wstring symbolFile = GetFileName(3);
-    c.symbols->SetResource(prj->GetPlcResource() != nullptr ? prj->GetPlcResource()->GetName() : std::wstring());
+    c.symbols->SetResource(prj.GetPlcResource() != nullptr ? prj.GetPlcResource()->GetName() : std::wstring());
     if (!c.symbols->WriteFile(symbolFile, L"")) {
         Report(c.symbolsNotWritten);
         return false;

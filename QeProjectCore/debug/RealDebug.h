@@ -21,6 +21,7 @@ class CImgFile;
 class CMsgWindow;
 class CPlcModule;
 class CPlcObject;
+class CPlcProgram;
 class CPlcObjList;
 class CPlcType;
 class CPlcVar;
@@ -237,6 +238,13 @@ protected:
     int m_lastMessage = 0;
 
 private:
+    // Compile's steps: the module of the patch program (the project's functions, the breakpoint routine, the task);
+    // the address generator over the image's layout and the target's routines; the program itself, parsed; its
+    // code generated and written out (symbol file, listing, code file) and its symbols read back.
+    void BuildPatchModule(Compilation& c, CPrjManager& prj, const std::wstring& name);
+    bool SetUpPatchAddresses(Compilation& c, CPrjManager& prj);
+    CPlcProgram* ParsePatchProgram(Compilation& c, CPrjManager& prj, const std::wstring& name);
+    bool GeneratePatch(Compilation& c, CPrjManager& prj);
     bool WriteHook(const std::uint8_t* code, std::uint32_t length, bool restore);
     bool WriteHookBytes(const std::uint8_t* code, std::uint32_t length, bool allSteps);
 };

@@ -663,6 +663,176 @@ bool CSymbolTable::LoadFile(const std::wstring& path, CAddressGen* addressGen)
     return LoadString(text, addressGen);
 }
 
+// The checks of a symbol file's elements: each answers false on a problem and notes the first one with its place.
+struct CSymbolTable::FileChecks {
+    std::wstring problem;
+    std::size_t at = 0;
+
+    bool Bad(pugi::xml_node node, const std::wstring& what)
+    {
+        if (problem.empty()) {
+            problem = what;
+            at = std::size_t(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
+        }
+        return false;
+    }
+    // Every element: a bounded number of attributes, none given twice.
+    bool AttributesOk(pugi::xml_node node)
+    {
+        std::size_t n = 0;
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute(), ++n) {
+            if (n >= MaxAttributes)
+                return Bad(node, L"too many attributes");
+            for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute())
+                if (std::string_view(a.name()) == b.name())
+                    return Bad(node, L"attribute " + qe::Utf8ToWide(a.name()) + L" given twice");
+        }
+        return true;
+    }
+    bool Number(pugi::xml_node node, const char* name, std::uint32_t& value, bool required = true)
+    {
+        pugi::xml_attribute a = node.attribute(name);
+        if (!a)
+            return !required || Bad(node, L"attribute " + qe::Utf8ToWide(name) + L" missing");
+        if (!ParseNumber(a.value(), value))
+            return Bad(node, L"attribute " + qe::Utf8ToWide(name) + L" is not a number");
+        return true;
+    }
+    bool TextOf(pugi::xml_node node, const char* name, std::wstring& value)
+    {
+        const std::string_view v = node.attribute(name).value();
+        if (v.size() > MaxNameLength)
+            return Bad(node, L"attribute " + qe::Utf8ToWide(name) + L" too long");
+        value = qe::Utf8ToWide(v);
+        return true;
+    }
+};
+
+bool CSymbolTable::LoadHeader(pugi::xml_node root, FileChecks& checks)
+{
+    std::uint32_t flag = 0;
+    bool ok = checks.AttributesOk(root);
+    ok = ok && checks.Number(root, "caseSensitive", flag) && ((m_caseSensitive = flag != 0), true);
+    ok = ok && checks.Number(root, "codeByWords", flag) && ((m_codeByWords = flag != 0), true);
+    ok = ok && checks.Number(root, "dataByWords", flag) && ((m_dataByWords = flag != 0), true);
+    ok = ok && checks.Number(root, "optionsMask", m_optionsMask, false);
+    pugi::xml_node app = root.child("application");
+    ok = ok && (app || checks.Bad(root, L"no application element")) && checks.AttributesOk(app) &&
+         checks.TextOf(app, "name", m_appName) && checks.Number(app, "targetId", m_targetId) &&
+         checks.Number(app, "codeId", m_codeId) && checks.Number(app, "debugMemoId", m_debugMemoId) &&
+         checks.Number(app, "fullMemoId", m_fullMemoId) && checks.TextOf(app, "resource", m_resource);
+    m_areas.clear();
+    for (pugi::xml_node a = root.child("areas").first_child(); ok && a; a = a.next_sibling()) {
+        std::uint32_t base = 0, size = 0;
+        const std::string_view letter = a.attribute("letter").value();
+        ok = checks.AttributesOk(a) &&
+             ((letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') || checks.Bad(a, L"area letter")) &&
+             checks.Number(a, "base", base) && checks.Number(a, "size", size) &&
+             (m_areas.size() < 8 || checks.Bad(a, L"too many areas"));
+        if (ok)
+            m_areas.push_back({wchar_t(letter[0]), {base, size}});
+    }
+    return ok;
+}
+
+bool CSymbolTable::LoadDataBlocks(pugi::xml_node root, FileChecks& checks)
+{
+    bool ok = true;
+    pugi::xml_node blocks = root.child("dataBlocks");
+    std::uint32_t claimed = 0;
+    ok = ok && checks.Number(blocks, "count", claimed, false) &&
+         (claimed <= MaxDataBlocks || checks.Bad(blocks, L"data block count beyond the limit"));
+    std::size_t seen = 0;
+    for (pugi::xml_node b = blocks.first_child(); ok && b; b = b.next_sibling(), ++seen) {
+        std::uint32_t id = 0, kind = 0, address = 0, elems = 0, size = 0, access = 0, flags = 0, img = 0;
+        // The element size is signed: handle blocks are written with a negative size (-4).
+        const char* sizeText = b.attribute("elemSize").value();
+        const bool negativeSize = sizeText[0] == '-';
+        ok = (seen < claimed || checks.Bad(b, L"more data blocks than counted")) && checks.AttributesOk(b) &&
+             checks.Number(b, "id", id) && checks.Number(b, "kind", kind) && checks.Number(b, "address", address) &&
+             checks.Number(b, "numElems", elems) &&
+             (!negativeSize || ParseNumber(sizeText + 1, size) ||
+              checks.Bad(b, L"attribute elemSize is not a number")) &&
+             (negativeSize || checks.Number(b, "elemSize", size)) && checks.Number(b, "access", access) &&
+             checks.Number(b, "flags", flags) && checks.Number(b, "img", img) &&
+             ((id <= 0xFFFF && kind <= 0xFF && size <= (negativeSize ? 0x8000u : 0x7FFFu) && access <= 0xFF &&
+               flags <= 0xFF && img <= 0xFF) ||
+              checks.Bad(b, L"data block field out of range"));
+        if (ok && negativeSize)
+            size = std::uint32_t(-std::int32_t(size));
+        if (ok)
+            m_dataBlocks.emplace_back(_DATABLOCKREC_EXT{std::uint8_t(img), std::uint8_t(kind), std::uint16_t(id),
+                                                        address, elems, std::int16_t(size), std::uint8_t(access),
+                                                        std::uint8_t(flags)});
+    }
+    ok = ok && (seen == claimed || checks.Bad(blocks, L"data block count does not match"));
+
+    return ok;
+}
+
+bool CSymbolTable::LoadSymbols(pugi::xml_node root, std::size_t textSize, FileChecks& checks)
+{
+    bool ok = true;
+    std::uint32_t claimed = 0;
+    std::size_t seen = 0;
+    pugi::xml_node symbols = root.child("symbols");
+    claimed = 0;
+    ok = ok && (symbols || checks.Bad(root, L"no symbols element")) && checks.Number(symbols, "count", claimed) &&
+         (claimed <= MaxSymbols || checks.Bad(symbols, L"symbol count beyond the limit"));
+    if (ok) {
+        // Room for the symbols the file can hold (a symbol takes more than 32 bytes), never the claim.
+        const std::size_t room = std::min<std::size_t>(claimed, textSize / 32);
+        m_symbols.reserve(room);
+    }
+    seen = 0;
+    for (pugi::xml_node n = symbols.first_child(); ok && n; n = n.next_sibling(), ++seen) {
+        if (seen >= claimed) {
+            ok = checks.Bad(n, L"more symbols than counted");
+            break;
+        }
+        CSymbol s;
+        const auto kind = std::find_if(std::begin(KindElement), std::end(KindElement),
+                                       [&](const char* k) { return std::string_view(k) == n.name(); });
+        std::uint32_t typeCode = 0, bit = 0xFFFFFFFFu, frame = 0, retain = 0;
+        std::wstring dims, reloc;
+        ok = (kind != std::end(KindElement) || checks.Bad(n, L"unknown element " + qe::Utf8ToWide(n.name()))) &&
+             checks.AttributesOk(n) && checks.TextOf(n, "path", s.path) &&
+             (!s.path.empty() || checks.Bad(n, L"symbol without path")) && checks.TextOf(n, "scope", s.scope) &&
+             checks.TextOf(n, "type", s.type) && checks.Number(n, "typeCode", typeCode) &&
+             checks.Number(n, "addr", s.address) && checks.Number(n, "size", s.size) &&
+             checks.Number(n, "bit", bit, false) && checks.Number(n, "frame", frame, false) &&
+             checks.Number(n, "retain", retain, false) && checks.TextOf(n, "loc", s.location) &&
+             checks.TextOf(n, "dims", dims) && checks.TextOf(n, "reloc", reloc) &&
+             (bit == 0xFFFFFFFFu || bit < 8 || checks.Bad(n, L"bit"));
+        if (!ok)
+            break;
+        s.kind = int(kind - std::begin(KindElement));
+        s.typeCode = int(typeCode & 0x7FFFFFFF);
+        s.bit = bit == 0xFFFFFFFFu ? -1 : int(bit);
+        s.frame = frame != 0;
+        s.retain = retain != 0;
+        if (!reloc.empty() && !s.reloc.FromString(reloc)) {
+            ok = checks.Bad(n, L"relocation record " + reloc);
+            break;
+        }
+        for (std::size_t p = 0; ok && !dims.empty() && p <= dims.size();) {
+            std::size_t q = dims.find(L',', p);
+            if (q == std::wstring::npos)
+                q = dims.size();
+            std::uint32_t d = 0;
+            const std::string part = U8(dims.substr(p, q - p));
+            ok = (ParseNumber(part.c_str(), d) && d > 0 && d <= 0x7FFFFFFF && s.dims.size() < MaxDims) ||
+                 checks.Bad(n, L"dimensions " + dims);
+            s.dims.push_back(int(d));
+            p = q + 1;
+        }
+        if (ok)
+            AddTail(s);
+    }
+    ok = ok && (seen == claimed || checks.Bad(symbols, L"symbol count does not match"));
+    return ok;
+}
+
 bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
 {
     m_errors.Reset();
@@ -676,43 +846,7 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
     if (!parsed)
         return Fail(SYMTAB_ERR_SYNTAX, qe::Utf8ToWide(parsed.description()), std::size_t(parsed.offset), text);
 
-    std::wstring problem;
-    std::size_t at = 0;
-    auto bad = [&](pugi::xml_node node, const std::wstring& what) {
-        if (problem.empty()) {
-            problem = what;
-            at = std::size_t(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
-        }
-        return false;
-    };
-    // Every element: a bounded number of attributes, none given twice.
-    auto attributesOk = [&](pugi::xml_node node) {
-        std::size_t n = 0;
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute(), ++n) {
-            if (n >= MaxAttributes)
-                return bad(node, L"too many attributes");
-            for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute())
-                if (std::string_view(a.name()) == b.name())
-                    return bad(node, L"attribute " + qe::Utf8ToWide(a.name()) + L" given twice");
-        }
-        return true;
-    };
-    auto number = [&](pugi::xml_node node, const char* name, std::uint32_t& value, bool required = true) {
-        pugi::xml_attribute a = node.attribute(name);
-        if (!a)
-            return !required || bad(node, L"attribute " + qe::Utf8ToWide(name) + L" missing");
-        if (!ParseNumber(a.value(), value))
-            return bad(node, L"attribute " + qe::Utf8ToWide(name) + L" is not a number");
-        return true;
-    };
-    auto textOf = [&](pugi::xml_node node, const char* name, std::wstring& value) {
-        const std::string_view v = node.attribute(name).value();
-        if (v.size() > MaxNameLength)
-            return bad(node, L"attribute " + qe::Utf8ToWide(name) + L" too long");
-        value = qe::Utf8ToWide(v);
-        return true;
-    };
-
+    FileChecks checks;
     for (pugi::xml_node pi = doc.first_child(); pi; pi = pi.next_sibling())
         if (pi.type() == pugi::node_pi && std::string_view(pi.name()) == "xml-stylesheet") {
             std::string_view v = pi.value();
@@ -725,114 +859,15 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
     if (std::string_view(root.name()) != "symbolTable")
         return Fail(SYMTAB_ERR_CONTENT, L"not a symbol table",
                     std::size_t(std::max<std::ptrdiff_t>(root.offset_debug(), 0)), text);
-    std::uint32_t flag = 0;
-    bool ok = attributesOk(root);
-    ok = ok && number(root, "caseSensitive", flag) && ((m_caseSensitive = flag != 0), true);
-    ok = ok && number(root, "codeByWords", flag) && ((m_codeByWords = flag != 0), true);
-    ok = ok && number(root, "dataByWords", flag) && ((m_dataByWords = flag != 0), true);
-    ok = ok && number(root, "optionsMask", m_optionsMask, false);
-    pugi::xml_node app = root.child("application");
-    ok = ok && (app || bad(root, L"no application element")) && attributesOk(app) && textOf(app, "name", m_appName) &&
-         number(app, "targetId", m_targetId) && number(app, "codeId", m_codeId) &&
-         number(app, "debugMemoId", m_debugMemoId) && number(app, "fullMemoId", m_fullMemoId) &&
-         textOf(app, "resource", m_resource);
-    m_areas.clear();
-    for (pugi::xml_node a = root.child("areas").first_child(); ok && a; a = a.next_sibling()) {
-        std::uint32_t base = 0, size = 0;
-        const std::string_view letter = a.attribute("letter").value();
-        ok = attributesOk(a) &&
-             ((letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') || bad(a, L"area letter")) &&
-             number(a, "base", base) && number(a, "size", size) && (m_areas.size() < 8 || bad(a, L"too many areas"));
-        if (ok)
-            m_areas.push_back({wchar_t(letter[0]), {base, size}});
-    }
-    pugi::xml_node blocks = root.child("dataBlocks");
-    std::uint32_t claimed = 0;
-    ok = ok && number(blocks, "count", claimed, false) &&
-         (claimed <= MaxDataBlocks || bad(blocks, L"data block count beyond the limit"));
-    std::size_t seen = 0;
-    for (pugi::xml_node b = blocks.first_child(); ok && b; b = b.next_sibling(), ++seen) {
-        std::uint32_t id = 0, kind = 0, address = 0, elems = 0, size = 0, access = 0, flags = 0, img = 0;
-        // The element size is signed: handle blocks are written with a negative size (-4).
-        const char* sizeText = b.attribute("elemSize").value();
-        const bool negativeSize = sizeText[0] == '-';
-        ok = (seen < claimed || bad(b, L"more data blocks than counted")) && attributesOk(b) && number(b, "id", id) &&
-             number(b, "kind", kind) && number(b, "address", address) && number(b, "numElems", elems) &&
-             (!negativeSize || ParseNumber(sizeText + 1, size) || bad(b, L"attribute elemSize is not a number")) &&
-             (negativeSize || number(b, "elemSize", size)) && number(b, "access", access) &&
-             number(b, "flags", flags) && number(b, "img", img) &&
-             ((id <= 0xFFFF && kind <= 0xFF && size <= (negativeSize ? 0x8000u : 0x7FFFu) && access <= 0xFF &&
-               flags <= 0xFF && img <= 0xFF) ||
-              bad(b, L"data block field out of range"));
-        if (ok && negativeSize)
-            size = std::uint32_t(-std::int32_t(size));
-        if (ok)
-            m_dataBlocks.emplace_back(_DATABLOCKREC_EXT{std::uint8_t(img), std::uint8_t(kind), std::uint16_t(id),
-                                                        address, elems, std::int16_t(size), std::uint8_t(access),
-                                                        std::uint8_t(flags)});
-    }
-    ok = ok && (seen == claimed || bad(blocks, L"data block count does not match"));
-
-    pugi::xml_node symbols = root.child("symbols");
-    claimed = 0;
-    ok = ok && (symbols || bad(root, L"no symbols element")) && number(symbols, "count", claimed) &&
-         (claimed <= MaxSymbols || bad(symbols, L"symbol count beyond the limit"));
-    if (ok) {
-        // Room for the symbols the file can hold (a symbol takes more than 32 bytes), never the claim.
-        const std::size_t room = std::min<std::size_t>(claimed, text.size() / 32);
-        m_symbols.reserve(room);
-    }
-    seen = 0;
-    for (pugi::xml_node n = symbols.first_child(); ok && n; n = n.next_sibling(), ++seen) {
-        if (seen >= claimed) {
-            ok = bad(n, L"more symbols than counted");
-            break;
-        }
-        CSymbol s;
-        const auto kind = std::find_if(std::begin(KindElement), std::end(KindElement),
-                                       [&](const char* k) { return std::string_view(k) == n.name(); });
-        std::uint32_t typeCode = 0, bit = 0xFFFFFFFFu, frame = 0, retain = 0;
-        std::wstring dims, reloc;
-        ok = (kind != std::end(KindElement) || bad(n, L"unknown element " + qe::Utf8ToWide(n.name()))) &&
-             attributesOk(n) && textOf(n, "path", s.path) && (!s.path.empty() || bad(n, L"symbol without path")) &&
-             textOf(n, "scope", s.scope) && textOf(n, "type", s.type) && number(n, "typeCode", typeCode) &&
-             number(n, "addr", s.address) && number(n, "size", s.size) && number(n, "bit", bit, false) &&
-             number(n, "frame", frame, false) && number(n, "retain", retain, false) && textOf(n, "loc", s.location) &&
-             textOf(n, "dims", dims) && textOf(n, "reloc", reloc) && (bit == 0xFFFFFFFFu || bit < 8 || bad(n, L"bit"));
-        if (!ok)
-            break;
-        s.kind = int(kind - std::begin(KindElement));
-        s.typeCode = int(typeCode & 0x7FFFFFFF);
-        s.bit = bit == 0xFFFFFFFFu ? -1 : int(bit);
-        s.frame = frame != 0;
-        s.retain = retain != 0;
-        if (!reloc.empty() && !s.reloc.FromString(reloc)) {
-            ok = bad(n, L"relocation record " + reloc);
-            break;
-        }
-        for (std::size_t p = 0; ok && !dims.empty() && p <= dims.size();) {
-            std::size_t q = dims.find(L',', p);
-            if (q == std::wstring::npos)
-                q = dims.size();
-            std::uint32_t d = 0;
-            const std::string part = U8(dims.substr(p, q - p));
-            ok = (ParseNumber(part.c_str(), d) && d > 0 && d <= 0x7FFFFFFF && s.dims.size() < MaxDims) ||
-                 bad(n, L"dimensions " + dims);
-            s.dims.push_back(int(d));
-            p = q + 1;
-        }
-        if (ok)
-            AddTail(s);
-    }
-    ok = ok && (seen == claimed || bad(symbols, L"symbol count does not match"));
+    const bool ok = LoadHeader(root, checks) && LoadDataBlocks(root, checks) && LoadSymbols(root, text.size(), checks);
     if (!ok) {
         m_symbols.clear();
         ClearIndex();
         m_dataBlocks.clear();
-        return Fail(problem.empty()                                ? SYMTAB_ERR_CONTENT
-                    : problem.find(L"limit") != std::wstring::npos ? SYMTAB_ERR_LIMIT
-                                                                   : SYMTAB_ERR_CONTENT,
-                    problem, at, text);
+        return Fail(checks.problem.empty()                                ? SYMTAB_ERR_CONTENT
+                    : checks.problem.find(L"limit") != std::wstring::npos ? SYMTAB_ERR_LIMIT
+                                                                          : SYMTAB_ERR_CONTENT,
+                    checks.problem, checks.at, text);
     }
     if (addressGen != nullptr) {
         addressGen->SetSymbolTable(this);

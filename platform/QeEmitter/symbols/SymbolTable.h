@@ -21,6 +21,9 @@ class CImgFile;
 class CPlcModule;
 class CPlcObject;
 class CPlcVar;
+namespace pugi {
+class xml_node;
+}
 
 // Messages of the symbol table (class 'S').
 enum : int {
@@ -171,6 +174,12 @@ private:
     void Index() const;
     void ClearIndex();
     bool Fail(int code, const std::wstring& text, std::size_t offset, std::string_view source);
+    // LoadString's steps over the parsed file, each false at the first problem, which the checks note: the table's
+    // and the application's attributes with the areas, the data blocks, the symbols.
+    struct FileChecks;
+    bool LoadHeader(pugi::xml_node root, FileChecks& checks);
+    bool LoadDataBlocks(pugi::xml_node root, FileChecks& checks);
+    bool LoadSymbols(pugi::xml_node root, std::size_t textSize, FileChecks& checks);
     // True when loading what WriteString gives would leave the table as it is, once the data blocks and areas are
     // kept as the loader keeps them (KeepAsLoaded).
     bool ReadsBackAsItIs() const;
