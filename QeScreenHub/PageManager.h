@@ -280,7 +280,12 @@ public:
     std::wstring GetFontName(int index) const;
     int GetFontNum() const { return static_cast<int>(m_fonts.size()); }
     // The font of the name or font style; else the target's default page font, else the first font.
+    // The project's font of that name, a style's font in the current language, else the target's default page font
+    // or the project's first; a project without any font answers RuntimeFont, so that its texts are drawn.
     CPageObjFont* GetFont(const std::wstring& name) const;
+    // The display run-time's own font (6 x 8 pixels, codes 32 to 254), in which the target draws a text whose
+    // control names no font when the project has none: unnamed, never saved, generated or listed.
+    static CPageObjFont* RuntimeFont();
 
     // Where bitmaps and fonts are used, their import, renaming and removal.
     bool IsBitmapUsed(const std::wstring& name);

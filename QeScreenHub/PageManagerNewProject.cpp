@@ -108,11 +108,17 @@ std::wstring CPageManager::BuildNewProject(const CNewPrjData& data, CPageManager
 
     std::wstring templateSource;
     if (!data.m_templateProject.empty()) {
-        CPagPrjFile file(this);
-        if (!file.Load(data.m_templateProject))
-            return LoadTranslatedString(IDS_PM_LOAD_TEMPLATE_PROJECT);
-        if (!m_sourceFile.empty())
-            templateSource = CPath(data.m_templateProject).DrivePath() + m_sourceFile;
+        // Only the template's page source is copied: a template that is a whole project (the HMI example) names
+        // its own target, bitmaps and settings, which are the record's to give here.
+        {
+            CPageManager reader(m_exePath, nullptr, m_interaction, L"");
+            CPagPrjFile file(&reader);
+            if (!file.Load(data.m_templateProject))
+                return LoadTranslatedString(IDS_PM_LOAD_TEMPLATE_PROJECT);
+            if (!reader.m_sourceFile.empty())
+                templateSource = CPath(data.m_templateProject).DrivePath() + reader.m_sourceFile;
+        }
+        qe::hmi::SetUserInteraction(m_interaction);
     }
     m_baseName = data.m_projectName;
     m_sourceFile = data.m_projectName + L".pagx";

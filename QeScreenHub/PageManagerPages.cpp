@@ -42,8 +42,14 @@ CPageCodeWnd* CPageManager::CreatePage(const wchar_t* name, bool windowMode)
     auto* page = static_cast<CPageCodeWnd*>(CPageCode::CreatePageObj(PAGEOBJ_WND));
     if (!page)
         return nullptr;
-    page->m_backColour = static_cast<std::uint32_t>(m_targetDef.GetColorCode(static_cast<int>(page->m_backColour)));
-    page->m_colour = static_cast<std::uint32_t>(m_targetDef.GetColorCode(static_cast<int>(page->m_colour)));
+    // The page's colours are palette entries of the target; a target without colour records (plain RGB) gives
+    // white pages with black text, as message pages without a start page get.
+    const auto paletteColour = [this](std::uint32_t index, std::uint32_t rgb) {
+        const int code = m_targetDef.GetColorCode(static_cast<int>(index));
+        return code == -3 ? rgb : static_cast<std::uint32_t>(code);
+    };
+    page->m_backColour = paletteColour(page->m_backColour, 0xFFFFFF);
+    page->m_colour = paletteColour(page->m_colour, 0x000000);
     page->m_name = Text(name);
     page->m_windowMode = windowMode ? 1 : 0;
     const qe::CRect area = m_pageCode.GetClientArea();

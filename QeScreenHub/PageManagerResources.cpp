@@ -658,10 +658,23 @@ std::wstring CPageManager::GetFontName(int index) const
     return std::next(m_fonts.begin(), index)->first;
 }
 
+CPageObjFont* CPageManager::RuntimeFont()
+{
+    static CPageObjFont* const font = [] {
+        static CPageObjFont made(L"", false);
+        std::vector<std::uint8_t> bytes{
+#include "QeScreenHub/RuntimeFont.inc"
+        };
+        made.LoadFont(bytes);
+        return &made;
+    }();
+    return font;
+}
+
 CPageObjFont* CPageManager::GetFont(const std::wstring& name) const
 {
     if (m_fonts.empty())
-        return nullptr;
+        return RuntimeFont();
     std::wstring wanted = name;
     // A style may name a style: each name is resolved once.
     std::vector<std::wstring> seen;

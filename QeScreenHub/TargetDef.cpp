@@ -215,7 +215,10 @@ int CTargetDef::SetsCycle() const
 
 bool CTargetDef::DontUseExtendedColors() const
 {
-    if (GetColorsNum() <= 2)
+    // A palette of one or two colours is a monochrome display; a target without colour records takes any RGB
+    // colour (its pickers would otherwise offer nothing at all).
+    const int colours = GetColorsNum();
+    if (!m_db || (colours > 0 && colours <= 2))
         return true;
     const auto* r = m_db->m_dontUseExtendedColors.First();
     return r && r->iDontUseExtendedColors == 1;

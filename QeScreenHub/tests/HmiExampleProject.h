@@ -156,9 +156,14 @@ inline bool BuildExample(CPageManager& pm)
     modes->SetEnum(0, 1, L"Halt");
     modes->SetEnum(1, 1, L"Lauf");
 
-    // The bitmaps: the logo, and the lamp off and on for the image list.
+    // The bitmaps: the logo (a conveyor belt: a black belt round two red rollers), and the lamp off and on for
+    // the image list.
     auto logo = Bitmap(16, 8, [](std::uint32_t x, std::uint32_t y) -> std::uint32_t {
-        return (x + y) % 4 == 0 ? 0x0000FF : 0xFFFFFF;
+        static const char* const rows[] = {"                ", "  ############  ", " #            # ",
+                                           "#  oo      oo  #", "#  oo      oo  #", " #            # ",
+                                           "  ############  ", "                "};
+        const char c = rows[y][x];
+        return c == '#' ? 0x202020 : c == 'o' ? 0x0000FF : 0xFFFFFF;
     });
     auto off = Bitmap(8, 8, [](std::uint32_t, std::uint32_t) -> std::uint32_t { return 0x404040; });
     auto on = Bitmap(8, 8, [](std::uint32_t x, std::uint32_t y) -> std::uint32_t {

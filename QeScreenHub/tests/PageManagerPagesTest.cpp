@@ -50,6 +50,39 @@ TEST_F(PagesTest, NewPageFillsTheClientAreaWithTheTargetsColours)
     EXPECT_EQ(pm.GetObjList()->GetCount(), 2u);
 }
 
+// A target without colour records (plain RGB, the example's panel) and a project without fonts: new pages are white
+// with black text, and every text is drawn in the display run-time's own font (a 6 x 8 cell, unnamed).
+TEST_F(PagesTest, ATargetWithoutColoursOrFontsGivesWhitePagesAndTheRuntimesFont)
+{
+    app.Write("rgb.def", "SCREEN 240 128\nCOLORSET RGB\n");
+    ASSERT_EQ(pm.GetTargetDef().Open(app("rgb.def")), CTargetDef::openOk);
+    CPageCodeWnd* page = pm.CreatePage(L"Main", false);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_backColour, 0xFFFFFFu);
+    EXPECT_EQ(page->m_colour, 0x000000u);
+    EXPECT_TRUE(pm.CanUseExendedColors()) << "the RGB picker is the pickers' only choice";
+
+    ASSERT_EQ(pm.GetFontNum(), 0);
+    for (const wchar_t* name : {L"", L"Arial"}) {
+        CPageObjFont* font = pm.GetFont(name);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font, CPageManager::RuntimeFont());
+        EXPECT_EQ(font->GetName(), L"") << "never a name a control or page could take over";
+        EXPECT_EQ(font->GetCharDim(), std::make_pair(6, 8));
+    }
+    const CPageObjFont& font = *CPageManager::RuntimeFont();
+    for (wchar_t c : std::wstring(L"Az09 \u00e4\u00fc\u00df~")) {
+        const CDrawMatrix* glyph = font.GetMatrix(std::uint16_t(c));
+        ASSERT_NE(glyph, nullptr) << int(c);
+        int ink = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 6; ++x)
+                ink += *glyph->GetPixel(x, y) == 0;
+        EXPECT_EQ(ink > 0, c != L' ') << int(c);
+    }
+    EXPECT_EQ(font.CalcStringWidth(L"Conveyor", 0, 0, nullptr, 1), 48);
+}
+
 TEST_F(PagesTest, APageWithoutAModuleOfItsOwnIsNotKept)
 {
     for (const wchar_t* name : {L"", L"$Global"}) {

@@ -284,6 +284,18 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
         }
         e.Skip();
     });
+    // A value an extension gives the open project (the HMI designer's tie to its page project) while the project
+    // has no resources yet: the project gets them, modified, so that the next save keeps the value.
+    app.GetExtensionMng().SetMemoryValueHandler([this] {
+        if (!m_prj || !m_prj->IsOpen() || m_prj->IsReadOnly())
+            return;
+        if (!m_prj->GetWorkspace().HasResourcesPCN()) {
+            pugi::xml_document empty;
+            m_prj->GetWorkspace().SetResourcesPCN(empty.append_child("resources"));
+        }
+        if (wxDocument* resources = OpenResourcesDocument())
+            resources->Modify(true);
+    });
     // The extensions (the HMI designer) start before the framework part hosts their panes and menus.
     if (app.Parameters().loadExtensionList)
         app.GetExtensionMng().LoadExtensionList();

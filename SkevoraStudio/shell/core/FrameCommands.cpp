@@ -142,6 +142,7 @@ bool CFrameCommands::State(int command, bool& enabled, bool& checked)
     checked = false;
     switch (command) {
     case ID_NEW_PROJECT:
+    case ID_OPEN_PROJECT:
         enabled = idle && dialogs;
         return true;
     case ID_SAVE_PROJECT_AS:
@@ -213,6 +214,9 @@ bool CFrameCommands::OnCommand(int command)
     switch (command) {
     case ID_NEW_PROJECT:
         NewProject();
+        break;
+    case ID_OPEN_PROJECT:
+        OpenProject();
         break;
     case ID_SAVE_PROJECT_AS:
         SaveProjectAs();
@@ -295,14 +299,18 @@ void CFrameCommands::NewProject()
     if (!m_frame.CloseHmiProject())
         return;
     qe::Profile& profile = qe::Profile::Application();
-    std::wstring folder = profile.GetString(L"Settings", L"LastNewPrjDir", L"");
-    if (folder.empty()) {
-        std::error_code error;
-        const char* home = std::getenv("HOME");
-        const fs::path documents = home ? fs::path(home) / "Documents" : fs::path();
-        folder = qe::WideFromUtf8(
-            (!documents.empty() && fs::is_directory(documents, error) ? documents : fs::path(home ? home : ""))
-                .string());
+    NewProjectPlace place;
+    const bool placed = m_frame.PlaceOfNewProject(place);
+    if (!placed) {
+        place.folder = profile.GetString(L"Settings", L"LastNewPrjDir", L"");
+        if (place.folder.empty()) {
+            std::error_code error;
+            const char* home = std::getenv("HOME");
+            const fs::path documents = home ? fs::path(home) / "Documents" : fs::path();
+            place.folder = qe::WideFromUtf8(
+                (!documents.empty() && fs::is_directory(documents, error) ? documents : fs::path(home ? home : ""))
+                    .string());
+        }
     }
     const std::vector<CatalogTarget> targets = Targets();
     if (targets.empty()) {
@@ -310,7 +318,15 @@ void CFrameCommands::NewProject()
         return;
     }
     CNewProjectForm form;
-    form.Open(folder, targets);
+    form.Open(place.folder, targets);
+    if (placed) {
+        // The frame's place is the project's own folder: the name proposed, the folder kept as given.
+        form.SetName(place.name);
+        form.SetFolderText(place.folder);
+    }
+    for (int i = 0; i < int(targets.size()); ++i)
+        if (!place.targetId.empty() && targets[std::size_t(i)].id == place.targetId)
+            form.SelectTarget(i);
     if (!CommandDialogs().NewProject(form))
         return;
     CNewPrjData record;
@@ -332,7 +348,18 @@ void CFrameCommands::NewProject()
         m_frame.Box(error, kMbOk | kMbIconWarning);
         return;
     }
-    profile.WriteString(L"Settings", L"LastNewPrjDir", LastNewProjectFolder(form.FolderText()));
+    // A place the frame gave (beside the PLC project) is not the user's folder for the next project.
+    if (!placed)
+        profile.WriteString(L"Settings", L"LastNewPrjDir", LastNewProjectFolder(form.FolderText()));
+    m_frame.OnNewProjectMade(path);
+    m_frame.UpdateTitle();
+}
+
+void CFrameCommands::OpenProject()
+{
+    std::wstring path;
+    if (!CommandDialogs().OpenFile(m_frame.Text(IDS_OPEN_FILTER), L"pajx", path) || path.empty())
+        return;
     m_frame.OpenHmiProject(path);
     m_frame.UpdateTitle();
 }

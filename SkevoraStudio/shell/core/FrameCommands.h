@@ -70,7 +70,11 @@ public:
     // True when the command is one of this table's, with its state.
     bool State(int command, bool& enabled, bool& checked);
 
+    // "New project": the dialog on the frame's place for it (PlaceOfNewProject; else the folder last used), the
+    // project made there, then the frame's OnNewProjectMade.
     void NewProject();
+    // "Open project": a page project (".pajx", ".paj") chosen in the file dialog, opened.
+    void OpenProject();
     void SaveProjectAs();
     void SelectTarget();
     void RefreshTarget();

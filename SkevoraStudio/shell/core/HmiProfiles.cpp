@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include <pugixml.hpp>
 #include <zlib.h>
 
 #include "QeBase/FileManager.h"
@@ -125,6 +126,29 @@ std::wstring WriteLibraryFile(const std::filesystem::path& folder, const std::ws
     if (!CFileManager::WriteBytesAtomically(qe::WideFromPath(folder / qe::PathFromWide(fileName)), bytes))
         return {};
     return fileName;
+}
+
+std::wstring ProfileValueOf(const std::filesystem::path& pageProject, const std::filesystem::path& plcProject)
+{
+    std::error_code folderError, pageError;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(PlcFolder(plcProject), folderError);
+    const std::filesystem::path page = std::filesystem::weakly_canonical(pageProject, pageError);
+    const std::filesystem::path relative = page.lexically_relative(folder);
+    if (folderError || pageError || relative.empty() || *relative.begin() == "..")
+        return qe::WideFromPath(pageProject);
+    std::wstring value;
+    for (const std::filesystem::path& part : relative)
+        value += (value.empty() ? L"" : L"\\") + qe::WideFromPath(part);
+    return value;
+}
+
+std::wstring PlcProjectTargetId(const std::filesystem::path& plcProject)
+{
+    pugi::xml_document document;
+    if (!document.load_file(plcProject.c_str()))
+        return {};
+    const pugi::xpath_node target = document.select_node("/*/*//target[@id]");
+    return target ? qe::WideFromUtf8(target.node().attribute("id").value()) : std::wstring();
 }
 
 } // namespace skevora

@@ -45,6 +45,12 @@ std::wstring ProfileRelativePath(const HMIPrjProfile& profile, const std::wstrin
 // The PLC project's title (file name without folder and extension) and folder.
 std::wstring PlcTitle(const std::filesystem::path& plcProject);
 std::filesystem::path PlcFolder(const std::filesystem::path& plcProject);
+// The value a profile stores for a page project: its path relative to the PLC project's folder, folders separated by
+// "\" as the stored values are ("HMI\Line.pajx"); the page project's own path when it lies outside that folder.
+std::wstring ProfileValueOf(const std::filesystem::path& pageProject, const std::filesystem::path& plcProject);
+// The target id an XML PLC project names ("target" element, "id" attribute); empty for a file that does not read or
+// names none.
+std::wstring PlcProjectTargetId(const std::filesystem::path& plcProject);
 // The exported-variables file of a PLC project: its folder, title and ".exp".
 std::filesystem::path ExportedVariablesFile(const std::filesystem::path& plcProject);
 

@@ -155,6 +155,11 @@ bool CMainFrame::OpenHmiProject(const std::wstring& path)
     return true;
 }
 
+void CMainFrame::OnNewProjectMade(const std::wstring& path)
+{
+    OpenHmiProject(path);
+}
+
 void CMainFrame::OnProjectOpened()
 {
     CPrsDefFile& catalog = m_app.Catalog();

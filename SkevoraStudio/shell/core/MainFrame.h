@@ -58,6 +58,15 @@ struct RemoveEventRequest {
     const wchar_t* procedure;
 };
 
+// Where "New project" puts the project when the frame decides it: the project's own folder and name (the dialog
+// shows both; typing a name there makes the folder that of the name as usual) and the target it selects (none or
+// one the catalogue lacks: the first).
+struct NewProjectPlace {
+    std::wstring folder;
+    std::wstring name;
+    std::wstring targetId;
+};
+
 // The compilation types of CompileIEC the build exports and commands start.
 enum CompilationType : int { COMPILE = 0, COMPILE_DOWNLOAD = 1, GENERATE_ONLY = 2, COMPILE_DOWNLOAD_ALT = 3 };
 
@@ -130,6 +139,10 @@ public:
     virtual bool ShowsLibraryTabs() const { return true; }
     virtual bool ClosesDocumentsOnClose() const { return true; }
     virtual bool IsHosted() const { return false; }
+    // "New project": the place to start from (none: the folder of the last new project) and what follows the
+    // project's creation (the frame's own: the project opened).
+    virtual bool PlaceOfNewProject(NewProjectPlace&) { return false; }
+    virtual void OnNewProjectMade(const std::wstring& path);
 
     // ---- messages and commands (IRegisteredFrame): the host routes them here
     qe::LRESULT OnFrameMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override;

@@ -120,7 +120,17 @@ std::wstring CMainFrameGUI::HostText(const std::wstring& name)
 
 std::filesystem::path CMainFrameGUI::HostProjectPath()
 {
-    return m_app.Host() ? StoredPath(m_app.Host()->GetProjectPath()) : std::filesystem::path();
+    qe::shell::IExtensionHost* host = m_app.Host();
+    if (!host)
+        return {};
+    std::wstring path = host->GetProjectPath();
+    // A PLC project without resources has no framework document, whose path the host answers: the IDE's
+    // automation object knows the open project all the same.
+    qe::Variant answer;
+    if (path.empty() && host->CallFunction(L"dravonix.get_ProjectPath", &answer, 0, nullptr) &&
+        answer.Type() == qe::VT_BSTR)
+        path = answer.GetText();
+    return StoredPath(path);
 }
 
 qe::LRESULT CMainFrameGUI::OnPageManagerNotify(unsigned code, qe::LPARAM value)
@@ -288,6 +298,63 @@ bool CMainFrameGUI::OpenProfileProject(std::int32_t id, const std::optional<std:
     return true;
 }
 
+const HMIPrjProfile* CMainFrameGUI::ProfileForNewProject() const
+{
+    if (const HMIPrjProfile* current = CurrentProfile())
+        return current;
+    for (const HMIPrjProfile& profile : m_profiles)
+        if (profile.Has(PROFILE_DEFAULT))
+            return &profile;
+    return m_profiles.empty() ? nullptr : &m_profiles.front();
+}
+
+std::wstring CMainFrameGUI::HmiTargetOf(const HMIPrjProfile& profile, const std::wstring& plcTargetId)
+{
+    if (!profile.conversionFunction.empty() && m_app.Host()) {
+        const qe::Variant argument(plcTargetId);
+        qe::Variant converted;
+        if (m_app.Host()->CallFunction(profile.conversionFunction.c_str(), &converted, 1, &argument) &&
+            converted.Type() == qe::VT_BSTR)
+            return converted.GetText();
+    }
+    return plcTargetId;
+}
+
+bool CMainFrameGUI::PlaceOfNewProject(NewProjectPlace& place)
+{
+    const std::filesystem::path plc = HostProjectPath();
+    if (plc.empty())
+        return false;
+    const HMIPrjProfile* profile = ProfileForNewProject();
+    place.folder = qe::WideFromPath(PlcFolder(plc) / StoredPath(profile ? profile->folder : L"HMI"));
+    place.name = PlcTitle(plc);
+    // The panel the PLC project is made for, else the profile's own.
+    const std::wstring plcTarget = PlcProjectTargetId(plc);
+    const std::wstring hmiTarget = profile && !plcTarget.empty() ? HmiTargetOf(*profile, plcTarget) : plcTarget;
+    place.targetId = m_app.Catalog().FindTarget(hmiTarget) >= 0 ? hmiTarget
+                                                                : (profile ? profile->targetId : std::wstring());
+    return true;
+}
+
+void CMainFrameGUI::OnNewProjectMade(const std::wstring& path)
+{
+    const std::filesystem::path plc = HostProjectPath();
+    const HMIPrjProfile* found = plc.empty() ? nullptr : ProfileForNewProject();
+    if (!found || !m_app.Host()) {
+        CMainFrame::OnNewProjectMade(path);
+        return;
+    }
+    const HMIPrjProfile profile = *found;
+    if (!OpenHmiProject(path))
+        return;
+    m_currentProfile = profile.id;
+    // The PLC project keeps the tie: the profile's value names the new project (and the PLC project is modified).
+    // The host may take it as the PLC project's load (its resources made now): the profile's project is open then.
+    m_app.Host()->SetValue(profile.key.c_str(), 0, qe::Variant(ProfileValueOf(StoredPath(path), plc)));
+    FillProfileCombo();
+    SyncWithPlcProject(true);
+}
+
 bool CMainFrameGUI::FillTargetRecord(const std::wstring& hmiTargetId, CNewPrjData& record)
 {
     CPrsDefFile& catalog = m_app.Catalog();
@@ -441,8 +508,15 @@ void CMainFrameGUI::ApplyProfileChoices(const std::vector<ProfileChoice>& rows)
             changed = true;
         }
     }
-    if (changed)
-        FillProfileCombo();
+    if (!changed)
+        return;
+    FillProfileCombo();
+    // With no page project open the profile just enabled opens its project: the profiles' toolbar, where it
+    // could be chosen, shows only while a page project is open.
+    if (!IsProjectOpen())
+        for (const HMIPrjProfile& profile : std::vector<HMIPrjProfile>(m_profiles))
+            if (IsEnabled(profile) && OpenProfileProject(profile.id))
+                break;
 }
 
 // ---- merged mode
@@ -492,6 +566,10 @@ bool CMainFrameGUI::OnPlcProjectCreated(const std::wstring& plcProject)
         if (!profile.Has(PROFILE_DEFAULT))
             continue;
         const std::filesystem::path plc = StoredPath(plcProject);
+        // Only a PLC project made for the profile's panel gets its page project: a controller without a display
+        // has no use for one, and the default profile could not be switched off for it.
+        if (HmiTargetOf(profile, PlcProjectTargetId(plc)) != profile.targetId)
+            return false;
         const std::wstring title = PlcTitle(plc);
         const std::wstring relative = ProfileRelativePath(profile, title);
         const std::filesystem::path path = PlcFolder(plc) / StoredPath(relative);
@@ -612,14 +690,7 @@ void CMainFrameGUI::OnChangeTarget(const std::wstring& plcTargetId)
     for (const HMIPrjProfile& profile : std::vector<HMIPrjProfile>(m_profiles)) {
         if (!IsEnabled(profile))
             continue;
-        std::wstring hmiTargetId = plcTargetId;
-        if (!profile.conversionFunction.empty() && m_app.Host()) {
-            const qe::Variant argument(plcTargetId);
-            qe::Variant converted;
-            if (m_app.Host()->CallFunction(profile.conversionFunction.c_str(), &converted, 1, &argument) &&
-                converted.Type() == qe::VT_BSTR)
-                hmiTargetId = converted.GetText();
-        }
+        const std::wstring hmiTargetId = HmiTargetOf(profile, plcTargetId);
         CNewPrjData record;
         if (!FillTargetRecord(hmiTargetId, record))
             return; // a target the catalogue lacks ends the walk

@@ -96,6 +96,11 @@ protected:
     void OnProjectOpened() override;
     void OnProjectClosed() override;
     void OnSelectProfile(std::int32_t id) override { OpenProfileProject(id); }
+    // With a PLC project open, "New project" makes its page project: in the folder of the profile it is made for
+    // (ProfileForNewProject) beside the PLC project, named as the PLC project, on the profile's target; once made,
+    // the profile names it in the PLC project and it opens as that profile's project.
+    bool PlaceOfNewProject(NewProjectPlace& place) override;
+    void OnNewProjectMade(const std::wstring& path) override;
     bool OnOwnCommand(int command) override;
     bool OwnCommandState(int command, bool& enabled, bool& checked) override;
 
@@ -105,6 +110,12 @@ private:
     // The host's text under a name; empty when it holds none or another type.
     std::wstring HostText(const std::wstring& name);
     std::filesystem::path HostProjectPath();
+    // The profile a page project made for the open PLC project joins: the current one, else the first default
+    // one, else the first; null without profiles.
+    const HMIPrjProfile* ProfileForNewProject() const;
+    // The HMI target of a PLC target for a profile: its conversion function's answer when it names one, else the
+    // PLC target itself.
+    std::wstring HmiTargetOf(const HMIPrjProfile& profile, const std::wstring& plcTargetId);
     // Selects the profile's item in the combo box (none: nothing happens).
     void SelectProfileInCombo(std::int32_t id);
     // The record of an HMI target of the catalogue ("as in target selection"); false when the target is absent

@@ -13,8 +13,6 @@ struct CommandRow {
     int host;
 };
 constexpr CommandRow kHostCommands[] = {
-    {36010, 32794}, // New project
-    {36008, 32777}, // Open project
     {36011, 32789}, // Save project
     {36107, 32784}, // Save project as
     {36009, 32776}, // Close project

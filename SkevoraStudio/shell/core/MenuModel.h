@@ -20,9 +20,10 @@ struct MenuItem {
 };
 using Menu = std::vector<MenuItem>;
 
-// The host's number of a designer command: the nine commands the host has of its own are renumbered (36010 New
-// project becomes 32794 ...), the five it has no place for (36142 Change Language, 36055, 36139, 36074 and 36153,
-// the linked PLC project's commands) answer 0; any other number is kept.
+// The host's number of a designer command: the seven commands the host has of its own are renumbered (36011 Save
+// project becomes 32789 ...), the five it has no place for (36142 Change Language, 36055, 36139, 36074 and 36153,
+// the linked PLC project's commands) answer 0; any other number is kept. New project and Open project stay the
+// designer's: the host's would make or open a PLC project in place of the open one.
 int HostCommandOf(int designerCommand);
 // The host's number of a control of the project toolbar (36100 Simulation mode becomes 32978).
 int HostToolbarCommandOf(int designerCommand);

@@ -433,7 +433,13 @@ const PROP_VAL* CPageBuilderDoc::GetPropertyValues(const wchar_t* nameText, int&
 CPageObjFont* CPageBuilderDoc::GetFont(const wchar_t* name)
 {
     CPageManager* manager = GetPageManager();
-    return manager && name ? manager->GetFont(name) : nullptr;
+    if (!manager || !name)
+        return nullptr;
+    // A control without a font of its own is drawn in its page's, when the page names one.
+    if (!*name)
+        if (m_working && m_working->m_kind == PAGEOBJ_WND && !m_working->m_font.empty())
+            return manager->GetFont(m_working->m_font);
+    return manager->GetFont(name);
 }
 
 CPageObjBitmap* CPageBuilderDoc::GetBitmap(const wchar_t* name)

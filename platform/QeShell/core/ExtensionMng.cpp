@@ -749,6 +749,8 @@ bool CExtensionMng::SetValue(std::wstring_view name, const Variant& value)
     if (CFrameworkDoc* doc = m_app.GetFrameworkDocBase())
         return doc->SetNamedValue(std::wstring(name), value);
     m_memoryValues[std::wstring(name)] = value;
+    if (m_memoryValueHandler)
+        m_memoryValueHandler();
     return true;
 }
 

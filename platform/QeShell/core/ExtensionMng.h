@@ -217,6 +217,9 @@ public:
     // document that opens now.
     void AdoptMemoryValues(CFrameworkDoc& doc);
     bool HasMemoryValues() const { return !m_memoryValues.empty(); }
+    // Called after a value was kept in memory for want of a framework document: a program whose open project has
+    // none yet gives it one there (the IDE: an empty resources element), which adopts the value.
+    void SetMemoryValueHandler(std::function<void()> handler) { m_memoryValueHandler = std::move(handler); }
 
     // Framework windows.
     void RegisterWindowFactory(std::wstring name, WindowFactory factory);
@@ -294,6 +297,7 @@ private:
     std::map<std::wstring, HostFunction> m_hostFunctions; // by LowerCase name
     std::map<std::wstring, Variant, std::less<>> m_processValues;
     std::map<std::wstring, Variant, std::less<>> m_memoryValues;
+    std::function<void()> m_memoryValueHandler;
     std::map<std::wstring, WindowFactory, std::less<>> m_windowFactories;
     std::vector<FrameworkWindow> m_windows;
     struct ExternalSave {

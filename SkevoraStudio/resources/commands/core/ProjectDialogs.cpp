@@ -103,6 +103,13 @@ unsigned CNewProjectForm::Validate(bool catalogHasTargets, bool hasRecord) const
     return kFormOk;
 }
 
+void CNewProjectForm::SelectTarget(int catalogIndex)
+{
+    for (std::size_t entry = 0; entry < m_indexes.size(); ++entry)
+        if (m_indexes[entry] == catalogIndex)
+            m_selected = int(entry);
+}
+
 int CNewProjectForm::SelectedTarget() const
 {
     return m_selected >= 0 && m_selected < int(m_indexes.size()) ? m_indexes[size_t(m_selected)] : -1;

@@ -51,6 +51,8 @@ public:
     // becomes the base folder and the folder text is it, a separator and the name.
     void Browsed(const std::wstring& folder);
     void Select(int entry) { m_selected = entry; }
+    // Selects the entry of that catalogue index; nothing when it is not offered.
+    void SelectTarget(int catalogIndex);
 
     // OK: the message that keeps the dialog open, kFormOk to close. catalogHasTargets/record: whether the caller
     // gave a catalogue with targets and a record.

@@ -136,7 +136,8 @@ TEST_F(DesignerHost, InitRegistersTheFrameAndHandsTheHostThreeToolBarsWhenFirstN
     EXPECT_EQ(SendFromTask(WM_PAGEMNG_NOTIFY, PGMEVT_QUERY_CLOSE, 0), 1);
 }
 
-// The hosted menu: Project, Page and Build, the host's numbers, none of the five it has no place for, no key.
+// The hosted menu: Project, Page and Build, the host's numbers, none of the five it has no place for, no key. New
+// project and Open project stay the designer's (the host's would replace the open PLC project).
 TEST(HostedMenu, HoldsThreePopupsWithTheHostsNumbersAndNoAccelerator)
 {
     const Menu menu = HostedMainMenu();
@@ -144,10 +145,11 @@ TEST(HostedMenu, HoldsThreePopupsWithTheHostsNumbersAndNoAccelerator)
     EXPECT_EQ(menu[0].text, L"&Project");
     EXPECT_EQ(menu[1].text, L"P&age");
     EXPECT_EQ(menu[2].text, L"&Build");
-    const MenuItem* newProject = FindCommand(menu, 32794);
+    const MenuItem* newProject = FindCommand(menu, ID_NEW_PROJECT);
     ASSERT_NE(newProject, nullptr);
     EXPECT_EQ(newProject->text, L"&New project");
-    for (int gone : {36142, 36055, 36139, 36074, 36153, 36010, 36008, 36011})
+    EXPECT_NE(FindCommand(menu, ID_OPEN_PROJECT), nullptr);
+    for (int gone : {36142, 36055, 36139, 36074, 36153, 32794, 32777, 36011})
         EXPECT_EQ(FindCommand(menu, gone), nullptr) << gone;
     EXPECT_NE(FindCommand(menu, ID_PROFILES), nullptr) << "Configure profiles stays the designer's";
     std::function<void(const Menu&)> noKeys = [&](const Menu& items) {

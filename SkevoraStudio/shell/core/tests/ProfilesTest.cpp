@@ -13,7 +13,9 @@
 #include "FrameTestSupport.h"
 #include "QeTest/RunCommand.h"
 #include "QeTranslator/PlcErrors.h"
+#include "SkevoraStudio/shell/core/FrameCommands.h"
 #include "SkevoraStudio/shell/core/HmiProfiles.h"
+#include "SkevoraStudio/shell/core/MenuModel.h"
 #include "os/Dispatch.h"
 
 using namespace skevora;
@@ -226,13 +228,25 @@ TEST_F(Profiles, AProfileWithoutValueOpensNothingAndAnAbsoluteValueIsUsedAsItSta
     EXPECT_EQ(qe::PathFromWide(Manager().GetFullPrjName()), elsewhere);
 }
 
-// A new PLC project: the default profile's page project is made beside it and its relative path stored.
+// A new PLC project for the default profile's panel: its page project is made beside it and its relative path
+// stored. A PLC project for another device (a controller without display) gets none.
 TEST_F(Profiles, ANewPlcProjectGetsTheDefaultProfilesPageProject)
 {
     AddProfile(1, L"Remote", L"HMI_REMOTE", 0);
     AddProfile(2, L"Panel", L"HMI_PRJ", PROFILE_DEFAULT | PROFILE_EXPVARS);
-    const fs::path cell = temp.path() / "cell" / "Cell.plcprj";
-    fs::create_directories(cell.parent_path());
+    auto newPlcProject = [&](const char* folder, const char* name, const char* target) {
+        const fs::path path = temp.path() / folder / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plcProject><resources>"
+                            << "<target id=\"" << target << "\" name=\"two_tasks.tgt\"/></resources></plcProject>\n";
+        return path;
+    };
+    const fs::path controller = newPlcProject("line", "Line.plcprj", "ArmCortex");
+    EXPECT_FALSE(Call(L"OnMessage_CreateNewProject", {Variant(qe::WideFromPath(controller))}).GetBool());
+    EXPECT_FALSE(fs::exists(controller.parent_path() / "HMI"));
+    EXPECT_EQ(HostText(L"HMI_PRJ"), L"");
+
+    const fs::path cell = newPlcProject("cell", "Cell.plcprj", "ConveyorPanel");
     EXPECT_TRUE(Call(L"OnMessage_CreateNewProject", {Variant(qe::WideFromPath(cell))}).GetBool());
     EXPECT_TRUE(fs::exists(cell.parent_path() / "HMI" / "Cell.pajx"));
     EXPECT_EQ(HostText(L"HMI_PRJ"), L"HMI\\Cell.pajx");
@@ -333,6 +347,69 @@ TEST_F(Profiles, TheProfilesDialogsOkEnablesAndDisablesProfiles)
     };
     Frame().OnFrameCommand(ID_PROFILES);
     EXPECT_EQ(HostText(L"HMI_REMOTE"), L"HMI\\Line.pajx");
+}
+
+namespace {
+// The command dialogs of New project and Open project, scripted; every other answers Cancel.
+class ProjectDialogs : public ICommandDialogs {
+public:
+    bool NewProject(CNewProjectForm& form) override
+    {
+        shown = form;
+        return newProject && newProject(form);
+    }
+    bool SaveAs(std::wstring&, std::wstring&) override { return false; }
+    bool SelectTarget(CSelectTargetForm&) override { return false; }
+    bool Rsm(CRsmForm&) override { return false; }
+    void ParametersManagement(CParManage&) override {}
+    bool PlcLibraries(CPlcLibList&) override { return false; }
+    void ShowDocumentation(const std::wstring&) override {}
+    bool OpenFile(const std::wstring& filter, const std::wstring&, std::wstring& path) override
+    {
+        filters.push_back(filter);
+        path = chosen;
+        return !chosen.empty();
+    }
+    bool SaveFile(const std::wstring&, const std::wstring&, std::wstring&) override { return false; }
+
+    std::function<bool(CNewProjectForm&)> newProject;
+    CNewProjectForm shown;
+    std::wstring chosen;
+    std::vector<std::wstring> filters;
+};
+} // namespace
+
+// HMI > Project > New project with a PLC project open: the dialog proposes the PLC project's name in the profile's
+// folder beside it, on the panel; the project made is tied to the PLC project (the profile's value) and opens as
+// that profile's, the PLC project staying open. Open project opens any page project chosen as ".pajx".
+TEST_F(Profiles, NewProjectMakesThePlcProjectsPageProjectAndOpenProjectOpensAPajx)
+{
+    AddProfile(1, L"Operator panel", L"HMI_PRJ", PROFILE_COMM | PROFILE_DEFAULT);
+    ProjectDialogs dialogs;
+    dialogs.newProject = [](CNewProjectForm&) { return true; };
+    ICommandDialogs* before = SetCommandDialogs(&dialogs);
+    ASSERT_TRUE(Frame().OnFrameCommand(ID_NEW_PROJECT));
+    EXPECT_EQ(dialogs.shown.Name(), L"Line");
+    EXPECT_EQ(StoredPath(dialogs.shown.FolderText()), plc.parent_path() / "HMI");
+    ASSERT_GE(dialogs.shown.Selected(), 0);
+    EXPECT_EQ(dialogs.shown.Entries()[std::size_t(dialogs.shown.Selected())], L"Conveyor operator panel 1.0");
+    EXPECT_EQ(HostText(L"HMI_PRJ"), L"HMI\\Line.pajx");
+    ASSERT_TRUE(Preprocessed());
+    EXPECT_EQ(qe::PathFromWide(Manager().GetFullPrjName()), plc.parent_path() / "HMI" / "Line.pajx");
+    EXPECT_EQ(Call(L"GetCurrentHMIPrjProfile").GetInt(), 1);
+    EXPECT_EQ(ui->combo.size(), 1u);
+    EXPECT_EQ(Manager().GetCommConfStr(), L"SIM:target=cell") << "flag 1: the PLC project's communication";
+    EXPECT_EQ(qe::PathFromWide(app.GetProjectPath()), plc) << "the PLC project stays open";
+
+    // Open project: the designer's own file dialog on page projects; the chosen one opens.
+    const fs::path elsewhere = MakeProject("elsewhere");
+    dialogs.chosen = qe::WideFromPath(elsewhere);
+    ASSERT_TRUE(Frame().OnFrameCommand(ID_OPEN_PROJECT));
+    ASSERT_EQ(dialogs.filters.size(), 1u);
+    EXPECT_NE(dialogs.filters[0].find(L"*.pajx"), std::wstring::npos);
+    ASSERT_TRUE(Preprocessed());
+    EXPECT_EQ(qe::PathFromWide(Manager().GetFullPrjName()), elsewhere);
+    SetCommandDialogs(before);
 }
 
 // "Build/Download Events": OK writes the four commands back and marks the project, even unchanged; Cancel

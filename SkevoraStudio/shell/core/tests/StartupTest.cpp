@@ -111,9 +111,9 @@ TEST_F(Startup, InitCallsTheHostInOrderAndRegistersTemplatesAndTheSavePair)
         EXPECT_EQ(app.docTemplates[i], designer->Templates()[i]->ToolkitTemplate());
         // The host's menus: its own numbers, none of the five commands it has no place for.
         const Menu& menu = docTemplate.SharedMenu();
-        for (int gone : {36142, 36055, 36139, 36074, 36153, 36010})
+        for (int gone : {36142, 36055, 36139, 36074, 36153, 32794})
             EXPECT_EQ(FindCommand(menu, gone), nullptr) << order[i] << " still has " << gone;
-        const MenuItem* newProject = FindCommand(menu, 32794);
+        const MenuItem* newProject = FindCommand(menu, 36010);
         ASSERT_NE(newProject, nullptr) << order[i];
         EXPECT_EQ(newProject->text, L"&New project\tCtrl+N");
         EXPECT_NE(FindCommand(menu, 32776), nullptr) << "Close project carries the host's 32776";

@@ -6,7 +6,8 @@ in a process of its own, the designer's trace at level 0x100), from private inst
   (made from the profile's target); the HMI menu and the three HMI toolbars (hosted.png, hosted-hmi-menu.png);
   View > HMI panes lists the five bars, choosing one toggles it (hmi-panes.png); File > Save saves the modified page
   project; File > Close asks first; F7 compiles the PLC project only;
-- new_project: File > New project with a default profile makes the page project beside the new PLC project;
+- new_project: File > New project for the operator panel, with a default profile, makes the page project beside the
+  new PLC project;
 - simulation: On-line > Simulation mode switches the designer's bridge too (the IDE's Kalvani instance, attached
   silently), off detaches; a panel without simulator target shows 5130;
 - end_to_end: an automation client calls "SkevoraStudio.CompileAndDownload" of the running dravonix; the page
@@ -290,6 +291,10 @@ def new_project():
     if dialog:
         xdo("windowfocus", dialog)
         xdo("type", "--delay", "30", "Fresh")
+        # The target: the operator panel (the second device), which the default profile makes a page project for.
+        # Return in the name field is the dialog's OK (the target list would take it for itself).
+        for key in ("Tab", "Tab", "Down", "shift+Tab", "shift+Tab"):
+            xdo("key", key)
         settled("new-project-name.png")
         xdo("key", "Return")
         check(wait_for(lambda: title() == "Fresh - Dravonix", 40) is not None, "new project: it opens (%s)" % title())
