@@ -111,14 +111,16 @@ std::wstring CBackGndParsing::CompileArguments(int taskType) const
     const bool download = taskType == BCKTASK_COMPILE_DOWNLOAD || taskType == BCKTASK_COMPILE_NO_RELOAD;
     std::wstring args = L"\"" + pm.GetPLCProjectName() + L"\" " + (download ? L" /A /DR" : L" /R");
     args += L" /PERC";
-    if (pm.GetVerifyTargetID()) {
+    // Only a download needs the target: a build alone keeps the project's image description and connects to
+    // nothing (no identity check), so that it writes the code file with no target at hand.
+    if (download && pm.GetVerifyTargetID()) {
         args += L" /WRU";
         if (!pm.GetAlternativeTargetID().empty())
             args += CDirectComp::SwitchWithValue(L" /ID:", pm.GetAlternativeTargetID());
     }
-    if (pm.GetSkipUploadImgx())
+    if (pm.GetSkipUploadImgx() || !download)
         args += L" /x";
-    if (pm.IsCmdLineComp() && !pm.GetVerifyTargetID() && pm.GetSkipUploadImgx() && !download)
+    if (!download)
         args += L" /c";
     if (pm.GetSimulationMode())
         args += L" /SIMUL";

@@ -109,7 +109,7 @@ TEST_F(CompilerRuns, CommandLinesAsATable)
         };
     };
     const std::vector<Row> rows = {
-        {"compile", settings(false, L"", L""), BCKTASK_COMPILE, ppjx + "  /R /PERC"},
+        {"compile: no target at hand (/x /c)", settings(false, L"", L""), BCKTASK_COMPILE, ppjx + "  /R /PERC /x /c"},
         {"compile and download, simulation without its string", settings(true, L"", L"TCP:10.0.0.1"),
          BCKTASK_COMPILE_DOWNLOAD, ppjx + "  /A /DR /PERC /SIMUL"},
         {"simulation string", settings(true, L"SIM:target=plc1", L"TCP:10.0.0.1"), BCKTASK_COMPILE_DOWNLOAD,
@@ -132,7 +132,9 @@ TEST_F(CompilerRuns, CommandLinesAsATable)
              pm.SetUseLastPort(true);
              pm.SetCommConfStr(L"TCP:10.0.0.1", false);
          },
-         BCKTASK_COMPILE, ppjx + "  /R /PERC /WRU /ID:ArmCortexB /F:TCP:10.0.0.1 /USELASTPORT"},
+         BCKTASK_COMPILE_DOWNLOAD, ppjx + "  /A /DR /PERC /WRU /ID:ArmCortexB /F:TCP:10.0.0.1 /USELASTPORT"},
+        {"a build alone checks no identity and needs no target", [](CPageManager&) {}, BCKTASK_COMPILE,
+         ppjx + "  /R /PERC /x /c /F:TCP:10.0.0.1 /USELASTPORT"},
         {"download with the identity check", [](CPageManager&) {}, 0,
          ppjx + " /DR /D /WRU /uP:ArmCortex /T:Cpu1 /ID:ArmCortexB /PERC /F:TCP:10.0.0.1 /USELASTPORT"},
         {"download with an empty resource record",
@@ -145,7 +147,7 @@ TEST_F(CompilerRuns, CommandLinesAsATable)
          0, ppjx + " /DR /D /PERC /F:TCP:10.0.0.1"},
         {"a string with a quote and two blanks is one quoted argument",
          [](CPageManager& pm) { pm.SetCommConfStr(L"Modbus:1  \"x\"", false); }, BCKTASK_COMPILE,
-         ppjx + "  /R /PERC \"/F:Modbus:1  \\\"x\\\"\""},
+         ppjx + "  /R /PERC /x /c \"/F:Modbus:1  \\\"x\\\"\""},
         {"RSM without file", [](CPageManager& pm) { pm.SetRsmPassword(L"secret"); }, -1, ppjx + " \"/M\""},
         {"RSM with file", [](CPageManager& pm) {
              pm.SetRsmPassword(L"");
@@ -171,9 +173,9 @@ TEST_F(CompilerRuns, CommandLinesAsATable)
     const std::string output = Compile(*pm, COMPTYPE_COMPILE);
     const auto runs = Runs();
     ASSERT_EQ(runs.size(), 1u) << output;
-    EXPECT_EQ(runs[0], (std::vector<std::string>{Project(), "/R", "/PERC", "/F:Modbus:1  \"x\""}));
+    EXPECT_EQ(runs[0], (std::vector<std::string>{Project(), "/R", "/PERC", "/x", "/c", "/F:Modbus:1  \"x\""}));
     // Its output reaches the output window as UTF-8 with CR LF turned into LF.
-    EXPECT_NE(output.find("fake compiler: 4 arguments\nF\xC3\xB6rderband\ncompleted.\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("fake compiler: 6 arguments\nF\xC3\xB6rderband\ncompleted.\n"), std::string::npos) << output;
 
     // The RSM archive with a file and a password of a blank and a quote: the compiler gets them unchanged.
     pm->SetRsmFile(L"my plant.rsm");
@@ -194,7 +196,8 @@ TEST_F(CompilerRuns, VersionOneRunsTheInstalledCompilerOnTheTextProject)
     pm->SetVerifyTargetID(false);
     qe::hmi::CBackGndParsing task(pm.get(), true, 0);
     EXPECT_EQ(U8(task.GetCompilerCommand()), "dravonixc\\dravonixc ");
-    EXPECT_EQ(U8(task.CompileArguments(BCKTASK_COMPILE)), "\"" + (folder / "conveyor.ppj").string() + "\"  /R /PERC");
+    EXPECT_EQ(U8(task.CompileArguments(BCKTASK_COMPILE)),
+              "\"" + (folder / "conveyor.ppj").string() + "\"  /R /PERC /x /c");
     out.text.clear();
     EXPECT_FALSE(pm->GenerateFileRSM(true));
     EXPECT_TRUE(out.text.empty());

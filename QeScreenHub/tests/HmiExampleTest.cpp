@@ -136,11 +136,15 @@ TEST_F(HmiExample, FromTheRecordToTheRunningTarget)
         bitmaps.push_back(qe::Utf8FromWide(bitmap.m_fileName));
     EXPECT_EQ(bitmaps, (std::vector<std::string>{"Logo.plk", "LampOff.plk", "LampOn.plk"}));
 
-    // Compile without a target (no identity check, the image description kept: " /x /c"): the generated
-    // project builds with no message line; a resource file per language.
+    // Compile with a new project's settings and no target at hand (a build alone connects to nothing: " /x /c"):
+    // the generated project builds with no message line, the code file written; a resource file per language.
+    pm->SetVerifyTargetID(true);
+    pm->SetSkipUploadImgx(false);
+    pm->SetCommConfStr(L"", false);
+    std::string output = Run(*pm, COMPTYPE_COMPILE);
+    EXPECT_TRUE(fs::exists(project / "counter.cod")) << output;
     pm->SetVerifyTargetID(false);
     pm->SetSkipUploadImgx(true);
-    std::string output = Run(*pm, COMPTYPE_COMPILE);
     EXPECT_TRUE(pm->IsCompiled()) << output;
     EXPECT_FALSE(HasMessageLine(output)) << output;
     EXPECT_NE(output.find("Dravonixc: done (0 error(s), 0 warning(s)"), std::string::npos) << output;

@@ -118,6 +118,22 @@ CPageCodeWnd* CFrameCommands::SelectedPage() const
     return tree->GetSelectedPage();
 }
 
+CPageCodeWnd* CFrameCommands::PageOfSelection() const
+{
+    CPrjObjTree* tree = m_frame.Ui().ProjectTree();
+    if (!tree || !m_frame.IsProjectOpen() || tree->IsStale())
+        return nullptr;
+    for (TreeItem item = tree->Selected(); const TreeNode* node = tree->Node(item); item = node->parent) {
+        const PrjNodeKind kind = node->data.nKind;
+        if (kind == PrjNodeKind::Page || kind == PrjNodeKind::LocalVariables || kind == PrjNodeKind::LocalProcedures)
+            if (node->data.pPage)
+                return node->data.pPage;
+        if (kind == PrjNodeKind::Pages || kind == PrjNodeKind::Root)
+            return nullptr;
+    }
+    return nullptr;
+}
+
 CPlcObject* CFrameCommands::SelectedGlobalProcedure() const
 {
     CPrjObjTree* tree = m_frame.Ui().ProjectTree();

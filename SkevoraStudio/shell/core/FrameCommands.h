@@ -114,6 +114,10 @@ public:
     // The project's current language chosen among its languages; the tree follows.
     void ChangeLanguage();
 
+    // The page the project tree's selection belongs to: a page, or its local variables or procedures; null
+    // otherwise.
+    CPageCodeWnd* PageOfSelection() const;
+
     // The clock the archive name and the documentation use (tests fix it); empty: the local time.
     void SetClock(std::function<std::tm()> clock) { m_clock = std::move(clock); }
 

@@ -725,9 +725,12 @@ bool CMainFrame::OnFrameCommand(qe::UINT command)
     case ID_BUILD_EVENTS:
         OnBuildEvents();
         return true;
-    case ID_INSERT_PROCEDURE:
-        OnNewProcedure(nullptr);
+    case ID_INSERT_PROCEDURE: {
+        // With a page (or its variables or procedures) selected in the project tree, the procedure is the page's.
+        const CPageCodeWnd* page = m_commands->PageOfSelection();
+        OnNewProcedure(page ? page->m_name.c_str() : nullptr);
         return true;
+    }
     case ID_CLOSE_ALL:
         m_app.CloseAllDocuments();
         return true;
@@ -846,6 +849,9 @@ void CMainFrame::OnNewProcedure(const wchar_t* page)
     }
     m_ui->RefreshTreeBranches(false, true);
     m_pageManager->SetModifiedFlag(true);
+    // The new procedure opens in its editor, ready for its text.
+    if (CPlcObject* made = m_pageManager->GetEvent(page ? page : L"", name.c_str()))
+        OpenObjectDocument(made, DOCKIND_PROCEDURE, page ? page : L"");
 }
 
 void CMainFrame::OnRemoveProcedure(const RemoveEventRequest& request)

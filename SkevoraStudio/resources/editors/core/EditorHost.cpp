@@ -37,6 +37,15 @@ public:
         CPageBuilderAppBase* app = TheApp();
         return app ? app->DocumentPaths().Resolve(path, kind) : nullptr;
     }
+    bool SaveProject() override
+    {
+        CPageBuilderAppBase* app = TheApp();
+        IDesignerFrame* frame = app ? app->GetMainFrame() : nullptr;
+        CPageManager* manager = frame ? frame->GetPageManager() : nullptr;
+        if (!manager || !manager->IsOpen())
+            return false;
+        return !manager->IsModified() || frame->SaveHmiProject();
+    }
 };
 
 } // namespace

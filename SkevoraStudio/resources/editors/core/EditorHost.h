@@ -28,6 +28,8 @@ public:
     // The model object a pseudo path names for the document kind (enuDocType), or null for a stale, foreign or
     // made-up number.
     virtual void* ResolvePath(const std::wstring& path, int kind) = 0;
+    // Saves the page project (the editors' File > Save): true when it was saved or had nothing to save.
+    virtual bool SaveProject() { return false; }
 };
 
 // The host of the loaded plug-in: the application object's page manager, frame router, boxes and paths.

@@ -32,6 +32,7 @@ const qe::ResourceStringEntry kStrings[] = {
     {IDS_STPROC_SUFFIX, L".$$STPROC$$"},
     {IDS_VARIABLE_EXISTS, L"A variable named '%s' already exists."},
     {IDS_RESERVED_KEYWORD, L"Illegal keyword: '%s' at line %d"},
+    {IDS_SAVE_PROCEDURE, L"Keep the changes of the procedure '%s'?"},
 };
 QE_RESOURCE_STRINGS(kStrings);
 } // namespace

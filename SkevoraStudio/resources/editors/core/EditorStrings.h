@@ -31,6 +31,7 @@ enum EditorString : unsigned {
     IDS_STPROC_SUFFIX = 5319,             // ".$$STPROC$$"
     IDS_VARIABLE_EXISTS = 5732,           // "A variable named '%s' already exists."
     IDS_RESERVED_KEYWORD = 5733,          // "Illegal keyword: '%s' at line %d"
+    IDS_SAVE_PROCEDURE = 5734,            // "Keep the changes of the procedure '%s'?" (a number of ours)
 };
 
 // The text as the editors' table holds it (untranslated); empty for a number it lacks.

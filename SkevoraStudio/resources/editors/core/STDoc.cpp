@@ -134,6 +134,9 @@ void CSTDoc::SetOwnerText(const std::wstring& page)
 
 void CSTDoc::SetModifiedFlag(bool modified)
 {
+    // A text changed makes the page project modified at once: its Save commands are enabled while it is.
+    if (modified && !m_modified)
+        m_host.SendToFrame(WM_HMI_SET_MODIFIED, 0, 1);
     m_modified = modified;
     if (m_buffer->IsModified() != modified)
         m_buffer->SetModified(modified);
@@ -207,6 +210,23 @@ bool CSTDoc::SaveModified()
         return true;
     ShowKeyword(FindReservedKeyword(CommittedText()));
     return false;
+}
+
+bool CSTDoc::QueryClose()
+{
+    if (!m_modified || !m_procedure)
+        return true;
+    const std::wstring question = fmt::sprintf(m_host.Text(IDS_SAVE_PROCEDURE), m_procedureName);
+    switch (m_host.MessageBox(question, kMbYesNoCancel | kMbIconQuestion)) {
+    case kIdYes:
+        return CanCloseFrame();
+    case kIdNo:
+        // The model keeps the text it had: the window's edits go with it.
+        SetModifiedFlag(false);
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool CSTDoc::CanCloseFrame()

@@ -62,6 +62,9 @@ public:
     bool SaveModified();
     // The frame's close: false (with the keyword's message) while the text holds a reserved keyword.
     bool CanCloseFrame();
+    // The window closed by the user: a modified text asks "Keep the changes of the procedure '%s'?" (Yes commits as
+    // CanCloseFrame, No drops the window's edits, Cancel keeps the window); true when the window may close.
+    bool QueryClose();
 
     // A "ClpPlcObj" drop at the position: the object's name inserted as one undoable action; the end of the
     // inserted text, or nullopt for data without a live object handle.

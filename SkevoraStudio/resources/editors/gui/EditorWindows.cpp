@@ -210,7 +210,11 @@ public:
         return true;
     }
     bool OnSaveDocument(const wxString&) override { return false; }
-    // Closing commits: the editors never ask.
+    // File > Save (Ctrl+S) and Save As: the document's changes go into the page project, which is saved (the pseudo
+    // path names no file to write; wx would offer it in a file dialog).
+    bool Save() override { return SaveModified() && DesignerEditorHost().SaveProject(); }
+    bool SaveAs() override { return Save(); }
+    // Closing commits: the grid editors never ask.
     bool OnSaveModified() override { return SaveModified(); }
     void Modify(bool modified) override { SetModifiedFlag(modified); }
     void CloseDocument() override
@@ -958,8 +962,9 @@ public:
     CSTDoc& Core() { return m_core; }
     bool OnNewDocument() override { return m_core.OnNewDocument(); }
     bool IsModified() const override { return m_core.IsModified(); }
-    // The frame closes only a text without a reserved keyword (the keyword is shown).
-    bool Close() override { return m_core.CanCloseFrame() && wxDocument::Close(); }
+    // Closed by the user, a modified text asks whether its changes are kept; a text with a reserved keyword stays
+    // (the keyword is shown).
+    bool Close() override { return m_core.QueryClose() && wxDocument::Close(); }
 
     std::wstring GetPathName() const override { return m_core.GetPathName(); }
     void SetModifiedFlag(bool modified) override { m_core.SetModifiedFlag(modified); }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "EditorTestSupport.h"
+#include "SkevoraStudio/shell/core/MainFrame.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
 #include "SkevoraStudio/resources/editors/core/EditOptionPage.h"
@@ -124,6 +125,40 @@ TEST_F(ProcedureEditor, AKeywordBlocksCommitAndCloseWithItsMessageAndKeepsTheTex
     doc.Buffer().DeleteText(nullptr, {0, 1}, {4, 1}, ActionKind::Delete);
     EXPECT_TRUE(doc.CanCloseFrame());
     EXPECT_EQ(procedure->GetSourceText(), L"Counter := Counter + 1;\r\nTicks := Ticks + 1;\r\n");
+}
+
+// Typing marks the page project modified at once (its Save commands enabled); closing the window with changes asks
+// whether to keep them: Cancel keeps the window, No drops the edits, Yes commits them.
+TEST_F(ProcedureEditor, TypingMarksTheProjectAndClosingAsksWhetherToKeepTheChanges)
+{
+    ASSERT_TRUE(Open(L"Counter := Counter + 1;\n"));
+    EXPECT_EQ(host.Sent(WM_HMI_SET_MODIFIED), 0) << "opening changes nothing";
+    TypeLine0(L"Counter := Counter + 5;");
+    EXPECT_EQ(host.Sent(WM_HMI_SET_MODIFIED), 1);
+    TypeLine0(L"Counter := Counter + 6;");
+    EXPECT_EQ(host.Sent(WM_HMI_SET_MODIFIED), 1) << "told once per change of the flag";
+
+    host.answers = {kIdCancel};
+    EXPECT_FALSE(doc.QueryClose());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].first, L"Keep the changes of the procedure 'CountUp'?");
+    EXPECT_EQ(host.boxes[0].second, kMbYesNoCancel | kMbIconQuestion);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(procedure->GetSourceText(), L"Counter := Counter + 1;\n");
+
+    host.answers = {kIdYes};
+    EXPECT_TRUE(doc.QueryClose());
+    EXPECT_EQ(procedure->GetSourceText(), L"Counter := Counter + 6;\r\n");
+
+    ASSERT_TRUE(Open(L"Counter := Counter + 1;\n"));
+    TypeLine0(L"Counter := 0;");
+    host.answers = {kIdNo};
+    EXPECT_TRUE(doc.QueryClose());
+    EXPECT_EQ(procedure->GetSourceText(), L"Counter := Counter + 1;\n") << "No keeps the model's text";
+    EXPECT_FALSE(doc.IsModified());
+    host.boxes.clear();
+    EXPECT_TRUE(doc.QueryClose()) << "nothing to ask";
+    EXPECT_TRUE(host.boxes.empty());
 }
 
 TEST_F(ProcedureEditor, ADropOfAPlcObjectHandleInsertsItsNameAndAStaleOneIsRefused)
