@@ -809,6 +809,14 @@ inline int CPPlcModule::LineAt(std::ptrdiff_t offset, LineBreaks* lines) const
     return 1 + int(lines->Before(std::size_t(offset)));
 }
 
+std::optional<CPPlcModule::LineBreaks> CPPlcModule::ThreadLines() const
+{
+    std::optional<LineBreaks> lines;
+    if (m_xmlLines)
+        lines.emplace(*m_xmlLines);
+    return lines;
+}
+
 int CPPlcModule::FileLineAt(std::ptrdiff_t offset, LineBreaks& lines) const
 {
     // From the last element at or before the place.
@@ -1127,13 +1135,6 @@ void CPPlcModule::ReadXmlTasks(pugi::xml_node section, const std::wstring& sourc
 void CPPlcModule::ReadXmlGlobals(pugi::xml_node section, const std::wstring& sourceName)
 {
     CPlcModule& module = *m_module;
-    // A thread's count of the lines: each thread counts through a copy of its own.
-    auto linesHere = [this] {
-        std::optional<LineBreaks> lines;
-        if (m_xmlLines)
-            lines.emplace(*m_xmlLines);
-        return lines;
-    };
     // Global variables: read on several threads when there are many; each group is set up and each variable
     // added in the order they stand in. A variable is made a global of its group, and its name hashed, on the
     // thread that reads it: adding it (on the calling thread) then touches it no more.
@@ -1185,7 +1186,7 @@ void CPPlcModule::ReadXmlGlobals(pugi::xml_node section, const std::wstring& sou
         return attribute.empty() ? std::wstring(CPlcGlobalVars::DefaultGroupName) : attribute;
     };
     auto readGlobals = [&](std::size_t first, std::size_t last) {
-        std::optional<LineBreaks> lines = linesHere();
+        std::optional<LineBreaks> lines = ThreadLines();
         std::wstring varText;
         std::size_t group = globals.size(); // the group whose name `name` holds; none yet
         std::wstring name;
@@ -1275,13 +1276,6 @@ void CPPlcModule::ReadXmlGlobals(pugi::xml_node section, const std::wstring& sou
 void CPPlcModule::ReadXmlPous(pugi::xml_node section, const std::wstring& sourceName)
 {
     CPlcModule& module = *m_module;
-    // A thread's count of the lines: each thread counts through a copy of its own.
-    auto linesHere = [this] {
-        std::optional<LineBreaks> lines;
-        if (m_xmlLines)
-            lines.emplace(*m_xmlLines);
-        return lines;
-    };
     auto readImages = [&](CPlcProgram& pou, auto node) {
         if (!m_icons && !m_images)
             return;
@@ -1346,7 +1340,7 @@ void CPPlcModule::ReadXmlPous(pugi::xml_node section, const std::wstring& source
         if (const CPlcObjList* list = module.GetList(enuPLCObjType(kinds & (~kinds + 1))); list && list->HasMap())
             indexed.push_back(list);
     auto readPous = [&](std::size_t first, std::size_t last) {
-        std::optional<LineBreaks> lines = linesHere();
+        std::optional<LineBreaks> lines = ThreadLines();
         auto lineOfHere = [&](auto node) { return LineAt(OffsetOf(node), lines ? &*lines : nullptr); };
         std::wstring pouText;
         for (std::size_t i = first; i < last; ++i) {

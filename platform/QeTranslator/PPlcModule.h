@@ -121,6 +121,9 @@ private:
     // lines: the reader of the line breaks the calling thread counts with (null: none).
     int LineAt(std::ptrdiff_t offset, LineBreaks* lines) const;
     int FileLineAt(std::ptrdiff_t offset, LineBreaks& lines) const; // LineAt's, by the file's lines
+    // A thread's count of the lines of the XML being read: each thread counts through a copy of its own (none
+    // without lines).
+    std::optional<LineBreaks> ThreadLines() const;
 
     // The place in the XML text being read of a node of it (as offset_debug()).
     std::ptrdiff_t XmlOffset(pugi::xml_node node) const;

@@ -357,8 +357,8 @@ struct Connection : ObjectMapper, std::enable_shared_from_this<Connection> {
     bool OnQueryInterface(std::uint32_t callId, Reader& r);
     bool OnGetIDsOfNames(std::uint32_t callId, Reader& r);
     bool OnInvoke(std::uint32_t callId, Reader& r);
-    // The object a request names: only those handed to this peer.
-    RefPtr<IDispatch> HeldObject(std::uint64_t id);
+    // The object a request names: only those handed to this peer; for another, CO_E_OBJNOTCONNECTED is the reply.
+    RefPtr<IDispatch> HeldObject(std::uint32_t callId, std::uint64_t id);
     void Reply(std::uint32_t callId, HRESULT hr);
     void Serve(std::uint64_t objectId, std::function<void()> job);
     void Close();
@@ -714,16 +714,22 @@ void Connection::Reply(std::uint32_t callId, HRESULT hr)
     Send(Answer(w, hr));
 }
 
-RefPtr<IDispatch> Connection::HeldObject(std::uint64_t id)
+RefPtr<IDispatch> Connection::HeldObject(std::uint32_t callId, std::uint64_t id)
 {
+    RefPtr<IDispatch> object;
+    bool ours;
     {
         std::lock_guard g(lock);
-        if (!held.count(id))
-            return {};
+        ours = held.count(id) != 0;
     }
-    std::lock_guard g(owner.lock);
-    auto it = owner.objects.find(id);
-    return it == owner.objects.end() ? RefPtr<IDispatch>() : it->second.object;
+    if (ours) {
+        std::lock_guard g(owner.lock);
+        if (auto it = owner.objects.find(id); it != owner.objects.end())
+            object = it->second.object;
+    }
+    if (!object)
+        Reply(callId, CO_E_OBJNOTCONNECTED);
+    return object;
 }
 
 bool Connection::HandleRequest(const Header& h, Reader& r)
@@ -865,11 +871,9 @@ bool Connection::OnQueryInterface(std::uint32_t callId, Reader& r)
     Guid iid = r.GuidValue();
     if (!r.AtEnd())
         return false;
-    RefPtr<IDispatch> object = HeldObject(id);
-    if (!object) {
-        Reply(callId, CO_E_OBJNOTCONNECTED);
+    RefPtr<IDispatch> object = HeldObject(callId, id);
+    if (!object)
         return true;
-    }
     Serve(id, [self = shared_from_this(), callId, object, iid] {
         Writer w(Msg::Reply, callId);
         void* asked = nullptr;
@@ -907,11 +911,9 @@ bool Connection::OnGetIDsOfNames(std::uint32_t callId, Reader& r)
         names.push_back(r.Text());
     if (!r.AtEnd())
         return false;
-    RefPtr<IDispatch> object = HeldObject(id);
-    if (!object) {
-        Reply(callId, CO_E_OBJNOTCONNECTED);
+    RefPtr<IDispatch> object = HeldObject(callId, id);
+    if (!object)
         return true;
-    }
     Serve(id, [self = shared_from_this(), callId, object, names = std::move(names)] {
         std::vector<DISPID> ids(names.size(), DISPID_UNKNOWN);
         HRESULT hr = object->GetIDsOfNames(names, ids.data());
@@ -939,11 +941,9 @@ bool Connection::OnInvoke(std::uint32_t callId, Reader& r)
         args.push_back(r.Value(this));
     if (!r.AtEnd())
         return false;
-    RefPtr<IDispatch> object = HeldObject(id);
-    if (!object) {
-        Reply(callId, CO_E_OBJNOTCONNECTED);
+    RefPtr<IDispatch> object = HeldObject(callId, id);
+    if (!object)
         return true;
-    }
     Serve(id, [self = shared_from_this(), callId, object, dispid, flags, args = std::move(args)] {
         Variant result;
         ExcepInfo excep;
