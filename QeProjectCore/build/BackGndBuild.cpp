@@ -128,8 +128,9 @@ std::future<bool> Aside(const std::function<bool()>& job)
 }
 
 // A file's bytes compressed for a package while the file is written: handed from the writing thread to one of its
-// own a piece at a time, in their order, into a CZipPreparedFile. At most kWaiting pieces wait, so that little more
-// than they is held; the writer waits only when the compression is that far behind.
+// own a piece at a time, in their order, into a CZipPreparedFile compressed in blocks (each block on a helper thread
+// as soon as the bytes after it come). At most kWaiting pieces wait, so that little more than they is held; the
+// writer waits only when the compression is that far behind.
 class CompressedAsWritten {
 public:
     // Starts compressing for the entry Prepare(path, level, false) would make; false when no thread can be started
@@ -203,7 +204,7 @@ private:
 
     bool Run(const std::wstring& path, int level)
     {
-        bool ok = m_file.Begin(path, level, false);
+        bool ok = m_file.BeginInBlocks(path, level, false);
         for (;;) {
             Piece piece;
             {
@@ -323,8 +324,23 @@ struct CBackGndParsing::BuildState {
     std::unique_ptr<CCrossReference> crossReference;
     std::wstring listingWritten; // the listing this build wrote; empty when none
     unsigned short taskCount = 0;
+    // The source package: its archive made from the project alone on a thread of its own (StartSourcePackage) into a
+    // temporary file, which becomes the package only when the build writes its outputs.
+    struct SourcePackage {
+        bool started = false;
+        bool wanted = false; // the target takes one
+        std::wstring file;
+        std::wstring temp;
+        std::wstring password;
+        bool withoutPassword = false;
+        std::future<bool> archived;
+    } source;
     ~BuildState()
     {
+        if (source.archived.valid())
+            source.archived.wait();
+        if (!source.temp.empty())
+            RemoveFile(source.temp);
         crossReference.reset();
         generator.reset();
         preprocessor.reset();
@@ -603,6 +619,11 @@ void CBackGndParsing::Build()
     }
 
     const std::wstring base = workspace.GetBaseName();
+    // The source package depends on the project alone: the command-line compiler, where nothing edits the project
+    // meanwhile, has it written beside the whole build (a processor of a few has time to spare while the build's one
+    // thread compiles); the IDE, whose user may edit while it builds, when the code is generated.
+    if (manager.m_cmdLineMode)
+        StartSourcePackage(s, base);
     s.codeFile = std::make_unique<CPlcFile>((base + L".cod").c_str());
     s.codeFile->SetTargetInformation(image.GetTargetInfo());
     std::wstring release = workspace.GetRelease();
@@ -708,6 +729,29 @@ void CBackGndParsing::PrepareTargetOptions(CCompilerOptions& options)
     options.SetGlobalInitSupported(name.empty() || manager.m_comm.IsGlobalInitSupported(name.c_str()));
     if (!name.empty() && manager.m_comm.IsAlwaysGenerateTargetFiles(name.c_str()))
         options.SetGenerateTargetFiles(true);
+}
+
+void CBackGndParsing::StartSourcePackage(BuildState& s, const std::wstring& base)
+{
+    CPrjManager& manager = *m_manager;
+    CWorkspaceFileSystem& workspace = manager.m_workspace;
+    BuildState::SourcePackage& source = s.source;
+    source.started = true;
+    source.file = base + CCustomOption::GetTscFileExt();
+    source.wanted = s.image->OnBoardSourceCode() &&
+                    (s.options->IsGenerateTargetFiles() ||
+                     static_cast<int>(workspace.GetSourceCodeDownloadTime()) != CDownloadTime::never);
+    if (!source.wanted)
+        return;
+    source.temp = CFileManager::GetTemporaryFileName();
+    if (manager.TargetUsesSourcePassword()) {
+        if (workspace.isDisablePassword())
+            source.withoutPassword = true;
+        else
+            source.password = workspace.GetPassword();
+    }
+    source.archived =
+        Aside([&workspace, &source] { return workspace.SaveSourceModuleFormat(source.temp, source.password); });
 }
 
 void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const std::wstring& base)
@@ -825,23 +869,35 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             std::filesystem::copy_file(sheet, qe::PathFromWide(symbolFile).parent_path() / "DRSymTab.xsl",
                                        std::filesystem::copy_options::overwrite_existing, ignored);
     }
-    if (symbols.WriteFile(symbolFile, L"DRSymTab.xsl\" "))
+    // The symbol file's text goes on into its entry of the debug-symbol package.
+    std::string symbolText;
+    const bool symbolsWritten = symbols.WriteFile(symbolFile, L"DRSymTab.xsl\" ", [&](std::string&& text) {
+        if (image.OnBoardDebugSymbols())
+            symbolText = std::move(text);
+    });
+    if (symbolsWritten)
         done();
     else
         failed(kErrSymbolFile, symbolFile);
 
-    // While the listing is still written, this thread has time for what does not wait for it: the symbol file's
-    // entry of the debug-symbol package, and the code file unless it holds the source package. The code file is
-    // reported in its place, after the packages.
+    // The symbol file's entry of the debug-symbol package is compressed from the text just written, its blocks side
+    // by side on threads of their own, while this thread goes on with what does not wait for the listing: the code
+    // file unless it holds the source package (reported in its place, after the packages).
     CZipPreparedFile symbolsEntry;
-    bool symbolsEntryReady = false;
-    if (image.OnBoardDebugSymbols()) {
-        try {
-            symbolsEntryReady = symbolsEntry.Prepare(symbolFile, kDebugPackageLevel, false);
-        } catch (...) {
-            symbolsEntryReady = false;
-        }
-    }
+    std::future<bool> symbolsEntryReady;
+    struct stat symbolStat {};
+    if (image.OnBoardDebugSymbols() && symbolsWritten &&
+        ::stat(CFileManager::ToNativePath(symbolFile).c_str(), &symbolStat) == 0)
+        symbolsEntryReady = Aside([&symbolsEntry, &symbolText, &symbolFile, time = symbolStat.st_mtime] {
+            bool prepared = false;
+            try {
+                prepared = symbolsEntry.PrepareBytes(symbolFile, symbolText, time, kDebugPackageLevel, false);
+            } catch (...) {
+                prepared = false;
+            }
+            std::string().swap(symbolText);
+            return prepared;
+        });
     bool codeWritten = false;
     const auto writeCodeFile = [&] {
         s.codeFile->SetCodeId(codeId);
@@ -884,10 +940,11 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     const std::wstring debugTemp = image.OnBoardDebugSymbols() ? CFileManager::GetTemporaryFileName() : std::wstring();
     std::future<bool> debugWritten;
     if (image.OnBoardDebugSymbols())
-        debugWritten = Aside([&debugPackage, &debugTemp, &listingCompressed, &symbolsEntry, symbolsEntryReady,
+        debugWritten = Aside([&debugPackage, &debugTemp, &listingCompressed, &symbolsEntry, &symbolsEntryReady,
                               listingWritten = s.listingWritten, codeId] {
             bool added = false;
             try {
+                const bool symbolsReady = symbolsEntryReady.valid() && symbolsEntryReady.get();
                 // The listing's entry (four fifths of the bytes) was compressed as it was written, or else is from
                 // its file; the symbol file's is ready. They are added in that order.
                 CZipPreparedFile listing;
@@ -897,7 +954,7 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
                 CZipArchive zip;
                 zip.Open(debugTemp, CZipArchive::zipCreate, 0);
                 zip.SetPassword(CCustomOption::GetCustomID());
-                added = symbolsEntryReady && zip.AddPrepared(std::move(symbolsEntry)) && listingReady &&
+                added = symbolsReady && zip.AddPrepared(std::move(symbolsEntry)) && listingReady &&
                         zip.AddPrepared(std::move(listing));
                 zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
             } catch (...) {
@@ -908,41 +965,32 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             return saved;
         });
 
-    // The source package is made from the project alone, on a thread of its own. Not before: the listing's lines, the
-    // symbol file's text and the code listing are gone now, and its memory does not add to theirs.
-    const std::wstring sourcePackage = base + CCustomOption::GetTscFileExt();
-    const bool writeSourcePackage =
-        image.OnBoardSourceCode() &&
-        (options.IsGenerateTargetFiles() ||
-         static_cast<int>(workspace.GetSourceCodeDownloadTime()) != CDownloadTime::never);
-    const std::wstring sourceTemp = writeSourcePackage ? CFileManager::GetTemporaryFileName() : std::wstring();
-    bool sourceWithoutPassword = false;
-    std::wstring sourcePassword;
-    if (!sourceTemp.empty() && manager.TargetUsesSourcePassword()) {
-        if (workspace.isDisablePassword())
-            sourceWithoutPassword = true;
-        else
-            sourcePassword = workspace.GetPassword();
-    }
-    std::future<bool> sourceWritten;
-    if (!sourceTemp.empty())
-        sourceWritten = Aside([&workspace, &sourcePackage, &sourceTemp, &sourcePassword, codeId] {
-            bool written = false;
-            if (workspace.SaveSourceModuleFormat(sourceTemp, sourcePassword)) {
-                CPlcTargetSourceFile package(sourcePackage.c_str());
-                package.SetSourceId(codeId);
-                written = package.WriteFile(sourceTemp.c_str());
-            }
-            RemoveFile(sourceTemp);
-            return written;
-        });
+    // The source package is made from the project alone, on a thread of its own, unless it is made already. Not
+    // before: the listing's lines, the symbol file's text and the code listing are gone now, and its memory does not
+    // add to theirs.
+    if (!s.source.started)
+        StartSourcePackage(s, base);
+    const std::wstring& sourcePackage = s.source.file;
+    const bool writeSourcePackage = s.source.wanted;
+    const bool sourceWithoutPassword = s.source.withoutPassword;
+    const auto sourceWritten = [&] {
+        bool written = false;
+        if (s.source.archived.valid() && s.source.archived.get()) {
+            CPlcTargetSourceFile package(sourcePackage.c_str());
+            package.SetSourceId(codeId);
+            written = package.WriteFile(s.source.temp.c_str());
+        }
+        RemoveFile(s.source.temp);
+        s.source.temp.clear();
+        return written;
+    };
 
     // Source package.
     if (writeSourcePackage) {
         writing(sourcePackage);
         if (sourceWithoutPassword)
             errors.AddWarning(kWarnSourceNoPassword, L'P', nullptr);
-        if (sourceWritten.valid() && sourceWritten.get()) {
+        if (sourceWritten()) {
             if (image.HasExtendedFlag(CImgFile::XF_SOURCE_IN_CODE_FILE))
                 s.codeFile->EmbedSourceFile(sourcePackage.c_str());
             done();

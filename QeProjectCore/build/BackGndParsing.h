@@ -66,6 +66,8 @@ private:
     bool PrepareTasks(CPlcModule& build, const CImgFile& image, unsigned short& count, int policy);
     bool AssembleModule(CPlcModule& build);
     void WriteOutputs(BuildState& state, CSymbolTable& symbols, const std::wstring& base);
+    // Starts writing the source package on a thread of its own, when the target takes one.
+    void StartSourcePackage(BuildState& state, const std::wstring& base);
     void WriteDownloadBinaries(const CImgFile& image, CPlcFile& codeFile, const CCompilerOptions& options);
     void ReportMemoryUsage(const CImgFile& image, CCodeGenerator& generator, CAddressGen& addressGen);
     void ReportDebugInformation(std::size_t memoryAtStart, CCodeGenerator& generator, const CCompilerOptions& options);

@@ -112,7 +112,8 @@ void CPrjManager::OnEndBckParser()
     const bool projectDone = m_buildTask->IsProjectDone();
     if (mode == CBackGndParsing::ModeProject) {
         m_preprocessed = projectDone;
-        LoadSymbolTable(true);
+        if (m_symbolTableAtOpen)
+            LoadSymbolTable(true);
         LoadTargetSymbolTable(true);
         CImgFile image;
         const std::wstring file = m_workspace.GetImageFile(false, true);

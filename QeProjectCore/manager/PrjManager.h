@@ -399,6 +399,9 @@ public:
     // Off for a session that edits nothing (the command-line compiler): it writes no backup of the project, and
     // leaves the one an IDE's session may have left for that to offer.
     void SetSessionBackups(bool on) { m_sessionBackups = on; }
+    // Off for a session that builds right after opening (the command-line compiler's builds): the symbol table of
+    // the last build is not read when the project opens, as the build replaces it before it reads it.
+    void SetSymbolTableAtOpen(bool on) { m_symbolTableAtOpen = on; }
     // A message of a task: wParam 0 the end of the task of kind lParam; wParam 1 lParam is a text for the
     // output window; anything else is ignored. Runs on the user-interface (or dispatcher) thread.
     void Message(unsigned wParam, long lParam);
@@ -749,6 +752,7 @@ protected:
     bool m_saving = false;
     bool m_cmdLineMode = false;
     bool m_sessionBackups = true;
+    bool m_symbolTableAtOpen = true;
     bool m_simulation = false;
     bool m_offlineImage = false;
     bool m_binFiles = false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -202,6 +203,11 @@ std::wstring DecodeText(const std::string& bytes, fileType type)
 namespace {
 bool WriteEntry(CZipArchive& zip, const std::wstring& name, const std::string& bytes, int level = kEntryLevel)
 {
+    // A large entry (a project's whole text) is compressed in blocks side by side.
+    if (bytes.size() > CZipPreparedFile::BlockBytes && name.find_first_of(L"/\\") == std::wstring::npos) {
+        CZipPreparedFile entry;
+        return entry.PrepareBytes(name, bytes, std::time(nullptr), level, false) && zip.AddPrepared(std::move(entry));
+    }
     CZipFileHeader header(name);
     if (!zip.OpenNewFile(header, level))
         return false;

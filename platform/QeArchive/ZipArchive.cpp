@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +26,7 @@
 #include <fmt/xchar.h>
 
 #include "QeBase/FileManager.h"
+#include "QeBase/System.h"
 #include "QeBase/Utf8.h"
 #include "QeLogging/AltTrace.h"
 
@@ -644,6 +651,166 @@ struct CZipPreparedFile::Deflater {
     }
 };
 
+namespace {
+// One block of an entry compressed in blocks: a raw deflate stream of its own that starts with the window the bytes
+// before it leave (up to 32 KiB of them) and ends on a byte (a sync flush), or, the last block, ends the stream. Laid
+// end to end the blocks are one deflate stream. False when zlib refuses.
+bool CompressBlock(std::string_view window, std::string_view block, bool last, int level, std::vector<uint8_t>& out)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, DeflateLevel(level), Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        return false;
+    bool ok = window.empty() ||
+              deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(window.data()), uInt(window.size())) == Z_OK;
+    // A sync flush adds an empty stored block (five bytes) to what the bound allows for the end of a stream.
+    out.resize(deflateBound(&stream, uLong(block.size())) + 16);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+    stream.avail_in = uInt(block.size());
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    const int result = ok ? deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+    ok = (last ? result == Z_STREAM_END : result == Z_OK) && stream.avail_in == 0 && stream.avail_out > 0;
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return ok;
+}
+} // namespace
+
+// The blocks of an entry compressed in blocks (BeginInBlocks): the bytes taken fill a block; a full block is handed
+// to the helper threads once a byte beyond it comes (until then it may be the last), with the window before it. At
+// most twice as many blocks as helpers wait or are compressed, so that a writer faster than the compression waits
+// instead of holding the whole file.
+struct CZipPreparedFile::Blocks {
+    struct Job {
+        std::size_t index = 0;
+        std::string window;
+        std::string bytes;
+        bool last = false;
+    };
+    int level = -1;
+    std::size_t limit = 2;
+    std::string current; // the block being filled
+    std::string window;  // the bytes before it, up to 32 KiB
+    std::size_t handed = 0;
+    std::mutex mutex;
+    std::condition_variable ready; // a job waits, or the end
+    std::condition_variable space; // a job was done
+    std::deque<Job> jobs;
+    std::size_t busy = 0;
+    std::vector<std::vector<uint8_t>> outputs;
+    bool failed = false;
+    bool ending = false;
+    std::vector<std::thread> helpers;
+
+    unsigned threads = 0; // 0: as many as the processors this program may run on
+    bool started = false;
+
+    Blocks(int deflateLevel, unsigned threadCount) : level(deflateLevel), threads(threadCount) {}
+    // The helpers, when a second block shows that there is more than one: a file of one block is compressed by the
+    // thread that ends it.
+    void StartHelpers()
+    {
+        started = true;
+        const unsigned count = std::max(1u, threads != 0 ? threads : unsigned(CSystem::UsableProcessors()));
+        limit = 2 * std::size_t(count);
+        for (unsigned i = 0; i < count; ++i) {
+            try {
+                helpers.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    ~Blocks()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ending = true;
+            ready.notify_all();
+        }
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            ready.wait(lock, [this] { return !jobs.empty() || ending; });
+            if (jobs.empty())
+                return;
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            ++busy;
+            lock.unlock();
+            std::vector<uint8_t> out;
+            const bool ok = CompressBlock(job.window, job.bytes, job.last, level, out);
+            lock.lock();
+            --busy;
+            if (outputs.size() <= job.index)
+                outputs.resize(job.index + 1);
+            outputs[job.index] = std::move(out);
+            failed = failed || !ok;
+            space.notify_all();
+        }
+    }
+    // Hands on the current block; without helpers it is compressed here.
+    void Hand(bool last)
+    {
+        if (!last && !started)
+            StartHelpers();
+        Job job{handed++, window, std::move(current), last};
+        constexpr std::size_t kWindow = std::size_t(1) << MAX_WBITS;
+        const std::string& bytes = job.bytes;
+        window = bytes.size() >= kWindow ? bytes.substr(bytes.size() - kWindow)
+                                         : (window + bytes).substr((window + bytes).size() -
+                                                                   std::min(kWindow, window.size() + bytes.size()));
+        current.clear();
+        if (helpers.empty()) {
+            std::vector<uint8_t> out;
+            failed = failed || !CompressBlock(job.window, job.bytes, job.last, level, out);
+            outputs.resize(job.index + 1);
+            outputs[job.index] = std::move(out);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        space.wait(lock, [this] { return jobs.size() + busy < limit; });
+        jobs.push_back(std::move(job));
+        ready.notify_one();
+    }
+    void Take(const uint8_t* bytes, std::size_t size)
+    {
+        while (size > 0) {
+            // A full block goes once a byte beyond it comes.
+            if (current.size() == BlockBytes)
+                Hand(false);
+            const std::size_t part = std::min(size, BlockBytes - current.size());
+            if (current.capacity() < BlockBytes)
+                current.reserve(BlockBytes);
+            current.append(reinterpret_cast<const char*>(bytes), part);
+            bytes += part;
+            size -= part;
+        }
+    }
+    // The last block, and every block's bytes in order; false when one could not be compressed.
+    bool End(std::vector<uint8_t>& data)
+    {
+        Hand(true);
+        std::unique_lock<std::mutex> lock(mutex);
+        space.wait(lock, [this] { return jobs.empty() && busy == 0; });
+        if (failed || outputs.size() != handed)
+            return false;
+        std::size_t total = 0;
+        for (const std::vector<uint8_t>& out : outputs)
+            total += out.size();
+        data.reserve(total);
+        for (const std::vector<uint8_t>& out : outputs)
+            data.insert(data.end(), out.begin(), out.end());
+        return true;
+    }
+    static constexpr std::size_t BlockBytes = CZipPreparedFile::BlockBytes;
+};
+
 CZipPreparedFile::CZipPreparedFile() = default;
 CZipPreparedFile::CZipPreparedFile(CZipPreparedFile&&) noexcept = default;
 CZipPreparedFile& CZipPreparedFile::operator=(CZipPreparedFile&&) noexcept = default;
@@ -655,6 +822,7 @@ bool CZipPreparedFile::Fail(const std::wstring& text)
     m_prepared = false;
     m_open = false;
     m_deflater.reset();
+    m_blocks.reset();
     std::vector<uint8_t>().swap(m_data);
     return false;
 }
@@ -666,6 +834,7 @@ bool CZipPreparedFile::Begin(const std::wstring& path, int level, bool fullPath)
     m_lastError.clear();
     m_data.clear();
     m_deflater.reset();
+    m_blocks.reset();
     m_name = EntryName(path, fullPath);
     m_level = level;
     m_time = 0;
@@ -683,6 +852,21 @@ bool CZipPreparedFile::Begin(const std::wstring& path, int level, bool fullPath)
         m_deflater = std::move(deflater);
     }
     m_open = true;
+    return true;
+}
+
+bool CZipPreparedFile::BeginInBlocks(const std::wstring& path, int level, bool fullPath, unsigned threads)
+{
+    if (!Begin(path, level, fullPath))
+        return false;
+    if (level == 0)
+        return true; // stored as it comes
+    m_deflater.reset();
+    try {
+        m_blocks = std::make_unique<Blocks>(level, threads);
+    } catch (const std::bad_alloc&) {
+        return Fail(L"cannot start the compression");
+    }
     return true;
 }
 
@@ -753,6 +937,10 @@ bool CZipPreparedFile::Append(const void* data, std::size_t size, uint32_t piece
 bool CZipPreparedFile::Take(const uint8_t* bytes, std::size_t size)
 {
     m_size += size;
+    if (m_blocks) {
+        m_blocks->Take(bytes, size);
+        return true;
+    }
     if (!m_deflater) {
         m_data.insert(m_data.end(), bytes, bytes + size);
         return true;
@@ -766,11 +954,25 @@ bool CZipPreparedFile::Finish(std::time_t time)
         return m_lastError.empty() ? Fail(L"the file was not begun") : false;
     if (m_deflater && !Deflate(nullptr, 0, true))
         return false;
+    if (m_blocks && !m_blocks->End(m_data))
+        return Fail(L"compression failed");
     m_deflater.reset();
+    m_blocks.reset();
     m_open = false;
     m_time = time;
     m_prepared = true;
     return true;
+}
+
+bool CZipPreparedFile::PrepareBytes(const std::wstring& path, std::string_view bytes, std::time_t time, int level,
+                                    bool fullPath, unsigned threads)
+{
+    if (!BeginInBlocks(path, level, fullPath, threads))
+        return false;
+    if (bytes.size() > CZipArchive::MaxWholeEntryBytes)
+        return Fail(fmt::sprintf(L"\"%ls\" is larger than %llu bytes", m_name,
+                                 (unsigned long long)CZipArchive::MaxWholeEntryBytes));
+    return Append(bytes.data(), bytes.size()) && Finish(time);
 }
 
 bool CZipPreparedFile::Prepare(const std::wstring& path, int level, bool fullPath)

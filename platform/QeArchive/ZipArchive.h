@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct zip;
@@ -98,6 +99,19 @@ public:
     bool Append(const void* data, std::size_t size, uint32_t pieceCrc);
     static uint32_t PieceCrc(const void* data, std::size_t size);
     bool Finish(std::time_t time);
+    // Bytes held whole (a file's text just written, for example), for the entry Begin(path, level, fullPath) names,
+    // dated `time`, compressed in blocks of BlockBytes on up to `threads` threads at once (0: as many as the
+    // processors this program may run on). The entry holds the same bytes, name, size and checksum as Prepare's of a
+    // file holding them, but its compressed bytes differ: each block is compressed apart (primed with the 32 KiB
+    // before it, so that little is lost) and ends on a byte. They depend on the bytes and the level alone, not on
+    // the threads. False when it cannot, with the reason in GetLastError.
+    bool PrepareBytes(const std::wstring& path, std::string_view bytes, std::time_t time, int level = -1,
+                      bool fullPath = true, unsigned threads = 0);
+    // Begin for an entry whose bytes then come a piece at a time (Append, Finish) and are compressed as PrepareBytes
+    // compresses them, each block on a helper thread as soon as the bytes after it come: the entry PrepareBytes makes
+    // of the bytes, however they were cut.
+    bool BeginInBlocks(const std::wstring& path, int level = -1, bool fullPath = true, unsigned threads = 0);
+    static constexpr std::size_t BlockBytes = std::size_t(1) << 20;
     bool IsPrepared() const { return m_prepared; }
     const std::wstring& GetFileName() const { return m_name; }
     uint64_t GetUncomprSize() const { return m_size; }
@@ -113,6 +127,7 @@ public:
 private:
     friend class CZipArchive;
     struct Deflater;
+    struct Blocks;
     bool Fail(const std::wstring& text);
     // The checks of Append: true when a piece of `size` bytes may follow.
     bool Accepts(std::size_t size);
@@ -125,6 +140,7 @@ private:
     // Between Begin and Finish: bytes are being taken.
     bool m_open = false;
     std::unique_ptr<Deflater> m_deflater;
+    std::unique_ptr<Blocks> m_blocks; // between BeginInBlocks and Finish
     std::wstring m_name;
     std::wstring m_lastError;
     int m_level = -1;

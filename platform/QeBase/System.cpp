@@ -1,11 +1,25 @@
 #include "QeBase/System.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <cwchar>
+#include <thread>
+
+#include <sched.h>
 
 namespace {
 std::atomic<CSystem::KeyStateQuery> g_keyQuery{nullptr};
+}
+
+int CSystem::UsableProcessors()
+{
+    const int machine = std::max(1, int(std::thread::hardware_concurrency()));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return machine;
+    return std::clamp(CPU_COUNT(&set), 1, machine);
 }
 
 std::wstring CSystem::GetUserDateString(bool longFormat)

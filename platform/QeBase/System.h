@@ -17,6 +17,10 @@ public:
     static bool IsKeyPressed(int virtualKey);
     using KeyStateQuery = bool (*)(int virtualKey);
     static void SetKeyStateQuery(KeyStateQuery query);
+    // The processors this program may run on (at least 1): those of its affinity (taskset, a container's cpuset), not
+    // all the machine has; a program that took threads for all of them on a few waited for the system to run them
+    // in turns.
+    static int UsableProcessors();
     // Scaling is the toolkit's business here: nothing to declare.
     static bool SetProcessDPIAwareness(int /*awareness*/) { return true; }
 };

@@ -11,8 +11,9 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
+
+#include "QeBase/System.h"
 
 namespace plc::parallel {
 
@@ -62,17 +63,6 @@ bool HeapHasOneArena()
     return one;
 }
 
-// The processors this program may run on: a program started on some of them (taskset, a container's cpuset) that
-// took threads for all the machine has waited for threads the system ran in turns on the few it had.
-int UsableProcessors()
-{
-    const int machine = std::max(1, int(std::thread::hardware_concurrency()));
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return machine;
-    return std::clamp(CPU_COUNT(&set), 1, machine);
-}
 } // namespace
 
 Helpers& Helpers::Get()
@@ -221,7 +211,7 @@ unsigned IdleThreads(unsigned most)
     if (HeapHasOneArena())
         return 1;
     // Asked once: the count is read from the system files at each call.
-    static const int processors = UsableProcessors();
+    static const int processors = CSystem::UsableProcessors();
     // "0.52 0.58 0.59 2/166 4321": the averages, then the tasks runnable now among all.
     double minute = 0;
     int runnable = -1;

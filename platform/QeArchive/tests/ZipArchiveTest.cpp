@@ -505,6 +505,82 @@ TEST_F(ZipArchiveTest, PreparedFilesGiveTheArchiveAddNewFileWrites)
     }
 }
 
+// A file compressed in blocks (PrepareBytes, BeginInBlocks) holds what Prepare's entry of it holds: the same name,
+// size and CRC, and bytes that Info-ZIP and the archive's reader give back whole. Its compressed bytes depend on the
+// bytes and the level alone: not on the threads, nor on how the bytes come; around every block edge.
+TEST_F(ZipArchiveTest, FilesCompressedInBlocksHoldTheFileWhateverTheThreadsAndPieces)
+{
+    constexpr std::size_t B = CZipPreparedFile::BlockBytes;
+    std::string listing;
+    for (unsigned i = 0; listing.size() < 2 * B + B / 2; ++i)
+        listing += std::to_string(i * 2654435761u % 100003) + ": LDR r" + std::to_string(i % 11) + ", [r4, #" +
+                   std::to_string((i * 5) % 128) + "]\n";
+    const std::string password = "DRX pass\xC3\xA4";
+    struct Case {
+        std::size_t size;
+        int level;
+    };
+    for (const Case& c : {Case{0, 5}, Case{1, 5}, Case{B, 5}, Case{B + 1, 5}, Case{listing.size(), 5},
+                          Case{B + 1, -1}, Case{B + 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes at level " + std::to_string(c.level));
+        const std::string text = listing.substr(0, c.size);
+        const fs::path file = m_dir / "symbols.xml";
+        Write(file, text);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        CZipPreparedFile whole;
+        ASSERT_TRUE(whole.Prepare(W(file), c.level, false));
+        std::vector<std::string> archives;
+        const auto archive = [&](CZipPreparedFile& entry) {
+            EXPECT_EQ(entry.GetFileName(), whole.GetFileName());
+            EXPECT_EQ(entry.GetUncomprSize(), whole.GetUncomprSize());
+            EXPECT_EQ(entry.GetCrc(), whole.GetCrc());
+            const fs::path path = m_dir / ("blocks" + std::to_string(archives.size()) + ".zip");
+            CZipArchive zip;
+            zip.Open(W(path), CZipArchive::zipCreate);
+            zip.SetPassword(qe::WideFromUtf8(password));
+            EXPECT_TRUE(zip.AddPrepared(std::move(entry)));
+            zip.Close();
+            archives.push_back(Read(path));
+        };
+        for (unsigned threads : {1u, 4u}) {
+            CZipPreparedFile entry;
+            ASSERT_TRUE(entry.PrepareBytes(W(file), text, st.st_mtime, c.level, false, threads))
+                << qe::Utf8FromWide(entry.GetLastError());
+            archive(entry);
+        }
+        // Pieces of one byte, odd sizes around a block, a block and more at once, empty ones.
+        for (const std::vector<std::size_t>& cut :
+             std::vector<std::vector<std::size_t>>{{1, 1, 0, B - 3}, {B + 7, 3}, {65537}}) {
+            CZipPreparedFile entry;
+            ASSERT_TRUE(entry.BeginInBlocks(W(file), c.level, false, 3));
+            for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
+                const std::size_t piece = std::min(text.size() - at, cut[i % cut.size()]);
+                ASSERT_TRUE(entry.Append(text.data() + at, piece));
+                at += piece;
+            }
+            ASSERT_TRUE(entry.Finish(st.st_mtime));
+            archive(entry);
+        }
+        for (std::size_t i = 1; i < archives.size(); ++i)
+            ExpectSameArchive(archives[0], archives[i], password);
+        // The bytes come back whole, through Info-ZIP and through the archive's reader.
+        const fs::path first = m_dir / "blocks0.zip";
+        std::string out;
+        EXPECT_EQ(Run("unzip -P '" + password + "' -p '" + first.string() + "' > '" + (m_dir / "out").string() + "'",
+                      &out),
+                  0)
+            << out;
+        EXPECT_TRUE(Read(m_dir / "out") == text) << "Info-ZIP gives the bytes back";
+        CZipArchive reader;
+        reader.SetPassword(qe::WideFromUtf8(password));
+        reader.Open(W(first), CZipArchive::zipOpenReadOnly);
+        std::vector<uint8_t> data;
+        EXPECT_TRUE(reader.ReadWholeFile(0, data));
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), text.begin(), text.end()));
+    }
+}
+
 // A file prepared from its bytes as they come, however they are cut, is the file Prepare makes of the file holding
 // them: same name, size, CRC and compressed bytes, and the archive holding it is the same, password and all.
 TEST_F(ZipArchiveTest, FilesPreparedPieceByPieceEqualPreparedFiles)

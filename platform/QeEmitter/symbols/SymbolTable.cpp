@@ -535,17 +535,22 @@ std::string CSymbolTable::WriteString(const std::wstring& stylesheet) const
     return out.Take();
 }
 
-bool CSymbolTable::WriteFile(const std::wstring& path, const std::wstring& stylesheet)
+bool CSymbolTable::WriteFile(const std::wstring& path, const std::wstring& stylesheet,
+                             const std::function<void(std::string&&)>& written)
 {
     m_errors.Reset();
     if (stylesheet.find(L"?>") != std::wstring::npos)
         return Fail(SYMTAB_ERR_WRITE, L"the stylesheet text would end its instruction", 0, {});
     m_stylesheet = stylesheet;
-    const std::string text = WriteString(stylesheet);
-    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(text.data(), std::streamsize(text.size())) || !out.flush())
-        return Fail(SYMTAB_ERR_WRITE, L"cannot write " + path, 0, {});
+    std::string text = WriteString(stylesheet);
+    {
+        std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(text.data(), std::streamsize(text.size())) || !out.flush())
+            return Fail(SYMTAB_ERR_WRITE, L"cannot write " + path, 0, {});
+    }
     m_asWritten = true;
+    if (written)
+        written(std::move(text));
     return true;
 }
 

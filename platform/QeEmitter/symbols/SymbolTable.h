@@ -5,6 +5,7 @@
 // watch windows; tables read back from a target come through the same loader.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -118,8 +119,10 @@ public:
     void Clear();
 
     // ---- files ----
-    // UTF-8 XML; the stylesheet instruction carries the text as it is given.
-    bool WriteFile(const std::wstring& path, const std::wstring& stylesheet);
+    // UTF-8 XML; the stylesheet instruction carries the text as it is given. Once the file is written, `written`
+    // (when given) takes its text, for a package that holds the same bytes.
+    bool WriteFile(const std::wstring& path, const std::wstring& stylesheet,
+                   const std::function<void(std::string&&)>& written = {});
     std::string WriteString(const std::wstring& stylesheet) const;
     // False with an error (and its position) in the table's own list for a file it cannot take.
     bool LoadFile(const std::wstring& path, CAddressGen* addressGen = nullptr);

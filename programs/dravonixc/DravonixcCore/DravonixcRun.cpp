@@ -113,6 +113,8 @@ ExitCode CDravonixcRun::Run()
     m_manager->SetCmdLineCompFlag(true);
     // Nothing is edited here: no backup of the project is due, and an IDE's is not ours to replace or remove.
     m_manager->SetSessionBackups(false);
+    // A build replaces the symbol table of the last one before anything reads it.
+    m_manager->SetSymbolTableAtOpen(!m_line.Builds());
     m_manager->SetOutputWindow(&m_console);
     m_manager->SetMessagesWindow(&m_console);
     m_manager->SetSimulationMode(m_line.simulation);
