@@ -951,12 +951,13 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
                 bool listingReady = listingCompressed.IsStarted() && listingCompressed.Take(listing);
                 if (!listingReady && !listingWritten.empty())
                     listingReady = listing.Prepare(listingWritten, kDebugPackageLevel, false);
-                CZipArchive zip;
-                zip.Open(debugTemp, CZipArchive::zipCreate, 0);
-                zip.SetPassword(CCustomOption::GetCustomID());
-                added = symbolsReady && zip.AddPrepared(std::move(symbolsEntry)) && listingReady &&
-                        zip.AddPrepared(std::move(listing));
-                zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
+                if (symbolsReady && listingReady) {
+                    std::vector<CZipPreparedFile> entries;
+                    entries.push_back(std::move(symbolsEntry));
+                    entries.push_back(std::move(listing));
+                    std::wstring error;
+                    added = CZipArchive::WritePrepared(debugTemp, entries, CCustomOption::GetCustomID(), error);
+                }
             } catch (...) {
                 added = false;
             }

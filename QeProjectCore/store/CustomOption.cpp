@@ -203,11 +203,6 @@ std::wstring DecodeText(const std::string& bytes, fileType type)
 namespace {
 bool WriteEntry(CZipArchive& zip, const std::wstring& name, const std::string& bytes, int level = kEntryLevel)
 {
-    // A large entry (a project's whole text) is compressed in blocks side by side.
-    if (bytes.size() > CZipPreparedFile::BlockBytes && name.find_first_of(L"/\\") == std::wstring::npos) {
-        CZipPreparedFile entry;
-        return entry.PrepareBytes(name, bytes, std::time(nullptr), level, false) && zip.AddPrepared(std::move(entry));
-    }
     CZipFileHeader header(name);
     if (!zip.OpenNewFile(header, level))
         return false;
@@ -266,20 +261,32 @@ bool qe::store::SaveCustomArchive(const std::wstring& archivePath, const std::ws
     if (!reserved)
         return false;
     std::fclose(reserved);
-    CZipArchive zip;
     bool ok = false;
-    try {
-        zip.Open(qe::Utf8ToWide(tempPath), CZipArchive::zipCreate);
-        ok = zip.SetPassword(CCustomOption::GetCustomID()) && WriteEntry(zip, entryName, bytes, level) &&
-             (idText.empty() || WriteEntry(zip, L"ID", qe::WideToAnsi1252(idText)));
+    if (entryName.find_first_of(L"/\\") == std::wstring::npos) {
+        // The entries compressed first (a large one in blocks side by side), then the archive written in one pass.
+        std::vector<CZipPreparedFile> entries(idText.empty() ? 1 : 2);
+        const std::time_t now = std::time(nullptr);
+        ok = entries[0].PrepareBytes(entryName, bytes, now, level, false) &&
+             (idText.empty() || entries[1].PrepareBytes(L"ID", qe::WideToAnsi1252(idText), now, kEntryLevel, false));
+        std::wstring error;
         if (ok)
-            zip.Close();
-        else
+            ok = CZipArchive::WritePrepared(qe::Utf8ToWide(tempPath), entries, CCustomOption::GetCustomID(), error);
+        if (!ok)
+            AltTraceInN(0x100, L"custom archive %s: %s", archivePath.c_str(),
+                        (error.empty() ? entries[0].GetLastError() : error).c_str());
+    } else {
+        // An entry named with a folder keeps its name as it is given.
+        CZipArchive zip;
+        try {
+            zip.Open(qe::Utf8ToWide(tempPath), CZipArchive::zipCreate);
+            ok = zip.SetPassword(CCustomOption::GetCustomID()) && WriteEntry(zip, entryName, bytes, level) &&
+                 (idText.empty() || WriteEntry(zip, L"ID", qe::WideToAnsi1252(idText)));
+            zip.Close(ok ? CZipArchive::afterNone : CZipArchive::afterException);
+        } catch (const CZipException& e) {
+            AltTraceInN(0x100, L"custom archive %s: %s", archivePath.c_str(), e.GetErrorDescription().c_str());
             zip.Close(CZipArchive::afterException);
-    } catch (const CZipException& e) {
-        AltTraceInN(0x100, L"custom archive %s: %s", archivePath.c_str(), e.GetErrorDescription().c_str());
-        zip.Close(CZipArchive::afterException);
-        ok = false;
+            ok = false;
+        }
     }
     if (ok) {
         // CommitTemp syncs the archive to disk before it replaces the target, and removes it on failure.

@@ -1,22 +1,26 @@
 #include "QeArchive/ZipArchive.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -1015,6 +1019,215 @@ bool CZipPreparedFile::Prepare(const std::wstring& path, int level, bool fullPat
         if (!Append(in.get(), std::size_t(n)))
             return false;
     }
+}
+
+namespace {
+// The traditional PKWARE encryption (APPNOTE 6.1): three keys stirred by each plain byte through the CRC-32 table.
+class PkwareCipher {
+public:
+    explicit PkwareCipher(std::string_view password)
+    {
+        for (char c : password)
+            Update(uint8_t(c));
+    }
+    uint8_t Encrypt(uint8_t plain)
+    {
+        const uint32_t t = (m_keys[2] | 2) & 0xFFFF;
+        const uint8_t cipher = uint8_t(plain ^ uint8_t((t * (t ^ 1)) >> 8));
+        Update(plain);
+        return cipher;
+    }
+    void Encrypt(const uint8_t* plain, std::size_t size, uint8_t* out)
+    {
+        uint32_t k0 = m_keys[0], k1 = m_keys[1], k2 = m_keys[2];
+        const uint32_t* table = Table();
+        for (std::size_t i = 0; i < size; ++i) {
+            const uint32_t t = (k2 | 2) & 0xFFFF;
+            const uint8_t p = plain[i];
+            out[i] = uint8_t(p ^ uint8_t((t * (t ^ 1)) >> 8));
+            k0 = table[(k0 ^ p) & 0xFF] ^ (k0 >> 8);
+            k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+            k2 = table[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
+        }
+        m_keys[0] = k0;
+        m_keys[1] = k1;
+        m_keys[2] = k2;
+    }
+
+private:
+    static const uint32_t* Table()
+    {
+        static const auto table = [] {
+            std::array<uint32_t, 256> t{};
+            for (uint32_t n = 0; n < 256; ++n) {
+                uint32_t c = n;
+                for (int k = 0; k < 8; ++k)
+                    c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                t[n] = c;
+            }
+            return t;
+        }();
+        return table.data();
+    }
+    void Update(uint8_t c)
+    {
+        const uint32_t* table = Table();
+        m_keys[0] = table[(m_keys[0] ^ c) & 0xFF] ^ (m_keys[0] >> 8);
+        m_keys[1] = (m_keys[1] + (m_keys[0] & 0xFF)) * 134775813u + 1;
+        m_keys[2] = table[(m_keys[2] ^ (m_keys[1] >> 24)) & 0xFF] ^ (m_keys[2] >> 8);
+    }
+    uint32_t m_keys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+};
+
+// A time as the DOS date and time an entry records, in local time as libzip takes it.
+void DosTime(std::time_t time, uint16_t& dosDate, uint16_t& dosTime)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    if (local.tm_year < 80)
+        local.tm_year = 80;
+    dosDate = uint16_t(((local.tm_year + 1900 - 1980) << 9) + ((local.tm_mon + 1) << 5) + local.tm_mday);
+    dosTime = uint16_t((local.tm_hour << 11) + (local.tm_min << 5) + (local.tm_sec >> 1));
+}
+
+void Put16(std::string& out, uint32_t value)
+{
+    out += char(value & 0xFF);
+    out += char((value >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+} // namespace
+
+bool CZipArchive::WritePrepared(const std::wstring& path, std::vector<CZipPreparedFile>& files,
+                                const std::wstring& password, std::wstring& error)
+{
+    const bool encrypted = !password.empty();
+    const std::string key = WideToUtf8String(password);
+    struct Written {
+        std::string name;
+        uint16_t flags = 0, version = 0, method = 0, date = 0, time = 0;
+        uint32_t crc = 0, compressed = 0, size = 0, offset = 0;
+    };
+    std::vector<Written> written;
+    std::FILE* out = std::fopen(Native(path).c_str(), "wb");
+    if (!out) {
+        error = fmt::sprintf(L"cannot create \"%ls\": %ls", path, Wide(std::strerror(errno)));
+        return false;
+    }
+    bool ok = true;
+    uint64_t offset = 0;
+    const auto write = [&](const void* bytes, std::size_t size) {
+        if (ok && size > 0 && std::fwrite(bytes, 1, size, out) != size)
+            ok = false;
+        offset += size;
+    };
+    std::vector<uint8_t> cipher;
+    for (CZipPreparedFile& file : files) {
+        if (!file.m_prepared) {
+            std::fclose(out);
+            error = L"the file was not prepared";
+            return false;
+        }
+        Written entry;
+        entry.name = WideToUtf8String(file.m_name);
+        const bool ascii = std::all_of(entry.name.begin(), entry.name.end(), [](char c) { return uint8_t(c) < 0x80; });
+        entry.method = file.m_level == 0 ? 0 : 8;
+        entry.flags = uint16_t((encrypted ? 0x0009 : 0) | (ascii ? 0 : 0x0800));
+        entry.version = entry.method == 8 || encrypted ? 20 : 10;
+        DosTime(file.m_time, entry.date, entry.time);
+        entry.crc = file.m_crc;
+        entry.size = uint32_t(file.m_size);
+        entry.compressed = uint32_t(file.m_data.size() + (encrypted ? 12 : 0));
+        if (offset > 0xFFFFFFFFu || file.m_size > 0xFFFFFFFFu || file.m_data.size() + 12 > 0xFFFFFFFFu) {
+            ok = false;
+            break;
+        }
+        entry.offset = uint32_t(offset);
+        std::string header;
+        Put32(header, 0x04034B50);
+        Put16(header, entry.version);
+        Put16(header, entry.flags);
+        Put16(header, entry.method);
+        Put16(header, entry.time);
+        Put16(header, entry.date);
+        Put32(header, entry.crc);
+        Put32(header, entry.compressed);
+        Put32(header, entry.size);
+        Put16(header, uint32_t(entry.name.size()));
+        Put16(header, 0);
+        header += entry.name;
+        write(header.data(), header.size());
+        if (encrypted) {
+            // Eleven random bytes, then the check byte a reader compares: the high byte of the time, as for an entry
+            // with a data descriptor.
+            uint8_t head[12];
+            if (::getrandom(head, 11, 0) != 11) {
+                std::random_device random;
+                for (int i = 0; i < 11; ++i)
+                    head[i] = uint8_t(random());
+            }
+            head[11] = uint8_t(entry.time >> 8);
+            PkwareCipher cipherKeys(key);
+            cipher.resize(12 + file.m_data.size());
+            cipherKeys.Encrypt(head, 12, cipher.data());
+            cipherKeys.Encrypt(file.m_data.data(), file.m_data.size(), cipher.data() + 12);
+            write(cipher.data(), cipher.size());
+            std::string descriptor;
+            Put32(descriptor, 0x08074B50);
+            Put32(descriptor, entry.crc);
+            Put32(descriptor, entry.compressed);
+            Put32(descriptor, entry.size);
+            write(descriptor.data(), descriptor.size());
+        } else {
+            write(file.m_data.data(), file.m_data.size());
+        }
+        file.m_prepared = false;
+        std::vector<uint8_t>().swap(file.m_data);
+        written.push_back(std::move(entry));
+    }
+    const uint64_t directoryStart = offset;
+    std::string directory;
+    for (const Written& entry : written) {
+        Put32(directory, 0x02014B50);
+        Put16(directory, 0x033F); // made on Unix, by version 6.3
+        Put16(directory, entry.version);
+        Put16(directory, entry.flags);
+        Put16(directory, entry.method);
+        Put16(directory, entry.time);
+        Put16(directory, entry.date);
+        Put32(directory, entry.crc);
+        Put32(directory, entry.compressed);
+        Put32(directory, entry.size);
+        Put16(directory, uint32_t(entry.name.size()));
+        Put16(directory, 0); // extra field
+        Put16(directory, 0); // comment
+        Put16(directory, 0); // disk
+        Put16(directory, 0); // internal attributes
+        Put32(directory, 0100666u << 16);
+        Put32(directory, entry.offset);
+        directory += entry.name;
+    }
+    write(directory.data(), directory.size());
+    std::string end;
+    Put32(end, 0x06054B50);
+    Put16(end, 0);
+    Put16(end, 0);
+    Put16(end, uint32_t(written.size()));
+    Put16(end, uint32_t(written.size()));
+    Put32(end, uint32_t(directory.size()));
+    Put32(end, uint32_t(directoryStart));
+    Put16(end, 0);
+    write(end.data(), end.size());
+    if (std::fclose(out) != 0)
+        ok = false;
+    if (!ok)
+        error = fmt::sprintf(L"cannot write \"%ls\"", path);
+    return ok;
 }
 
 bool CZipArchive::AddNewFile(const std::wstring& path, int level, bool fullPath, ZipActionCallback callback,

@@ -218,6 +218,14 @@ public:
     // Adds a file prepared beforehand (taken: the archive keeps its bytes until it is written or abandoned).
     bool AddPrepared(CZipPreparedFile&& file);
 
+    // A new archive at `path` (replaced) of the prepared files in their order, encrypted with the traditional
+    // PKWARE scheme when `password` is given: the archive a new CZipArchive of them writes (the same headers, data
+    // descriptors and central directory), written in one pass of its own. libzip's encryption took a call of the
+    // checksum function for each byte, the most of a large package's writing. False when it cannot, with the reason
+    // in `error` (the file may then be left half written).
+    static bool WritePrepared(const std::wstring& path, std::vector<CZipPreparedFile>& files,
+                              const std::wstring& password, std::wstring& error);
+
     // Writes the archive (in a write mode) and closes it. Raises CZipException when it cannot be written;
     // the file on disk then keeps its earlier state. afterException: abandon without writing, never raises.
     void Close(int mode = afterNone);

@@ -581,6 +581,70 @@ TEST_F(ZipArchiveTest, FilesCompressedInBlocksHoldTheFileWhateverTheThreadsAndPi
     }
 }
 
+// An archive of prepared files written in one pass (WritePrepared) is the archive libzip writes of them: the same
+// headers, data descriptors and central directory, the same data once decrypted; Info-ZIP checks it (the password's
+// check byte included) and the archive's reader gives every file back. With and without a password, deflated and
+// stored entries, an empty one and a name beyond ASCII.
+TEST_F(ZipArchiveTest, PreparedFilesWrittenInOnePassGiveTheArchiveLibzipWrites)
+{
+    std::string text;
+    for (unsigned i = 0; text.size() < 2 * CZipPreparedFile::BlockBytes + 12345; ++i)
+        text += std::to_string(i * 2654435761u % 100003) + ": LDR r" + std::to_string(i % 11) + "\n";
+    struct File {
+        std::string name;
+        std::string bytes;
+        int level;
+    };
+    const std::vector<File> files = {{"build.lst", text, 5}, {"empty.sym", "", 5}, {"\xC3\xA4nderung.txt", "stored\n", 0}};
+    const auto prepare = [&] {
+        std::vector<CZipPreparedFile> prepared(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_TRUE(prepared[i].PrepareBytes(qe::WideFromUtf8(files[i].name), files[i].bytes, 1700000000,
+                                                 files[i].level, false));
+        return prepared;
+    };
+    for (const std::string& pass : {std::string("DRX pass\xC3\xA4"), std::string()}) {
+        SCOPED_TRACE(pass.empty() ? "without password" : "with password");
+        const fs::path byLibzip = m_dir / "libzip.zip";
+        const fs::path byUs = m_dir / "ours.zip";
+        {
+            std::vector<CZipPreparedFile> prepared = prepare();
+            CZipArchive zip;
+            zip.Open(W(byLibzip), CZipArchive::zipCreate);
+            zip.SetPassword(qe::WideFromUtf8(pass));
+            for (CZipPreparedFile& file : prepared)
+                ASSERT_TRUE(zip.AddPrepared(std::move(file)));
+            zip.Close();
+        }
+        std::vector<CZipPreparedFile> prepared = prepare();
+        std::wstring error;
+        ASSERT_TRUE(CZipArchive::WritePrepared(W(byUs), prepared, qe::WideFromUtf8(pass), error))
+            << qe::Utf8FromWide(error);
+        ExpectSameArchive(Read(byLibzip), Read(byUs), pass);
+        std::string out;
+        EXPECT_EQ(Run("unzip " + (pass.empty() ? std::string() : "-P '" + pass + "' ") + "-t '" + byUs.string() + "'",
+                      &out),
+                  0)
+            << out;
+        if (!pass.empty())
+            EXPECT_NE(Run("unzip -P wrong -t '" + byUs.string() + "'"), 0) << "a wrong password";
+        CZipArchive reader;
+        reader.SetPassword(qe::WideFromUtf8(pass));
+        reader.Open(W(byUs), CZipArchive::zipOpenReadOnly);
+        ASSERT_EQ(reader.GetCount(), int(files.size()));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::vector<uint8_t> data;
+            EXPECT_TRUE(reader.ReadWholeFile(int(i), data));
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), files[i].bytes.begin(), files[i].bytes.end())) << i;
+        }
+    }
+    // A file not prepared is refused.
+    std::vector<CZipPreparedFile> unprepared(1);
+    std::wstring error;
+    EXPECT_FALSE(CZipArchive::WritePrepared(W(m_dir / "none.zip"), unprepared, L"", error));
+    EXPECT_FALSE(error.empty());
+}
+
 // A file prepared from its bytes as they come, however they are cut, is the file Prepare makes of the file holding
 // them: same name, size, CRC and compressed bytes, and the archive holding it is the same, password and all.
 TEST_F(ZipArchiveTest, FilesPreparedPieceByPieceEqualPreparedFiles)
